@@ -1,0 +1,10 @@
+#include "app/ShellState.h"
+
+namespace velloran {
+
+ShellState& shell() {
+    static ShellState state;
+    return state;
+}
+
+}  // namespace velloran

@@ -1,0 +1,56 @@
+#include "app/Status.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velloran {
+
+namespace {
+struct StatusText {
+    std::string text;
+    uint32_t setAt = 0;
+};
+StatusText& statusText() {
+    static StatusText status;
+    return status;
+}
+}  // namespace
+
+void fatalError(std::string_view message) {
+    std::FILE* file = std::fopen("crash.txt", "w");
+    if (!file) {
+        std::printf("Error opening file!\n");
+    } else {
+        std::fprintf(file, "Fatal error: %.*s\n", static_cast<int>(message.size()), message.data());
+        std::fputs("Exiting.", file);
+        std::fclose(file);
+    }
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void setStatus(std::string_view text, uint32_t nowTicks) {
+    statusText().text.assign(text);
+    statusText().setAt = nowTicks;
+}
+
+void setStatus(std::string_view text) { setStatus(text, SDL_GetTicks()); }
+
+std::string currentStatus(uint32_t nowTicks) {
+    const StatusText& status = statusText();
+    if (static_cast<uint32_t>(nowTicks - status.setAt) < StatusDurationMs) return status.text;
+    return {};
+}
+
+std::string currentStatus() { return currentStatus(SDL_GetTicks()); }
+
+void drainGlErrors(std::string_view label) {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        std::printf("ERROR! %.*s: %x\n", static_cast<int>(label.size()), label.data(), error);
+    }
+}
+
+}  // namespace velloran

@@ -1,0 +1,27 @@
+#pragma once
+// Process helpers every subsystem may call: the fatal exit, the transient status text
+// and the OpenGL error drain.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velloran {
+
+// Writes "crash.txt" in the current directory ("Fatal error: <message>\nExiting.") and exits with 1.
+[[noreturn]] void fatalError(std::string_view message);
+
+// The status text stays visible for this long after `setStatus`.
+inline constexpr uint32_t StatusDurationMs = 2000;
+
+// Remembers the text and the moment it was set (`nowTicks` is the SDL tick count).
+void setStatus(std::string_view text, uint32_t nowTicks);
+void setStatus(std::string_view text);  // uses SDL_GetTicks
+// The stored text while fewer than 2000 ms have passed since it was set, else empty.
+std::string currentStatus(uint32_t nowTicks);
+std::string currentStatus();
+
+// Reads glGetError until it reports no error; prints "ERROR! <label>: <hex code>" for each.
+void drainGlErrors(std::string_view label);
+
+}  // namespace velloran

@@ -1,0 +1,79 @@
+#include "platform/Platform.h"
+
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <vector>
+
+namespace velloran::platform {
+
+std::string executablePath() {
+#ifdef _WIN32
+    char buffer[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return std::string(buffer, length);
+#else
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return {};
+        if (static_cast<size_t>(length) < buffer.size()) return std::string(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+#endif
+}
+
+char pathSeparator() {
+#ifdef _WIN32
+    return '\\';
+#else
+    return '/';
+#endif
+}
+
+static bool isSeparator(char c) {
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
+std::string joinPath(std::string_view base, std::string_view name) {
+    if (base.empty()) return std::string(name);
+    if (name.empty()) return std::string(base);
+    std::string joined(base);
+    while (!name.empty() && isSeparator(name.front())) name.remove_prefix(1);
+    if (!isSeparator(joined.back())) joined.push_back(pathSeparator());
+    joined.append(name);
+    return joined;
+}
+
+bool ensureDirectory(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return (info.st_mode & S_IFDIR) != 0;
+#ifdef _WIN32
+    return _mkdir(path.c_str()) == 0;
+#else
+    return mkdir(path.c_str(), 0755) == 0;
+#endif
+}
+
+bool makeExecutable(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return true;
+#else
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    return chmod(path.c_str(), info.st_mode | S_IXUSR | S_IXGRP | S_IXOTH) == 0;
+#endif
+}
+
+}  // namespace velloran::platform

@@ -1,0 +1,64 @@
+#pragma once
+// Small helpers shared by the tests: scratch directories, data paths, running executables.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velloran::test {
+
+// A fresh empty directory under the system temp folder, removed when the object dies.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Changes the working directory for the lifetime of the object.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& dir);
+    ~WorkingDirectory();
+
+private:
+    std::filesystem::path previous_;
+};
+
+std::string testDataPath(const std::string& name);  // tests/data/<name>
+std::string binaryPath(const std::string& name);    // <build dir>/<name>
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// A child process started with fork/exec, killed by process id if still running at destruction.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& workingDir, const std::string& outputFile = "");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    int pid() const { return pid_; }
+    bool running();
+    // Waits up to `timeout`; returns the exit code, or -1000 - signal, or -1 on timeout.
+    int wait(std::chrono::milliseconds timeout);
+    void kill();
+
+private:
+    int pid_ = -1;
+    int status_ = 0;
+    bool exited_ = false;
+};
+
+// Runs a shell command and returns its standard output (trailing newline kept).
+std::string runCommand(const std::string& command, int* exitCode = nullptr);
+
+}  // namespace velloran::test

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs the Debian packages Velloran needs to build, run and test, when any are missing.
+# Runs as root or through sudo; does nothing when everything is already there.
+set -e
+PACKAGES="build-essential cmake pkg-config git
+libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libsdl2-ttf-dev libglew-dev
+libimgui-dev libglm-dev libkissfft-dev libtinygltf-dev nlohmann-json3-dev libstb-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core libgl1-mesa-dri
+clang libclang-rt-14-dev liblz4-dev zlib1g-dev rapidjson-dev sox lame"
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends $missing
