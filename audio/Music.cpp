@@ -10,6 +10,8 @@
 #include "app/ShellState.h"
 #include "audio/AudioState.h"
 #include "audio/SoundAnalysis.h"
+#include "persistence/ByteBuffer.h"
+#include "persistence/WholeFile.h"
 
 namespace velloran {
 
@@ -41,6 +43,12 @@ bool startMusic(std::span<const uint8_t> musicFile) {
     releaseMusic(std::exchange(state.music, music));
     state.musicBytes = std::move(bytes);  // the vector's heap block moves, so the stream stays valid
     return true;
+}
+
+void importMusic(const std::string& path, ByteBuffer& music) {
+    music = ByteBuffer(readWholeFile(path));
+    startMusic(music.data);
+    shell().startTicks = SDL_GetTicks();
 }
 
 void stopMusic() {

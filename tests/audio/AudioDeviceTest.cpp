@@ -9,6 +9,7 @@
 #include "audio/CaptureInput.h"
 #include "audio/Music.h"
 #include "audio/SoundAnalysis.h"
+#include "persistence/ByteBuffer.h"
 #include "tests/audio/MixerEnvironment.h"
 #include "tests/audio/WavFile.h"
 #include "tests/support/TestSupport.h"
@@ -18,8 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::waitUntil;
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new test::MixerEnvironment);
 
 // Watches the finished mix after the post-mix effects: how many blocks went out and whether
 // the last one was all zero.
@@ -93,6 +92,26 @@ TEST_F(AudioDevice, EmptyOrUndecodableMusic) {
     const std::vector<uint8_t> garbage(5000, 0x5a);
     EXPECT_FALSE(startMusic(garbage));
     EXPECT_EQ(Mix_PlayingMusic(), 0) << "a soundtrack that does not decode replaces the old one with silence";
+}
+
+TEST_F(AudioDevice, ImportingMusicReplacesTheBufferAndRestartsTheClockBase) {
+    test::ScratchDir scratch;
+    test::WorkingDirectory inside(scratch.path());
+    const auto wav = test::constantWav(2000);
+    test::writeFile("music.wav", std::string(wav.begin(), wav.end()));
+
+    ByteBuffer music;
+    shell().startTicks = 1;
+    importMusic("music.wav", music);
+    EXPECT_EQ(music.data, wav);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_GT(shell().startTicks, 1u);
+
+    shell().startTicks = 1;
+    importMusic("resources/music.mp3", music);
+    EXPECT_TRUE(music.empty()) << "a missing file leaves no soundtrack to save";
+    EXPECT_EQ(Mix_PlayingMusic(), 1) << "the music already playing keeps playing";
+    EXPECT_GT(shell().startTicks, 1u);
 }
 
 TEST_F(AudioDevice, RepeatedStartsRegisterTheAnalyserOnce) {
