@@ -4,45 +4,12 @@
 #include <SDL2/SDL_mixer.h>
 
 #include "app/ShellState.h"
-#include "audio/AudioState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 
 namespace velloran {
-
-namespace {
-
-// Handed to SDL's timer thread with the timer; the callback owns and deletes it.
-struct EndTicket {
-    std::shared_ptr<AudioSample::PlayState> state;
-};
-
-void duckMusic() {
-    AudioState& state = audio();
-    std::lock_guard lock(state.duckingMutex);
-    ++state.playingSamples;
-    Mix_VolumeMusic(AudioSample::DuckedMusicVolume);
-}
-
-void endPlayback(AudioSample::PlayState& playState) {
-    AudioState& state = audio();
-    std::lock_guard lock(state.duckingMutex);
-    playState.playing = false;
-    if (--state.playingSamples <= 0) {
-        state.playingSamples = 0;
-        Mix_VolumeMusic(MIX_MAX_VOLUME);
-    }
-}
-
-Uint32 endTimerFired(Uint32, void* param) {
-    std::unique_ptr<EndTicket> ticket(static_cast<EndTicket*>(param));
-    endPlayback(*ticket->state);
-    return 0;  // once
-}
-
-}  // namespace
 
 int32_t sampleDurationMs(uint64_t chunkBytes, int channels, int frequency) {
     if (channels <= 0 || frequency <= 0) return 0;
@@ -81,17 +48,7 @@ void AudioSample::decode() {
 }
 
 void AudioSample::play() {
-    if (state_->playing) return;
-    state_->playing = true;
-    duckMusic();
-    if (chunk_) Mix_PlayChannelTimed(-1, chunk_.get(), 0, -1);
-
-    auto ticket = std::make_unique<EndTicket>(EndTicket{state_});
-    if (SDL_AddTimer(static_cast<Uint32>(durationMs), endTimerFired, ticket.get()) != 0) {
-        ticket.release();  // now owned by the timer callback
-    } else {
-        endPlayback(*state_);  // no timer thread: end at once rather than stay marked for ever
-    }
+    startSamplePlayback(state_, chunk_.get(), durationMs);
 }
 
 JsonValue AudioSample::toJson(bool projectFiles) {

@@ -7,12 +7,12 @@
 // files, the bytes then go back to the file `name`). Binary record: name as a string record,
 // then the buffer's record. `playing` and `durationMs` are never stored.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "audio/SamplePlayback.h"
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
 
@@ -22,9 +22,6 @@ namespace velloran {
 
 class AudioSample : public ISerializable {
 public:
-    // The soundtrack's volume (of 128) while any sample sounds.
-    static constexpr int DuckedMusicVolume = 100;
-
     ByteBuffer audioBuffer;  // the encoded sound file (WAV, MP3, OGG, ...)
     std::string name;        // display name and the path it was loaded from
     int32_t durationMs = 0;  // play length of the decoded sound; 0 when it did not decode
@@ -56,11 +53,6 @@ public:
     void fromJson(JsonValue& value) override;
     void readBinary(BinaryReader& in) override;
 
-    // Shared with a pending end timer, which may fire after the sample is gone.
-    struct PlayState {
-        std::atomic<bool> playing{false};
-    };
-
 private:
     struct ChunkRelease {
         void operator()(Mix_Chunk* chunk) const;
@@ -69,7 +61,7 @@ private:
     void decode();
 
     std::unique_ptr<Mix_Chunk, ChunkRelease> chunk_;
-    std::shared_ptr<PlayState> state_ = std::make_shared<PlayState>();
+    std::shared_ptr<SamplePlayState> state_ = std::make_shared<SamplePlayState>();
 };
 
 // Play length in milliseconds of `chunkBytes` bytes of 16-bit audio in the given output format.

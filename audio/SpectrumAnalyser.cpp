@@ -71,6 +71,7 @@ SpectrumAnalyser::~SpectrumAnalyser() {
 }
 
 void SpectrumAnalyser::analyseBlock(uint8_t* block, std::size_t byteLength, int volume) {
+    volume = std::clamp(volume, 0, FullVolume);  // louder would wrap the 16-bit samples
     picture_.blockBytes = static_cast<int64_t>(byteLength);
     const std::size_t values = byteLength / 2;
     const std::size_t frames = values / 2;

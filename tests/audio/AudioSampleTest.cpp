@@ -74,7 +74,7 @@ TEST_F(AudioSamplePlayback, PlayingTwiceStartsOnce) {
     sample->play();
     EXPECT_TRUE(sample->playing());
     EXPECT_EQ(Mix_Playing(-1), 1);
-    EXPECT_EQ(musicVolume(), AudioSample::DuckedMusicVolume);
+    EXPECT_EQ(musicVolume(), DuckedMusicVolume);
 
     ASSERT_TRUE(waitUntil([&] { return !sample->playing(); }));
     sample->play();
@@ -91,7 +91,7 @@ TEST_F(AudioSamplePlayback, EachSampleEndsAndTheLastRestoresTheMusic) {
 
     ASSERT_TRUE(waitUntil([&] { return !shortSample->playing(); }));
     EXPECT_TRUE(longSample->playing());
-    EXPECT_EQ(musicVolume(), AudioSample::DuckedMusicVolume) << "still ducked while the long one sounds";
+    EXPECT_EQ(musicVolume(), DuckedMusicVolume) << "still ducked while the long one sounds";
 
     ASSERT_TRUE(waitUntil([&] { return !longSample->playing(); })) << "the second sample has its own end timer";
     EXPECT_EQ(musicVolume(), MIX_MAX_VOLUME);

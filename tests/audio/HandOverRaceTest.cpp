@@ -1,6 +1,7 @@
-// Runs the analyser on a producer thread the way the audio device does while the main thread
-// takes pictures and starts and stops the raw export. Built with ThreadSanitizer, which turns
-// any unsynchronised access into a failure; the checks below catch torn results.
+// The audio code's thread hand-overs, built with ThreadSanitizer, which turns any
+// unsynchronised access into a failure: the analyser on a producer thread while the main
+// thread takes pictures and starts and stops the raw export; the analyser's input switched
+// between the mixer and a capture device; samples ending on SDL's timer thread.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
 #include "audio/AudioExport.h"
 #include "audio/AudioState.h"
+#include "audio/CaptureInput.h"
+#include "audio/SamplePlayback.h"
 #include "audio/SoundAnalysis.h"
 
 namespace velloran {
@@ -83,6 +89,57 @@ TEST(AudioHandOver, MainThreadSeesWholeBlocksAndExportClosesBetweenAppends) {
 
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
+}
+
+class AudioThreads : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0) << SDL_GetError();
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
+    }
+    static void TearDownTestSuite() {
+        Mix_CloseAudio();
+        SDL_Quit();
+    }
+};
+
+TEST_F(AudioThreads, SwitchingInputsNeverFeedsTheAnalyserFromTwoThreads) {
+    attachAnalyserToMix();
+    ASSERT_FALSE(captureDevices().empty()) << "the dummy driver offers one capture device";
+    const uint64_t before = audio().analysedBlocks;
+    for (int round = 0; round < 8; ++round) {
+        ASSERT_TRUE(selectCaptureDevice(0));
+        SDL_Delay(40);
+        refreshSoundPicture();
+        selectSoundtrack();
+        SDL_Delay(40);
+        refreshSoundPicture();
+    }
+    EXPECT_GT(audio().analysedBlocks - before, 8u);
+}
+
+TEST_F(AudioThreads, SamplesEndOnTheTimerThreadWhileOthersStart) {
+    std::vector<std::shared_ptr<SamplePlayState>> samples;
+    for (int i = 0; i < 12; ++i) samples.push_back(std::make_shared<SamplePlayState>());
+    const Uint32 end = SDL_GetTicks() + 400;
+    int started = 0;
+    for (int round = 0; SDL_GetTicks() < end; ++round) {
+        auto& sample = samples[round % samples.size()];
+        if (startSamplePlayback(sample, nullptr, round % 7)) ++started;
+        if (round % 3 == 0) samples[(round * 5) % samples.size()] = std::make_shared<SamplePlayState>();
+        SDL_Delay(1);
+    }
+    const Uint32 settle = SDL_GetTicks() + 1000;
+    auto anyPlaying = [&] {
+        for (auto& s : samples)
+            if (s->playing) return true;
+        return false;
+    };
+    while (anyPlaying() && SDL_GetTicks() < settle) SDL_Delay(5);
+    SDL_Delay(20);  // timers of replaced samples
+    EXPECT_GT(started, 50);
+    EXPECT_FALSE(anyPlaying());
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
 }
 
 }  // namespace

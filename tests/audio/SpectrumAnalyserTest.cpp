@@ -142,7 +142,7 @@ TEST(SpectrumAnalyser, VolumeScalingTruncatesTowardZero) {
     };
     const Case cases[] = {{3, 64, 1},          {-3, 64, -1},   {-1, 127, 0},      {255, 1, 1},
                           {-255, 1, -1},       {32767, 127, 32511}, {-32768, 1, -256}, {-32768, 128, -32768},
-                          {12345, 128, 12345}, {100, 0, 0}};
+                          {12345, 128, 12345}, {100, 0, 0}, {1000, 300, 1000}, {1000, -5, 0}};
     for (const Case& c : cases) {
         SpectrumAnalyser analyser;
         auto block = constantBlock(4, c.sample);
