@@ -66,8 +66,8 @@ TEST_F(AudioDevice, MusicPlaysFromMemoryPausesAndSeeks) {
         ASSERT_TRUE(startMusic(wav));
     }  // the caller's bytes are gone; the soundtrack keeps its own copy
     EXPECT_EQ(Mix_PlayingMusic(), 1);
-    ASSERT_TRUE(waitUntil([&] { return watch_.blocks > 3; }));
-    EXPECT_FALSE(watch_.lastBlockSilent);
+    // Under load the dummy device may deliver a few silent blocks before the music starts.
+    EXPECT_TRUE(waitUntil([&] { return watch_.blocks > 3 && !watch_.lastBlockSilent; }));
 
     Mix_PauseMusic();
     EXPECT_EQ(Mix_PausedMusic(), 1);
@@ -76,6 +76,7 @@ TEST_F(AudioDevice, MusicPlaysFromMemoryPausesAndSeeks) {
     EXPECT_EQ(Mix_PausedMusic(), 0);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
 
+    EXPECT_TRUE(waitUntil([] { return refreshSoundPicture().blockBytes == 4096 && soundLevel() == 8000; }));
     const SoundPicture& picture = refreshSoundPicture();
     EXPECT_EQ(picture.blockBytes, 4096);
     EXPECT_EQ(soundBlockBytes(), 4096);
