@@ -146,7 +146,27 @@ bool Decompressor::readVarint(const uint8_t*& in, const uint8_t* end, uint64_t& 
     return false;
 }
 
+void Decompressor::makeRoom(uint64_t needed) {
+    if (needed <= output_.size()) return;
+    // Whole declared length up front when it is modest, else doubling up to it.
+    constexpr uint64_t UpFront = 16ull << 20;
+    uint64_t size = std::max<uint64_t>(needed, 2 * static_cast<uint64_t>(output_.size()));
+    if (declared_ <= UpFront) size = declared_;
+    output_.resize(static_cast<std::size_t>(std::min(size, declared_)));
+}
+
+const std::string& Decompressor::output() {
+    makeRoom(declared_);
+    return output_;
+}
+
+std::string Decompressor::takeOutput() {
+    makeRoom(declared_);
+    return std::move(output_);
+}
+
 void Decompressor::copyBackReference(uint64_t distance, uint64_t length) {
+    makeRoom(written_ + length);
     char* dst = output_.data() + written_;
     if (distance == 0) {
         // Copying the bytes onto themselves leaves them as they are.
@@ -174,23 +194,26 @@ bool Decompressor::feed(std::string_view input, std::string* leftover) {
         if (in == end && varintShift_ == 0) {
             output_.clear();
             written_ = 0;
+            declared_ = 0;
             if (leftover) leftover->clear();
             return true;
         }
         if (varintShift_ == 0) {
             output_.clear();
             written_ = 0;
+            declared_ = 0;
         }
         uint64_t declared = 0;
         if (!readVarint(in, end, declared)) return false;
         if (maximum_ != 0 && declared > maximum_) throw MessageTooLargeError();
         if (declared > output_.max_size()) throw MessageTooLargeError();
-        output_.assign(declared, '\0');
+        declared_ = declared;
+        output_.clear();
         written_ = 0;
         phase_ = Phase::Token;
     }
 
-    const uint64_t size = output_.size();
+    const uint64_t size = declared_;
     for (;;) {
         if (written_ == size) {
             if (leftover) leftover->assign(reinterpret_cast<const char*>(in), static_cast<size_t>(end - in));
@@ -214,6 +237,7 @@ bool Decompressor::feed(std::string_view input, std::string* leftover) {
             if (in == end) return false;
             const uint64_t available = static_cast<uint64_t>(end - in);
             const uint64_t count = std::min(available, tokenValue_);
+            makeRoom(written_ + count);
             std::memcpy(output_.data() + written_, in, count);
             in += count;
             written_ += count;
