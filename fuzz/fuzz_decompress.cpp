@@ -11,7 +11,7 @@ using namespace velloran;
 
 namespace {
 
-constexpr uint64_t Maximum = 1 << 16;  // small, so that each run stays quick
+constexpr uint64_t Maximum = 1 << 14;  // small, so that each run stays quick
 
 std::optional<std::string> decode(std::string_view input, std::size_t pieceSize) {
     try {

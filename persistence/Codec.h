@@ -68,8 +68,13 @@ private:
     enum class Phase { Header, Token, Literal, BackReference };
 
     bool readVarint(const uint8_t*& in, const uint8_t* end, uint64_t& result);
+    uint64_t room() const;
     void makeRoom(uint64_t needed);
     void copyBackReference(uint64_t distance, uint64_t length);
+    void decodeFast(const uint8_t*& in, const uint8_t* end);
+
+    // Bytes kept behind the output so that short copies can move whole words.
+    static constexpr uint64_t Slack = 16;
 
     uint64_t maximum_;
     // Grows towards the declared length as bytes are produced, so that a damaged header that
