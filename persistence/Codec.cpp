@@ -29,7 +29,7 @@ size_t matchLength(const uint8_t* earlier, const uint8_t* later, const uint8_t* 
         uint64_t a, b;
         std::memcpy(&a, earlier, 8);
         std::memcpy(&b, later, 8);
-        if (uint64_t diff = a ^ b) return static_cast<size_t>(later - start) + (__builtin_ctzll(diff) >> 3);
+        if (uint64_t diff = a ^ b) return static_cast<size_t>(later - start) + (static_cast<size_t>(std::countr_zero(diff)) >> 3);
         earlier += 8;
         later += 8;
     }
@@ -261,7 +261,7 @@ inline uint64_t readVarintUnchecked(const uint8_t*& in) {
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t stops = ~word & 0x0000000000808080ull;
         if (stops) {
-            const unsigned length = (static_cast<unsigned>(__builtin_ctzll(stops)) >> 3) + 1;
+            const unsigned length = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
             const uint64_t value = (word & 0x7F) | ((word >> 1) & 0x3F80) | ((word >> 2) & 0x1FC000);
             in += length;
             return value & ((uint64_t{1} << (7 * length)) - 1);

@@ -72,6 +72,12 @@ TEST(JsonValue, PairListUsesTextKeysAndLaterPairsWin) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : v.members()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"", "a", "b"}));
+
+    // Byte order: upper case before lower case, bytes above 127 last, a prefix first.
+    JsonValue order{{"z", 1}, {"\xC3\xA9", 2}, {"Z", 3}, {"za", 4}};
+    keys.clear();
+    for (const auto& [key, value] : order.members()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Z", "z", "za", "\xC3\xA9"}));
 }
 
 TEST(JsonValue, AccessorsAreStrictByKind) {
