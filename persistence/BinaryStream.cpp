@@ -51,12 +51,13 @@ void BinaryWriter::writeString(std::string_view text) {
 
 BinaryReader::BinaryReader(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {
     // The bytes left are known up front so that counts can be checked before allocating.
+    // A stream whose size cannot be told is still read safely: short reads are caught as they come.
     remaining_ = std::numeric_limits<uint64_t>::max();
-    const off_t start = ftello(file);
-    if (start >= 0 && fseeko(file, 0, SEEK_END) == 0) {
-        const off_t end = ftello(file);
+    const long start = std::ftell(file);
+    if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
         if (end >= start) remaining_ = static_cast<uint64_t>(end - start);
-        fseeko(file, start, SEEK_SET);
+        std::fseek(file, start, SEEK_SET);
     }
 }
 

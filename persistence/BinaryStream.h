@@ -23,15 +23,16 @@ public:
     BinaryWriter();                          // collects the bytes in memory (see bytes())
     explicit BinaryWriter(std::FILE* file);  // appends to an open binary stdio stream
 
-    void writeBytes(const void* data, std::size_t size);
-    void writeBool(bool value);
-    void writeInt32(int32_t value);
-    void writeFloat(float value);
-    void writeVec3(const glm::vec3& value);
+    void writeBytes(const void* data, std::size_t size);  // raw bytes, as they are
+    void writeBool(bool value);                           // 1 byte: 0 or 1
+    void writeInt32(int32_t value);                       // 4 bytes, two's complement
+    void writeFloat(float value);                         // 4 bytes, IEEE single
+    void writeVec3(const glm::vec3& value);               // 12 bytes: x, y, z
     void writeCount(uint64_t value);     // counts and lengths, 8 bytes
     void writeIdentity(uint64_t value);  // object identities, 8 bytes, 0 = none
-    void writeString(std::string_view text);  // a string record
+    void writeString(std::string_view text);  // a string record (any bytes, zeros included)
 
+    // The bytes written so far by a writer without a file.
     const std::vector<uint8_t>& bytes() const { return memory_; }
     // True once a write to the file came up short.
     bool failed() const { return failed_; }
@@ -50,20 +51,22 @@ public:
     BinaryReader(const void* data, std::size_t size, std::string name = "memory");
 
     void readBytes(void* out, std::size_t size);  // throws LoadError on a short read
-    bool readBool();
+    bool readBool();          // any non-zero byte reads as true
     int32_t readInt32();
     float readFloat();
     glm::vec3 readVec3();
-    uint64_t readCount();
-    uint64_t readIdentity();
-    std::string readString();  // a string record
+    uint64_t readCount();     // unchecked; use readCheckedCount before allocating for it
+    uint64_t readIdentity();  // 0 means no object
+    // A string record; a damaged or incomplete one, or one declaring more than 256 MiB of text,
+    // throws LoadError.
+    std::string readString();
 
     // Reads a count of items that each take at least `minItemSize` bytes in the stream and
     // refuses it (LoadError) when the rest of the stream could not hold that many.
     uint64_t readCheckedCount(std::size_t minItemSize = 1);
 
-    uint64_t remaining() const { return remaining_; }
-    const std::string& name() const { return name_; }
+    uint64_t remaining() const { return remaining_; }  // bytes left (a huge value if unknown)
+    const std::string& name() const { return name_; }  // the stream's name used in messages
 
     // Throws LoadError with the stream name and `what`.
     [[noreturn]] void fail(const std::string& what) const;

@@ -1,5 +1,6 @@
 #include "persistence/Codec.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -28,7 +29,7 @@ size_t matchLength(const uint8_t* earlier, const uint8_t* later, const uint8_t* 
         uint64_t a, b;
         std::memcpy(&a, earlier, 8);
         std::memcpy(&b, later, 8);
-        if (uint64_t diff = a ^ b) return static_cast<size_t>(later - start) + (__builtin_ctzll(diff) >> 3);
+        if (uint64_t diff = a ^ b) return static_cast<size_t>(later - start) + (static_cast<size_t>(std::countr_zero(diff)) >> 3);
         earlier += 8;
         later += 8;
     }
@@ -37,6 +38,51 @@ size_t matchLength(const uint8_t* earlier, const uint8_t* later, const uint8_t* 
         ++later;
     }
     return static_cast<size_t>(later - start);
+}
+
+// The compressor's position table, kept per thread and cleared after use instead of allocated and
+// zeroed for every message: a short text only touches a few buckets, and many texts are short.
+struct PositionTable {
+    std::vector<uint64_t> entries;
+    std::vector<uint32_t> touched;  // buckets written by the current message, while few
+    std::size_t touchedCount = 0;
+    bool manyTouched = false;
+    uint32_t buckets = 0, ways = 0;
+    bool clean = false;  // false while a message is running (or one was cut short by an exception)
+
+    void touch(uint32_t bucket) {
+        if (touchedCount < touched.size())
+            touched[touchedCount++] = bucket;
+        else
+            manyTouched = true;
+    }
+    void clear() {
+        if (manyTouched) {
+            std::fill(entries.begin(), entries.end(), 0);
+        } else {
+            for (std::size_t i = 0; i < touchedCount; ++i)
+                std::fill_n(entries.begin() + static_cast<std::ptrdiff_t>(touched[i]) * (ways + 1), ways + 1, 0);
+        }
+        touchedCount = 0;
+        manyTouched = false;
+        clean = true;
+    }
+};
+
+PositionTable& positionTable(uint32_t buckets, uint32_t ways) {
+    thread_local PositionTable table;
+    if (table.buckets != buckets || table.ways != ways) {
+        table.entries.assign(static_cast<std::size_t>(buckets) * (ways + 1), 0);
+        table.touched.assign(buckets / 8 + 1, 0);
+        table.buckets = buckets;
+        table.ways = ways;
+    } else if (!table.clean) {
+        std::fill(table.entries.begin(), table.entries.end(), 0);
+    }
+    table.touchedCount = 0;
+    table.manyTouched = false;
+    table.clean = false;
+    return table;
 }
 
 void appendLiteralRun(std::string& out, const uint8_t* bytes, size_t count) {
@@ -70,8 +116,9 @@ std::string compress(std::string_view input, CompressorSettings settings) {
     appendVarint(out, length);
 
     // Per bucket: entry 0 is the ring index of the slot written next, entries 1..ways hold
-    // positions + 1 (0 = empty).
-    std::vector<uint64_t> table(static_cast<size_t>(buckets) * (ways + 1), 0);
+    // positions + 1 (0 = empty). Every message starts from an all-zero table.
+    PositionTable& positions = positionTable(buckets, ways);
+    uint64_t* const table = positions.entries.data();
 
     size_t p = 0;
     size_t literalStart = 0;  // the pending literal run is always x[literalStart, p)
@@ -81,7 +128,9 @@ std::string compress(std::string_view input, CompressorSettings settings) {
             continue;
         }
         const uint32_t h = hashFive(x + p);
-        uint64_t* bucket = &table[static_cast<size_t>(maskable ? (h & (buckets - 1)) : (h % buckets)) * (ways + 1)];
+        const uint32_t bucketIndex = maskable ? (h & (buckets - 1)) : (h % buckets);
+        uint64_t* bucket = table + static_cast<size_t>(bucketIndex) * (ways + 1);
+        positions.touch(bucketIndex);
         const uint64_t ring = bucket[0];
 
         size_t bestLength = 0, bestDistance = 0, bestGain = 0;
@@ -125,6 +174,7 @@ std::string compress(std::string_view input, CompressorSettings settings) {
         }
     }
     appendLiteralRun(out, x + literalStart, length - literalStart);
+    positions.clear();
     return out;
 }
 
@@ -146,15 +196,48 @@ bool Decompressor::readVarint(const uint8_t*& in, const uint8_t* end, uint64_t& 
     return false;
 }
 
+uint64_t Decompressor::room() const {
+    return output_.size() > Slack ? output_.size() - Slack : 0;
+}
+
+void Decompressor::makeRoom(uint64_t needed) {
+    if (needed <= room()) return;
+    // Whole declared length up front when it is modest, else doubling up to it.
+    constexpr uint64_t UpFront = 16ull << 20;
+    uint64_t size = std::max<uint64_t>(needed, 2 * room());
+    if (declared_ <= UpFront) size = declared_;
+    output_.resize(static_cast<std::size_t>(std::min(size, declared_) + Slack));
+}
+
+const std::string& Decompressor::output() {
+    makeRoom(declared_);
+    // Wide copies may have scribbled past the decoded bytes: what is not decoded yet reads as zero.
+    std::memset(output_.data() + written_, 0, output_.size() - written_);
+    output_.resize(declared_);
+    return output_;
+}
+
+std::string Decompressor::takeOutput() {
+    output();
+    return std::move(output_);
+}
+
+// Needs makeRoom(written_ + length) first: copies in 8-byte steps may run up to 7 bytes over.
 void Decompressor::copyBackReference(uint64_t distance, uint64_t length) {
     char* dst = output_.data() + written_;
     if (distance == 0) {
-        // Copying the bytes onto themselves leaves them as they are.
-    } else if (distance >= length) {
-        std::memcpy(dst, dst - distance, length);
+        // The bytes are copied onto themselves: they stay zero.
+        std::memset(dst, 0, length);
+    } else if (distance >= 8) {
+        // Each 8-byte step reads only bytes that were complete before it.
+        const char* src = dst - distance;
+        for (uint64_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+    } else if (length <= 64) {
+        const char* src = dst - distance;
+        for (uint64_t i = 0; i < length; ++i) dst[i] = src[i];
     } else {
-        // Overlapping copy of a repeating pattern: copy whole periods from the pattern's start,
-        // doubling the copied span each time (each block's source lies wholly before it).
+        // Long run of a short pattern: copy whole periods from the pattern's start, doubling the
+        // copied span each time (each block's source lies wholly before it).
         const char* src = dst - distance;
         uint64_t copied = 0;
         while (copied < length) {
@@ -166,6 +249,97 @@ void Decompressor::copyBackReference(uint64_t distance, uint64_t length) {
     written_ += length;
 }
 
+namespace {
+
+[[noreturn, gnu::noinline, gnu::cold]] void throwMalformed() { throw MalformedDataError(); }
+
+// Reads a varint when at least ten bytes are available. Up to three bytes (values below 2^21,
+// nearly every token) are decoded from one word without branching on each byte.
+inline uint64_t readVarintUnchecked(const uint8_t*& in) {
+    uint64_t word;
+    std::memcpy(&word, in, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t stops = ~word & 0x0000000000808080ull;
+        if (stops) {
+            const unsigned length = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
+            const uint64_t value = (word & 0x7F) | ((word >> 1) & 0x3F80) | ((word >> 2) & 0x1FC000);
+            in += length;
+            return value & ((uint64_t{1} << (7 * length)) - 1);
+        }
+    }
+    uint64_t byte = *in++;
+    if (byte < 128) return byte;
+    uint64_t value = byte & 127;
+    for (unsigned shift = 7;; shift += 7) {
+        byte = *in++;
+        if (shift == 63 && byte > 1) throwMalformed();
+        value |= (byte & 127) << shift;
+        if (byte < 128) return value;
+        if (shift == 63) throwMalformed();
+    }
+}
+
+}  // namespace
+
+// Tokens while plenty of input is at hand, so that no varint or short literal has to be resumed.
+// Leaves a literal run that reaches past the input to the general loop. Works on local copies of
+// the position and output pointer so that they stay in registers.
+void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
+    constexpr std::ptrdiff_t Margin = 32;  // two longest varints plus a 16-byte literal
+    const uint64_t size = declared_;
+    const uint8_t* in = input;
+    uint64_t written = written_;
+    char* out = output_.data();
+    uint64_t capacity = output_.size();  // includes the slack
+    auto ensure = [&](uint64_t length) {
+        if (written + length + Slack > capacity) {
+            written_ = written;
+            makeRoom(written + length);
+            out = output_.data();
+            capacity = output_.size();
+        }
+    };
+    while (written < size && end - in >= Margin) {
+        const uint64_t token = readVarintUnchecked(in);
+        const uint64_t value = token >> 1;
+        if (token & 1) {
+            if (value > size - written) throwMalformed();
+            if (value > static_cast<uint64_t>(end - in)) {
+                tokenValue_ = value;
+                phase_ = Phase::Literal;
+                break;
+            }
+            ensure(value);
+            if (value <= 16)
+                std::memcpy(out + written, in, 16);  // within the margin of input and the output's slack
+            else
+                std::memcpy(out + written, in, value);
+            in += value;
+            written += value;
+        } else {
+            const uint64_t k = (value & 7) ? (value & 7) : readVarintUnchecked(in);
+            const uint64_t distance = value >> 3;
+            const uint64_t room = size - written;
+            if (distance > written || k > room || room - k < 4) throwMalformed();
+            const uint64_t length = k + 4;
+            ensure(length);
+            char* dst = out + written;
+            if (distance >= 8 && length <= 16) {
+                // The common short match: two word copies, each reading finished bytes.
+                std::memcpy(dst, dst - distance, 8);
+                std::memcpy(dst + 8, dst + 8 - distance, 8);
+                written += length;
+            } else {
+                written_ = written;
+                copyBackReference(distance, length);
+                written = written_;
+            }
+        }
+    }
+    input = in;
+    written_ = written;
+}
+
 bool Decompressor::feed(std::string_view input, std::string* leftover) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(input.data());
     const uint8_t* const end = in + input.size();
@@ -174,28 +348,35 @@ bool Decompressor::feed(std::string_view input, std::string* leftover) {
         if (in == end && varintShift_ == 0) {
             output_.clear();
             written_ = 0;
+            declared_ = 0;
             if (leftover) leftover->clear();
             return true;
         }
         if (varintShift_ == 0) {
             output_.clear();
             written_ = 0;
+            declared_ = 0;
         }
         uint64_t declared = 0;
         if (!readVarint(in, end, declared)) return false;
         if (maximum_ != 0 && declared > maximum_) throw MessageTooLargeError();
         if (declared > output_.max_size()) throw MessageTooLargeError();
-        output_.assign(declared, '\0');
+        declared_ = declared;
+        output_.clear();
         written_ = 0;
         phase_ = Phase::Token;
     }
 
-    const uint64_t size = output_.size();
+    const uint64_t size = declared_;
     for (;;) {
         if (written_ == size) {
             if (leftover) leftover->assign(reinterpret_cast<const char*>(in), static_cast<size_t>(end - in));
             phase_ = Phase::Header;
             return true;
+        }
+        if (phase_ == Phase::Token && varintShift_ == 0 && end - in >= 32) {
+            decodeFast(in, end);
+            continue;
         }
         switch (phase_) {
         case Phase::Token: {
@@ -214,6 +395,7 @@ bool Decompressor::feed(std::string_view input, std::string* leftover) {
             if (in == end) return false;
             const uint64_t available = static_cast<uint64_t>(end - in);
             const uint64_t count = std::min(available, tokenValue_);
+            makeRoom(written_ + count);
             std::memcpy(output_.data() + written_, in, count);
             in += count;
             written_ += count;
@@ -231,6 +413,7 @@ bool Decompressor::feed(std::string_view input, std::string* leftover) {
             const uint64_t distance = tokenValue_ >> 3;
             const uint64_t room = size - written_;
             if (distance > written_ || k > room || room - k < 4) throw MalformedDataError();
+            makeRoom(written_ + k + 4);
             copyBackReference(distance, k + 4);
             phase_ = Phase::Token;
             break;

@@ -55,22 +55,32 @@ public:
     // it needs more input. Throws MessageTooLargeError or MalformedDataError.
     bool feed(std::string_view input, std::string* leftover = nullptr);
 
-    // The decoded message, sized to the declared length as soon as the header is read; bytes not
-    // decoded yet are zero.
-    const std::string& output() const { return output_; }
-    // Moves the output out of the decoder.
-    std::string takeOutput() { return std::move(output_); }
+    // The decoded message at its declared length; bytes not decoded yet are zero.
+    const std::string& output();
+    // Moves the output (as output() gives it) out of the decoder.
+    std::string takeOutput();
     // Number of bytes produced so far for the current message.
     uint64_t produced() const { return written_; }
+    // The uncompressed length the current message declares (0 before its header is read).
+    uint64_t declared() const { return declared_; }
 
 private:
     enum class Phase { Header, Token, Literal, BackReference };
 
     bool readVarint(const uint8_t*& in, const uint8_t* end, uint64_t& result);
+    uint64_t room() const;
+    void makeRoom(uint64_t needed);
     void copyBackReference(uint64_t distance, uint64_t length);
+    void decodeFast(const uint8_t*& in, const uint8_t* end);
+
+    // Bytes kept behind the output so that short copies can move whole words.
+    static constexpr uint64_t Slack = 16;
 
     uint64_t maximum_;
+    // Grows towards the declared length as bytes are produced, so that a damaged header that
+    // declares a huge length costs nothing until data actually arrives for it.
     std::string output_;
+    uint64_t declared_ = 0;
     uint64_t written_ = 0;
     uint64_t tokenValue_ = 0;
     uint64_t varintValue_ = 0;

@@ -26,7 +26,7 @@ namespace velloran {
 
 class JsonValue {
 public:
-    // The kinds, numbered as stored by older tools.
+    // The seven kinds, with their fixed numbers.
     enum class Kind : int { Null = 0, Object = 1, Array = 2, String = 3, Floating = 4, Integral = 5, Boolean = 6 };
 
     using ObjectMap = std::map<std::string, JsonValue, std::less<>>;  // members in byte-wise key order
@@ -42,7 +42,7 @@ public:
     JsonValue(std::string_view text);               // String
     JsonValue(double number) : value_(number) {}    // Floating
     JsonValue(float number) : value_(double(number)) {}  // Floating (widened)
-    JsonValue(int32_t number) : value_(number) {}   // Integral
+    JsonValue(int32_t number) : value_(number) {}   // Integral (other integer types must be cast)
     JsonValue(bool flag) : value_(flag) {}          // Boolean
     // Object with one member per pair in list order; a key that is not a String becomes the empty
     // key, and a later pair replaces an earlier one with the same key.

@@ -20,7 +20,7 @@ std::optional<Container> readOpenFile(std::FILE* file, const std::string& path) 
     if (std::fseek(file, 0, SEEK_END) != 0) throw LoadError(path + ": cannot determine the file size");
     const long end = std::ftell(file);
     if (end < 0) throw LoadError(path + ": cannot determine the file size");
-    if (static_cast<uint64_t>(end) >= MaxWholeFileSize)
+    if (static_cast<uint64_t>(end) >= WholeFileLimit)
         throw LoadError(path + ": file is 2 GiB or larger, which is not supported");
     std::rewind(file);
     Container bytes(static_cast<std::size_t>(end), 0);

@@ -10,8 +10,8 @@
 
 namespace velloran {
 
-// Files this large or larger are refused (sizes travel as signed 32-bit values in places).
-inline constexpr uint64_t MaxWholeFileSize = 0x7FFFFFFFu;
+// Files of this size (2 GiB) or larger are refused: sizes travel as signed 32-bit values.
+inline constexpr uint64_t WholeFileLimit = 1ull << 31;
 
 // The file's bytes, or nothing when it cannot be opened. Throws LoadError for a file of 2 GiB
 // or more, or when reading it fails part way.

@@ -54,6 +54,9 @@ TEST(Codec, CompressesToTheExactStream) {
          bytes({22, 23, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 0xBE, 0x01})},  // 16 * 11 + 2 * 7 = 190
     };
     for (const auto& c : cases) {
+        // Earlier messages, small and large, leave nothing behind that changes the next one.
+        compress(shaderLikeText(300));
+        compress(shaderLikeText(100000));
         EXPECT_EQ(compress(c.input), c.expected) << c.name;
         EXPECT_EQ(decompress(c.expected), c.input) << c.name;
     }

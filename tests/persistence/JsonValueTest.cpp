@@ -1,13 +1,17 @@
 #include "persistence/JsonValue.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 using namespace velloran;
 using Kind = JsonValue::Kind;
+namespace test = velloran::test;
 
 namespace {
 
@@ -68,6 +72,12 @@ TEST(JsonValue, PairListUsesTextKeysAndLaterPairsWin) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : v.members()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"", "a", "b"}));
+
+    // Byte order: upper case before lower case, bytes above 127 last, a prefix first.
+    JsonValue order{{"z", 1}, {"\xC3\xA9", 2}, {"Z", 3}, {"za", 4}};
+    keys.clear();
+    for (const auto& [key, value] : order.members()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Z", "z", "za", "\xC3\xA9"}));
 }
 
 TEST(JsonValue, AccessorsAreStrictByKind) {
@@ -286,4 +296,29 @@ TEST(JsonValue, MessagesGoToStandardErrorByDefault) {
     testing::internal::CaptureStderr();
     JsonValue::parse("[1, 2}");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Array: Expected ',' or ']', found '}'\n");
+}
+
+TEST(JsonValue, ReadsTheJsonTestSuiteSafely) {
+    // The suite's "y_" files are valid JSON; those holding an array or object must read without
+    // a message. Every file must read without harm and write out as text that reads back the same.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(test::testDataPath("persistence/json-suite"))) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        const std::string text = test::readFile(entry.path().string());
+        std::vector<std::string> messages;
+        const JsonValue value = parseQuiet(text, messages);
+        const std::size_t start = text.find_first_not_of(" \t\r\n");
+        const bool container = start != std::string::npos && (text[start] == '[' || text[start] == '{');
+        if (name.starts_with("y_") && container) EXPECT_TRUE(messages.empty()) << name << ": " << messages.front();
+
+        const std::string written = value.dump();
+        messages.clear();
+        if (value.kind() == Kind::Object || value.kind() == Kind::Array) {
+            EXPECT_EQ(parseQuiet(written, messages).dump(), written) << name;
+            EXPECT_TRUE(messages.empty()) << name;
+        }
+    }
+    EXPECT_GT(files, 300);
 }
