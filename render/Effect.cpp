@@ -407,7 +407,7 @@ void Effect::drawScene() {}
 void Effect::lookUpSceneUniforms() {}
 std::string Effect::sceneName() const { return {}; }
 
-void primeEffects(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context) {
+void primeEffectList(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context) {
     for (const auto& effect : effects)
         if (effect) effect->prime(context);
 }

@@ -144,7 +144,8 @@ private:
     bool cycleReported_ = false;
 };
 
-// Primes every effect in collection order (see Effect::prime).
-void primeEffects(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context);
+// Primes every effect in collection order (see Effect::prime); the project root's
+// primeEffects runs it over its "effects" collection once after a load.
+void primeEffectList(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context);
 
 }  // namespace velloran

@@ -79,6 +79,7 @@ void FontTexture::releaseCanvas() {
 
 void FontTexture::createCanvas() {
     releaseCanvas();
+    currentText.clear();  // the new canvas shows no text yet
     const int w = std::max(0, width);
     const int h = std::max(0, height);
     surface = makeRgbaSurface(w, h);
@@ -114,7 +115,6 @@ void FontTexture::upload() {
 
 void FontTexture::resize() {
     std::string text = std::move(currentText);
-    currentText.clear();
     createCanvas();
     setText(text);
 }

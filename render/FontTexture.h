@@ -30,7 +30,8 @@ public:
     FontTexture(const FontTexture&) = delete;
     FontTexture& operator=(const FontTexture&) = delete;
 
-    // A cleared canvas of width x height and its GL texture (replacing any previous ones).
+    // A cleared canvas of width x height and its GL texture (replacing any previous ones);
+    // the next setText renders whatever text it gets.
     void createCanvas();
     // Renders `text` onto the cleared canvas and uploads it; the same text again does nothing.
     // Without a font the canvas stays cleared.
