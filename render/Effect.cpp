@@ -30,31 +30,6 @@ constexpr float QuadVertices[18] = {
 int renderWidth() { return std::max(0, shell().resolution.renderWidth); }
 int renderHeight() { return std::max(0, shell().resolution.renderHeight); }
 
-}  // namespace
-
-Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* texture,
-               Effect* inputEffect, bool withFeedback, bool withScreenTexture, Scene* effectScene)
-    : program(effectProgram),
-      scene(effectScene),
-      name(std::move(effectName)),
-      feedback(withFeedback),
-      screenTexture(withScreenTexture) {
-    if (texture) textures.push_back(texture);
-    if (inputEffect) inputEffects.push_back(inputEffect);
-    if (program) buildQuad();
-}
-
-Effect::Effect(JsonValue& value) { fromJson(value); }
-
-Effect::Effect(BinaryReader& in) { readBinary(in); }
-
-Effect::~Effect() {
-    deleteQuad();
-    if (captureTexture != 0) glDeleteTextures(1, &captureTexture);
-}
-
-namespace {
-
 template <class T>
 JsonValue namesOf(const std::vector<T*>& objects) {
     JsonValue names = JsonValue::array();
@@ -77,6 +52,27 @@ std::vector<uint64_t> readIdentities(BinaryReader& in) {
 std::string identityText(uint64_t identity) { return "with identity " + std::to_string(identity); }
 
 }  // namespace
+
+Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* texture,
+               Effect* inputEffect, bool withFeedback, bool withScreenTexture, Scene* effectScene)
+    : program(effectProgram),
+      scene(effectScene),
+      name(std::move(effectName)),
+      feedback(withFeedback),
+      screenTexture(withScreenTexture) {
+    if (texture) textures.push_back(texture);
+    if (inputEffect) inputEffects.push_back(inputEffect);
+    if (program) buildQuad();
+}
+
+Effect::Effect(JsonValue& value) { fromJson(value); }
+
+Effect::Effect(BinaryReader& in) { readBinary(in); }
+
+Effect::~Effect() {
+    deleteQuad();
+    if (captureTexture != 0) glDeleteTextures(1, &captureTexture);
+}
 
 JsonValue Effect::toJson(bool) {
     JsonValue json = JsonValue::object();
