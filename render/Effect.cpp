@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "app/ShellState.h"
+#include "persistence/BinaryStream.h"
+#include "persistence/JsonValue.h"
 #include "render/FontTexture.h"
 #include "render/InputUnits.h"
 #include "render/ShaderProgram.h"
@@ -28,6 +30,27 @@ constexpr float QuadVertices[18] = {
 int renderWidth() { return std::max(0, shell().resolution.renderWidth); }
 int renderHeight() { return std::max(0, shell().resolution.renderHeight); }
 
+template <class T>
+JsonValue namesOf(const std::vector<T*>& objects) {
+    JsonValue names = JsonValue::array();
+    for (const T* object : objects) names.append(JsonValue(object ? object->name : std::string()));
+    return names;
+}
+
+template <class T>
+void writeIdentities(BinaryWriter& out, const std::vector<T*>& objects) {
+    out.writeCount(objects.size());
+    for (const T* object : objects) out.writeIdentity(identityOf(object));
+}
+
+std::vector<uint64_t> readIdentities(BinaryReader& in) {
+    std::vector<uint64_t> identities(static_cast<std::size_t>(in.readCheckedCount(8)));
+    for (uint64_t& identity : identities) identity = in.readIdentity();
+    return identities;
+}
+
+std::string identityText(uint64_t identity) { return "with identity " + std::to_string(identity); }
+
 }  // namespace
 
 Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* texture,
@@ -42,9 +65,119 @@ Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* te
     if (program) buildQuad();
 }
 
+Effect::Effect(JsonValue& value) { fromJson(value); }
+
+Effect::Effect(BinaryReader& in) { readBinary(in); }
+
 Effect::~Effect() {
     deleteQuad();
     if (captureTexture != 0) glDeleteTextures(1, &captureTexture);
+}
+
+JsonValue Effect::toJson(bool) {
+    JsonValue json = JsonValue::object();
+    json.member("name") = JsonValue(name);
+    json.member("textures") = namesOf(textures);
+    json.member("effects") = namesOf(inputEffects);
+    json.member("font_textures") = namesOf(fontTextures);
+    json.member("program") = JsonValue(program ? program->fragmentFilename : std::string());
+    json.member("feedback") = JsonValue(feedback);
+    json.member("screen_texture") = JsonValue(screenTexture);
+    if (scene) json.member("scene") = JsonValue(sceneName());
+    return json;
+}
+
+void Effect::writeBinary(BinaryWriter& out) {
+    writeIdentities(out, textures);
+    writeIdentities(out, inputEffects);
+    writeIdentities(out, fontTextures);
+    out.writeIdentity(identityOf(program));
+    out.writeString(name);
+    out.writeBool(feedback);
+    out.writeBool(screenTexture);
+    out.writeIdentity(identityOf(scene));
+}
+
+void Effect::fromJson(JsonValue& value) {
+    name = value.member("name").toText();
+    feedback = value.member("feedback").toBool();
+    screenTexture = value.member("screen_texture").toBool();
+}
+
+void Effect::readBinary(BinaryReader& in) {
+    stored_.textures = readIdentities(in);
+    stored_.inputEffects = readIdentities(in);
+    stored_.fontTextures = readIdentities(in);
+    stored_.program = in.readIdentity();
+    name = in.readString();
+    feedback = in.readBool();
+    screenTexture = in.readBool();
+    stored_.scene = in.readIdentity();
+}
+
+void Effect::reportMissing(const char* kind, std::string_view key) const {
+    // An empty key is a reference saved as deliberately empty; nothing to report.
+    if (key.empty()) return;
+    std::printf("Effect \"%s\": %s %.*s not found\n", name.c_str(), kind,
+                static_cast<int>(key.size()), key.data());
+}
+
+void Effect::resolveReferences(JsonValue& value, const NameMap<Effect>& effects,
+                               const NameMap<Texture>& textureMap,
+                               const NameMap<ShaderProgram>& programs,
+                               const NameMap<FontTexture>& fontTextureMap,
+                               const NameMap<Scene>& scenes) {
+    // Each element keeps its place even when its name matches nothing, so the inputs that
+    // follow stay on the texture units the shader was written for.
+    auto resolveList = [&](const char* key, const auto& map, auto& list, const char* kind) {
+        list.clear();
+        if (!value.hasKey(key)) return;
+        for (const JsonValue& element : value.member(key).elements()) {
+            const std::string& elementName = element.toText();
+            auto* object = lookUp(map, elementName);
+            if (!object && !elementName.empty()) reportMissing(kind, "\"" + elementName + "\"");
+            list.push_back(object);
+        }
+    };
+    resolveList("textures", textureMap, textures, "texture");
+    resolveList("effects", effects, inputEffects, "input effect");
+    resolveList("font_textures", fontTextureMap, fontTextures, "font texture");
+
+    const std::string& programName = value.member("program").toText();
+    program = lookUp(programs, programName);
+    if (!program && !programName.empty()) reportMissing("program", "\"" + programName + "\"");
+    scene = nullptr;
+    if (value.hasKey("scene")) {
+        const std::string& sceneKey = value.member("scene").toText();
+        scene = lookUp(scenes, sceneKey);
+        if (!scene && !sceneKey.empty()) reportMissing("scene", "\"" + sceneKey + "\"");
+    }
+    buildQuad();
+}
+
+void Effect::remapReferences(const IdentityMap<Effect>& effects,
+                             const IdentityMap<Texture>& textureMap,
+                             const IdentityMap<ShaderProgram>& programs,
+                             const IdentityMap<FontTexture>& fontTextureMap,
+                             const IdentityMap<Scene>& scenes) {
+    auto remapList = [&](const std::vector<uint64_t>& identities, const auto& map, auto& list,
+                         const char* kind) {
+        list.clear();
+        for (uint64_t identity : identities) {
+            auto* object = lookUp(map, identity);
+            if (!object && identity != 0) reportMissing(kind, identityText(identity));
+            list.push_back(object);
+        }
+    };
+    remapList(stored_.textures, textureMap, textures, "texture");
+    remapList(stored_.inputEffects, effects, inputEffects, "input effect");
+    remapList(stored_.fontTextures, fontTextureMap, fontTextures, "font texture");
+    program = lookUp(programs, stored_.program);
+    if (!program && stored_.program != 0) reportMissing("program", identityText(stored_.program));
+    scene = lookUp(scenes, stored_.scene);
+    if (!scene && stored_.scene != 0) reportMissing("scene", identityText(stored_.scene));
+    stored_ = {};
+    buildQuad();
 }
 
 void Effect::deleteQuad() {
@@ -268,8 +401,9 @@ SurfacePtr Effect::grabFrame() {
 // effect can hold a loaded scene these do nothing and a scene effect draws nothing.
 void Effect::drawScene() {}
 void Effect::lookUpSceneUniforms() {}
+std::string Effect::sceneName() const { return {}; }
 
-void primeEffects(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context) {
+void primeEffectList(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context) {
     for (const auto& effect : effects)
         if (effect) effect->prime(context);
 }

@@ -10,15 +10,26 @@
 // `fontTextures`, the captures of `inputEffects`, the screen copy when `screenTexture`.
 // A reference that is missing (null) keeps its unit with nothing bound, so the other inputs
 // stay on the units the shader expects. An effect without a built program draws nothing.
+//
+// JSON: "name", "textures", "effects", "font_textures" (arrays of names), "program" (the
+// program's fragment file name), "feedback", "screen_texture" and, when it has one, "scene".
+// Binary: u64 count and identities of textures, input effects and font textures, the program
+// identity, the name, feedback u8, screen texture u8, the scene identity (0 = none).
+// References are filled after every object of the project exists: resolveReferences (JSON)
+// or remapReferences (binary). A name or identity that matches nothing leaves that reference
+// missing and is reported on standard output.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "persistence/ISerializable.h"
 #include "render/Buffer.h"
+#include "render/References.h"
 #include "render/RenderContext.h"
 #include "render/Surface.h"
 
@@ -29,16 +40,33 @@ class Texture;
 class FontTexture;
 class Scene;
 
-class Effect {
+class Effect : public ISerializable {
 public:
     // A given texture or input effect becomes the only element of its list; the quad is built
     // when a program is given.
     explicit Effect(std::string name, ShaderProgram* program = nullptr, Texture* texture = nullptr,
                     Effect* inputEffect = nullptr, bool feedback = false, bool screenTexture = false,
                     Scene* scene = nullptr);
-    virtual ~Effect();
+    explicit Effect(JsonValue& value);  // own fields only; then resolveReferences
+    explicit Effect(BinaryReader& in);  // own fields and identities; then remapReferences
+    ~Effect() override;
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;
+
+    // Fills the references from the names in the effect's JSON object, then buildQuad.
+    void resolveReferences(JsonValue& value, const NameMap<Effect>& effects,
+                           const NameMap<Texture>& textures, const NameMap<ShaderProgram>& programs,
+                           const NameMap<FontTexture>& fontTextures, const NameMap<Scene>& scenes);
+    // Replaces the identities read by readBinary with the objects, then buildQuad.
+    void remapReferences(const IdentityMap<Effect>& effects, const IdentityMap<Texture>& textures,
+                         const IdentityMap<ShaderProgram>& programs,
+                         const IdentityMap<FontTexture>& fontTextures,
+                         const IdentityMap<Scene>& scenes);
+
+    JsonValue toJson(bool projectFiles) override;  // `projectFiles` does not matter here
+    void writeBinary(BinaryWriter& out) override;
+    void fromJson(JsonValue& value) override;
+    void readBinary(BinaryReader& in) override;
 
     // The quad's vertex array and buffer for the current program (again after a program change).
     void buildQuad();
@@ -97,14 +125,27 @@ private:
     void bindUnit(int unit, uint32_t texture);
     void deleteQuad();
 
+    void reportMissing(const char* kind, std::string_view key) const;
+
     // The scene hooks: the only places the effect talks to its scene.
     void drawScene();
     void lookUpSceneUniforms();
+    std::string sceneName() const;
+
+    struct StoredIdentities {
+        std::vector<uint64_t> textures;
+        std::vector<uint64_t> inputEffects;
+        std::vector<uint64_t> fontTextures;
+        uint64_t program = 0;
+        uint64_t scene = 0;
+    };
+    StoredIdentities stored_;
 
     bool cycleReported_ = false;
 };
 
-// Primes every effect in collection order (see Effect::prime).
-void primeEffects(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context);
+// Primes every effect in collection order (see Effect::prime); the project root's
+// primeEffects runs it over its "effects" collection once after a load.
+void primeEffectList(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context);
 
 }  // namespace velloran

@@ -4,7 +4,13 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <climits>
+#include <cstdio>
+
+#include "persistence/BinaryStream.h"
+#include "persistence/JsonValue.h"
 #include "render/GlyphMetrics.h"
+#include "render/ResourcePath.h"
 #include "render/Surface.h"
 #include "render/TextureMaker.h"
 
@@ -16,7 +22,63 @@ Font::Font(std::string fontName, std::string path, std::vector<uint8_t> bytes, i
     openFont();
 }
 
+Font::Font(const std::string& path, int size)
+    : filename(path), fontBytes(ByteBuffer::fromFile(path)), pointSize(size) {
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer, "%s (%d pt)", path.c_str(), size);
+    name = buffer;
+    openFont();
+}
+
+Font::Font(JsonValue& value) {
+    fromJson(value);
+    openFont();
+}
+
+Font::Font(BinaryReader& in) {
+    readBinary(in);
+    openFont();
+}
+
 Font::~Font() { closeFont(); }
+
+JsonValue Font::toJson(bool projectFiles) {
+    JsonValue json = JsonValue::object();
+    json.member("name") = JsonValue(name);
+    json.member("ptsize") = JsonValue(pointSize);
+    json.member("filename") = JsonValue(filename);
+    if (projectFiles) {
+        writeResourceFile(filename, fontBytes.data.data(), fontBytes.data.size());
+    } else {
+        json.member("font_buffer") = fontBytes.toJson(projectFiles);
+    }
+    return json;
+}
+
+void Font::writeBinary(BinaryWriter& out) {
+    out.writeString(name);
+    out.writeString(filename);
+    out.writeInt32(pointSize);
+    fontBytes.writeBinary(out);
+}
+
+void Font::fromJson(JsonValue& value) {
+    name = value.member("name").toText();
+    pointSize = value.member("ptsize").toInt();
+    filename = value.member("filename").toText();
+    if (value.hasKey("font_buffer")) {
+        fontBytes = ByteBuffer(value.member("font_buffer"));
+    } else {
+        fontBytes = ByteBuffer::fromFile(filename);
+    }
+}
+
+void Font::readBinary(BinaryReader& in) {
+    name = in.readString();
+    filename = in.readString();
+    pointSize = in.readInt32();
+    fontBytes = ByteBuffer(in);
+}
 
 void Font::closeFont() {
     if (ttfFont) TTF_CloseFont(ttfFont);
@@ -28,9 +90,10 @@ void Font::closeFont() {
 void Font::openFont() {
     closeFont();
     if (!TTF_WasInit()) TTF_Init();
-    if (!fontBytes.empty()) {
+    if (!fontBytes.empty() && fontBytes.length() <= INT_MAX) {
         // The stream reads `fontBytes` in place; SDL_ttf closes it together with the font.
-        SDL_RWops* stream = SDL_RWFromConstMem(fontBytes.data(), static_cast<int>(fontBytes.size()));
+        SDL_RWops* stream =
+            SDL_RWFromConstMem(fontBytes.data.data(), static_cast<int>(fontBytes.length()));
         ttfFont = TTF_OpenFontRW(stream, 1, pointSize);
     }
     buildAtlas();

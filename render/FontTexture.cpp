@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "persistence/BinaryStream.h"
+#include "persistence/JsonValue.h"
 #include "render/Font.h"
 #include "render/TextureMaker.h"
 
@@ -16,7 +18,58 @@ FontTexture::FontTexture(std::string textureName, int canvasWidth, int canvasHei
     createCanvas();
 }
 
+FontTexture::FontTexture(JsonValue& value) { fromJson(value); }
+
+FontTexture::FontTexture(BinaryReader& in) { readBinary(in); }
+
 FontTexture::~FontTexture() { releaseCanvas(); }
+
+void FontTexture::attachFont(JsonValue& value, const NameMap<Font>& fonts) {
+    font = lookUp(fonts, value.member("font").toText());
+    createCanvas();
+}
+
+void FontTexture::attachFontByIdentity(const IdentityMap<Font>& fonts) {
+    font = lookUp(fonts, storedFontIdentity_);
+    createCanvas();
+}
+
+JsonValue FontTexture::toJson(bool) {
+    JsonValue json = JsonValue::object();
+    json.member("name") = JsonValue(name);
+    json.member("width") = JsonValue(width);
+    json.member("height") = JsonValue(height);
+    json.member("font") = JsonValue(font ? font->name : std::string());
+    json.member("center") = JsonValue(centered);
+    json.member("chars_per_beat") = JsonValue(charsPerBeat);
+    return json;
+}
+
+void FontTexture::writeBinary(BinaryWriter& out) {
+    out.writeString(name);
+    out.writeInt32(width);
+    out.writeInt32(height);
+    out.writeIdentity(identityOf(font));
+    out.writeBool(centered);
+    out.writeInt32(charsPerBeat);
+}
+
+void FontTexture::fromJson(JsonValue& value) {
+    name = value.member("name").toText();
+    width = value.member("width").toInt();
+    height = value.member("height").toInt();
+    centered = value.member("center").toBool();
+    charsPerBeat = value.hasKey("chars_per_beat") ? value.member("chars_per_beat").toInt() : -1;
+}
+
+void FontTexture::readBinary(BinaryReader& in) {
+    name = in.readString();
+    width = in.readInt32();
+    height = in.readInt32();
+    storedFontIdentity_ = in.readIdentity();
+    centered = in.readBool();
+    charsPerBeat = in.readInt32();
+}
 
 void FontTexture::releaseCanvas() {
     surface.reset();
@@ -26,10 +79,12 @@ void FontTexture::releaseCanvas() {
 
 void FontTexture::createCanvas() {
     releaseCanvas();
+    currentText.clear();  // the new canvas shows no text yet
     const int w = std::max(0, width);
     const int h = std::max(0, height);
     surface = makeRgbaSurface(w, h);
-    glTexture = makeClampedTexture(w, h, surface ? surface->pixels : nullptr);
+    // A canvas SDL cannot allocate (an absurd size from a damaged file) gets an empty texture.
+    glTexture = surface ? makeClampedTexture(w, h, surface->pixels) : makeClampedTexture(0, 0, nullptr);
 }
 
 void FontTexture::setText(std::string_view text) {
@@ -60,7 +115,6 @@ void FontTexture::upload() {
 
 void FontTexture::resize() {
     std::string text = std::move(currentText);
-    currentText.clear();
     createCanvas();
     setText(text);
 }

@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#include "persistence/BinaryStream.h"
+#include "persistence/JsonValue.h"
+#include "persistence/WholeFile.h"
+#include "render/ResourcePath.h"
 #include "render/ShaderSources.h"
 
 namespace velloran {
@@ -49,7 +53,77 @@ ShaderProgram::ShaderProgram(std::string vertex, std::string fragment) : ShaderP
     build();
 }
 
+ShaderProgram::ShaderProgram(JsonValue& value) : ShaderProgram(Unbuilt{}) { fromJson(value); }
+
+ShaderProgram::ShaderProgram(BinaryReader& in) : ShaderProgram(Unbuilt{}) { readBinary(in); }
+
 ShaderProgram::~ShaderProgram() { deleteGlObjects(); }
+
+void ShaderProgram::loadSourcesFromFiles() {
+    std::printf("Loading file %s\n", vertexFilename.c_str());
+    vertexSource = readWholeText(vertexFilename);
+    std::printf("Loading file %s\n", fragmentFilename.c_str());
+    fragmentSource = readWholeText(fragmentFilename);
+}
+
+void ShaderProgram::saveSourcesToFiles() {
+    requireWritableResourcePath(vertexFilename);
+    requireWritableResourcePath(fragmentFilename);
+    writeResourceFile(vertexFilename, vertexSource.data(), vertexSource.size());
+    writeResourceFile(fragmentFilename, fragmentSource.data(), fragmentSource.size());
+}
+
+JsonValue ShaderProgram::toJson(bool projectFiles) {
+    JsonValue json = JsonValue::object();
+    json.member("vertex_shader_filename") = JsonValue(vertexFilename);
+    json.member("fragment_shader_filename") = JsonValue(fragmentFilename);
+    if (projectFiles) {
+        saveSourcesToFiles();
+    } else {
+        json.member("vertex_shader_source") = JsonValue(vertexSource);
+        json.member("fragment_shader_source") = JsonValue(fragmentSource);
+    }
+    JsonValue& defs = json.member("uniform_defs");
+    defs = JsonValue::array();
+    for (auto& def : uniformDefs) defs.append(def->toJson(projectFiles));
+    return json;
+}
+
+void ShaderProgram::writeBinary(BinaryWriter& out) {
+    out.writeString(vertexFilename);
+    out.writeString(vertexSource);
+    out.writeString(fragmentFilename);
+    out.writeString(fragmentSource);
+    out.writeCount(uniformDefs.size());
+    for (auto& def : uniformDefs) def->writeBinary(out);
+}
+
+void ShaderProgram::fromJson(JsonValue& value) {
+    vertexFilename = value.member("vertex_shader_filename").toText();
+    fragmentFilename = value.member("fragment_shader_filename").toText();
+    if (value.hasKey("fragment_shader_source")) {
+        vertexSource = value.member("vertex_shader_source").toText();
+        fragmentSource = value.member("fragment_shader_source").toText();
+    } else {
+        loadSourcesFromFiles();
+    }
+    uniformDefs.clear();
+    if (value.hasKey("uniform_defs"))
+        for (JsonValue& element : value.member("uniform_defs").elements())
+            uniformDefs.push_back(std::make_unique<UniformDef>(element));
+    recompile();
+}
+
+void ShaderProgram::readBinary(BinaryReader& in) {
+    vertexFilename = in.readString();
+    vertexSource = in.readString();
+    fragmentFilename = in.readString();
+    fragmentSource = in.readString();
+    const uint64_t count = in.readCheckedCount(MinUniformDefRecordSize);
+    uniformDefs.clear();
+    for (uint64_t i = 0; i < count; ++i) uniformDefs.push_back(std::make_unique<UniformDef>(in));
+    recompile();
+}
 
 void ShaderProgram::build() {
     createShaders();

@@ -12,11 +12,18 @@
 // Vertex attributes are bound before linking: "vp" (position) to 0, "vn" (normal) to 1 and
 // "vt" (texture coordinate) to 2, the indices scene geometry feeds. A shader may instead
 // declare explicit `layout(location = n)` inputs; those take precedence.
+//
+// JSON: "vertex_shader_filename", "fragment_shader_filename", "uniform_defs" and, unless the
+// project is saved with its files, "vertex_shader_source" and "fragment_shader_source". The
+// presence of "fragment_shader_source" decides whether the texts come from the JSON or from
+// the two files. Binary: vertex file name, vertex source, fragment file name, fragment source
+// (string records), u64 definition count, the definitions.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "persistence/ISerializable.h"
 #include "render/UniformDef.h"
 
 namespace velloran {
@@ -31,14 +38,17 @@ inline constexpr const char* LinkerErrorPrefix = "LINKER ERROR: ";
 inline constexpr const char* DefaultVertexFilename = "resources/default.vert";
 inline constexpr const char* DefaultFragmentFilename = "resources/untitled.frag";
 
-class ShaderProgram {
+class ShaderProgram : public ISerializable {
 public:
     // The default vertex shader and an empty fragment shader, built at once. The empty
     // fragment shader fails to compile; assign a fragment source and `recompile`.
     ShaderProgram();
     // Both texts given, built at once; the file names are the defaults.
     ShaderProgram(std::string vertexSource, std::string fragmentSource);
-    ~ShaderProgram();
+    // Empty fields, then fromJson / readBinary (each ends with a build).
+    explicit ShaderProgram(JsonValue& value);
+    explicit ShaderProgram(BinaryReader& in);
+    ~ShaderProgram() override;
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
 
@@ -51,6 +61,19 @@ public:
     void lookupLocations();
     // Deletes the program and both shaders and builds everything again (the editor's Compile).
     void recompile();
+
+    // Prints "Loading file <path>" and reads each text from its file (a missing file gives an
+    // empty text and a notice). Does not compile.
+    void loadSourcesFromFiles();
+    // Writes both texts to their files; throws SaveError when a name points outside the working
+    // directory or a file cannot be written.
+    void saveSourcesToFiles();
+
+    // With `projectFiles` the texts are written to their files first and left out of the JSON.
+    JsonValue toJson(bool projectFiles) override;
+    void writeBinary(BinaryWriter& out) override;
+    void fromJson(JsonValue& value) override;
+    void readBinary(BinaryReader& in) override;
 
     // True when the current program object linked; an unlinked program is never drawn.
     bool isLinked() const { return linked_; }

@@ -4,16 +4,25 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <climits>
 #include <cstdio>
 
+#include "persistence/BinaryStream.h"
+#include "persistence/JsonValue.h"
+#include "persistence/WholeFile.h"
+#include "render/ResourcePath.h"
 #include "render/Surface.h"
 #include "render/TextureMaker.h"
 
 namespace velloran {
 
+Texture::Texture(const std::string& path)
+    : imageBytes(std::make_unique<ByteBuffer>(readWholeFile(path))), name(path) {
+    decodeAndUpload();
+}
+
 Texture::Texture(std::string textureName, const void* bytes, std::size_t length)
-    : imageBytes(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length),
-      name(std::move(textureName)) {
+    : imageBytes(std::make_unique<ByteBuffer>(length, bytes)), name(std::move(textureName)) {
     decodeAndUpload();
 }
 
@@ -23,8 +32,12 @@ Texture::Texture(int blankWidth, int blankHeight) : width(blankWidth), height(bl
                   height);
     name = buffer;
     SurfacePtr canvas = makeRgbaSurface(width, height);
-    glTexture = makeClampedTexture(width, height, canvas ? canvas->pixels : nullptr);
+    glTexture = canvas ? makeClampedTexture(width, height, canvas->pixels) : 0;
 }
+
+Texture::Texture(JsonValue& value) { fromJson(value); }
+
+Texture::Texture(BinaryReader& in) { readBinary(in); }
 
 Texture::~Texture() {
     if (glTexture != 0) glDeleteTextures(1, &glTexture);
@@ -34,8 +47,9 @@ void Texture::decodeAndUpload() {
     if (glTexture != 0) glDeleteTextures(1, &glTexture);
     glTexture = 0;
     width = height = 0;
-    if (imageBytes.empty()) return;
-    SDL_RWops* stream = SDL_RWFromConstMem(imageBytes.data(), static_cast<int>(imageBytes.size()));
+    if (!imageBytes || imageBytes->empty() || imageBytes->length() > INT_MAX) return;
+    SDL_RWops* stream =
+        SDL_RWFromConstMem(imageBytes->data.data(), static_cast<int>(imageBytes->length()));
     SurfacePtr image(IMG_Load_RW(stream, 1));
     if (!image) return;
     SurfacePtr canvas = makeRgbaSurface(image->w, image->h);
@@ -44,6 +58,40 @@ void Texture::decodeAndUpload() {
     glTexture = makeClampedTexture(image->w, image->h, canvas->pixels);
     width = image->w;
     height = image->h;
+}
+
+JsonValue Texture::toJson(bool projectFiles) {
+    JsonValue json = JsonValue::object();
+    json.member("name") = JsonValue(name);
+    if (!imageBytes) return json;
+    if (projectFiles) {
+        writeResourceFile(name, imageBytes->data.data(), imageBytes->data.size());
+    } else {
+        json.member("image_buffer") = imageBytes->toJson(projectFiles);
+    }
+    return json;
+}
+
+void Texture::writeBinary(BinaryWriter& out) {
+    if (!imageBytes) return;
+    out.writeString(name);
+    imageBytes->writeBinary(out);
+}
+
+void Texture::fromJson(JsonValue& value) {
+    name = value.member("name").toText();
+    if (value.hasKey("image_buffer")) {
+        imageBytes = std::make_unique<ByteBuffer>(value.member("image_buffer"));
+    } else {
+        imageBytes = std::make_unique<ByteBuffer>(readWholeFile(name));
+    }
+    decodeAndUpload();
+}
+
+void Texture::readBinary(BinaryReader& in) {
+    name = in.readString();
+    imageBytes = std::make_unique<ByteBuffer>(in);
+    decodeAndUpload();
 }
 
 }  // namespace velloran

@@ -5,32 +5,49 @@
 // Decoding blits the image onto a transparent RGBA canvas, so an image with an alpha channel
 // ends up with its colour multiplied by alpha. An image that does not decode gives texture 0
 // and size 0 x 0; binding it binds no texture.
+//
+// JSON: "name" and, unless the project is saved with its files, "image_buffer" (base64). Without
+// "image_buffer" the bytes are read from the file `name`. Binary: name as a string record, then
+// the bytes as a byte-buffer record; a blank texture (no bytes) writes nothing.
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "persistence/ByteBuffer.h"
+#include "persistence/ISerializable.h"
 
 namespace velloran {
 
-class Texture {
+class Texture : public ISerializable {
 public:
-    // Name and encoded bytes in memory (built-in images, tests).
+    // The file's bytes (a missing file gives a notice and no texture); `name` = the path.
+    explicit Texture(const std::string& path);
+    // Name and encoded bytes in memory (built-in images).
     Texture(std::string name, const void* bytes, std::size_t length);
     // A blank zero-filled texture of the given size with no bytes (the sound texture).
     Texture(int width, int height);
-    virtual ~Texture();
+    explicit Texture(JsonValue& value);  // fromJson
+    explicit Texture(BinaryReader& in);  // readBinary
+    ~Texture() override;
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
     // Decodes `imageBytes` and uploads the result into a new GL texture.
     void decodeAndUpload();
 
+    // With `projectFiles` the bytes are written to the file `name` (SaveError when the name
+    // points outside the working directory or the write fails) and left out of the JSON.
+    JsonValue toJson(bool projectFiles) override;
+    void writeBinary(BinaryWriter& out) override;
+    void fromJson(JsonValue& value) override;
+    void readBinary(BinaryReader& in) override;
+
     uint32_t glTexture = 0;
-    std::vector<uint8_t> imageBytes;
+    std::unique_ptr<ByteBuffer> imageBytes;  // none for a blank texture
     std::string name;
-    int width = 0;
-    int height = 0;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 }  // namespace velloran

@@ -2,10 +2,45 @@
 
 #include <algorithm>
 
+#include "persistence/BinaryStream.h"
+#include "persistence/JsonValue.h"
+
 namespace velloran {
 
 UniformDef::UniformDef(std::string name, float minValue, float maxValue, float defaultValue)
     : name(std::move(name)), minValue(minValue), maxValue(maxValue), defaultValue(defaultValue) {}
+
+UniformDef::UniformDef(JsonValue& value) { fromJson(value); }
+
+UniformDef::UniformDef(BinaryReader& in) { readBinary(in); }
+
+JsonValue UniformDef::toJson(bool) {
+    return JsonValue{{"name", name},
+                     {"min_val", minValue},
+                     {"max_val", maxValue},
+                     {"default_val", defaultValue}};
+}
+
+void UniformDef::writeBinary(BinaryWriter& out) {
+    out.writeString(name);
+    out.writeFloat(minValue);
+    out.writeFloat(maxValue);
+    out.writeFloat(defaultValue);
+}
+
+void UniformDef::fromJson(JsonValue& value) {
+    name = value.member("name").toText();
+    minValue = static_cast<float>(value.member("min_val").toFloat());
+    maxValue = static_cast<float>(value.member("max_val").toFloat());
+    defaultValue = static_cast<float>(value.member("default_val").toFloat());
+}
+
+void UniformDef::readBinary(BinaryReader& in) {
+    name = in.readString();
+    minValue = in.readFloat();
+    maxValue = in.readFloat();
+    defaultValue = in.readFloat();
+}
 
 bool isCameraDefinitionName(std::string_view name) {
     return std::find(CameraDefinitionNames.begin(), CameraDefinitionNames.end(), name) !=

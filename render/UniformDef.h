@@ -1,19 +1,33 @@
 #pragma once
 // A user float uniform of a shader program: its name, the slider range and the value used when
-// no control point applies. The program fills `location` at every link.
+// no control point applies. The program fills `location` at every link; it is not saved.
+//
+// JSON: {"name", "min_val", "max_val", "default_val"}; a bound that is not a JSON floating-point
+// number (an integer included) reads as 0.0. Binary: name as a string record, then minimum,
+// maximum and default as 32-bit floats.
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "persistence/ISerializable.h"
+
 namespace velloran {
 
-class UniformDef {
+class UniformDef : public ISerializable {
 public:
     UniformDef() = default;
     UniformDef(std::string name, float minValue, float maxValue, float defaultValue);
+    explicit UniformDef(JsonValue& value);  // defaults, then fromJson
+    explicit UniformDef(BinaryReader& in);  // reads the binary record
+
+    JsonValue toJson(bool projectFiles) override;  // `projectFiles` does not matter here
+    void writeBinary(BinaryWriter& out) override;
+    void fromJson(JsonValue& value) override;
+    void readBinary(BinaryReader& in) override;
 
     std::string name;           // GLSL uniform name, also the control-track name
     float minValue = 0.0f;      // slider range
@@ -21,6 +35,9 @@ public:
     float defaultValue = 0.0f;  // used outside any control point
     int location = -1;          // in the owning program's current link; -1 = not active
 };
+
+// Bytes a UniformDef record takes at least: a string record (8 + 1) and three floats.
+inline constexpr std::size_t MinUniformDefRecordSize = 21;
 
 using UniformDefList = std::vector<std::unique_ptr<UniformDef>>;
 

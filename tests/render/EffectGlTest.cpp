@@ -196,7 +196,7 @@ TEST_F(EffectGl, PrimeDrawsEveryEffectAndSkipsOnesWithoutProgram) {
     effects.push_back(std::make_unique<Effect>("no program yet"));
     effects.push_back(std::make_unique<Effect>("green", green.get()));
     RenderContext context;
-    primeEffects(effects, context);
+    primeEffectList(effects, context);
     expectPixel(10, 10, {0, 255, 0, 255}, "primed");
 }
 

@@ -25,7 +25,13 @@ protected:
         glDisable(GL_BLEND);
         clear(0, 0, 0);
     }
-    void TearDown() override { glDisable(GL_BLEND); }
+    void TearDown() override {
+        glDisable(GL_BLEND);
+        // Nothing the renderer does on its normal paths, failed builds included, may raise a GL error.
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
 
     static void clear(float r, float g, float b) {
         glClearColor(r, g, b, 1.0f);

@@ -70,8 +70,6 @@ TEST_F(ShaderProgramGl, FailedBuildsKeepTheirMessageAndDrawNothing) {
         drawWith(program);
         EXPECT_TRUE(colourNear(readPixel(10, 10), {0, 0, 255, 255})) << describe(readPixel(10, 10));
     }
-    while (glGetError() != GL_NO_ERROR) {
-    }
 
     // A default program fails until it gets a fragment source and is rebuilt.
     ShaderProgram program;
@@ -119,4 +117,14 @@ TEST_F(ShaderProgramGl, SceneAttributesHaveFixedIndices) {
     EXPECT_EQ(glGetAttribLocation(program.programId, "vp"), 0);
     EXPECT_EQ(glGetAttribLocation(program.programId, "vn"), 1);
     EXPECT_EQ(glGetAttribLocation(program.programId, "vt"), 2);
+
+    // Explicit locations win over the names.
+    ShaderProgram explicitLayout(
+        "#version 150\n#extension GL_ARB_explicit_attrib_location : require\n"
+        "layout(location = 1) in vec3 n;\nin vec3 vp;\nout vec3 v;\n"
+        "void main() { v = n; gl_Position = vec4(vp, 1.0); }\n",
+        "#version 150\nin vec3 v;\nout vec4 fragColor;\nvoid main() { fragColor = vec4(v, 1.0); }\n");
+    ASSERT_TRUE(explicitLayout.isLinked()) << explicitLayout.compileLog;
+    EXPECT_EQ(glGetAttribLocation(explicitLayout.programId, "n"), 1);
+    EXPECT_EQ(explicitLayout.vpAttribLocation, 0);
 }

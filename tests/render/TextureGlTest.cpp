@@ -54,7 +54,7 @@ TEST_F(TextureGl, DecodedAlphaImageHasPremultipliedColour) {
 
     Texture blank(1024, 2);
     EXPECT_NE(blank.glTexture, 0u);
-    EXPECT_TRUE(blank.imageBytes.empty());
+    EXPECT_FALSE(blank.imageBytes);
     EXPECT_EQ(blank.name.rfind("Texture ", 0), 0u);
     EXPECT_NE(blank.name.find("(1024 x 2)"), std::string::npos) << blank.name;
 }

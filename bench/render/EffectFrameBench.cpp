@@ -1,0 +1,135 @@
+// One frame of 8 effects at 1280 x 720, each fed by its own input effect, drawn the way the
+// player draws an effect event: with the input pre-rendered and captured (read back from the
+// back buffer and uploaded into its texture), and the same draws without the captures. The
+// capture share of a frame is 1 - without / with; "CaptureOnly" times the 8 read-backs alone.
+//
+// Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/render_bench
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/ShellState.h"
+#include "render/Effect.h"
+#include "render/ShaderProgram.h"
+#include "render/ShaderSources.h"
+
+using namespace velloran;
+
+namespace {
+
+constexpr int Width = 1280;
+constexpr int Height = 720;
+constexpr int EffectCount = 8;
+
+const char* MainBody =
+    "void mainImage(out vec4 fragColor, in vec2 fragCoord)\n"
+    "{\n"
+    "    vec2 uv = fragCoord / iResolution.xy;\n"
+    "    vec4 col = vec4(0.5 + 0.5 * cos(iTime + uv.xyx + vec3(0, 2, 4)), 1.0);\n"
+    "    fragColor = mix(texture(iChannel0, uv), col, 0.5);\n"
+    "}\n";
+
+struct Frame {
+    std::unique_ptr<ShaderProgram> inputProgram;
+    std::unique_ptr<ShaderProgram> mainProgram;
+    std::vector<std::unique_ptr<Effect>> inputs;
+    std::vector<std::unique_ptr<Effect>> mains;
+
+    Frame() {
+        inputProgram = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource),
+                                                       defaultFragmentSource());
+        mainProgram = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource),
+                                                      withShaderToyHeader(MainBody));
+        for (int i = 0; i < EffectCount; ++i) {
+            inputs.push_back(std::make_unique<Effect>("input", inputProgram.get()));
+            mains.push_back(
+                std::make_unique<Effect>("main", mainProgram.get(), nullptr, inputs.back().get()));
+        }
+    }
+};
+
+// Built in main once the context exists and released before it goes.
+std::unique_ptr<Frame> currentFrame;
+
+Frame& frame() { return *currentFrame; }
+
+void BM_FrameWithCaptures(benchmark::State& state) {
+    Frame& f = frame();
+    for (auto _ : state) {
+        RenderContext context;
+        context.beat = 1.0f;
+        for (auto& effect : f.mains) {
+            effect->prerenderInputs(context);
+            effect->drawForEvent(context);
+        }
+        glFinish();
+    }
+}
+
+void BM_FrameWithoutCaptures(benchmark::State& state) {
+    Frame& f = frame();
+    for (auto _ : state) {
+        RenderContext context;
+        context.beat = 1.0f;
+        for (int i = 0; i < EffectCount; ++i) {
+            glUseProgram(f.inputProgram->programId);
+            f.inputs[static_cast<std::size_t>(i)]->applyUniformDefaults();
+            f.inputs[static_cast<std::size_t>(i)]->render(context, false);
+            f.mains[static_cast<std::size_t>(i)]->drawForEvent(context);
+        }
+        glFinish();
+    }
+}
+
+void BM_CaptureOnly(benchmark::State& state) {
+    Frame& f = frame();
+    glFinish();
+    for (auto _ : state) {
+        for (auto& input : f.inputs) input->captureScreen();
+        glFinish();
+    }
+}
+
+BENCHMARK(BM_FrameWithCaptures)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameWithoutCaptures)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CaptureOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "render_bench: SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* window = SDL_CreateWindow("render_bench", 0, 0, Width, Height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    glewExperimental = GL_TRUE;
+    if (!context || glewInit() != GLEW_OK) {
+        std::fprintf(stderr, "render_bench: no OpenGL 3.2 context: %s\n", SDL_GetError());
+        return 1;
+    }
+    shell().resolution = {Width, Height, Width, Height};
+    glViewport(0, 0, Width, Height);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    currentFrame = std::make_unique<Frame>();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    currentFrame.reset();
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#include "render/ResourcePath.h"
+
+#include <string>
+
+#include "persistence/SaveError.h"
+#include "persistence/WholeFile.h"
+
+namespace velloran {
+
+bool isWritableResourcePath(std::string_view path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
+    if (path.size() >= 2 && path[1] == ':') return false;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        std::size_t end = path.find_first_of("/\\", begin);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(begin, end - begin) == "..") return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+void requireWritableResourcePath(std::string_view path) {
+    if (!isWritableResourcePath(path))
+        throw SaveError("Refusing to write resource file outside the working directory: " +
+                        std::string(path));
+}
+
+void writeResourceFile(std::string_view path, const void* bytes, std::size_t count) {
+    requireWritableResourcePath(path);
+    const std::string file(path);
+    if (!writeWholeFile(file, bytes, count)) throw SaveError("Cannot write resource file: " + file);
+}
+
+}  // namespace velloran
