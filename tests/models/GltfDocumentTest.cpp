@@ -1,5 +1,7 @@
 #include "render/Camera.h"
 #include "render/GltfDocument.h"
+#include "render/Model.h"
+#include "persistence/LoadError.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -166,4 +168,14 @@ TEST(Camera, MatricesMatchTheStandardLookAtAndPerspective) {
     const glm::mat4 reference = glm::perspectiveRH_NO(glm::radians(60.0f), 1.5f, 0.5f, 200.0f);
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) EXPECT_NEAR(projection[c][r], reference[c][r], 1e-5f) << c << "," << r;
+}
+
+TEST(Model, MissingFileIsALoadError) {
+    Model model;
+    try {
+        model.loadFile("resources/missing.gltf");
+        FAIL() << "no error";
+    } catch (const LoadError& error) {
+        EXPECT_STREQ(error.what(), "File not found: resources/missing.gltf");
+    }
 }
