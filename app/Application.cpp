@@ -1,5 +1,225 @@
 #include "app/Application.h"
 
+#include <GL/glew.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/FrameControl.h"
+#include "app/Loader.h"
+#include "app/ProjectSource.h"
+#include "app/ShellState.h"
+#include "app/Status.h"
+#include "app/Transport.h"
+#include "editor/Editor.h"
+#include "persistence/Demo.h"
+
 namespace velloran {
-int runApplication(const std::string&) { return 0; }
+
+namespace {
+
+constexpr const char* WindowTitle = "Velloran :: 0.10";
+
+class SdlTicks : public TickSource {
+public:
+    uint32_t ticks() override { return SDL_GetTicks(); }
+};
+
+class MixerMusic : public MusicControl {
+public:
+    void pause() override { Mix_PauseMusic(); }
+    void resume() override { Mix_ResumeMusic(); }
+    void setPositionSeconds(double seconds) override { Mix_SetMusicPosition(seconds); }
+};
+
+class SdlWindowControl : public WindowControl {
+public:
+    explicit SdlWindowControl(SDL_Window* window) : window_(window) {}
+    void setFullscreenDesktop(bool fullscreen) override {
+        SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    void setResizable(bool resizable) override { SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE); }
+
+private:
+    SDL_Window* window_;
+};
+
+void printStartupFailure(const char* step, const char* detail) {
+    std::fprintf(stderr, "Velloran could not start: %s failed: %s\n", step, detail);
+    std::fflush(stderr);
+}
+
+void setGlAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+// Shaders use "#version 150", which needs OpenGL 3.2.
+bool glVersionSupported() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return major > 3 || (major == 3 && minor >= 2);
+}
+
+void printGlStrings() {
+    auto text = [](GLenum name) {
+        const GLubyte* s = glGetString(name);
+        return s ? reinterpret_cast<const char*>(s) : "";
+    };
+    std::printf("OpenGL version: %s\n", text(GL_VERSION));
+    std::printf("GLSL version: %s\n", text(GL_SHADING_LANGUAGE_VERSION));
+    std::printf("Vendor: %s\n", text(GL_VENDOR));
+    std::printf("Renderer: %s\n", text(GL_RENDERER));
+}
+
+void initUi(SDL_Window* window, SDL_GLContext context) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ImGui_ImplSDL2_InitForOpenGL(window, context);
+    ImGui_ImplOpenGL3_Init("#version 150");
+    io.ConfigWindowsMoveFromTitleBarOnly = true;
+    ImGui::StyleColorsDark();
+}
+
+void runFrameLoop(ShellState& state, FrameControl& frames, Demo& demo) {
+    ImGuiIO& io = ImGui::GetIO();
+    while (!state.quitRequested) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        frames.beginFrame();
+
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_QUIT) frames.quitEvent();
+            else if (event.type == SDL_KEYUP) frames.keyReleased(event.key.keysym.sym, event.key.keysym.mod);
+        }
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        bool ownsView = false;
+        if (state.editorVisible) {
+            ownsView = drawEditor(state.projectFileName, frames.ctrlKey(), frames.ctrlShiftKey());
+        } else {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_None);
+        }
+        ImGui::Render();
+        SDL_GL_MakeCurrent(state.mainWindow, state.glContext);
+        glClearColor(0.45f, 0.55f, 0.60f, 1.00f);
+        glClear(GL_COLOR_BUFFER_BIT);
+
+        if (!state.editorVisible || !ownsView) {
+            state.resolution.renderWidth = static_cast<int32_t>(io.DisplaySize.x);
+            state.resolution.renderHeight = static_cast<int32_t>(io.DisplaySize.y);
+            glViewport(0, 0, state.resolution.renderWidth, state.resolution.renderHeight);
+            demo.renderAtBeat(state.currentBeat);
+        }
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(state.mainWindow);
+        SDL_Delay(2);
+    }
+}
+
+}  // namespace
+
+int runApplication(const std::string& exePath) {
+    ShellState& state = shell();
+
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        SDL_Log("Failed to initialize SDL: %s", SDL_GetError());
+        printStartupFailure("SDL_Init", SDL_GetError());
+        return 1;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) == -1) {
+        printStartupFailure("opening the audio device (Mix_OpenAudio)", Mix_GetError());
+        return -1;
+    }
+    Mix_QuerySpec(&state.audioSpec.frequency, &state.audioSpec.format, &state.audioSpec.channels);
+    TTF_Init();
+    setGlAttributes();
+
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        SDL_Log("SDL_GetDesktopDisplayMode failed: %s", SDL_GetError());
+        printStartupFailure("SDL_GetDesktopDisplayMode", SDL_GetError());
+        return 1;
+    }
+    state.resolution = Resolution{};
+    state.resolution.windowWidth = state.resolution.renderWidth = desktop.w;
+    state.resolution.windowHeight = state.resolution.renderHeight = desktop.w * 9 / 16;
+
+    state.mainWindow = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        state.resolution.windowWidth, state.resolution.windowHeight,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
+    if (!state.mainWindow) {
+        printStartupFailure("creating the window", SDL_GetError());
+        return 1;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(state.mainWindow);
+    if (!context) {
+        printStartupFailure("creating the OpenGL context", SDL_GetError());
+        return 1;
+    }
+    state.glContext = context;
+    glewExperimental = GL_TRUE;
+    GLenum glewStatus = glewInit();
+    if (glewStatus != GLEW_OK) {
+        printStartupFailure("loading OpenGL functions (GLEW)", reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+        return 1;
+    }
+    glGetError();  // GLEW may leave an error behind on core contexts
+    printGlStrings();
+    if (!glVersionSupported()) {
+        printStartupFailure("checking the OpenGL version", "OpenGL 3.2 or later is required");
+        return 1;
+    }
+
+    initUi(state.mainWindow, context);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    initLoader();
+    state.exePath = exePath;
+    std::unique_ptr<Demo> demo = loadStartupProject(state);
+    finishLoader();
+    demo->primeEffects();
+
+    SdlTicks ticks;
+    MixerMusic music;
+    SdlWindowControl window(state.mainWindow);
+    Transport programTransport(state, ticks, music, &window);
+    programTransport.setTempo(&demo->tempo);
+    setTransport(&programTransport);
+    programTransport.restartClock();
+
+    SDL_AddEventWatch(quitWatch, nullptr);
+    drainGlErrors("flushing");
+
+    FrameControl frames(state, programTransport);
+    if (!state.quitRequested) runFrameLoop(state, frames, *demo);
+
+    SDL_DelEventWatch(quitWatch, nullptr);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(state.mainWindow);
+    SDL_Quit();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
 }  // namespace velloran

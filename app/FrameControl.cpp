@@ -1,0 +1,54 @@
+#include "app/FrameControl.h"
+
+#include <SDL_events.h>
+
+#include "app/Clock.h"
+#include "app/KeyTable.h"
+#include "app/ShellState.h"
+#include "app/Transport.h"
+
+namespace velloran {
+
+FrameControl::FrameControl(ShellState& shell, Transport& transport) : shell_(shell), transport_(transport) {}
+
+float FrameControl::beginFrame() {
+    const float beat = transport_.advanceClock();
+    const Tempo& tempo = *transport_.tempo();
+    if (endOfDemoReached(beat, tempo.endBeat, shell_.editorVisible, shell_.editorOpened)) {
+        shell_.quitRequested = true;
+    }
+    transport_.applyLoopRule();
+    ctrlKey_ = 0;
+    ctrlShiftKey_ = 0;
+    return beat;
+}
+
+void FrameControl::keyReleased(int32_t keycode, uint16_t modifiers) {
+    KeyContext context;
+    context.playerMode = shell_.playerMode;
+    context.editorVisible = shell_.editorVisible;
+    context.editorOpened = shell_.editorOpened;
+    context.currentBeat = shell_.currentBeat;
+    context.cueBeat = shell_.cueBeat;
+    const KeyActions actions = keyTable(keycode, modifiers, context);
+
+    if (actions.quit) shell_.quitRequested = true;
+    if (actions.toggleEditor) {
+        shell_.editorOpened = true;
+        shell_.editorVisible = !shell_.editorVisible;
+    }
+    if (actions.togglePlay) transport_.togglePlay();
+    if (actions.seekTo) transport_.seekToBeat(*actions.seekTo);
+    if (actions.ctrlKey) ctrlKey_ = *actions.ctrlKey;
+    if (actions.toggleFullscreen) transport_.toggleFullscreen();
+    if (actions.ctrlShiftKey) ctrlShiftKey_ = *actions.ctrlShiftKey;
+}
+
+void FrameControl::quitEvent() { shell_.quitRequested = true; }
+
+int quitWatch(void*, SDL_Event* event) {
+    if (event && event->type == SDL_APP_WILLENTERBACKGROUND) shell().quitRequested = true;
+    return 1;
+}
+
+}  // namespace velloran

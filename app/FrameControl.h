@@ -1,0 +1,41 @@
+#pragma once
+// The per-frame decisions of the frame loop that need no window: the clock advance, the
+// end-of-demo and loop rules, the key table's actions and the quit requests. The frame loop
+// feeds it SDL's events; the tests feed it fake ticks and keys.
+
+#include <cstdint>
+
+union SDL_Event;
+
+namespace velloran {
+
+struct ShellState;
+class Transport;
+
+class FrameControl {
+public:
+    FrameControl(ShellState& shell, Transport& transport);
+
+    // Start of a frame: advances the clock, applies the end-of-demo and loop rules and clears
+    // the keys handed to the editor. Returns this frame's beat.
+    float beginFrame();
+    // A released key, through the key table.
+    void keyReleased(int32_t keycode, uint16_t modifiers);
+    // The window's close request.
+    void quitEvent();
+
+    // Keys for the editor this frame (0 when none).
+    int32_t ctrlKey() const { return ctrlKey_; }
+    int32_t ctrlShiftKey() const { return ctrlShiftKey_; }
+
+private:
+    ShellState& shell_;
+    Transport& transport_;
+    int32_t ctrlKey_ = 0;
+    int32_t ctrlShiftKey_ = 0;
+};
+
+// SDL event watch: a request to go to the background ends the program. Returns 1 always.
+int quitWatch(void* userdata, SDL_Event* event);
+
+}  // namespace velloran

@@ -1,0 +1,17 @@
+# Writes a C++ source that holds the given files as byte arrays.
+# cmake -DOUTPUT=out.cpp -DASSETS="Name=path|Name=path" -P EmbedAssets.cmake
+set(content "// Generated from the files in assets/ at build time.\n#include \"assets/BuiltinAssets.h\"\n\nnamespace velloran {\n")
+string(REPLACE "|" ";" ASSETS "${ASSETS}")
+foreach(entry ${ASSETS})
+  string(REPLACE "=" ";" parts ${entry})
+  list(GET parts 0 name)
+  list(GET parts 1 path)
+  file(READ ${path} hex HEX)
+  file(SIZE ${path} size)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND content "\nstatic const unsigned char ${name}Bytes[] = {\n${bytes}0};\n")
+  string(APPEND content "const BuiltinAsset ${name} = {${name}Bytes, ${size}};\n")
+endforeach()
+string(APPEND content "\n}  // namespace velloran\n")
+file(WRITE ${OUTPUT} "${content}")

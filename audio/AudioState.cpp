@@ -1,0 +1,10 @@
+#include "audio/AudioState.h"
+
+namespace velloran {
+
+AudioState& audio() {
+    static AudioState state;
+    return state;
+}
+
+}  // namespace velloran

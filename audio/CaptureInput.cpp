@@ -1,0 +1,88 @@
+#include "audio/CaptureInput.h"
+
+#include <cstdio>
+
+#include <SDL2/SDL.h>
+
+#include "audio/AudioState.h"
+#include "audio/SoundAnalysis.h"
+
+namespace velloran {
+
+namespace {
+
+void captureCallback(void*, Uint8* block, int byteLength) {
+    analyseBlock(0, block, byteLength, nullptr);
+}
+
+// Closing waits for a running callback to return, so afterwards nothing feeds the analyser
+// from this device.
+void closeCaptureDevice(AudioState& state) {
+    if (state.captureDevice == 0) return;
+    SDL_PauseAudioDevice(state.captureDevice, 1);
+    SDL_CloseAudioDevice(state.captureDevice);
+    state.captureDevice = 0;
+}
+
+}  // namespace
+
+const std::vector<std::string>& captureDevices() {
+    AudioState& state = audio();
+    if (!state.captureDevicesListed) {
+        state.captureDevicesListed = true;
+        const int count = SDL_GetNumAudioDevices(1);
+        if (count <= 0) std::printf("Unable to get audio capture device! SDL Error: %s\n", SDL_GetError());
+        for (int i = 0; i < count; ++i) {
+            const char* name = SDL_GetAudioDeviceName(i, 1);
+            state.captureDevices.emplace_back(name ? name : "");
+        }
+    }
+    return state.captureDevices;
+}
+
+int captureSelection() {
+    return audio().captureSelection;
+}
+
+void selectSoundtrack() {
+    AudioState& state = audio();
+    if (state.captureSelection < 0) return;
+    closeCaptureDevice(state);
+    state.captureSelection = -1;
+    attachAnalyserToMix();
+}
+
+bool selectCaptureDevice(int index) {
+    AudioState& state = audio();
+    if (index == state.captureSelection) return state.captureDevice != 0;
+    const std::vector<std::string>& devices = captureDevices();
+    if (index < 0 || index >= static_cast<int>(devices.size())) {
+        std::printf("No audio capture device number %d; the soundtrack stays the sound input\n", index);
+        return false;
+    }
+
+    // One feeder at a time: the old one stops before the new one starts.
+    closeCaptureDevice(state);
+    detachAnalyserFromMix();
+    state.captureSelection = index;
+
+    SDL_AudioSpec desired{};
+    desired.freq = 44100;
+    desired.format = AUDIO_S16LSB;
+    desired.channels = 2;
+    desired.samples = 1024;
+    desired.callback = captureCallback;
+    SDL_AudioSpec obtained{};
+    state.captureDevice = SDL_OpenAudioDevice(devices[index].c_str(), 1, &desired, &obtained, 0);
+    if (state.captureDevice == 0) {
+        std::printf("Failed to open recording device! SDL Error: %s (the soundtrack stays the sound input)\n",
+                    SDL_GetError());
+        state.captureSelection = -1;
+        attachAnalyserToMix();
+        return false;
+    }
+    SDL_PauseAudioDevice(state.captureDevice, 0);
+    return true;
+}
+
+}  // namespace velloran

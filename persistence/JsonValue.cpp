@@ -1,0 +1,566 @@
+#include "persistence/JsonValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace velloran {
+
+namespace {
+
+const std::string EmptyText;
+const JsonValue::ObjectMap EmptyObject;
+const JsonValue::ArrayList EmptyArray;
+
+}  // namespace
+
+JsonValue::JsonValue(const char* text) : value_(std::string(text)) {}
+JsonValue::JsonValue(std::string text) : value_(std::move(text)) {}
+JsonValue::JsonValue(std::string_view text) : value_(std::string(text)) {}
+
+JsonValue::JsonValue(std::initializer_list<std::pair<JsonValue, JsonValue>> members)
+    : value_(std::make_unique<ObjectMap>()) {
+    ObjectMap& map = *std::get<std::unique_ptr<ObjectMap>>(value_);
+    for (const auto& [key, value] : members) map.insert_or_assign(key.toText(), value);
+}
+
+JsonValue::JsonValue(const JsonValue& other) { *this = other; }
+
+JsonValue::JsonValue(JsonValue&& other) noexcept : value_(std::move(other.value_)) {
+    other.value_ = std::monostate{};
+}
+
+JsonValue& JsonValue::operator=(const JsonValue& other) {
+    if (this == &other) return *this;
+    switch (other.kind()) {
+    case Kind::Object:
+        value_ = std::make_unique<ObjectMap>(*std::get<std::unique_ptr<ObjectMap>>(other.value_));
+        break;
+    case Kind::Array:
+        value_ = std::make_unique<ArrayList>(*std::get<std::unique_ptr<ArrayList>>(other.value_));
+        break;
+    case Kind::Null: value_ = std::monostate{}; break;
+    case Kind::String: value_ = std::get<std::string>(other.value_); break;
+    case Kind::Floating: value_ = std::get<double>(other.value_); break;
+    case Kind::Integral: value_ = std::get<int32_t>(other.value_); break;
+    case Kind::Boolean: value_ = std::get<bool>(other.value_); break;
+    }
+    return *this;
+}
+
+JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
+    if (this == &other) return *this;
+    // Moving out first keeps this safe when `other` lives inside our own payload.
+    Payload taken = std::move(other.value_);
+    other.value_ = std::monostate{};
+    value_ = std::move(taken);
+    return *this;
+}
+
+JsonValue::~JsonValue() = default;
+
+JsonValue JsonValue::make(Kind kind) {
+    JsonValue v;
+    v.setKind(kind);
+    return v;
+}
+
+void JsonValue::setKind(Kind kind) {
+    if (this->kind() == kind) return;
+    switch (kind) {
+    case Kind::Null: value_ = std::monostate{}; break;
+    case Kind::Object: value_ = std::make_unique<ObjectMap>(); break;
+    case Kind::Array: value_ = std::make_unique<ArrayList>(); break;
+    case Kind::String: value_ = std::string(); break;
+    case Kind::Floating: value_ = 0.0; break;
+    case Kind::Integral: value_ = int32_t{0}; break;
+    case Kind::Boolean: value_ = false; break;
+    }
+}
+
+JsonValue& JsonValue::member(std::string_view key) {
+    setKind(Kind::Object);
+    ObjectMap& map = *std::get<std::unique_ptr<ObjectMap>>(value_);
+    auto it = map.find(key);
+    if (it == map.end()) it = map.emplace(std::string(key), JsonValue()).first;
+    return it->second;
+}
+
+JsonValue* JsonValue::find(std::string_view key) {
+    return const_cast<JsonValue*>(static_cast<const JsonValue*>(this)->find(key));
+}
+
+const JsonValue* JsonValue::find(std::string_view key) const {
+    if (kind() != Kind::Object) return nullptr;
+    const ObjectMap& map = *std::get<std::unique_ptr<ObjectMap>>(value_);
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+JsonValue& JsonValue::element(std::size_t index) {
+    ArrayList& list = elements();
+    if (index >= list.size()) list.resize(index + 1);
+    return list[index];
+}
+
+void JsonValue::append(JsonValue value) { elements().push_back(std::move(value)); }
+
+bool JsonValue::hasKey(std::string_view key) const { return find(key) != nullptr; }
+
+int64_t JsonValue::size() const {
+    if (kind() == Kind::Object) return static_cast<int64_t>(std::get<std::unique_ptr<ObjectMap>>(value_)->size());
+    if (kind() == Kind::Array) return static_cast<int64_t>(std::get<std::unique_ptr<ArrayList>>(value_)->size());
+    return -1;
+}
+
+const JsonValue::ObjectMap& JsonValue::members() const {
+    return kind() == Kind::Object ? *std::get<std::unique_ptr<ObjectMap>>(value_) : EmptyObject;
+}
+
+const JsonValue::ArrayList& JsonValue::elements() const {
+    return kind() == Kind::Array ? *std::get<std::unique_ptr<ArrayList>>(value_) : EmptyArray;
+}
+
+JsonValue::ArrayList& JsonValue::elements() {
+    setKind(Kind::Array);
+    return *std::get<std::unique_ptr<ArrayList>>(value_);
+}
+
+const std::string& JsonValue::toText() const {
+    const std::string* text = std::get_if<std::string>(&value_);
+    return text ? *text : EmptyText;
+}
+
+double JsonValue::toFloat() const {
+    const double* v = std::get_if<double>(&value_);
+    return v ? *v : 0.0;
+}
+
+int32_t JsonValue::toInt() const {
+    const int32_t* v = std::get_if<int32_t>(&value_);
+    return v ? *v : 0;
+}
+
+bool JsonValue::toBool() const {
+    const bool* v = std::get_if<bool>(&value_);
+    return v ? *v : false;
+}
+
+bool operator==(const JsonValue& a, const JsonValue& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+    case JsonValue::Kind::Null: return true;
+    case JsonValue::Kind::Object: return a.members() == b.members();
+    case JsonValue::Kind::Array: return a.elements() == b.elements();
+    case JsonValue::Kind::String: return a.toText() == b.toText();
+    case JsonValue::Kind::Floating: return a.toFloat() == b.toFloat();
+    case JsonValue::Kind::Integral: return a.toInt() == b.toInt();
+    case JsonValue::Kind::Boolean: return a.toBool() == b.toBool();
+    }
+    return false;
+}
+
+namespace {
+
+void appendEscaped(std::string& out, const std::string& text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        // Copy the plain stretch in one go; only a few bytes need escaping.
+        const char* run = p;
+        while (p < end) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\' || (c >= '\b' && c <= '\r' && c != '\v')) break;
+            ++p;
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (p == end) break;
+        switch (*p) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        }
+        ++p;
+    }
+}
+
+void appendFloating(std::string& out, double value) {
+    // Not a number and infinities have no JSON spelling; "nan" would make the rest of the file
+    // unreadable, so they are written as null (which reads back as 0.0).
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[400];  // fixed notation of the largest double takes 309 digits before the point
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void JsonValue::dumpTo(std::string& out, int depth, std::string_view tab) const {
+    switch (kind()) {
+    case Kind::Null: out += "null"; break;
+    case Kind::Boolean: out += toBool() ? "true" : "false"; break;
+    case Kind::Integral: {
+        char buffer[16];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, toInt());
+        out.append(buffer, result.ptr);
+        break;
+    }
+    case Kind::Floating: appendFloating(out, toFloat()); break;
+    case Kind::String:
+        out += '"';
+        appendEscaped(out, toText());
+        out += '"';
+        break;
+    case Kind::Array: {
+        out += '[';
+        bool first = true;
+        for (const JsonValue& element : elements()) {
+            if (!first) out += ", ";
+            first = false;
+            element.dumpTo(out, depth + 1, tab);
+        }
+        out += ']';
+        break;
+    }
+    case Kind::Object: {
+        std::string pad;
+        for (int i = 0; i < depth; ++i) pad += tab;
+        out += "{\n";
+        bool first = true;
+        for (const auto& [key, value] : members()) {
+            if (!first) out += ",\n";
+            first = false;
+            out += pad;
+            out += '"';
+            out += key;  // keys are written as they are, without escaping
+            out += "\" : ";
+            value.dumpTo(out, depth + 1, tab);
+        }
+        out += '\n';
+        // The closing brace sits two characters left of the members, whatever the tab is.
+        if (pad.size() > 2) out.append(pad, 2);
+        out += '}';
+        break;
+    }
+    }
+}
+
+std::string JsonValue::dump(int depth, std::string_view tab) const {
+    std::string out;
+    dumpTo(out, depth, tab);
+    return out;
+}
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool endsNumber(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}'; }
+
+// Recursive descent over the text, one pass, no tokens. Each problem yields one message; a
+// problem at the end of the text or past the depth limit also stops the enclosing values without
+// further messages.
+class Parser {
+public:
+    Parser(std::string_view text, std::vector<std::string>* messages)
+        : p_(text.data()), end_(text.data() + text.size()), messages_(messages) {}
+
+    JsonValue nextValue() {
+        skipSpace();
+        const char c = peek();
+        if (c == '"') return parseString();
+        if (c == '-' || isDigit(c)) return parseNumber();
+        if (c == 't' || c == 'f') return parseBool();
+        if (c == 'n') return parseNull();
+        if (c == '[' || c == '{') {
+            if (depth_ >= JsonValue::MaxParseDepth) {
+                report("ERROR: Parse: Nesting deeper than " + std::to_string(JsonValue::MaxParseDepth) +
+                           " levels, found '",
+                       std::string_view(p_, 1));
+                stopped_ = true;
+                return {};
+            }
+            ++depth_;
+            JsonValue v = c == '[' ? parseArray() : parseObject();
+            --depth_;
+            return v;
+        }
+        reportAt("ERROR: Parse: Unknown starting character '");
+        return {};
+    }
+
+private:
+    bool atEnd() const { return p_ >= end_; }
+    char peek() const { return p_ < end_ ? *p_ : '\0'; }
+    void skipSpace() {
+        while (p_ < end_ && isSpace(*p_)) ++p_;
+    }
+
+    // Shows a found character or characters; control bytes as \xNN, the end of the text by name.
+    static std::string describe(std::string_view found) {
+        std::string shown;
+        for (char c : found) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u == 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", u);
+                shown += hex;
+            } else {
+                shown += c;
+            }
+        }
+        return shown;
+    }
+
+    void report(const std::string& message, std::string_view found, bool reachedEnd = false) {
+        std::string line = message + describe(found);
+        if (reachedEnd) line += "(end of text)";
+        line += "'";
+        if (messages_) {
+            messages_->push_back(std::move(line));
+        } else {
+            line += '\n';
+            std::fputs(line.c_str(), stderr);
+        }
+    }
+
+    // Reports the character at the current position (or the end of the text, which stops parsing).
+    void reportAt(const std::string& message) {
+        if (atEnd()) {
+            report(message, {}, true);
+            stopped_ = true;
+        } else {
+            report(message, std::string_view(p_, 1));
+        }
+    }
+
+    // Reports up to `count` characters from the current position.
+    void reportAhead(const std::string& message, std::size_t count) {
+        const std::size_t available = static_cast<std::size_t>(end_ - p_);
+        report(message, std::string_view(p_, std::min(count, available)), available == 0);
+        if (available == 0) stopped_ = true;
+    }
+
+    bool startsWith(std::string_view word) const {
+        return static_cast<std::size_t>(end_ - p_) >= word.size() && std::memcmp(p_, word.data(), word.size()) == 0;
+    }
+
+    JsonValue parseObject() {
+        ++p_;  // '{'
+        JsonValue object = JsonValue::object();
+        skipSpace();
+        if (peek() == '}' && !atEnd()) {
+            ++p_;
+            return object;
+        }
+        for (;;) {
+            JsonValue key = nextValue();
+            if (stopped_) return object;
+            skipSpace();
+            if (atEnd() || *p_ != ':') {
+                reportAt("Error: Object: Expected colon, found '");
+                return object;
+            }
+            ++p_;
+            skipSpace();
+            JsonValue value = nextValue();
+            object.member(key.toText()) = std::move(value);
+            if (stopped_) return object;
+            skipSpace();
+            if (!atEnd() && *p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (!atEnd() && *p_ == '}') {
+                ++p_;
+                return object;
+            }
+            reportAt("ERROR: Object: Expected comma, found '");
+            return object;
+        }
+    }
+
+    JsonValue parseArray() {
+        ++p_;  // '['
+        JsonValue array = JsonValue::array();
+        skipSpace();
+        if (peek() == ']' && !atEnd()) {
+            ++p_;
+            return array;
+        }
+        JsonValue::ArrayList& list = array.elements();
+        for (;;) {
+            list.push_back(nextValue());
+            if (stopped_) return JsonValue::array();
+            skipSpace();
+            if (!atEnd() && *p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (!atEnd() && *p_ == ']') {
+                ++p_;
+                return array;
+            }
+            reportAt("ERROR: Array: Expected ',' or ']', found '");
+            return JsonValue::array();  // the elements read so far are dropped
+        }
+    }
+
+    JsonValue parseString() {
+        ++p_;  // opening quote
+        std::string text;
+        for (;;) {
+            const char* quote = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
+            const char* stretchEnd = quote ? quote : end_;
+            const char* backslash =
+                static_cast<const char*>(std::memchr(p_, '\\', static_cast<std::size_t>(stretchEnd - p_)));
+            if (!backslash) {
+                text.append(p_, stretchEnd);
+                p_ = stretchEnd;
+                if (!quote) {
+                    reportAt("ERROR: String: Expected closing quote, found '");
+                    return {};
+                }
+                ++p_;
+                return JsonValue(std::move(text));
+            }
+            text.append(p_, backslash);
+            p_ = backslash + 1;
+            if (atEnd()) {
+                reportAt("ERROR: String: Expected closing quote, found '");
+                return {};
+            }
+            const char escaped = *p_++;
+            switch (escaped) {
+            case '"': text += '"'; break;
+            case '/': text += '/'; break;
+            case 'b': text += '\b'; break;
+            case 'f': text += '\f'; break;
+            case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
+            case 't': text += '\t'; break;
+            case 'u':
+                // The escape is kept as its six characters; texts are bytes and are not decoded.
+                for (int i = 0; i < 4; ++i) {
+                    if (atEnd() || !isHex(*p_)) {
+                        reportAt("ERROR: String: Expected hex character in unicode escape, found '");
+                        return JsonValue(std::string());
+                    }
+                    ++p_;
+                }
+                text.append(p_ - 6, 6);
+                break;
+            default:
+                // Any other escaped character, a second backslash included, leaves one backslash.
+                text += '\\';
+                break;
+            }
+        }
+    }
+
+    JsonValue parseBool() {
+        if (startsWith("true")) {
+            p_ += 4;
+            return JsonValue(true);
+        }
+        if (startsWith("false")) {
+            p_ += 5;
+            return JsonValue(false);
+        }
+        reportAhead("ERROR: Bool: Expected 'true' or 'false', found '", 5);
+        return {};
+    }
+
+    JsonValue parseNull() {
+        if (startsWith("null")) {
+            p_ += 4;
+        } else {
+            reportAhead("ERROR: Null: Expected 'null', found '", 4);
+        }
+        return {};
+    }
+
+    // Reports a bad character after a number and moves past it.
+    JsonValue badNumberEnd(const std::string& message) {
+        const bool wasAtEnd = atEnd();
+        reportAt(message);
+        if (!wasAtEnd) ++p_;
+        return {};
+    }
+
+    JsonValue numberProblem(const std::string& what, std::string_view found) {
+        report("ERROR: Number: " + what + ", found '", found);
+        return {};
+    }
+
+    JsonValue parseNumber() {
+        const char* start = p_;
+        bool floating = false;
+        while (!atEnd() && (*p_ == '-' || *p_ == '.' || isDigit(*p_))) {
+            if (*p_ == '.') floating = true;
+            ++p_;
+        }
+        const std::string_view run(start, static_cast<std::size_t>(p_ - start));
+
+        bool hasExponent = false;
+        int exponent = 0;
+        if (!atEnd() && (*p_ == 'e' || *p_ == 'E')) {
+            hasExponent = true;
+            ++p_;
+            bool negative = false;
+            if (!atEnd() && (*p_ == '-' || *p_ == '+')) negative = *p_++ == '-';
+            const char* digits = p_;
+            while (!atEnd() && isDigit(*p_)) ++p_;
+            if (atEnd() || !endsNumber(*p_)) return badNumberEnd("ERROR: Number: Expected a number for exponent, found '");
+            const std::string_view exponentDigits(digits, static_cast<std::size_t>(p_ - digits));
+            if (exponentDigits.empty())
+                return numberProblem("Expected a number for exponent", std::string_view(p_, 1));
+            const auto result = std::from_chars(digits, p_, exponent);
+            if (result.ec != std::errc() || result.ptr != p_)
+                return numberProblem("Exponent out of range", exponentDigits);
+            if (negative) exponent = -exponent;
+        } else if (atEnd() || !endsNumber(*p_)) {
+            return badNumberEnd("ERROR: Number: unexpected character '");
+        }
+
+        // Both conversions read the longest valid prefix of the run ("1-2" is 1, "1.2.3" is 1.2).
+        if (floating) {
+            double mantissa = 0.0;
+            const auto result = std::from_chars(run.data(), run.data() + run.size(), mantissa);
+            if (result.ec == std::errc::invalid_argument) return numberProblem("Expected digits", run);
+            if (result.ec == std::errc::result_out_of_range) return numberProblem("Number out of range", run);
+            return JsonValue(hasExponent ? mantissa * std::pow(10.0, exponent) : mantissa);
+        }
+        int32_t integer = 0;
+        const auto result = std::from_chars(run.data(), run.data() + run.size(), integer);
+        if (result.ec == std::errc::invalid_argument) return numberProblem("Expected digits", run);
+        if (result.ec == std::errc::result_out_of_range)
+            return numberProblem("Integer out of the signed 32-bit range", run);
+        if (hasExponent) return JsonValue(static_cast<double>(integer) * std::pow(10.0, exponent));
+        return JsonValue(integer);
+    }
+
+    const char* p_;
+    const char* end_;
+    std::vector<std::string>* messages_;
+    int depth_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+JsonValue JsonValue::parse(std::string_view text, std::vector<std::string>* messages) {
+    Parser parser(text, messages);
+    return parser.nextValue();
+}
+
+}  // namespace velloran

@@ -1,0 +1,69 @@
+#include "persistence/WholeFile.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "persistence/LoadError.h"
+
+namespace velloran {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads a whole open file; throws LoadError when it is too large or the read comes up short.
+template <typename Container>
+std::optional<Container> readOpenFile(std::FILE* file, const std::string& path) {
+    if (std::fseek(file, 0, SEEK_END) != 0) throw LoadError(path + ": cannot determine the file size");
+    const long end = std::ftell(file);
+    if (end < 0) throw LoadError(path + ": cannot determine the file size");
+    if (static_cast<uint64_t>(end) >= MaxWholeFileSize)
+        throw LoadError(path + ": file is 2 GiB or larger, which is not supported");
+    std::rewind(file);
+    Container bytes(static_cast<std::size_t>(end), 0);
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        throw LoadError(path + ": read error");
+    return bytes;
+}
+
+template <typename Container>
+std::optional<Container> readIfPresent(const std::string& path) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::nullopt;
+    return readOpenFile<Container>(file.get(), path);
+}
+
+void reportMissing(const std::string& path) {
+    std::printf("File %s not found! Returning empty string, with possibly bad outcomes...\n", path.c_str());
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> readFileIfPresent(const std::string& path) {
+    return readIfPresent<std::vector<uint8_t>>(path);
+}
+
+std::vector<uint8_t> readWholeFile(const std::string& path) {
+    if (auto bytes = readIfPresent<std::vector<uint8_t>>(path)) return std::move(*bytes);
+    reportMissing(path);
+    return {};
+}
+
+std::string readWholeText(const std::string& path) {
+    if (auto text = readIfPresent<std::string>(path)) return std::move(*text);
+    reportMissing(path);
+    return {};
+}
+
+bool writeWholeFile(const std::string& path, const void* data, std::size_t count) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = count == 0 || std::fwrite(data, 1, count, file) == count;
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+}  // namespace velloran

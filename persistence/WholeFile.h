@@ -1,0 +1,38 @@
+#pragma once
+// Whole-file helpers for resource files (shader sources, images, samples, fonts, models, data).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velloran {
+
+// Files this large or larger are refused (sizes travel as signed 32-bit values in places).
+inline constexpr uint64_t MaxWholeFileSize = 0x7FFFFFFFu;
+
+// The file's bytes, or nothing when it cannot be opened. Throws LoadError for a file of 2 GiB
+// or more, or when reading it fails part way.
+std::optional<std::vector<uint8_t>> readFileIfPresent(const std::string& path);
+
+// The file's bytes. A file that cannot be opened prints
+// "File <path> not found! Returning empty string, with possibly bad outcomes..." on standard
+// output and gives no bytes. Throws LoadError like readFileIfPresent.
+std::vector<uint8_t> readWholeFile(const std::string& path);
+
+// The file's bytes as text, with the same rules as readWholeFile.
+std::string readWholeText(const std::string& path);
+
+// Creates or truncates the file and writes the bytes; false when it cannot be opened or the
+// write or close comes up short (nothing is written through a stream that failed to open).
+bool writeWholeFile(const std::string& path, const void* data, std::size_t count);
+inline bool writeWholeFile(const std::string& path, std::string_view bytes) {
+    return writeWholeFile(path, bytes.data(), bytes.size());
+}
+inline bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return writeWholeFile(path, bytes.data(), bytes.size());
+}
+
+}  // namespace velloran

@@ -1,0 +1,277 @@
+#include "render/Effect.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/ShellState.h"
+#include "render/FontTexture.h"
+#include "render/InputUnits.h"
+#include "render/ShaderProgram.h"
+#include "render/Texture.h"
+#include "render/TextureMaker.h"
+
+namespace velloran {
+
+namespace {
+
+// Two triangles covering clip space.
+constexpr float QuadVertices[18] = {
+    -1.0f, -1.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f, 1.0f,  0.0f,
+    1.0f,  1.0f,  0.0f, 1.0f,  -1.0f, 0.0f, -1.0f, -1.0f, 0.0f,
+};
+
+int renderWidth() { return std::max(0, shell().resolution.renderWidth); }
+int renderHeight() { return std::max(0, shell().resolution.renderHeight); }
+
+}  // namespace
+
+Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* texture,
+               Effect* inputEffect, bool withFeedback, bool withScreenTexture, Scene* effectScene)
+    : program(effectProgram),
+      scene(effectScene),
+      name(std::move(effectName)),
+      feedback(withFeedback),
+      screenTexture(withScreenTexture) {
+    if (texture) textures.push_back(texture);
+    if (inputEffect) inputEffects.push_back(inputEffect);
+    if (program) buildQuad();
+}
+
+Effect::~Effect() {
+    deleteQuad();
+    if (captureTexture != 0) glDeleteTextures(1, &captureTexture);
+}
+
+void Effect::deleteQuad() {
+    if (quadBuffer != 0) glDeleteBuffers(1, &quadBuffer);
+    if (quadVertexArray != 0) glDeleteVertexArrays(1, &quadVertexArray);
+    quadBuffer = quadVertexArray = 0;
+}
+
+void Effect::buildQuad() {
+    deleteQuad();
+    glGenVertexArrays(1, &quadVertexArray);
+    glBindVertexArray(quadVertexArray);
+    glGenBuffers(1, &quadBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof QuadVertices, QuadVertices, GL_STATIC_DRAW);
+    // "vp" is bound to attribute 0 before every link, so a program that did not build yet (and
+    // has no location to report) still gets the right attribute once it is fixed and rebuilt.
+    const int location = program && program->vpAttribLocation >= 0 ? program->vpAttribLocation
+                                                                    : PositionAttribute;
+    glEnableVertexAttribArray(static_cast<GLuint>(location));
+    glVertexAttribPointer(static_cast<GLuint>(location), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
+}
+
+bool Effect::canDraw() const { return program && program->isLinked(); }
+
+void Effect::applyUniformDefaults() {
+    if (!program) return;
+    for (const auto& def : program->uniformDefs)
+        if (def->location != -1) glUniform1f(def->location, def->defaultValue);
+}
+
+void Effect::bindUnit(int unit, uint32_t texture) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void Effect::prerender(Effect& input, RenderContext& context, bool applyDefaults) {
+    if (context.prerendering.contains(&input)) {
+        if (!cycleReported_) {
+            std::printf("Effect \"%s\": input effects form a cycle through \"%s\"; it is not pre-rendered again\n",
+                        name.c_str(), input.name.c_str());
+            cycleReported_ = true;
+        }
+        return;
+    }
+    if (context.prerendered.contains(&input)) return;
+    context.prerendered.insert(&input);
+    if (!input.canDraw()) return;
+    context.prerendering.insert(&input);
+    if (applyDefaults) {
+        glUseProgram(input.program->programId);
+        input.applyUniformDefaults();
+    }
+    input.render(context, true);
+    input.captureScreen();
+    context.prerendering.erase(&input);
+}
+
+void Effect::prerenderInputs(RenderContext& context) {
+    const bool entered = context.prerendering.insert(this).second;
+    for (Effect* input : inputEffects)
+        if (input) prerender(*input, context, true);
+    if (entered) context.prerendering.erase(this);
+}
+
+int Effect::bindInputs(RenderContext& context, bool preRender) {
+    if (!canDraw()) return 0;
+    if (preRender) {
+        const bool entered = context.prerendering.insert(this).second;
+        for (Effect* input : inputEffects)
+            if (input) prerender(*input, context, false);
+        if (entered) context.prerendering.erase(this);
+    }
+    if (feedback) ensureCapture();
+    glUseProgram(program->programId);
+
+    const std::vector<InputUnit> plan = planInputUnits(
+        feedback, textures.size(), fontTextures.size(), inputEffects.size(), screenTexture);
+    int unit = 0;
+    for (const InputUnit& input : plan) {
+        uint32_t texture = 0;
+        switch (input.source) {
+        case InputSource::Feedback:
+            texture = captureTexture;
+            break;
+        case InputSource::Texture:
+            if (const Texture* t = textures[input.index]) texture = t->glTexture;
+            break;
+        case InputSource::FontTexture:
+            if (const FontTexture* t = fontTextures[input.index]) texture = t->glTexture;
+            break;
+        case InputSource::InputEffect:
+            if (const Effect* e = inputEffects[input.index]) texture = e->captureTexture;
+            break;
+        case InputSource::Screen:
+            // Capture on the screen copy's own unit so the units bound so far stay untouched.
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            captureScreen();
+            texture = captureTexture;
+            break;
+        }
+        bindUnit(unit, texture);
+        ++unit;
+    }
+    return unit;
+}
+
+void Effect::setStandardUniforms(const RenderContext& context) {
+    if (!program) return;
+    const ShaderProgram& p = *program;
+    const float beat = context.beat;
+    if (p.beatLocation != -1) glUniform1f(p.beatLocation, beat);
+    if (p.iTime2Location != -1) glUniform2f(p.iTime2Location, beat, beat - std::trunc(beat));
+    if (p.soundLocation != -1) glUniform1i(p.soundLocation, context.soundLevel);
+    if (p.soundTextureLocation != -1) glUniform1i(p.soundTextureLocation, SoundTextureUnit);
+    for (int unit = 0; unit < TextureUnitCount; ++unit) {
+        const int32_t location = p.texLocations[static_cast<std::size_t>(unit)];
+        if (location != -1) glUniform1i(location, unit);
+    }
+    if (p.resolutionLocation != -1)
+        glUniform2f(p.resolutionLocation, static_cast<float>(shell().resolution.renderWidth),
+                    static_cast<float>(shell().resolution.renderHeight));
+    if (p.cameraPositionLocation != -1)
+        glUniform3f(p.cameraPositionLocation, context.cameraPosition.x, context.cameraPosition.y,
+                    context.cameraPosition.z);
+    if (p.cameraRotationLocation != -1)
+        glUniform3f(p.cameraRotationLocation, context.cameraRotation.x, context.cameraRotation.y,
+                    context.cameraRotation.z);
+}
+
+void Effect::draw() {
+    if (scene) {
+        drawScene();
+        return;
+    }
+    if (quadVertexArray == 0) return;
+    glBindVertexArray(quadVertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+void Effect::unbindUnits(int count) {
+    for (int unit = 0; unit < count; ++unit) bindUnit(unit, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Effect::render(RenderContext& context, bool preRender) {
+    if (!canDraw()) return;
+    const int count = bindInputs(context, preRender);
+    setStandardUniforms(context);
+    draw();
+    unbindUnits(count);
+}
+
+void Effect::drawForEvent(RenderContext& context,
+                          const std::function<void(ShaderProgram&)>& setEventUniforms) {
+    if (!canDraw()) return;
+    const int count = bindInputs(context, false);
+    const bool soundBound = program->soundTextureLocation != -1;
+    if (soundBound) bindUnit(SoundTextureUnit, context.soundTexture);
+    setStandardUniforms(context);
+    if (setEventUniforms) setEventUniforms(*program);
+    draw();
+    unbindUnits(count);
+    if (soundBound) {
+        bindUnit(SoundTextureUnit, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
+}
+
+void Effect::prime(RenderContext& context) {
+    if (scene && program) lookUpSceneUniforms();
+    render(context, false);
+}
+
+void Effect::ensureCapture() {
+    const int width = renderWidth();
+    const int height = renderHeight();
+    if (!captureBuffer || captureBuffer->width != width || captureBuffer->height != height) {
+        captureBuffer = std::make_unique<Buffer>(width, height);
+        if (captureTexture != 0) glDeleteTextures(1, &captureTexture);
+        captureTexture = 0;
+    }
+    if (captureTexture == 0)
+        captureTexture = makeClampedTexture(width, height, captureBuffer->pixels.data());
+}
+
+void Effect::captureScreen() {
+    ensureCapture();
+    const int width = captureBuffer->width;
+    const int height = captureBuffer->height;
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, captureBuffer->pixels.data());
+    glBindTexture(GL_TEXTURE_2D, captureTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    captureBuffer->pixels.data());
+}
+
+SurfacePtr Effect::grabFrame() {
+    const int width = std::max(0, shell().resolution.windowWidth);
+    const int height = std::max(0, shell().resolution.windowHeight);
+    SurfacePtr frame(SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24));
+    if (!frame) return frame;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    std::vector<uint8_t> rows(rowBytes * static_cast<std::size_t>(height));
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // GL rows run bottom to top; the surface's run top to bottom at its own pitch.
+    auto* pixels = static_cast<uint8_t*>(frame->pixels);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame->pitch),
+                    rows.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes, rowBytes);
+    return frame;
+}
+
+// Scene geometry is drawn by the scene code with this effect's program current; until an
+// effect can hold a loaded scene these do nothing and a scene effect draws nothing.
+void Effect::drawScene() {}
+void Effect::lookUpSceneUniforms() {}
+
+void primeEffects(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context) {
+    for (const auto& effect : effects)
+        if (effect) effect->prime(context);
+}
+
+}  // namespace velloran

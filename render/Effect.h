@@ -1,0 +1,110 @@
+#pragma once
+// One render pass: a ShaderProgram drawn over the render area as a full-screen quad (or the
+// geometry of its Scene), fed with input textures.
+//
+// No framebuffer objects: every pass draws straight into the back buffer, blending over what
+// earlier passes left there, and an output another pass needs is copied back from the back
+// buffer into the effect's capture texture.
+//
+// Texture units, in order (see InputUnits.h): own capture when `feedback`, `textures`,
+// `fontTextures`, the captures of `inputEffects`, the screen copy when `screenTexture`.
+// A reference that is missing (null) keeps its unit with nothing bound, so the other inputs
+// stay on the units the shader expects. An effect without a built program draws nothing.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "render/Buffer.h"
+#include "render/RenderContext.h"
+#include "render/Surface.h"
+
+namespace velloran {
+
+class ShaderProgram;
+class Texture;
+class FontTexture;
+class Scene;
+
+class Effect {
+public:
+    // A given texture or input effect becomes the only element of its list; the quad is built
+    // when a program is given.
+    explicit Effect(std::string name, ShaderProgram* program = nullptr, Texture* texture = nullptr,
+                    Effect* inputEffect = nullptr, bool feedback = false, bool screenTexture = false,
+                    Scene* scene = nullptr);
+    virtual ~Effect();
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+
+    // The quad's vertex array and buffer for the current program (again after a program change).
+    void buildQuad();
+    // Sets every uniform definition of the program that has a location to its default; the
+    // program must be in use.
+    void applyUniformDefaults();
+    // Binds the inputs to units 0, 1, ... (pre-rendering the input effects first when
+    // `preRender`) and makes the program current. Returns the number of units bound.
+    int bindInputs(RenderContext& context, bool preRender);
+    // The reserved uniforms; the program must be in use.
+    void setStandardUniforms(const RenderContext& context);
+    // The scene's geometry when the effect has a scene, else the quad.
+    void draw();
+    // Binds texture 0 to units 0 .. count - 1 and leaves unit 0 active.
+    void unbindUnits(int count);
+    // bindInputs, setStandardUniforms, draw, unbindUnits. User uniforms are the caller's.
+    void render(RenderContext& context, bool preRender);
+
+    // The frame's preparation of this effect's inputs: each input effect, with its program
+    // current and its uniform defaults applied, is rendered (recursively pre-rendering its own
+    // inputs) and captured. Each effect is pre-rendered at most once per frame; a cycle is
+    // reported once and not followed.
+    void prerenderInputs(RenderContext& context);
+    // The draw of an effect event: inputs as captured in the preparation, the sound texture on
+    // unit 16 when the shader reads it, the reserved uniforms, then `setEventUniforms` (the
+    // event's curves), the draw, and every unit unbound again.
+    void drawForEvent(RenderContext& context,
+                      const std::function<void(ShaderProgram&)>& setEventUniforms = {});
+    // Once after a project is loaded or created: hands the program to the scene for its
+    // uniform lookups, then draws the effect once into the current target.
+    void prime(RenderContext& context);
+
+    // Creates or resizes the capture buffer and texture to the current render size.
+    void ensureCapture();
+    // Copies the render area of the back buffer into `captureTexture` (bound on the active unit).
+    void captureScreen();
+    // The window-size area of the back buffer as an upright 24-bit RGB surface (frame export).
+    static SurfacePtr grabFrame();
+
+    std::vector<Texture*> textures;
+    std::vector<Effect*> inputEffects;
+    std::vector<FontTexture*> fontTextures;
+    ShaderProgram* program = nullptr;
+    Scene* scene = nullptr;
+    std::string name;
+    bool feedback = false;       // own capture as the first input
+    bool screenTexture = false;  // the back buffer so far as the last input
+    uint32_t quadBuffer = 0;
+    uint32_t quadVertexArray = 0;
+    std::unique_ptr<Buffer> captureBuffer;
+    uint32_t captureTexture = 0;  // 0 until the first capture or feedback bind
+
+private:
+    bool canDraw() const;
+    void prerender(Effect& input, RenderContext& context, bool applyDefaults);
+    void bindUnit(int unit, uint32_t texture);
+    void deleteQuad();
+
+    // The scene hooks: the only places the effect talks to its scene.
+    void drawScene();
+    void lookUpSceneUniforms();
+
+    bool cycleReported_ = false;
+};
+
+// Primes every effect in collection order (see Effect::prime).
+void primeEffects(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context);
+
+}  // namespace velloran

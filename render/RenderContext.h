@@ -1,0 +1,35 @@
+#pragma once
+// What one frame of effect drawing needs from outside the renderer. The caller (the timeline's
+// frame pass, the editor's viewport, start-up) fills it once per frame: the beat, the sound
+// inputs of the audio analyser, the editor's free camera. The render size comes from
+// shell().resolution.
+
+#include <cstdint>
+#include <unordered_set>
+
+#include <glm/vec3.hpp>
+
+namespace velloran {
+
+class Effect;
+
+struct RenderContext {
+    float beat = 0.0f;                     // "beat" and "iTime2"
+    int32_t soundLevel = 0;                // "sound"
+    uint32_t soundTexture = 0;             // GL texture bound to unit 16 for effect events; 0 = none
+    glm::vec3 cameraPosition{0.0f};        // "camera_position": the editor viewport's camera
+    glm::vec3 cameraRotation{0.0f};        // "camera_rotation"
+
+    // Effects already pre-rendered as inputs this frame and those being pre-rendered right now;
+    // together they keep pre-rendering finite when input effects form a cycle. Start each frame
+    // with a fresh context (or call beginFrame).
+    std::unordered_set<const Effect*> prerendered;
+    std::unordered_set<const Effect*> prerendering;
+
+    void beginFrame() {
+        prerendered.clear();
+        prerendering.clear();
+    }
+};
+
+}  // namespace velloran

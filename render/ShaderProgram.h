@@ -1,0 +1,92 @@
+#pragma once
+// A pair of GLSL texts (vertex and fragment) built into one OpenGL program, with the user
+// uniform definitions and the message of the last build.
+//
+// Building never throws: a compile or link failure leaves the driver's message in `compileLog`
+// (and on standard output) and the program simply draws nothing until it builds again.
+//
+// Reserved names every draw sets (see Effect::setStandardUniforms):
+//   float beat, vec2 iTime2, int sound, sampler2D sound_texture (unit 16),
+//   sampler2D tex (unit 0), tex1 .. tex15 (units 1 .. 15), vec2 resolution,
+//   vec3 camera_position, vec3 camera_rotation.
+// Vertex attributes are bound before linking: "vp" (position) to 0, "vn" (normal) to 1 and
+// "vt" (texture coordinate) to 2, the indices scene geometry feeds. A shader may instead
+// declare explicit `layout(location = n)` inputs; those take precedence.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "render/UniformDef.h"
+
+namespace velloran {
+
+inline constexpr int TextureUnitCount = 16;     // units with a sampler name: tex, tex1 .. tex15
+inline constexpr int SoundTextureUnit = 16;     // where "sound_texture" is bound
+inline constexpr int PositionAttribute = 0;     // "vp"
+inline constexpr int NormalAttribute = 1;       // "vn"
+inline constexpr int TexCoordAttribute = 2;     // "vt"
+inline constexpr const char* CompileSuccessMessage = "Compilation successful.";
+inline constexpr const char* LinkerErrorPrefix = "LINKER ERROR: ";
+inline constexpr const char* DefaultVertexFilename = "resources/default.vert";
+inline constexpr const char* DefaultFragmentFilename = "resources/untitled.frag";
+
+class ShaderProgram {
+public:
+    // The default vertex shader and an empty fragment shader, built at once. The empty
+    // fragment shader fails to compile; assign a fragment source and `recompile`.
+    ShaderProgram();
+    // Both texts given, built at once; the file names are the defaults.
+    ShaderProgram(std::string vertexSource, std::string fragmentSource);
+    ~ShaderProgram();
+    ShaderProgram(const ShaderProgram&) = delete;
+    ShaderProgram& operator=(const ShaderProgram&) = delete;
+
+    // Re-sends both texts to the existing shader objects and compiles them; does not link,
+    // so the program that draws stays the previous one until `link` or `recompile`.
+    void compileShaders();
+    // A new program object from both shaders, then `lookupLocations`.
+    void link();
+    // Locations of the reserved names, of "vp" and of every uniform definition.
+    void lookupLocations();
+    // Deletes the program and both shaders and builds everything again (the editor's Compile).
+    void recompile();
+
+    // True when the current program object linked; an unlinked program is never drawn.
+    bool isLinked() const { return linked_; }
+
+    std::string vertexSource;
+    std::string fragmentSource;
+    std::string vertexFilename;
+    std::string fragmentFilename;  // also the program's key in JSON references
+    UniformDefList uniformDefs;
+    std::string compileLog;        // message of the last build, shown by the editor
+
+    uint32_t vertexShader = 0;
+    uint32_t fragmentShader = 0;
+    uint32_t programId = 0;
+    int32_t beatLocation = -1;
+    int32_t iTime2Location = -1;
+    int32_t soundLocation = -1;
+    std::array<int32_t, TextureUnitCount> texLocations{};
+    int32_t resolutionLocation = -1;
+    int32_t cameraPositionLocation = -1;
+    int32_t cameraRotationLocation = -1;
+    int32_t soundTextureLocation = -1;
+    int32_t vpAttribLocation = -1;
+
+private:
+    struct Unbuilt {};
+    explicit ShaderProgram(Unbuilt);
+    void build();
+    void createShaders();
+    void compileShader(uint32_t shader, const std::string& source);
+    void deleteGlObjects();
+
+    bool linked_ = false;
+};
+
+// The sampler name of texture unit `unit`: "tex" for 0, "tex1" .. "tex15" after it.
+std::string textureSamplerName(int unit);
+
+}  // namespace velloran

@@ -1,0 +1,154 @@
+#include "render/SourceConstants.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velloran {
+
+namespace {
+
+bool isLiteralChar(char c) { return c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// One field of an annotation: one or more characters not in `stops` (a line feed always stops).
+// Returns false when not a single character matched. Keeps at most `capacity` characters but
+// consumes the whole run, so a cut field still lets the next separator match.
+bool readField(std::string_view text, std::size_t& pos, std::string_view stops,
+               std::size_t capacity, std::string& out) {
+    std::size_t begin = pos;
+    while (pos < text.size() && text[pos] != '\n' && stops.find(text[pos]) == std::string_view::npos)
+        ++pos;
+    if (pos == begin) return false;
+    out.assign(text.substr(begin, std::min(pos - begin, capacity)));
+    return true;
+}
+
+bool readChar(std::string_view text, std::size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+struct Annotation {
+    int fields = 0;  // 0 nothing, 1 name, 3 name and both bounds
+    std::string name;
+    std::string minText;
+    std::string maxText;
+};
+
+// Reads "@name=[min:max" starting at the "@"; one or more "[" may follow the "=" and the
+// closing "]" is optional.
+Annotation readAnnotation(std::string_view text, std::size_t at) {
+    Annotation a;
+    std::size_t pos = at + 1;
+    if (!readField(text, pos, "=* ", AnnotationNameCapacity, a.name)) return a;
+    a.fields = 1;
+    if (!readChar(text, pos, '=')) return a;
+    std::size_t brackets = pos;
+    while (pos < text.size() && text[pos] == '[') ++pos;
+    if (pos == brackets) return a;
+    if (!readField(text, pos, ":* ", AnnotationBoundCapacity, a.minText)) return a;
+    if (!readChar(text, pos, ':')) return a;
+    if (!readField(text, pos, "]* ", AnnotationBoundCapacity, a.maxText)) return a;
+    a.fields = 3;
+    return a;
+}
+
+void applyAnnotation(std::vector<SourceConstant>& constants, int line, const Annotation& a) {
+    for (SourceConstant& c : constants) {
+        if (c.line != line) continue;
+        c.annotated = true;
+        if (a.fields >= 1) c.name = a.name;
+        if (a.fields == 3) {
+            c.minValue = static_cast<float>(std::atof(a.minText.c_str()));
+            c.maxValue = static_cast<float>(std::atof(a.maxText.c_str()));
+        }
+    }
+}
+
+std::string formatValue(float value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%0.3f", static_cast<double>(value));
+    return buffer;
+}
+
+std::string replaceRange(std::string_view source, int start, int end, std::string_view with) {
+    if (start < 0 || end < start || static_cast<std::size_t>(end) > source.size())
+        return std::string(source);
+    std::string result(source.substr(0, static_cast<std::size_t>(start)));
+    result += with;
+    result += source.substr(static_cast<std::size_t>(end));
+    return result;
+}
+
+}  // namespace
+
+std::vector<SourceConstant> scanConstants(std::string_view source) {
+    source = source.substr(0, source.find('\0'));
+    std::vector<SourceConstant> constants;
+    bool inLineComment = false;
+    bool inBlockComment = false;
+    int line = 0;
+    bool collecting = false;
+    SourceConstant literal;
+
+    auto endLiteral = [&](std::size_t at) {
+        if (collecting && literal.literalText != "-") {
+            literal.end = static_cast<int>(at);
+            constants.push_back(literal);
+        }
+        collecting = false;
+    };
+
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        const char previous = i > 0 ? source[i - 1] : '\0';
+
+        if (inLineComment || inBlockComment) {
+            if (c == '@') applyAnnotation(constants, line, readAnnotation(source, i));
+            if (c == '\n') {
+                ++line;
+                inLineComment = false;
+            } else if (inBlockComment && c == '/' && previous == '*') {
+                inBlockComment = false;
+            }
+            continue;
+        }
+
+        if (previous == '/' && (c == '/' || c == '*')) {
+            // The first "/" already ended any literal; this character opens the comment.
+            inLineComment = c == '/';
+            inBlockComment = c == '*';
+            continue;
+        }
+
+        if (isLiteralChar(c)) {
+            if (collecting) {
+                literal.literalText += c;
+            } else if (!isAsciiLetter(previous)) {
+                literal = SourceConstant{};
+                literal.start = static_cast<int>(i);
+                literal.line = line;
+                literal.literalText = c;
+                collecting = true;
+            }
+        } else {
+            endLiteral(i);
+        }
+        if (c == '\n') ++line;
+    }
+    return constants;
+}
+
+std::string writeConstant(std::string_view source, const SourceConstant& constant, float value) {
+    return replaceRange(source, constant.start, constant.end, formatValue(value));
+}
+
+std::string writeConstantTriple(std::string_view source, const SourceConstant& first,
+                                const SourceConstant& third, float x, float y, float z) {
+    std::string values = formatValue(x) + "," + formatValue(y) + "," + formatValue(z);
+    return replaceRange(source, first.start, third.end, values);
+}
+
+}  // namespace velloran

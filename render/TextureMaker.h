@@ -1,0 +1,16 @@
+#pragma once
+// The one texture maker of the renderer: RGBA bytes, nearest filtering, no mipmaps.
+
+#include <cstdint>
+
+namespace velloran {
+
+// Generates a texture, binds it to GL_TEXTURE_2D on the active unit (it stays bound), sets both
+// wrap modes to `wrap` and uploads level 0 as RGBA unsigned bytes. `pixels` may be null for an
+// uninitialised texture. Every caller passes GL_CLAMP_TO_EDGE.
+uint32_t makeTexture(int width, int height, const void* pixels, int wrap);
+
+// makeTexture with clamp-to-edge wrapping.
+uint32_t makeClampedTexture(int width, int height, const void* pixels);
+
+}  // namespace velloran

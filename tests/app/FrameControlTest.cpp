@@ -1,0 +1,126 @@
+#include <SDL_events.h>
+#include <SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include "app/FrameControl.h"
+#include "app/ShellState.h"
+#include "app/Status.h"
+#include "app/Transport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace velloran;
+
+namespace {
+
+struct FakeTicks : TickSource {
+    uint32_t now = 0;
+    uint32_t ticks() override { return now; }
+};
+struct SilentMusic : MusicControl {
+    void pause() override {}
+    void resume() override {}
+    void setPositionSeconds(double) override {}
+};
+
+// One running player: 120 bpm, no offset, so a beat is 500 ms; the demo ends at beat 8.
+struct Frames : ::testing::Test {
+    ShellState shell;
+    FakeTicks ticks;
+    SilentMusic music;
+    Tempo tempo;
+    Transport transport{shell, ticks, music};
+    FrameControl frames{shell, transport};
+    Frames() {
+        tempo.bpm = 120.0f;
+        tempo.beatOffset = 0.0f;
+        tempo.endBeat = 8.0f;
+        transport.setTempo(&tempo);
+        transport.restartClock();
+    }
+    float frameAt(uint32_t ms) {
+        ticks.now = ms;
+        return frames.beginFrame();
+    }
+};
+
+}  // namespace
+
+TEST_F(Frames, TheDemoEndsOncePastItsEndBeat) {
+    frameAt(4000);
+    EXPECT_FALSE(shell.quitRequested);
+    frameAt(4001);
+    EXPECT_TRUE(shell.quitRequested);
+}
+
+TEST_F(Frames, BeatsOf10000AndMoreNeverEndTheDemo) {
+    tempo.endBeat = 9000.0f;
+    frameAt(5000000);  // beat 10000
+    EXPECT_FALSE(shell.quitRequested);
+    frameAt(4999000);  // beat 9998
+    EXPECT_TRUE(shell.quitRequested);
+}
+
+TEST_F(Frames, OpeningTheEditorOnceDisablesTheEndAndEscape) {
+    frameAt(100);
+    frames.keyReleased(SDLK_t, KMOD_LCTRL);
+    EXPECT_TRUE(shell.editorVisible);
+    frames.keyReleased(SDLK_t, KMOD_LCTRL);
+    EXPECT_FALSE(shell.editorVisible);
+    EXPECT_TRUE(shell.editorOpened);
+
+    frames.keyReleased(SDLK_ESCAPE, KMOD_NONE);
+    frameAt(60000);
+    EXPECT_FALSE(shell.quitRequested);
+}
+
+TEST_F(Frames, EscapeEndsThePlayerBeforeTheEditorWasOpened) {
+    frameAt(100);
+    frames.keyReleased(SDLK_ESCAPE, KMOD_NONE);
+    EXPECT_TRUE(shell.quitRequested);
+}
+
+TEST_F(Frames, TwoReleasesInOneFrameHandTheLastToTheEditorAndANewFrameClearsThem) {
+    frameAt(100);
+    frames.keyReleased(SDLK_s, KMOD_LCTRL);
+    frames.keyReleased(SDLK_l, KMOD_LCTRL | KMOD_LSHIFT);
+    EXPECT_EQ(frames.ctrlKey(), SDLK_l);
+    EXPECT_EQ(frames.ctrlShiftKey(), SDLK_l);
+    frameAt(120);
+    EXPECT_EQ(frames.ctrlKey(), 0);
+    EXPECT_EQ(frames.ctrlShiftKey(), 0);
+}
+
+TEST_F(Frames, KeysInOneFrameSeeFromWhereTheEarlierOnesMovedTheBeat) {
+    frameAt(2750);  // beat 5.5
+    frames.keyReleased(SDLK_RIGHT, KMOD_LCTRL);
+    frames.keyReleased(SDLK_RIGHT, KMOD_LCTRL);
+    EXPECT_FLOAT_EQ(shell.currentBeat, 8.0f);
+}
+
+TEST(QuitWatch, OnlyGoingToTheBackgroundRequestsQuit) {
+    shell().quitRequested = false;
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    EXPECT_EQ(quitWatch(nullptr, &event), 1);
+    EXPECT_FALSE(shell().quitRequested);
+    event.type = SDL_APP_WILLENTERBACKGROUND;
+    EXPECT_EQ(quitWatch(nullptr, &event), 1);
+    EXPECT_TRUE(shell().quitRequested);
+    shell().quitRequested = false;
+}
+
+TEST(Status, ShownFor2000Milliseconds) {
+    setStatus("Saved content.dat", 1000);
+    EXPECT_EQ(currentStatus(1000), "Saved content.dat");
+    EXPECT_EQ(currentStatus(2999), "Saved content.dat");
+    EXPECT_EQ(currentStatus(3000), "");
+    setStatus("wrapped", 0xFFFFFFF0u);
+    EXPECT_EQ(currentStatus(100), "wrapped");  // tick counter wrapped
+}
+
+TEST(FatalErrorDeathTest, WritesCrashTxtAndExitsWith1) {
+    test::ScratchDir dir;
+    test::WorkingDirectory cd(dir.path());
+    EXPECT_EXIT(fatalError("File not found: resources/missing.png"), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(test::readFile(dir.file("crash.txt")), "Fatal error: File not found: resources/missing.png\nExiting.");
+}

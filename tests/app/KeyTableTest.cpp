@@ -1,0 +1,77 @@
+#include <SDL_keyboard.h>
+#include <SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include "app/KeyTable.h"
+
+using namespace velloran;
+
+namespace {
+constexpr uint16_t None = KMOD_NONE;
+constexpr uint16_t Ctrl = KMOD_LCTRL;
+constexpr uint16_t CtrlShift = KMOD_RCTRL | KMOD_LSHIFT;
+constexpr uint16_t Alt = KMOD_LALT;
+
+KeyContext editor(float beat = 0.0f, bool visible = false, bool opened = false) {
+    KeyContext c;
+    c.currentBeat = beat;
+    c.editorVisible = visible;
+    c.editorOpened = opened;
+    c.cueBeat = 7.0f;
+    return c;
+}
+KeyContext player(float beat = 0.0f) {
+    KeyContext c = editor(beat);
+    c.playerMode = true;
+    return c;
+}
+
+// A compact picture of what a key did, for table comparisons.
+std::string describe(const KeyActions& a) {
+    std::string s;
+    if (a.quit) s += "quit ";
+    if (a.toggleEditor) s += "editor ";
+    if (a.togglePlay) s += "play ";
+    if (a.seekTo) s += "seek:" + std::to_string(*a.seekTo).substr(0, 4) + " ";
+    if (a.toggleFullscreen) s += "fullscreen ";
+    if (a.ctrlKey) s += "ctrl:" + std::string(SDL_GetKeyName(*a.ctrlKey)) + " ";
+    if (a.ctrlShiftKey) s += "ctrlshift:" + std::string(SDL_GetKeyName(*a.ctrlShiftKey)) + " ";
+    return s;
+}
+}  // namespace
+
+TEST(KeyTable, EveryRule) {
+    struct Case {
+        const char* name;
+        int32_t key;
+        uint16_t mods;
+        KeyContext context;
+        const char* expected;
+    } cases[] = {
+        {"Escape quits the player", SDLK_ESCAPE, None, player(), "quit "},
+        {"Escape quits before the editor was opened", SDLK_ESCAPE, Ctrl, editor(), "quit ctrl:Escape "},
+        {"Escape does nothing once the editor was opened", SDLK_ESCAPE, None, editor(0, false, true), ""},
+        {"Escape does nothing while the editor is visible", SDLK_ESCAPE, None, editor(0, true, true), ""},
+        {"Ctrl+T toggles the editor", SDLK_t, Ctrl, editor(), "editor "},
+        {"Ctrl+Space plays", SDLK_SPACE, Ctrl, editor(), "play "},
+        {"Ctrl+Home seeks to the cue", SDLK_HOME, Ctrl, editor(3), "seek:7.00 "},
+        {"Ctrl+Page Up at 3", SDLK_PAGEUP, Ctrl, editor(3), "seek:0.00 "},
+        {"Ctrl+Page Down at 16", SDLK_PAGEDOWN, Ctrl, editor(16), "seek:32.0 "},
+        {"Ctrl+Left at 5.5", SDLK_LEFT, Ctrl, editor(5.5f), "seek:2.00 "},
+        {"Ctrl+Right at 5.5", SDLK_RIGHT, Ctrl, editor(5.5f), "seek:6.00 "},
+        {"other Ctrl key goes to the editor", SDLK_s, Ctrl, editor(), "ctrl:S "},
+        {"plain keys do nothing in editor mode", SDLK_s, None, editor(), ""},
+        {"Return alone does nothing in editor mode", SDLK_RETURN, None, editor(), ""},
+        {"Ctrl+Return goes to the editor", SDLK_RETURN, Ctrl, editor(), "ctrl:Return "},
+        {"Return toggles fullscreen in the player", SDLK_RETURN, None, player(), "fullscreen "},
+        {"Alt+Return does nothing in the player", SDLK_RETURN, Alt, player(), ""},
+        {"Ctrl+T does nothing in the player", SDLK_t, Ctrl, player(), ""},
+        {"Ctrl+Space does nothing in the player", SDLK_SPACE, Ctrl, player(), ""},
+        {"Ctrl+Right does nothing in the player", SDLK_RIGHT, Ctrl, player(5.5f), ""},
+        {"Ctrl+Shift+T toggles and is handed over", SDLK_t, CtrlShift, editor(0, true, true), "editor ctrlshift:T "},
+        {"Ctrl+Shift+S is handed over twice", SDLK_s, CtrlShift, editor(0, true, true), "ctrl:S ctrlshift:S "},
+        {"Ctrl+Shift+Left seeks and is handed over", SDLK_LEFT, CtrlShift, editor(5.5f), "seek:2.00 ctrlshift:Left "},
+        {"Shift alone is not Ctrl", SDLK_t, KMOD_LSHIFT, editor(), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(describe(keyTable(c.key, c.mods, c.context)), c.expected) << c.name;
+}

@@ -1,0 +1,153 @@
+#include "persistence/Codec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace velloran;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+std::string randomBytes(std::size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+std::string shaderLikeText(std::size_t n) {
+    const char* lines[] = {
+        "uniform float beat;\n", "uniform vec2 resolution;\n", "void main() {\n",
+        "    vec2 uv = gl_FragCoord.xy / resolution;\n", "    float d = length(uv - 0.5) * 2.0;\n",
+        "    gl_FragColor = vec4(vec3(sin(beat * 3.14159 + d)), 1.0);\n", "}\n", "// glow pass\n"};
+    std::mt19937 rng(7);
+    std::string s;
+    while (s.size() < n) s += lines[rng() % 8];
+    s.resize(n);
+    return s;
+}
+
+}  // namespace
+
+TEST(Codec, CompressesToTheExactStream) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"empty", "", bytes({0})},
+        {"three bytes", "abc", bytes({3, 7, 'a', 'b', 'c'})},
+        {"four bytes", "abcd", bytes({4, 9, 'a', 'b', 'c', 'd'})},
+        {"eight equal bytes", std::string(8, 'x'), bytes({8, 3, 'x', 22})},
+        {"hundred equal bytes", std::string(100, 'x'), bytes({100, 3, 'x', 16, 95})},
+        // Distance 6, length 6: one-varint form 16 * 6 + 2 * 2.
+        {"repeat of six", "abcdefabcdef", bytes({12, 13, 'a', 'b', 'c', 'd', 'e', 'f', 100})},
+        // A length of 8 or more uses the two-varint form only from 12 on: here 11 (k = 7).
+        {"repeat of eleven", "abcdefghijkabcdefghijk",
+         bytes({22, 23, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 0xBE, 0x01})},  // 16 * 11 + 2 * 7 = 190
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compress(c.input), c.expected) << c.name;
+        EXPECT_EQ(decompress(c.expected), c.input) << c.name;
+    }
+}
+
+TEST(Codec, RoundTripsVariedInputs) {
+    std::string alternating;
+    for (int i = 0; i < 5000; ++i) alternating += (i % 3) ? 'a' : 'b';
+    struct Case {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"random", randomBytes(100000, 1)},
+        {"text", shaderLikeText(200000)},
+        {"repetitive", alternating},
+        {"zeros", std::string(70000, '\0')},
+        {"one megabyte", shaderLikeText(1 << 20) + randomBytes(1000, 2)},
+        {"long repeat of random block", randomBytes(3000, 3) + randomBytes(3000, 3) + randomBytes(3000, 3)},
+    };
+    for (const auto& c : cases) {
+        const std::string packed = compress(c.input);
+        EXPECT_EQ(decompress(packed), c.input) << c.name;
+        EXPECT_EQ(compress(c.input), packed) << c.name << ": output must be deterministic";
+        // Other table settings give other but equally valid streams.
+        EXPECT_EQ(decompress(compress(c.input, {97, 3})), c.input) << c.name;
+    }
+    EXPECT_LT(compress(shaderLikeText(200000)).size(), 200000u / 4);
+}
+
+TEST(Codec, FeedingOneByteAtATimeMatchesFeedingWhole) {
+    const std::string input = shaderLikeText(20000) + std::string(300, 'z') + randomBytes(500, 4);
+    const std::string packed = compress(input);
+    Decompressor decoder;
+    bool complete = false;
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        complete = decoder.feed(std::string_view(packed).substr(i, 1));
+        ASSERT_EQ(complete, i + 1 == packed.size()) << "at byte " << i;
+    }
+    EXPECT_EQ(decoder.output(), input);
+}
+
+TEST(Codec, ReturnsLeftoverAndTakesTheNextMessage) {
+    Decompressor decoder;
+    std::string leftover;
+    const std::string second = compress("second message");
+    ASSERT_TRUE(decoder.feed(compress("first message") + second, &leftover));
+    EXPECT_EQ(decoder.output(), "first message");
+    EXPECT_EQ(leftover, second);
+    ASSERT_TRUE(decoder.feed(leftover, &leftover));
+    EXPECT_EQ(decoder.output(), "second message");
+    EXPECT_TRUE(leftover.empty());
+}
+
+TEST(Codec, IncompleteInputKeepsDeclaredSizeWithZeros) {
+    Decompressor decoder;
+    EXPECT_FALSE(decoder.feed(bytes({6, 7, 'a', 'b'})));
+    EXPECT_EQ(decoder.output(), std::string("ab\0\0\0\0", 6));
+    EXPECT_FALSE(decoder.feed("c"));
+    EXPECT_EQ(decoder.output(), std::string("abc\0\0\0", 6));
+}
+
+TEST(Codec, DistanceZeroLeavesTheZeroBytes) {
+    // Header 6, back-reference distance 0 length 5 (token 2 * 1), then one literal.
+    EXPECT_EQ(decompress(bytes({6, 2, 3, 'q'})), std::string(5, '\0') + "q");
+}
+
+TEST(Codec, RejectsDamagedInput) {
+    struct Case {
+        const char* name;
+        std::string input;
+        uint64_t maximum;
+        bool tooLarge;
+    } cases[] = {
+        {"literal past the declared length", bytes({2, 7, 'a', 'b', 'c'}), 0, false},
+        {"back-reference before the start", bytes({10, 3, 'a', 32 + 2}), 0, false},
+        {"back-reference past the declared length", bytes({6, 3, 'a', 16 + 2 * 3}), 0, false},
+        {"long back-reference past the end", bytes({20, 3, 'a', 16, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0x01}),
+         0, false},
+        {"varint longer than 64 bits", bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), 0, false},
+        {"declared length over the maximum", bytes({101, 3, 'a'}), 100, true},
+    };
+    for (const auto& c : cases) {
+        Decompressor decoder(c.maximum);
+        if (c.tooLarge) {
+            EXPECT_THROW(decoder.feed(c.input), MessageTooLargeError) << c.name;
+        } else {
+            try {
+                decoder.feed(c.input);
+                ADD_FAILURE() << c.name << ": no error";
+            } catch (const MalformedDataError& e) {
+                EXPECT_STREQ(e.what(), "Malformed data while uncompressing") << c.name;
+            }
+        }
+    }
+    EXPECT_THROW(decompress(bytes({5, 7, 'a'})), MalformedDataError) << "incomplete message in one call";
+}

@@ -1,0 +1,289 @@
+#include "persistence/JsonValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace velloran;
+using Kind = JsonValue::Kind;
+
+namespace {
+
+// Parses collecting the messages instead of printing them.
+JsonValue parseQuiet(std::string_view text, std::vector<std::string>& messages) {
+    return JsonValue::parse(text, &messages);
+}
+
+}  // namespace
+
+TEST(JsonValue, ValuesCopyDeeplyAndMoveToNull) {
+    JsonValue original{{"list", JsonValue::array()}, {"name", "fx"}};
+    original.member("list").append(JsonValue(1));
+    JsonValue copy = original;
+    copy.member("list").append(JsonValue(2));
+    copy.member("name") = JsonValue("other");
+    EXPECT_EQ(original.member("list").size(), 1);
+    EXPECT_EQ(original.member("name").toText(), "fx");
+
+    JsonValue moved = std::move(copy);
+    EXPECT_EQ(copy.kind(), Kind::Null);
+    EXPECT_EQ(moved.member("list").size(), 2);
+
+    // Assigning a member of a value to the value itself keeps the member.
+    JsonValue nested{{"inner", JsonValue{{"x", 5}}}};
+    nested = std::move(nested.member("inner"));
+    EXPECT_EQ(nested.member("x").toInt(), 5);
+}
+
+TEST(JsonValue, ConstructorsAndMakeGiveTheirKinds) {
+    struct Case {
+        const char* name;
+        JsonValue value;
+        Kind kind;
+    } cases[] = {
+        {"default", JsonValue(), Kind::Null},
+        {"text", JsonValue("t"), Kind::String},
+        {"std::string", JsonValue(std::string("t")), Kind::String},
+        {"double", JsonValue(1.5), Kind::Floating},
+        {"float is widened", JsonValue(1.5f), Kind::Floating},
+        {"int", JsonValue(3), Kind::Integral},
+        {"bool", JsonValue(true), Kind::Boolean},
+        {"pairs", JsonValue{{"a", 1}}, Kind::Object},
+        {"make object", JsonValue::make(Kind::Object), Kind::Object},
+        {"make array", JsonValue::make(Kind::Array), Kind::Array},
+        {"make floating", JsonValue::make(Kind::Floating), Kind::Floating},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value.kind(), c.kind) << c.name;
+    EXPECT_EQ(JsonValue::make(Kind::Object).size(), 0);
+    EXPECT_EQ(JsonValue::make(Kind::String).toText(), "");
+}
+
+TEST(JsonValue, PairListUsesTextKeysAndLaterPairsWin) {
+    JsonValue v{{"b", 1}, {"a", 2}, {"b", 3}, {JsonValue(7), 4}};
+    ASSERT_EQ(v.size(), 3);
+    EXPECT_EQ(v.member("b").toInt(), 3);
+    EXPECT_EQ(v.member("").toInt(), 4);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : v.members()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "a", "b"}));
+}
+
+TEST(JsonValue, AccessorsAreStrictByKind) {
+    JsonValue doc{{"f", 1.5}, {"i", 7}, {"s", "x"}, {"b", true}};
+    struct Case {
+        const char* key;
+        double asFloat;
+        int asInt;
+        bool asBool;
+        const char* asText;
+    } cases[] = {
+        {"f", 1.5, 0, false, ""}, {"i", 0.0, 7, false, ""}, {"s", 0.0, 0, false, "x"},
+        {"b", 0.0, 0, true, ""},  {"missing", 0.0, 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        const JsonValue& v = doc.member(c.key);
+        EXPECT_EQ(v.toFloat(), c.asFloat) << c.key;
+        EXPECT_EQ(v.toInt(), c.asInt) << c.key;
+        EXPECT_EQ(v.toBool(), c.asBool) << c.key;
+        EXPECT_EQ(v.toText(), c.asText) << c.key;
+    }
+    EXPECT_TRUE(doc.hasKey("missing")) << "member() inserts a Null member";
+    EXPECT_FALSE(doc.hasKey("other"));
+    EXPECT_EQ(doc.find("other"), nullptr);
+    EXPECT_EQ(JsonValue(3).size(), -1);
+    EXPECT_FALSE(JsonValue(3).hasKey("x"));
+}
+
+TEST(JsonValue, MemberElementAndAppendReshapeTheValue) {
+    JsonValue v = JsonValue::array();
+    v.append(JsonValue(1));
+    v.member("k");
+    EXPECT_EQ(v.kind(), Kind::Object);
+    EXPECT_EQ(v.size(), 1);
+    EXPECT_TRUE(v.member("k").isNull());
+
+    JsonValue list(2.0);
+    list.element(2) = JsonValue("third");
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_TRUE(list.elements()[0].isNull());
+    EXPECT_EQ(list.elements()[2].toText(), "third");
+
+    JsonValue text("t");
+    text.append(JsonValue(false));
+    EXPECT_EQ(text.size(), 1);
+
+    JsonValue same = JsonValue::array();
+    same.append(JsonValue(1));
+    same.setKind(Kind::Array);
+    EXPECT_EQ(same.size(), 1) << "setKind to the same kind keeps the payload";
+    same.setKind(Kind::Integral);
+    EXPECT_EQ(same.toInt(), 0);
+}
+
+TEST(JsonValue, DumpWritesTheProjectLayout) {
+    JsonValue inner{{"b", 1}};
+    JsonValue list = JsonValue::array();
+    list.append(inner);
+    JsonValue nested{{"a", list}};
+
+    struct Case {
+        const char* name;
+        JsonValue value;
+        const char* expected;
+    } cases[] = {
+        {"nested", nested, "{\n  \"a\" : [{\n      \"b\" : 1\n    }]\n}"},
+        {"empty object", JsonValue::object(), "{\n\n}"},
+        {"empty array", JsonValue::array(), "[]"},
+        {"integral zero", JsonValue(0), "0"},
+        {"floats", JsonValue{{"a", 130.0}, {"b", 0.5}, {"c", -2.25}, {"d", 1e-7}, {"e", 1.5}},
+         "{\n  \"a\" : 130.000000,\n  \"b\" : 0.500000,\n  \"c\" : -2.250000,\n  \"d\" : 0.000000,\n"
+         "  \"e\" : 1.500000\n}"},
+        {"integers and literals", JsonValue{{"i", -42}, {"n", nullptr}, {"t", true}, {"f", false}},
+         "{\n  \"f\" : false,\n  \"i\" : -42,\n  \"n\" : null,\n  \"t\" : true\n}"},
+        {"escapes", JsonValue("q\" b\\ \b\t\n\f\r \x01 \xC3\xA9"), "\"q\\\" b\\\\ \\b\\t\\n\\f\\r \x01 \xC3\xA9\""},
+        {"keys are not escaped", JsonValue{{"a\"b", 1}}, "{\n  \"a\"b\" : 1\n}"},
+        {"not a number", JsonValue(std::nan("")), "null"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value.dump(1, "  "), c.expected) << c.name;
+
+    JsonValue mixed = JsonValue::array();
+    mixed.append(JsonValue(1));
+    mixed.append(JsonValue("s"));
+    mixed.append(JsonValue::object());
+    EXPECT_EQ(mixed.dump(1, "  "), "[1, \"s\", {\n\n  }]");
+}
+
+TEST(JsonValue, DumpThenParseGivesAnEqualValue) {
+    JsonValue doc{{"name", "effect \"one\"\n\\path"},
+                  {"bpm", 130.5},
+                  {"count", -7},
+                  {"on", true},
+                  {"nothing", nullptr},
+                  {"empty", JsonValue::object()},
+                  {"unicode", "\\u00e9"}};
+    JsonValue list = JsonValue::array();
+    for (int i = 0; i < 5; ++i) list.append(JsonValue{{"start_beat", i * 1.25}, {"layer", i}});
+    list.append(JsonValue::array());
+    doc.member("events") = list;
+
+    std::vector<std::string> messages;
+    const JsonValue back = parseQuiet(doc.dump(1, "  "), messages);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(back, doc);
+    EXPECT_EQ(back.dump(), doc.dump());
+}
+
+TEST(JsonValue, ParsesScalarsAndNumbers) {
+    struct Case {
+        const char* text;
+        JsonValue expected;
+    } cases[] = {
+        {"[1e5]", JsonValue(100000.0)},
+        {"[1E+5]", JsonValue(100000.0)},
+        {"[2.5e-1]", JsonValue(0.25)},
+        {"[-12]", JsonValue(-12)},
+        {"[0.5]", JsonValue(0.5)},
+        {"[1-2]", JsonValue(1)},
+        {"[1.2.3]", JsonValue(1.2)},
+        {"[3e0]", JsonValue(3.0)},
+        {"[2147483647]", JsonValue(2147483647)},
+        {"[-2147483648]", JsonValue(-2147483647 - 1)},
+        {" [ true ]", JsonValue(true)},
+        {"[false]", JsonValue(false)},
+        {"[null]", JsonValue()},
+        {"[\"a\\/b\\u00E9\\\\c\\q\"]", JsonValue("a/b\\u00E9\\c\\")},
+        {"[\"\\b\\f\\n\\r\\t\\\"\"]", JsonValue("\b\f\n\r\t\"")},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> messages;
+        const JsonValue v = parseQuiet(c.text, messages);
+        EXPECT_TRUE(messages.empty()) << c.text << ": " << (messages.empty() ? "" : messages.front());
+        ASSERT_EQ(v.size(), 1) << c.text;
+        EXPECT_EQ(v.elements()[0], c.expected) << c.text << " gave " << v.elements()[0].dump();
+    }
+    std::vector<std::string> messages;
+    EXPECT_EQ(parseQuiet("{\"bpm\": 130}", messages).member("bpm").toFloat(), 0.0)
+        << "an integer literal does not read as a float";
+    EXPECT_EQ(parseQuiet("{\"n\": 2.0}", messages).member("n").toInt(), 0);
+    EXPECT_EQ(parseQuiet("{\"a\": 1} trailing text", messages).member("a").toInt(), 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(JsonValue, ParseFailuresReportAndGiveThePartialResult) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+        std::string result;  // dump of the result
+    } cases[] = {
+        {"unknown start", "[x]", "ERROR: Parse: Unknown starting character 'x'", "[]"},
+        {"missing colon", "{\"a\" 1}", "Error: Object: Expected colon, found '1'", "{\n\n}"},
+        {"missing comma", "{\"a\": 1 \"b\": 2}", "ERROR: Object: Expected comma, found '\"'", "{\n  \"a\" : 1\n}"},
+        {"array closed by brace", "[1, 2}", "ERROR: Array: Expected ',' or ']', found '}'", "[]"},
+        {"bad unicode escape", "\"ab\\u12x4\"", "ERROR: String: Expected hex character in unicode escape, found 'x'",
+         "\"\""},
+        {"bad bool", "[tru]", "ERROR: Bool: Expected 'true' or 'false', found 'tru]'", "[]"},
+        {"bad null", "[nul ]", "ERROR: Null: Expected 'null', found 'nul '", "[]"},
+        {"bad exponent end", "[1e5x]", "ERROR: Number: Expected a number for exponent, found 'x'", "[null]"},
+        {"letter after number", "[1x]", "ERROR: Number: unexpected character 'x'", "[null]"},
+        {"number at end of text", "12", "ERROR: Number: unexpected character '(end of text)'", "null"},
+        {"no digits", "[-]", "ERROR: Number: Expected digits, found '-'", "[null]"},
+        {"double minus", "[--1]", "ERROR: Number: Expected digits, found '--1'", "[null]"},
+        {"exponent without digits", "[1e+]", "ERROR: Number: Expected a number for exponent, found ']'", "[null]"},
+        {"integer too large", "[2147483648]", "ERROR: Number: Integer out of the signed 32-bit range, found '2147483648'",
+         "[null]"},
+        {"unterminated string", "{\"a\": \"abc", "ERROR: String: Expected closing quote, found '(end of text)'",
+         "{\n  \"a\" : null\n}"},
+        {"trailing backslash", "[\"abc\\", "ERROR: String: Expected closing quote, found '(end of text)'", "[]"},
+        {"unclosed object", "{\"a\": 1 ", "ERROR: Object: Expected comma, found '(end of text)'", "{\n  \"a\" : 1\n}"},
+        {"number ends text in array", "[1, 2", "ERROR: Number: unexpected character '(end of text)'", "[]"},
+        {"empty text", "", "ERROR: Parse: Unknown starting character '(end of text)'", "null"},
+        {"control character", "[\x01]", "ERROR: Parse: Unknown starting character '\\x01'", "[]"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> messages;
+        const JsonValue v = parseQuiet(c.text, messages);
+        // A value that fails without moving on also upsets its container: only the first counts.
+        ASSERT_FALSE(messages.empty()) << c.name;
+        EXPECT_EQ(messages[0], c.message) << c.name;
+        EXPECT_EQ(v.dump(), c.result) << c.name;
+    }
+}
+
+TEST(JsonValue, BadElementLeavesTheRestOfTheArrayReadable) {
+    std::vector<std::string> messages;
+    const JsonValue v = parseQuiet("[1x, 2]", messages);
+    EXPECT_EQ(v.dump(), "[null, 2]");
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST(JsonValue, DeepNestingStopsWithOneMessage) {
+    std::vector<std::string> messages;
+    const std::string deep(100000, '[');
+    const JsonValue v = parseQuiet(deep, messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "ERROR: Parse: Nesting deeper than 512 levels, found '['");
+    EXPECT_EQ(v.kind(), Kind::Array);
+
+    messages.clear();
+    const std::string fine = std::string(JsonValue::MaxParseDepth, '[') + std::string(JsonValue::MaxParseDepth, ']');
+    parseQuiet(fine, messages);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(JsonValue, UnicodeEscapeSurvivesWriteAndRead) {
+    std::vector<std::string> messages;
+    const JsonValue v = parseQuiet("\"\\u0041\"", messages);
+    EXPECT_EQ(v.toText(), "\\u0041");
+    EXPECT_EQ(v.dump(), "\"\\\\u0041\"");
+    EXPECT_EQ(parseQuiet(v.dump(), messages).toText(), "\\u0041");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(JsonValue, MessagesGoToStandardErrorByDefault) {
+    testing::internal::CaptureStderr();
+    JsonValue::parse("[1, 2}");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Array: Expected ',' or ']', found '}'\n");
+}
