@@ -1,13 +1,18 @@
 #include "render/Model.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include <GL/glew.h>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "persistence/BinaryStream.h"
+#include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
+#include "persistence/SaveError.h"
+#include "persistence/WholeFile.h"
 #include "render/Camera.h"
 
 namespace velloran {
@@ -18,16 +23,13 @@ namespace {
 constexpr std::pair<const char*, GLuint> VertexAttributes[] = {
     {"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}};
 
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& out) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    out.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.insert(out.end(), chunk, chunk + got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+// Resource files are written only below the working directory: a project must not be able
+// to name a path that overwrites files elsewhere.
+bool liesInsideWorkingDirectory(const std::string& path) {
+    const std::filesystem::path file(path);
+    if (file.empty() || file.has_root_name() || file.has_root_directory()) return false;
+    const std::filesystem::path normal = file.lexically_normal();
+    return !normal.empty() && *normal.begin() != ".." && normal != ".";
 }
 
 const void* byteOffset(size_t offset) { return reinterpret_cast<const void*>(offset); }
@@ -39,11 +41,68 @@ Model::Model(const std::string& path) {
     buildVertexArrays();
 }
 
+Model::Model(JsonValue& value) {
+    fromJson(value);
+    buildVertexArrays();
+}
+
+Model::Model(BinaryReader& in) {
+    readBinary(in);
+    buildVertexArrays();
+}
+
 Model::~Model() { releaseGlObjects(); }
 
+JsonValue Model::toJson(bool projectFiles) {
+    JsonValue json = JsonValue::object();
+    json.member("filename") = JsonValue(filename);
+    if (!projectFiles) {
+        json.member("buffer") = buffer.toJson(projectFiles);
+        return json;
+    }
+    if (!liesInsideWorkingDirectory(filename))
+        throw SaveError("Model file " + filename + " lies outside the working directory; save the project complete");
+    if (!writeWholeFile(filename, buffer.data)) throw SaveError("Cannot write model file: " + filename);
+    return json;
+}
+
+void Model::writeBinary(BinaryWriter& out) {
+    // Binary projects carry text glTF as self-contained binary glTF, so that no external file
+    // is needed and the reader has one format to expect. A document that never parsed is kept
+    // as it was: there is nothing to re-encode, and its bytes must not be lost.
+    std::vector<uint8_t> glb;
+    if (parsed && isTextGltfName(filename) && encodeBinaryGltf(gltf, glb)) {
+        out.writeString(filename + ".glb");
+        ByteBuffer(std::move(glb)).writeBinary(out);
+        return;
+    }
+    out.writeString(filename);
+    buffer.writeBinary(out);
+}
+
+void Model::fromJson(JsonValue& value) {
+    filename = value.member("filename").toText();
+    JsonValue* embedded = value.find("buffer");
+    if (!embedded) {
+        loadFile(filename);
+        return;
+    }
+    buffer = ByteBuffer(*embedded);
+    // Embedded binary glTF is self-contained; text glTF may name files under "resources".
+    const bool binary = gltfFormatForName(filename) == GltfFormat::Binary;
+    parseBuffer(binary ? "" : "resources", false);
+}
+
+void Model::readBinary(BinaryReader& in) {
+    filename = in.readString();
+    buffer = ByteBuffer(in);
+    parseBuffer("resources", true);
+}
+
 void Model::loadFile(const std::string& path) {
+    releaseGlObjects();
     filename = path;
-    if (!readFileBytes(path, buffer)) throw LoadError("File not found: " + path);
+    buffer = ByteBuffer::fromFile(path);
     GltfSource source;
     source.name = path;
     source.fromFile = true;
@@ -51,9 +110,10 @@ void Model::loadFile(const std::string& path) {
 }
 
 bool Model::parseBuffer(const std::string& baseDir, bool forceBinary) {
+    releaseGlObjects();
     GltfSource source;
     source.name = filename;
-    source.bytes = buffer;
+    source.bytes = buffer.data;
     source.baseDir = baseDir;
     source.forceBinary = forceBinary;
     parsed = parseGltf(gltf, source);

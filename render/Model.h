@@ -5,22 +5,34 @@
 // Shaders that draw models read POSITION from vertex attribute 0, NORMAL from 1 and
 // TEXCOORD_0 from 2, and receive "uModelViewProjMatrix", "uModelViewMatrix" and
 // "uNormalMatrix" (mat4 each) for every mesh node.
+//
+// A file that does not parse, or whose accessors and buffer views reach outside their buffers,
+// is reported on standard output and kept as bytes only: it draws nothing, and is saved again
+// unchanged.
+//
+// JSON: "filename", and "buffer" (base64) unless the project is saved with its files separate,
+// in which case the bytes are written to `filename` (which must lie inside the working
+// directory). Binary record: the file name as a string record, then the bytes as a ByteBuffer
+// record; text glTF (".gltf") is stored re-encoded as binary glTF under the name + ".glb",
+// and the record is always read as binary glTF.
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "persistence/ByteBuffer.h"
+#include "persistence/ISerializable.h"
 #include "render/GltfDocument.h"
 
 namespace velloran {
 
 class Camera;
 
-class Model {
+class Model : public ISerializable {
 public:
     tinygltf::Model gltf;         // the parsed document; empty when parsing failed or was refused
-    std::vector<uint8_t> buffer;  // the model file's bytes exactly as loaded (or as converted)
+    ByteBuffer buffer;            // the model file's bytes exactly as loaded (or as converted)
     // Which entries of `vaos` belong to each mesh (first, count), one per primitive.
     std::vector<std::pair<int, int>> meshVaoRanges;
     std::vector<unsigned int> vaos;  // one vertex array per primitive, meshes in order
@@ -36,15 +48,28 @@ public:
     // Loads the file and uploads it (GL context required). Throws LoadError
     // ("File not found: <path>") when the file cannot be read.
     explicit Model(const std::string& path);
-    ~Model();
+    explicit Model(JsonValue& value);  // fromJson, then the upload
+    explicit Model(BinaryReader& in);  // readBinary, then the upload
+    ~Model() override;
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
+
+    // Throws SaveError when the model file cannot be written (projectFiles), or lies outside
+    // the working directory.
+    JsonValue toJson(bool projectFiles) override;
+    void writeBinary(BinaryWriter& out) override;
+    // Embedded "buffer" bytes when present, else the file `filename` (LoadError if missing).
+    // Parses but does not upload: buildVertexArrays does.
+    void fromJson(JsonValue& value) override;
+    // Parses but does not upload: buildVertexArrays does.
+    void readBinary(BinaryReader& in) override;
 
     // `filename` = path, `buffer` = the whole file, then parses it (no GL). Throws LoadError
     // ("File not found: <path>") when the file cannot be read.
     void loadFile(const std::string& path);
-    // Parses `buffer` under the name `filename` (no GL): external references resolve against
+    // Parses `buffer` under the name `filename`: external references resolve against
     // `baseDir`; `forceBinary` parses binary glTF whatever the name says. Sets `parsed`.
+    // Vertex arrays built from an earlier document are released.
     bool parseBuffer(const std::string& baseDir, bool forceBinary);
 
     // Uploads every glTF buffer and builds one vertex array per primitive (GL).

@@ -1,3 +1,4 @@
+#include "persistence/BinaryStream.h"
 #include "render/Camera.h"
 #include "render/Model.h"
 #include "render/Scene.h"
@@ -116,7 +117,7 @@ std::vector<uint8_t> drawnFrame(Model& model, GLuint program) {
 std::unique_ptr<Model> modelFromMemory(const std::string& name, std::vector<uint8_t> bytes) {
     auto model = std::make_unique<Model>();
     model->filename = name;
-    model->buffer = std::move(bytes);
+    model->buffer = ByteBuffer(std::move(bytes));
     model->parseBuffer("", false);
     model->buildVertexArrays();
     return model;
@@ -271,14 +272,17 @@ TEST(ModelDraw, ModelWithoutDefaultSceneLoadsButDrawsNothing) {
     glDeleteProgram(program);
 }
 
-TEST(ModelDraw, BinaryEncodingDrawsTheSamePicture) {
+TEST(ModelDraw, TextGltfSavedBinaryComesBackAsGlbAndDrawsTheSamePicture) {
     Model text(testDataPath("models/Hierarchy.gltf"));
-    std::vector<uint8_t> glb;
-    ASSERT_TRUE(encodeBinaryGltf(text.gltf, glb));
-    auto binary = modelFromMemory("Hierarchy.glb", glb);
+    BinaryWriter out;
+    text.writeBinary(out);
+    BinaryReader in(out.bytes().data(), out.bytes().size());
+    Model binary(in);
+    EXPECT_EQ(binary.filename, testDataPath("models/Hierarchy.gltf") + ".glb");
+    EXPECT_TRUE(binary.loaded);
     GLuint program = makeProgram(false);
     std::vector<uint8_t> expected = drawnFrame(text, program);
-    EXPECT_EQ(drawnFrame(*binary, program), expected);
+    EXPECT_EQ(drawnFrame(binary, program), expected);
     EXPECT_GT(std::count(expected.begin(), expected.end(), 255), Width * Height + 1000) << "something was drawn";
     glDeleteProgram(program);
 }
@@ -292,7 +296,7 @@ TEST(ModelDraw, RefusedModelKeepsItsBytesAndDrawsNothing) {
     auto model = modelFromMemory("bad.gltf", std::vector<uint8_t>(text.begin(), text.end()));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Refusing glTF bad.gltf: buffer view 1"), std::string::npos);
     EXPECT_FALSE(model->parsed);
-    EXPECT_EQ(model->buffer.size(), text.size());
+    EXPECT_EQ(model->buffer.length(), text.size());
     EXPECT_TRUE(model->vaos.empty());
     GLuint program = makeProgram(false);
     std::vector<uint8_t> frame = drawnFrame(*model, program);
