@@ -3,7 +3,7 @@
 // arrays and drawn node by node through a scene camera.
 //
 // Shaders that draw models read POSITION from vertex attribute 0, NORMAL from 1 and
-// TEXCOORD_0 from 2, and receive "uModelViewProjMatrix", "uModelViewMatrix" and
+// TEXCOORD_0 from 2 (a project ShaderProgram binds "vp", "vn" and "vt" there), and receive "uModelViewProjMatrix", "uModelViewMatrix" and
 // "uNormalMatrix" (mat4 each) for every mesh node.
 //
 // A file that does not parse, or whose accessors and buffer views reach outside their buffers,

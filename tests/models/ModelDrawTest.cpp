@@ -1,6 +1,7 @@
 #include "persistence/BinaryStream.h"
 #include "render/Camera.h"
 #include "render/Model.h"
+#include "render/ShaderProgram.h"
 #include "render/Scene.h"
 #include "tests/support/GlTest.h"
 #include "tests/support/TestSupport.h"
@@ -302,4 +303,34 @@ TEST(ModelDraw, RefusedModelKeepsItsBytesAndDrawsNothing) {
     std::vector<uint8_t> frame = drawnFrame(*model, program);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), 255), Width * Height);
     glDeleteProgram(program);
+}
+
+// The way effects draw scenes: a project program (attributes "vp", "vn" bound to 0 and 1
+// before linking) current, the scene's uniform lookup, then the scene's draw.
+TEST(ModelDraw, ProjectShaderProgramDrawsTheScene) {
+    ShaderProgram program(R"(#version 150
+in vec3 vp;
+in vec3 vn;
+uniform mat4 uModelViewProjMatrix;
+uniform mat4 uNormalMatrix;
+out float shade;
+void main() {
+    shade = 0.5 + 0.0 * (uNormalMatrix * vec4(vn, 0.0)).z;
+    gl_Position = uModelViewProjMatrix * vec4(vp, 1.0);
+})",
+                          R"(#version 150
+in float shade;
+out vec4 colour;
+void main() { colour = vec4(0.0, 1.0, 0.0, 1.0) * step(0.25, shade); })");
+    ASSERT_TRUE(program.isLinked()) << program.compileLog;
+    Model model(testDataPath("models/Hierarchy.gltf"));
+    Scene scene(std::make_unique<Camera>(frontCamera()), "scene");
+    scene.root_node = std::make_unique<Node>(&model, "root");
+    scene.lookupUniforms(program.programId);
+    EXPECT_NE(model.mvpLocation, -1);
+    clearFrame();
+    glUseProgram(program.programId);
+    scene.draw();
+    EXPECT_TRUE(colourNear(colourAt({-3.0f, 0.0f, 0.0f}), Ink));
+    EXPECT_TRUE(colourNear(colourAt({0.0f, 0.0f, 0.0f}), Background));
 }
