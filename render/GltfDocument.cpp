@@ -210,11 +210,21 @@ std::string checkNodes(const tinygltf::Model& gltf) {
             parent[child] = i;
         }
     }
-    // With one parent each, a cycle shows as an ancestor chain longer than the node count.
+    // With one parent each, a cycle shows when a walk up the ancestors meets its own path.
+    // Every node is walked once: a walk stops at nodes an earlier walk cleared.
+    enum : char { Unseen, OnPath, Cleared };
+    std::vector<char> state(gltf.nodes.size(), Unseen);
+    std::vector<int> path;
     for (int i = 0; i < nodeCount; ++i) {
-        int steps = 0;
-        for (int at = parent[i]; at != -1; at = parent[at])
-            if (++steps > nodeCount) return describe("node", i, "is its own ancestor");
+        path.clear();
+        int at = i;
+        while (at != -1 && state[at] == Unseen) {
+            state[at] = OnPath;
+            path.push_back(at);
+            at = parent[at];
+        }
+        if (at != -1 && state[at] == OnPath) return describe("node", at, "is its own ancestor");
+        for (int node : path) state[node] = Cleared;
     }
     for (size_t s = 0; s < gltf.scenes.size(); ++s)
         for (int root : gltf.scenes[s].nodes)

@@ -187,3 +187,24 @@ TEST(MalformedGltf, IndicesThatPointPastThePositionsAreRefused) {
     gltf.buffers[0].data[indexView.byteOffset + 10] = 200;
     EXPECT_EQ(findGltfProblem(gltf), "mesh 0 primitive 0 has a vertex index beyond its attributes");
 }
+
+TEST(MalformedGltf, DeepHierarchiesAreWalkedWithoutRecursion) {
+    // A chain of 100000 nodes: neither the checks nor the walk may recurse per level or take
+    // time per node and ancestor.
+    json document = fixture("Triangle.gltf");
+    const int depth = 100000;
+    document["nodes"] = json::array();
+    for (int i = 0; i < depth; ++i) {
+        json node = {{"translation", {0.0, 0.0, 0.0}}};
+        if (i + 1 < depth) node["children"] = {i + 1};
+        else node["mesh"] = 0;
+        document["nodes"].push_back(node);
+    }
+    Outcome outcome = parseJson(document);
+    EXPECT_TRUE(outcome.accepted) << outcome.output;
+
+    document["nodes"][depth - 1]["children"] = {depth / 2};
+    outcome = parseJson(document);
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_NE(outcome.output.find("has more than one parent"), std::string::npos) << outcome.output;
+}
