@@ -795,12 +795,13 @@ void CodeEditorModel::scanComments() {
     const int from = scanFrom_;
     scanFrom_ = INT_MAX;
     if (from >= lineCount()) return;
+    const CommentScanner scanner(language_);
     CommentScanState state = from == 0 ? CommentScanState{} : lines_[from - 1].scanExit;
     for (int i = from; i < lineCount(); ++i) {
         CodeLine& line = lines_[i];
         const bool wasScanned = line.scanned;
         const CommentScanState previousExit = line.scanExit;
-        state = scanCommentsInLine(line, state, language_);
+        state = scanner.scanLine(line, state);
         line.scanExit = state;
         if (!wasScanned) {
             line.scanned = true;

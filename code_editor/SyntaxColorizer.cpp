@@ -25,8 +25,19 @@ std::string upperCased(std::string_view word) {
 
 }  // namespace
 
-CommentScanState scanCommentsInLine(CodeLine& line, CommentScanState state,
-                                    const SyntaxLanguage& language) {
+CommentScanner::CommentScanner(const SyntaxLanguage& language) : language_(language) {
+    auto markSpecial = [this](char c) { special_[static_cast<unsigned char>(c)] = true; };
+    markSpecial('"');
+    markSpecial('\\');
+    markSpecial(language.preprocChar);
+    for (const std::string* marker : {&language.singleLineComment, &language.commentStart})
+        if (!marker->empty()) markSpecial(marker->front());
+    if (!language.commentEnd.empty()) markSpecial(language.commentEnd.back());
+    for (int c = 0x80; c < 0x100; ++c) special_[c] = true;  // multi-byte characters
+}
+
+CommentScanState CommentScanner::scanLine(CodeLine& line, CommentScanState state) const {
+    const SyntaxLanguage& language = language_;
     auto& glyphs = line.glyphs;
     const std::size_t count = glyphs.size();
     // Where a block comment opened on this line; its end marker must lie wholly after its start
@@ -44,6 +55,14 @@ CommentScanState scanCommentsInLine(CodeLine& line, CommentScanState state,
     std::size_t i = 0;
     while (i < count) {
         const char c = glyphs[i].ch;
+        if (!special_[static_cast<unsigned char>(c)]) {
+            if (!isBlank(c)) state.firstCharacter = false;
+            CodeGlyph& glyph = glyphs[i++];
+            glyph.inBlockComment = !state.inString && state.inBlockComment;
+            glyph.inLineComment = !state.inString && state.inLineComment;
+            glyph.inPreprocessor = state.inPreprocessor;
+            continue;
+        }
         const std::size_t length = std::min<std::size_t>(utf8CharLength(c), count - i);
         if (c != language.preprocChar && !isBlank(c)) state.firstCharacter = false;
 

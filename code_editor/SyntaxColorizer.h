@@ -3,6 +3,7 @@
 #include "code_editor/CodeLine.h"
 #include "code_editor/SyntaxLanguage.h"
 
+#include <array>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,9 +14,19 @@ namespace velloran {
 // comment, string and preprocessor flags, carrying its state from line to line; the token pass
 // sets each glyph's colour slot and looks only at its own line.
 
-// Scans one line that starts in `state`; returns the state the next line starts in.
-CommentScanState scanCommentsInLine(CodeLine& line, CommentScanState state,
-                                    const SyntaxLanguage& language);
+// Marks comments, strings and preprocessor lines, one line at a time in document order.
+class CommentScanner {
+public:
+    explicit CommentScanner(const SyntaxLanguage& language);
+
+    // Scans one line that starts in `state`; returns the state the next line starts in.
+    CommentScanState scanLine(CodeLine& line, CommentScanState state) const;
+
+private:
+    const SyntaxLanguage& language_;
+    // Bytes that may change the scan state; every other byte only takes the current flags.
+    std::array<bool, 256> special_{};
+};
 
 struct CompiledTokenRule {
     std::regex pattern;
