@@ -56,11 +56,19 @@ CommentScanState CommentScanner::scanLine(CodeLine& line, CommentScanState state
     while (i < count) {
         const char c = glyphs[i].ch;
         if (!special_[static_cast<unsigned char>(c)]) {
-            if (!isBlank(c)) state.firstCharacter = false;
-            CodeGlyph& glyph = glyphs[i++];
-            glyph.inBlockComment = !state.inString && state.inBlockComment;
-            glyph.inLineComment = !state.inString && state.inLineComment;
-            glyph.inPreprocessor = state.inPreprocessor;
+            // A run of ordinary bytes all take the same flags.
+            const bool block = !state.inString && state.inBlockComment;
+            const bool lineComment = !state.inString && state.inLineComment;
+            const bool preprocessor = state.inPreprocessor;
+            const std::size_t runStart = i;
+            do {
+                CodeGlyph& glyph = glyphs[i++];
+                glyph.inBlockComment = block;
+                glyph.inLineComment = lineComment;
+                glyph.inPreprocessor = preprocessor;
+            } while (i < count && !special_[static_cast<unsigned char>(glyphs[i].ch)]);
+            for (std::size_t k = runStart; state.firstCharacter && k < i; ++k)
+                if (!isBlank(glyphs[k].ch)) state.firstCharacter = false;
             continue;
         }
         const std::size_t length = std::min<std::size_t>(utf8CharLength(c), count - i);

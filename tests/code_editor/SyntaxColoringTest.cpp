@@ -116,8 +116,8 @@ TEST(SyntaxColoring, CommentScanMarksCommentsStringsAndPreprocessorLines) {
         EXPECT_EQ(comments(model), c.expected) << c.name;
     }
 
-    const CodeEditorModel model = colored("  # if X \\\n  Y\nint z;");
-    EXPECT_EQ(preprocessor(model), (std::vector<std::string>{"..RRRRRRRR", "RRR", "......"}));
+    const CodeEditorModel model = colored("  # if X \\\n  Y\nint z; # q");
+    EXPECT_EQ(preprocessor(model), (std::vector<std::string>{"..RRRRRRRR", "RRR", ".........."}));
 }
 
 TEST(SyntaxColoring, PreprocessorIdentifiersAreLookedUpOnlyOnPreprocessorLines) {
