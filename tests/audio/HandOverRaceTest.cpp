@@ -64,8 +64,14 @@ TEST(AudioHandOver, MainThreadSeesWholeBlocksAndExportClosesBetweenAppends) {
     int pictures = 0;
     int torn = 0;
     int exportsWithPartialBlocks = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+    // At least 1.5 s, and on a loaded machine until enough blocks went through (at most 15 s).
+    const auto start = std::chrono::steady_clock::now();
+    auto enough = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed > std::chrono::seconds(15)) return true;
+        return elapsed > std::chrono::milliseconds(1500) && fed.load() > 100 && pictures > 10;
+    };
+    for (int round = 0; !enough(); ++round) {
         if (round % 50 == 0) ASSERT_TRUE(startAudioExport());
         if (audio().pictures.acquire()) {
             ++pictures;
@@ -121,15 +127,16 @@ TEST_F(AudioThreads, SwitchingInputsNeverFeedsTheAnalyserFromTwoThreads) {
 TEST_F(AudioThreads, SamplesEndOnTheTimerThreadWhileOthersStart) {
     std::vector<std::shared_ptr<SamplePlayState>> samples;
     for (int i = 0; i < 12; ++i) samples.push_back(std::make_shared<SamplePlayState>());
-    const Uint32 end = SDL_GetTicks() + 400;
+    // At least 400 ms, and on a loaded machine until enough samples started (at most 10 s).
+    const Uint32 begin = SDL_GetTicks();
     int started = 0;
-    for (int round = 0; SDL_GetTicks() < end; ++round) {
+    for (int round = 0; SDL_GetTicks() - begin < 400 || (started <= 50 && SDL_GetTicks() - begin < 10000); ++round) {
         auto& sample = samples[round % samples.size()];
         if (startSamplePlayback(sample, nullptr, round % 7)) ++started;
         if (round % 3 == 0) samples[(round * 5) % samples.size()] = std::make_shared<SamplePlayState>();
         SDL_Delay(1);
     }
-    const Uint32 settle = SDL_GetTicks() + 1000;
+    const Uint32 settle = SDL_GetTicks() + 5000;
     auto anyPlaying = [&] {
         for (auto& s : samples)
             if (s->playing) return true;
