@@ -1,8 +1,357 @@
 #include "persistence/Demo.h"
 
+#include <GL/glew.h>
+
+#include <cstdio>
+#include <span>
+
+#include "app/ShellState.h"
+#include "audio/AudioSample.h"
+#include "audio/Music.h"
+#include "audio/SoundAnalysis.h"
+#include "persistence/BinaryStream.h"
+#include "persistence/Data.h"
+#include "persistence/JsonValue.h"
+#include "platform/Platform.h"
+#include "render/Effect.h"
+#include "render/Font.h"
+#include "render/FontTexture.h"
+#include "render/Model.h"
+#include "render/References.h"
+#include "render/RenderContext.h"
+#include "render/Scene.h"
+#include "render/ShaderProgram.h"
+#include "render/ShaderSources.h"
+#include "render/Texture.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+#include "timeline/FramePass.h"
+
 namespace velloran {
 
-void Demo::renderAtBeat(float) {}
-void Demo::primeEffects() {}
+namespace {
+
+std::function<void(uint64_t, uint64_t)>& progressHandler() {
+    static std::function<void(uint64_t, uint64_t)> handler;
+    return handler;
+}
+
+constexpr int SoundTextureWidth = 1024;
+constexpr int SoundTextureHeight = 2;
+
+// The eleven collection keys, in the order of the binary record.
+constexpr const char* CollectionKeys[] = {"events", "effects", "shaders", "textures", "audio_samples",
+                                          "event_groups", "fonts", "font_textures", "datas", "models", "scenes"};
+
+// Calls `visit(collection)` for each of the eleven collections, in the binary record's order.
+template <class Visitor>
+void forEachCollection(Demo& demo, Visitor&& visit) {
+    visit(demo.events);
+    visit(demo.effects);
+    visit(demo.shaders);
+    visit(demo.textures);
+    visit(demo.audioSamples);
+    visit(demo.eventGroups);
+    visit(demo.fonts);
+    visit(demo.fontTextures);
+    visit(demo.datas);
+    visit(demo.models);
+    visit(demo.scenes);
+}
+
+JsonValue* arrayMember(JsonValue& json, const char* key) {
+    JsonValue* value = json.find(key);
+    return value && value->kind() == JsonValue::Kind::Array ? value : nullptr;
+}
+
+// Enters `object` under `key`; a later object with the same key replaces the earlier one (and
+// the duplicate is noted).
+template <class T>
+void enterName(NameMap<T>& table, const std::string& key, T* object, const char* kind,
+               std::vector<std::string>& problems) {
+    auto [it, inserted] = table.insert_or_assign(key, object);
+    if (!inserted) problems.push_back(std::string("Duplicate ") + kind + " name \"" + key + "\": references reach the later one");
+}
+
+template <class T>
+T* findByElementName(const NameMap<T>& table, const JsonValue& element) {
+    const JsonValue* name = element.find("name");
+    return name ? lookUp(table, name->toText()) : nullptr;
+}
+
+}  // namespace
+
+void setLoadProgressHandler(std::function<void(uint64_t, uint64_t)> handler) {
+    progressHandler() = std::move(handler);
+}
+
+Demo::Demo() : soundTexture(std::make_unique<Texture>(SoundTextureWidth, SoundTextureHeight)) {
+    shell().loopEvent = nullptr;
+}
+
+Demo::Demo(JsonValue& value) : Demo() { fromJson(value); }
+Demo::Demo(BinaryReader& in) : Demo() { readBinary(in); }
+
+Demo::~Demo() {
+    // The loop and camera events may belong to this project; never leave them dangling.
+    for (const auto& event : events) {
+        if (shell().loopEvent == event.get()) shell().loopEvent = nullptr;
+    }
+}
+
+std::unique_ptr<Demo> Demo::makeDefault() {
+    auto demo = std::make_unique<Demo>();
+    auto program = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), defaultFragmentSource());
+    auto effect = std::make_unique<Effect>("untitled", program.get());
+    demo->events.push_back(std::make_unique<Event>("untitled", effect.get(), 0.0f, 64.0f));
+    demo->shaders.push_back(std::move(program));
+    demo->effects.push_back(std::move(effect));
+    return demo;
+}
+
+uint64_t Demo::totalObjects() const {
+    return events.size() + effects.size() + shaders.size() + textures.size() + audioSamples.size() +
+           eventGroups.size() + fonts.size() + fontTextures.size() + datas.size() + models.size() + scenes.size();
+}
+
+void Demo::progress(uint64_t& counter) {
+    if (progressHandler()) progressHandler()(counter, objectCount);
+    ++counter;
+}
+
+void Demo::finishLoad() {
+    shell().loopEvent = nullptr;
+    cameraControlEvent = nullptr;
+    for (std::string& cycle : findGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
+    for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
+    if (progressHandler()) progressHandler()(objectCount, objectCount);
+}
+
+JsonValue Demo::toJson(bool projectFiles) {
+    if (projectFiles) platform::ensureDirectory("resources");
+    JsonValue json = JsonValue::object();
+    size_t index = 0;
+    forEachCollection(*this, [&](auto& collection) {
+        JsonValue array = JsonValue::array();
+        for (auto& object : collection) array.append(object->toJson(projectFiles));
+        json.member(CollectionKeys[index++]) = std::move(array);
+    });
+    if (projectFiles) {
+        Data soundtrack;
+        soundtrack.name = "resources/music.mp3";
+        soundtrack.buffer = music;
+        soundtrack.toJson(true);  // writes the file (also when empty); throws SaveError on failure
+    } else {
+        json.member("music") = music.toJson(false);
+    }
+    json.member("end_beat") = JsonValue(tempo.endBeat);
+    json.member("bpm") = JsonValue(tempo.bpm);
+    json.member("beat_offset") = JsonValue(tempo.beatOffset);
+    return json;
+}
+
+void Demo::writeBinary(BinaryWriter& out) {
+    // Identities are numbered in write order, so the same project always saves the same bytes.
+    IdentityScope identities;
+    forEachCollection(*this, [&](auto& collection) {
+        for (auto& object : collection) identities.assign(object.get());
+    });
+    out.writeCount(totalObjects());
+    forEachCollection(*this, [&](auto& collection) {
+        out.writeCount(collection.size());
+        for (auto& object : collection) {
+            out.writeIdentity(identityOf(object.get()));
+            object->writeBinary(out);
+        }
+    });
+    music.writeBinary(out);
+    out.writeFloat(tempo.endBeat);
+    out.writeFloat(tempo.bpm);
+    out.writeFloat(tempo.beatOffset);
+}
+
+void Demo::readBinary(BinaryReader& in) {
+    objectCount = in.readCount();
+    uint64_t counter = 0;
+    IdentityTable all;
+    IdentityMap<Event> eventIds;
+    IdentityMap<Effect> effectIds;
+    IdentityMap<ShaderProgram> shaderIds;
+    IdentityMap<Texture> textureIds;
+    IdentityMap<AudioSample> sampleIds;
+    IdentityMap<EventGroup> groupIds;
+    IdentityMap<Font> fontIds;
+    IdentityMap<FontTexture> fontTextureIds;
+    IdentityMap<Model> modelIds;
+    IdentityMap<Scene> sceneIds;
+
+    auto readCollection = [&](auto& collection, auto& ids) {
+        using T = typename std::decay_t<decltype(collection)>::value_type::element_type;
+        const uint64_t count = in.readCheckedCount(8);
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t identity = in.readIdentity();
+            auto object = std::make_unique<T>(in);
+            if (identity != 0) {
+                if (all.count(identity)) {
+                    problems.push_back("Identity " + std::to_string(identity) + " is used twice in " + in.name() +
+                                       ": the later object wins");
+                }
+                all[identity] = object.get();
+                if constexpr (!std::is_same_v<T, Data>) ids[identity] = object.get();
+            }
+            collection.push_back(std::move(object));
+            progress(counter);
+        }
+    };
+    IdentityMap<Data> dataIds;
+    readCollection(events, eventIds);
+    readCollection(effects, effectIds);
+    readCollection(shaders, shaderIds);
+    readCollection(textures, textureIds);
+    readCollection(audioSamples, sampleIds);
+    readCollection(eventGroups, groupIds);
+    readCollection(fonts, fontIds);
+    readCollection(fontTextures, fontTextureIds);
+    readCollection(datas, dataIds);
+    readCollection(models, modelIds);
+    readCollection(scenes, sceneIds);
+    // A repeated identity belongs to the last object read under it, whatever its kind.
+    auto dropStale = [&](auto& ids) {
+        for (auto it = ids.begin(); it != ids.end();) {
+            if (all[it->first] != static_cast<ISerializable*>(it->second)) it = ids.erase(it);
+            else ++it;
+        }
+    };
+    dropStale(eventIds); dropStale(effectIds); dropStale(shaderIds); dropStale(textureIds);
+    dropStale(sampleIds); dropStale(groupIds); dropStale(fontIds); dropStale(fontTextureIds);
+    dropStale(modelIds); dropStale(sceneIds);
+
+    music.readBinary(in);
+
+    for (auto& event : events) event->remapReferences(effectIds, sampleIds, groupIds);
+    for (auto& effect : effects) effect->remapReferences(effectIds, textureIds, shaderIds, fontTextureIds, sceneIds);
+    for (auto& group : eventGroups) group->remapReferences(eventIds);
+    for (auto& fontTexture : fontTextures) fontTexture->attachFontByIdentity(fontIds);
+    for (auto& scene : scenes) scene->remapReferences(all);
+
+    tempo.endBeat = in.readFloat();
+    tempo.bpm = in.readFloat();
+    tempo.beatOffset = in.readFloat();
+    finishLoad();
+}
+
+void Demo::fromJson(JsonValue& json) {
+    objectCount = 0;
+    for (const char* key : CollectionKeys) {
+        if (JsonValue* array = arrayMember(json, key)) objectCount += array->size();
+    }
+    uint64_t counter = 0;
+    NameMap<Texture> textureNames;
+    NameMap<ShaderProgram> shaderNames;
+    NameMap<Font> fontNames;
+    NameMap<FontTexture> fontTextureNames;
+    NameMap<Data> dataNames;
+    NameMap<Model> modelNames;
+    NameMap<Scene> sceneNames;
+    NameMap<Effect> effectNames;
+    NameMap<AudioSample> sampleNames;
+    NameMap<EventGroup> groupNames;
+    NameMap<Event> eventNames;
+
+    // Creates the objects of one kind, entering each under its key.
+    auto readCollection = [&](const char* key, auto& collection, auto& names, const char* kind, auto keyOf,
+                              auto afterCreate) {
+        using T = typename std::decay_t<decltype(collection)>::value_type::element_type;
+        JsonValue* array = arrayMember(json, key);
+        if (!array) return;
+        for (size_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(i);
+            auto object = std::make_unique<T>(element);
+            enterName(names, keyOf(*object), object.get(), kind, problems);
+            afterCreate(*object, element);
+            collection.push_back(std::move(object));
+            progress(counter);
+        }
+    };
+    auto nothing = [](auto&, JsonValue&) {};
+    auto byName = [](auto& object) -> const std::string& { return object.name; };
+
+    readCollection("textures", textures, textureNames, "texture", byName, nothing);
+    readCollection("shaders", shaders, shaderNames, "shader", [](ShaderProgram& p) -> const std::string& {
+        return p.fragmentFilename;
+    }, nothing);
+    readCollection("fonts", fonts, fontNames, "font", byName, nothing);
+    readCollection("font_textures", fontTextures, fontTextureNames, "font texture", byName,
+                   [&](FontTexture& fontTexture, JsonValue& element) { fontTexture.attachFont(element, fontNames); });
+    readCollection("datas", datas, dataNames, "data", byName, nothing);
+    readCollection("models", models, modelNames, "model", [](Model& m) -> const std::string& { return m.filename; },
+                   nothing);
+    readCollection("scenes", scenes, sceneNames, "scene", byName, nothing);
+    if (JsonValue* array = arrayMember(json, "scenes")) {
+        for (size_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(i);
+            if (Scene* scene = findByElementName(sceneNames, element)) scene->resolveReferences(element, modelNames, sceneNames);
+        }
+    }
+    readCollection("effects", effects, effectNames, "effect", byName, nothing);
+    if (JsonValue* array = arrayMember(json, "effects")) {
+        for (size_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(i);
+            if (Effect* effect = findByElementName(effectNames, element)) {
+                effect->resolveReferences(element, effectNames, textureNames, shaderNames, fontTextureNames, sceneNames);
+            }
+        }
+    }
+    readCollection("audio_samples", audioSamples, sampleNames, "audio sample", byName, nothing);
+    readCollection("event_groups", eventGroups, groupNames, "event group", byName, nothing);
+    readCollection("events", events, eventNames, "event", byName, nothing);
+    if (JsonValue* array = arrayMember(json, "events")) {
+        for (size_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(i);
+            if (Event* event = findByElementName(eventNames, element)) {
+                event->resolveReferences(element, effectNames, sampleNames, groupNames);
+            }
+        }
+    }
+    if (JsonValue* array = arrayMember(json, "event_groups")) {
+        for (size_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(i);
+            if (EventGroup* group = findByElementName(groupNames, element)) group->resolveMembers(element, eventNames);
+        }
+    }
+
+    if (JsonValue* embedded = json.find("music")) {
+        music = ByteBuffer(*embedded);
+    } else {
+        music = ByteBuffer::fromFile("resources/music.mp3");
+    }
+    tempo.endBeat = static_cast<float>(json.member("end_beat").toFloat());
+    tempo.bpm = static_cast<float>(json.member("bpm").toFloat());
+    tempo.beatOffset = static_cast<float>(json.member("beat_offset").toFloat());
+    finishLoad();
+}
+
+Effect* Demo::renderAtBeat(float beat) {
+    const SoundPicture& picture = refreshSoundPicture();
+    glBindTexture(GL_TEXTURE_2D, soundTexture->glTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, SoundTextureWidth, SoundTextureHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                    picture.spectrum.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    RenderContext context;
+    context.beat = beat;
+    context.soundLevel = soundLevel();
+    context.soundTexture = soundTexture->glTexture;
+    return renderEventsAtBeat(events, context, beat, tempo.paused);
+}
+
+void Demo::primeEffects() {
+    RenderContext context;
+    context.beat = shell().currentBeat;
+    primeEffectList(effects, context);
+}
+
+void Demo::startMusic() { velloran::startMusic(music.data); }
 
 }  // namespace velloran

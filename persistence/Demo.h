@@ -1,18 +1,96 @@
 #pragma once
-// The project root: every object of the current demo and its tempo.
+// The project root: every object of a demo in eleven ordered collections, the soundtrack and
+// the numbers that place the timeline in time.
+//
+// References between objects are plain pointers, filled after every object exists: from names
+// in JSON, from identities in the binary record. Loading builds a whole new Demo; the caller
+// replaces the current one only when that succeeded, so a failed load changes nothing.
+//
+// Binary record: total object count; per collection (events, effects, shaders, textures,
+// audio_samples, event_groups, fonts, font_textures, datas, models, scenes) its size, then each
+// object's identity and record; the music as a byte buffer; end beat, bpm and beat offset.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Transport.h"
+#include "persistence/ByteBuffer.h"
+#include "persistence/ISerializable.h"
 
 namespace velloran {
 
-class Demo {
-public:
-    Tempo tempo;  // bpm, beat offset, end beat and the paused flag
+class Event;
+class Effect;
+class ShaderProgram;
+class Texture;
+class AudioSample;
+class EventGroup;
+class Font;
+class FontTexture;
+class Data;
+class Model;
+class Scene;
 
-    // Draws the project at `beat` into the current viewport.
-    void renderAtBeat(float beat);
-    // Renders every effect once so shaders and captures are ready before the first frame.
+class Demo : public ISerializable {
+public:
+    Demo();                            // empty project with the default tempo
+    explicit Demo(JsonValue& value);   // throws LoadError
+    explicit Demo(BinaryReader& in);   // throws LoadError
+    ~Demo() override;
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+
+    // The default project: the ShaderToy-style program, effect "untitled" and an event
+    // "untitled" drawing it from beat 0 to 64.
+    static std::unique_ptr<Demo> makeDefault();
+
+    JsonValue toJson(bool projectFiles) override;
+    void writeBinary(BinaryWriter& out) override;
+    void fromJson(JsonValue& value) override;
+    void readBinary(BinaryReader& in) override;
+
+    // Uploads the sound picture and draws the active events at `beat` into the current viewport.
+    // Returns the effect drawn last.
+    Effect* renderAtBeat(float beat);
+    // Renders every effect once so shaders, scenes and captures are ready for the first frame.
     void primeEffects();
+    // Plays the soundtrack from its start (loops in editor mode, once in the player).
+    void startMusic();
+
+    // Sum of the sizes of the eleven collections.
+    uint64_t totalObjects() const;
+
+    std::vector<std::unique_ptr<Event>> events;
+    std::vector<std::unique_ptr<Effect>> effects;
+    std::vector<std::unique_ptr<ShaderProgram>> shaders;
+    std::vector<std::unique_ptr<Texture>> textures;
+    std::vector<std::unique_ptr<AudioSample>> audioSamples;
+    std::vector<std::unique_ptr<EventGroup>> eventGroups;
+    std::vector<std::unique_ptr<Font>> fonts;
+    std::vector<std::unique_ptr<FontTexture>> fontTextures;
+    std::vector<std::unique_ptr<Data>> datas;
+    std::vector<std::unique_ptr<Model>> models;
+    std::vector<std::unique_ptr<Scene>> scenes;
+    ByteBuffer music;
+    Tempo tempo;  // end_beat, bpm, beat_offset and the paused flag (never saved)
+    std::unique_ptr<Texture> soundTexture;  // 1024 x 2, fed with the audio analysis every frame
+    uint64_t objectCount = 0;               // objects of the last load (the loader's total)
+    Event* cameraControlEvent = nullptr;    // receives the editor's free camera
+
+    // What the last load noticed without failing: duplicate names within a kind, references that
+    // match nothing, repeated identities, group cycles. One line each.
+    std::vector<std::string> problems;
+
+private:
+    void finishLoad();
+    void progress(uint64_t& counter);
 };
+
+// Called by the loaders once per object created (objects done, total) and once at the end;
+// start-up points it at the loader screen. Empty by default.
+void setLoadProgressHandler(std::function<void(uint64_t read, uint64_t total)> handler);
 
 }  // namespace velloran

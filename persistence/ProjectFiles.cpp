@@ -1,0 +1,109 @@
+#include "persistence/ProjectFiles.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "persistence/BinaryStream.h"
+#include "persistence/Demo.h"
+#include "persistence/JsonValue.h"
+#include "persistence/SaveError.h"
+#include "persistence/WholeFile.h"
+#include "platform/Platform.h"
+
+namespace velloran {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+uint32_t readU32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+}  // namespace
+
+std::unique_ptr<Demo> loadBinaryProject(const std::string& path) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw LoadError("Cannot open " + path + " for reading");
+    BinaryReader in(file.get(), path);
+    return std::make_unique<Demo>(in);
+}
+
+std::unique_ptr<Demo> loadJsonProject(const std::string& path) {
+    auto bytes = readFileIfPresent(path);
+    if (!bytes || bytes->empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");
+    std::string text(bytes->begin(), bytes->end());
+    std::vector<std::string> messages;
+    JsonValue json = JsonValue::parse(text, &messages);
+    if (!messages.empty()) throw LoadError(path + ": " + messages.front());
+    if (json.kind() != JsonValue::Kind::Object) throw LoadError(path + ": a project must be a JSON object");
+    return std::make_unique<Demo>(json);
+}
+
+std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath) {
+    FilePtr file(std::fopen(executablePath.c_str(), "rb"));
+    if (!file) return nullptr;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
+    const long size = std::ftell(file.get());
+    if (size < 8) return nullptr;
+    uint8_t footer[8];
+    if (std::fseek(file.get(), size - 8, SEEK_SET) != 0 || std::fread(footer, 1, 8, file.get()) != 8) return nullptr;
+    if (std::memcmp(footer + 4, FooterMagic, 4) != 0) return nullptr;
+
+    const uint64_t length = readU32(footer);
+    if (length + 8 > static_cast<uint64_t>(size)) {
+        throw LoadError(executablePath + ": the appended project claims " + std::to_string(length) +
+                        " bytes but the file holds only " + std::to_string(size - 8) + " before its footer");
+    }
+    if (std::fseek(file.get(), static_cast<long>(size - 8 - static_cast<long>(length)), SEEK_SET) != 0) {
+        throw LoadError(executablePath + ": cannot seek to the appended project");
+    }
+    // The reader sees the project record only, never the footer behind it.
+    std::vector<uint8_t> record(length);
+    if (length && std::fread(record.data(), 1, length, file.get()) != length) {
+        throw LoadError(executablePath + ": the appended project could not be read");
+    }
+    BinaryReader in(record.data(), record.size(), executablePath);
+    return std::make_unique<Demo>(in);
+}
+
+std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
+    BinaryWriter out;
+    demo.writeBinary(out);
+    return out.bytes();
+}
+
+void saveBinaryProject(Demo& demo, const std::string& path) {
+    const std::vector<uint8_t> bytes = binaryProjectBytes(demo);
+    if (!writeWholeFile(path, bytes)) throw SaveError("Cannot write " + path);
+}
+
+void saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
+    JsonValue json = demo.toJson(projectFiles);
+    const std::string text = json.dump(1, "  ");
+    if (!writeWholeFile(path, text)) throw SaveError("Cannot write " + path);
+}
+
+void exportExecutable(Demo& demo, const std::string& executablePath, const std::string& outputPath) {
+    auto program = readFileIfPresent(executablePath);
+    if (!program) throw SaveError("Cannot read the running program " + executablePath);
+    const std::vector<uint8_t> project = binaryProjectBytes(demo);
+    if (program->size() + project.size() + 8 > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        throw SaveError("The exported program would be 2 GiB or larger");
+    }
+    std::vector<uint8_t> bytes = std::move(*program);
+    bytes.insert(bytes.end(), project.begin(), project.end());
+    const uint32_t length = static_cast<uint32_t>(project.size());
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(length >> shift));
+    bytes.insert(bytes.end(), FooterMagic, FooterMagic + 4);
+    // Replacing the file rather than writing into it keeps a running copy of it intact.
+    std::remove(outputPath.c_str());
+    if (!writeWholeFile(outputPath, bytes)) throw SaveError("Cannot create " + outputPath);
+    platform::makeExecutable(outputPath);
+}
+
+}  // namespace velloran

@@ -1,0 +1,35 @@
+#pragma once
+// Project files on disk: the binary project ("content.dat"), the JSON project
+// ("content.dat.json", complete or with its resources in their own files) and the exported
+// player executable ("demo.exe": the program, the binary project, its length and "DEMO").
+//
+// Loads build a whole new Demo and throw LoadError for anything they cannot read, so the caller
+// keeps its current project on failure. Saves throw SaveError when a file cannot be written.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velloran {
+
+class Demo;
+
+// The four bytes that end an executable carrying a project.
+inline constexpr char FooterMagic[4] = {'D', 'E', 'M', 'O'};
+
+std::unique_ptr<Demo> loadBinaryProject(const std::string& path);
+// A JSON project; syntax errors are load errors (the first parser message names the problem).
+std::unique_ptr<Demo> loadJsonProject(const std::string& path);
+// The project appended to an executable, or null when its last four bytes are not "DEMO".
+std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath);
+
+std::vector<uint8_t> binaryProjectBytes(Demo& demo);
+void saveBinaryProject(Demo& demo, const std::string& path);
+// With `projectFiles`, resources, shader sources and "resources/music.mp3" go to their own files.
+void saveJsonProject(Demo& demo, const std::string& path, bool projectFiles);
+// The bytes of `executablePath` followed by the project, its length (u32) and "DEMO". The
+// executable is read completely before `outputPath` is created; the result is executable.
+void exportExecutable(Demo& demo, const std::string& executablePath, const std::string& outputPath);
+
+}  // namespace velloran
