@@ -39,6 +39,7 @@ public:
 
     std::string name;
     std::vector<Event*> events;  // not owned; the same event may appear more than once
+    bool cycleReported = false;  // a render found this group inside itself (reported once)
 
 private:
     std::vector<uint64_t> storedMembers_;

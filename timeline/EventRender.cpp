@@ -1,0 +1,134 @@
+// What an event does at a beat: font-texture texts, user uniforms and camera, and the draw,
+// play or forward of `render`. The event's forms and curves live in Event.cpp.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "audio/AudioSample.h"
+#include "render/Camera.h"
+#include "render/Effect.h"
+#include "render/FontTexture.h"
+#include "render/ShaderProgram.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+#include "timeline/SceneCamera.h"
+
+namespace velloran {
+
+namespace {
+
+// The groups whose group events are being rendered right now, outermost first. A group event
+// whose group is already on it would render itself without end, so it draws nothing. Rendering
+// happens on the main thread only.
+std::vector<const EventGroup*>& groupsBeingRendered() {
+    static std::vector<const EventGroup*> path;
+    return path;
+}
+
+// A second guard for nesting that is not a cycle but absurdly deep.
+constexpr std::size_t MaxGroupDepth = 64;
+
+void reportGroupCycle(EventGroup& group) {
+    if (group.cycleReported) return;
+    group.cycleReported = true;
+    std::printf("Event group \"%s\" renders itself through its group events; the inner group event draws nothing\n",
+                group.name.c_str());
+}
+
+float* cameraField(Camera& camera, std::size_t index) {
+    glm::vec3* vectors[3] = {&camera.position, &camera.direction, &camera.up};
+    return &(*vectors[index / 3])[static_cast<int>(index % 3)];
+}
+
+}  // namespace
+
+void Event::updateFontTextures(float beat, Event* parent) {
+    if (type != EffectEvent || !effect) return;
+    const bool inside = beat >= startBeat && beat <= endBeat;
+    for (FontTexture* texture : effect->fontTextures) {
+        if (!texture) continue;
+        if (!inside) {
+            if (!texture->currentText.empty()) texture->setText("");
+            continue;
+        }
+        if (parent) {
+            const std::string key = name + "." + texture->name;
+            if (const ControlPointList* override = parent->findVariable(key)) {
+                const float parentBeat = (beat - startBeat) + parent->startBeat;
+                texture->setText(override->points.empty() ? std::string()
+                                                          : parent->textAt(key, parentBeat, texture->charsPerBeat));
+                continue;
+            }
+        }
+        if (variable(texture->name).points.empty()) {
+            texture->setText("");
+        } else {
+            texture->setText(textAt(texture->name, beat, texture->charsPerBeat));
+        }
+    }
+}
+
+void Event::applyUniforms(float beat, Event* parent) {
+    if (type != EffectEvent || !effect || !effect->program) return;
+    const bool inside = beat >= startBeat && beat <= endBeat;
+    // A member rendered through a group event takes the group event's "member.uniform"
+    // variable when there is one; otherwise its own variable, created empty when missing.
+    auto valueOf = [&](const UniformDef& definition) {
+        if (parent) {
+            if (const ControlPointList* override = parent->findVariable(name + "." + definition.name)) {
+                if (override->points.empty()) return definition.defaultValue;
+                return parent->valueAt(*override, (beat - startBeat) + parent->startBeat);
+            }
+        }
+        const ControlPointList& list = variable(definition.name);
+        return list.points.empty() ? definition.defaultValue : valueAt(list, beat);
+    };
+    for (const auto& definition : effect->program->uniformDefs) {
+        if (!definition || definition->location == -1) continue;
+        glUniform1f(definition->location, inside ? valueOf(*definition) : definition->defaultValue);
+    }
+
+    Camera* camera = effect->scene ? ownCamera(*effect->scene) : nullptr;
+    if (!camera) return;
+    for (std::size_t i = 0; i < cameraVariableNames.size(); ++i) {
+        if (const ControlPointList* list = findVariable(cameraVariableNames[i])) {
+            *cameraField(*camera, i) = valueAt(*list, beat);
+        }
+    }
+}
+
+Effect* Event::render(RenderContext& context, float beat, bool paused, Event* parent) {
+    switch (type) {
+        case EffectEvent:
+            if (!effect) return nullptr;
+            effect->drawForEvent(context, [&](ShaderProgram&) { applyUniforms(beat, parent); });
+            return effect;
+        case AudioSampleEvent:
+            if (audioSample && !paused) audioSample->play();
+            return nullptr;
+        case GroupEvent: {
+            if (!group || group->events.empty()) return nullptr;
+            auto& path = groupsBeingRendered();
+            if (path.size() >= MaxGroupDepth || std::find(path.begin(), path.end(), group) != path.end()) {
+                reportGroupCycle(*group);
+                return nullptr;
+            }
+            path.push_back(group);
+            Effect* result = nullptr;
+            const float local = (beat - startBeat) + group->baseBeat();
+            for (Event* member : group->events) {
+                if (member && member->startBeat <= local && local < member->endBeat) {
+                    if (Effect* drawn = member->render(context, local, paused, this)) result = drawn;
+                }
+            }
+            path.pop_back();
+            return result;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace velloran
