@@ -12,14 +12,17 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/CurrentProject.h"
 #include "app/FrameControl.h"
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
 #include "app/ShellState.h"
 #include "app/Status.h"
 #include "app/Transport.h"
+#include "assets/BuiltinAssets.h"
 #include "editor/Editor.h"
 #include "persistence/Demo.h"
+#include "render/Texture.h"
 
 namespace velloran {
 
@@ -96,7 +99,7 @@ void initUi(SDL_Window* window, SDL_GLContext context) {
     ImGui::StyleColorsDark();
 }
 
-void runFrameLoop(ShellState& state, FrameControl& frames, Demo& demo) {
+void runFrameLoop(ShellState& state, FrameControl& frames) {
     ImGuiIO& io = ImGui::GetIO();
     while (!state.quitRequested) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -127,7 +130,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames, Demo& demo) {
             state.resolution.renderWidth = static_cast<int32_t>(io.DisplaySize.x);
             state.resolution.renderHeight = static_cast<int32_t>(io.DisplaySize.y);
             glViewport(0, 0, state.resolution.renderWidth, state.resolution.renderHeight);
-            demo.renderAtBeat(state.currentBeat);
+            currentDemo().renderAtBeat(state.currentBeat);
         }
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(state.mainWindow);
@@ -194,27 +197,31 @@ int runApplication(const std::string& exePath) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    initLoader();
-    state.exePath = exePath;
-    std::unique_ptr<Demo> demo = loadStartupProject(state);
-    finishLoader();
-    demo->primeEffects();
-
     SdlTicks ticks;
     MixerMusic music;
     SdlWindowControl window(state.mainWindow);
     Transport programTransport(state, ticks, music, &window);
-    programTransport.setTempo(&demo->tempo);
     setTransport(&programTransport);
+
+    initLoader();
+    setLoadProgressHandler(drawLoaderFrame);
+    state.exePath = exePath;
+    replaceCurrentDemo(loadStartupProject(state));
+    finishLoader(currentDemo().objectCount);
+    currentDemo().primeEffects();
+    currentDemo().startMusic();
     programTransport.restartClock();
 
     SDL_AddEventWatch(quitWatch, nullptr);
     drainGlErrors("flushing");
+    Texture appIcon("app_icon", AppIconImage.data, AppIconImage.size);
 
     FrameControl frames(state, programTransport);
-    if (!state.quitRequested) runFrameLoop(state, frames, *demo);
+    if (!state.quitRequested) runFrameLoop(state, frames);
 
     SDL_DelEventWatch(quitWatch, nullptr);
+    // The project is not released: its GL objects and sounds go with the process.
+    replaceCurrentDemo(nullptr).release();
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(state.mainWindow);
     SDL_Quit();

@@ -1,23 +1,40 @@
 #include "app/ProjectSource.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "app/ShellState.h"
+#include "app/Status.h"
 #include "persistence/Demo.h"
+#include "persistence/LoadError.h"
+#include "persistence/ProjectFiles.h"
 
 namespace velloran {
 
-bool hasProjectFooter(const std::string& exePath) {
-    std::FILE* file = std::fopen(exePath.c_str(), "rb");
-    if (!file) return false;
-    char tail[4] = {0, 0, 0, 0};
-    bool found = std::fseek(file, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, file) == 4 &&
-                 std::memcmp(tail, "DEMO", 4) == 0;
-    std::fclose(file);
-    return found;
-}
+namespace {
+constexpr const char* StartupJsonFile = "content.dat.json";
 
-std::unique_ptr<Demo> loadStartupProject(ShellState&) { return std::make_unique<Demo>(); }
+bool canOpen(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+}  // namespace
+
+std::unique_ptr<Demo> loadStartupProject(ShellState& shell) {
+    try {
+        if (canOpen(StartupJsonFile)) {
+            shell.projectFileName = "content.dat";
+            return loadJsonProject(StartupJsonFile);
+        }
+        if (auto appended = loadAppendedProject(shell.exePath)) {
+            shell.playerMode = true;
+            return appended;
+        }
+    } catch (const LoadError& error) {
+        fatalError(error.what());
+    }
+    return Demo::makeDefault();
+}
 
 }  // namespace velloran

@@ -3,18 +3,14 @@
 // project appended to the executable (player mode), else the default project.
 
 #include <memory>
-#include <string>
 
 namespace velloran {
 
 class Demo;
 struct ShellState;
 
-// True when the file ends with the four bytes "DEMO" of an appended project.
-bool hasProjectFooter(const std::string& exePath);
-
 // Loads the start-up project; sets `shell.playerMode` and `shell.projectFileName` as it goes.
-// Bad project data ends the program through fatalError.
+// A project that cannot be read ends the program through fatalError with the reason.
 std::unique_ptr<Demo> loadStartupProject(ShellState& shell);
 
 }  // namespace velloran

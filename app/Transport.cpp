@@ -17,6 +17,7 @@ Transport& transport() {
     return *programTransport;
 }
 
+bool hasTransport() { return programTransport != nullptr; }
 void setTransport(Transport* transport) { programTransport = transport; }
 
 Transport::Transport(ShellState& shell, TickSource& ticks, MusicControl& music, WindowControl* window)

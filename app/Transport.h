@@ -46,7 +46,7 @@ public:
     Transport(ShellState& shell, TickSource& ticks, MusicControl& music, WindowControl* window = nullptr);
 
     // The project whose tempo drives the clock; replaced when a project is loaded.
-    void setTempo(Tempo* tempo) { tempo_ = tempo; }
+    void setTempo(Tempo* tempo) { tempo_ = tempo ? tempo : &fallbackTempo_; }
     Tempo* tempo() const { return tempo_; }
 
     // Once per frame: the beat follows the tick count unless paused. Returns the beat.
@@ -77,6 +77,7 @@ private:
 
 // The program's transport, set up at start-up; the editor and the key table call through it.
 Transport& transport();
+bool hasTransport();
 void setTransport(Transport* transport);
 
 }  // namespace velloran

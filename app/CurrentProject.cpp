@@ -1,0 +1,31 @@
+#include "app/CurrentProject.h"
+
+#include <cassert>
+
+#include "app/Transport.h"
+#include "persistence/Demo.h"
+
+namespace velloran {
+
+namespace {
+std::unique_ptr<Demo>& current() {
+    static std::unique_ptr<Demo> demo;
+    return demo;
+}
+}  // namespace
+
+Demo& currentDemo() {
+    assert(current() && "no current project");
+    return *current();
+}
+
+bool hasCurrentDemo() { return current() != nullptr; }
+
+std::unique_ptr<Demo> replaceCurrentDemo(std::unique_ptr<Demo> demo) {
+    std::unique_ptr<Demo> previous = std::move(current());
+    current() = std::move(demo);
+    if (hasTransport()) transport().setTempo(current() ? &current()->tempo : nullptr);
+    return previous;
+}
+
+}  // namespace velloran
