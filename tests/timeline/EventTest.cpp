@@ -293,4 +293,9 @@ TEST(EventGroupForms, CycleDetection) {
     groups[3]->events = {&toD};  // d contains itself
     const auto cycles = findGroupCycles(groups);
     EXPECT_EQ(cycles, (std::vector<std::string>{"Event group cycle: a -> b -> a", "Event group cycle: d -> d"}));
+
+    // Reporting at load marks the groups on a cycle, so rendering does not report them again.
+    EXPECT_EQ(reportGroupCycles(groups), 2u);
+    EXPECT_TRUE(groups[0]->cycleReported && groups[1]->cycleReported && groups[3]->cycleReported);
+    EXPECT_FALSE(groups[2]->cycleReported);
 }
