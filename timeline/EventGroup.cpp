@@ -87,6 +87,8 @@ void EventGroup::assignSpan(Event& event) const {
     event.endBeat = latestEnd - baseBeat();
 }
 
+void EventGroup::removeMember(const Event* event) { std::erase(events, event); }
+
 float EventGroup::baseBeat() const {
     if (events.empty()) return 0.0f;
     float base = events.front()->startBeat;

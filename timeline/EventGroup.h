@@ -34,6 +34,8 @@ public:
     void remapReferences(const IdentityMap<Event>& events);
     // Gives a group event the group's length, starting at 0 (nothing for an empty group).
     void assignSpan(Event& event) const;
+    // Removes every occurrence of `event` (for an event leaving the project).
+    void removeMember(const Event* event);
     // The smallest start beat among the members (0 for an empty group).
     float baseBeat() const;
 

@@ -274,6 +274,10 @@ TEST(EventGroupForms, SpanAndBase) {
     EXPECT_FLOAT_EQ(groupEvent.endBeat, 16);
     EXPECT_FLOAT_EQ(group.baseBeat(), 8);
 
+    group.events.push_back(&a);
+    group.removeMember(&a);
+    EXPECT_EQ(group.events, (std::vector<Event*>{&b}));
+
     EventGroup empty("e", {});
     Event emptyEvent("ee", &empty, 0, 64);
     empty.assignSpan(emptyEvent);
