@@ -1,4 +1,5 @@
 #include "render/Effect.h"
+#include "render/Scene.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -399,9 +400,9 @@ SurfacePtr Effect::grabFrame() {
 
 // Scene geometry is drawn by the scene code with this effect's program current; until an
 // effect can hold a loaded scene these do nothing and a scene effect draws nothing.
-void Effect::drawScene() {}
-void Effect::lookUpSceneUniforms() {}
-std::string Effect::sceneName() const { return {}; }
+void Effect::drawScene() { scene->draw(); }
+void Effect::lookUpSceneUniforms() { scene->lookupUniforms(program->programId); }
+std::string Effect::sceneName() const { return scene ? scene->name : std::string(); }
 
 void primeEffectList(std::span<const std::unique_ptr<Effect>> effects, RenderContext& context) {
     for (const auto& effect : effects)

@@ -11,14 +11,11 @@
 #include <utility>
 
 #include "persistence/ISerializable.h"
+#include "render/References.h"
 
 namespace velloran {
 
 class Model;
-
-// The identity under which an object is written in a binary project: its address at the
-// time of saving (0 for none).
-inline uint64_t identityOf(const void* object) { return reinterpret_cast<uintptr_t>(object); }
 
 // Objects read from a binary project by the identity they were written under.
 using IdentityTable = std::map<uint64_t, ISerializable*>;

@@ -15,11 +15,29 @@ using NameMap = std::map<std::string, T*, std::less<>>;
 template <class T>
 using IdentityMap = std::map<uint64_t, T*>;
 
-// The identity under which an object is written in a binary record: its address at the time
-// of saving, unique within one file; 0 stands for no object.
-inline uint64_t identityOf(const void* object) {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
-}
+// Identities of one binary save. While an IdentityScope is alive (the project root opens one
+// for a save), objects are numbered 1, 2, 3, ... in the order the root registers them, so saving
+// the same project twice gives the same bytes. Outside a scope an object's address serves.
+class IdentityScope {
+public:
+    IdentityScope();
+    ~IdentityScope();
+    IdentityScope(const IdentityScope&) = delete;
+    IdentityScope& operator=(const IdentityScope&) = delete;
+    // Gives `object` the next number (keeps the one it has).
+    uint64_t assign(const void* object);
+    // The number of `object`, 0 when it was never assigned.
+    uint64_t find(const void* object) const;
+    static IdentityScope* current();
+
+private:
+    std::map<const void*, uint64_t> numbers_;
+    IdentityScope* previous_;
+};
+
+// The identity under which an object is written in a binary record, unique within one file;
+// 0 stands for no object (and for an object the current save does not hold).
+uint64_t identityOf(const void* object);
 
 // The object under `key`, or null when there is none.
 template <class T>
