@@ -10,10 +10,10 @@
 #include "render/Camera.h"
 #include "render/Effect.h"
 #include "render/FontTexture.h"
+#include "render/Scene.h"
 #include "render/ShaderProgram.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
-#include "timeline/SceneCamera.h"
 
 namespace velloran {
 
@@ -113,7 +113,8 @@ void Event::applyUniforms(float beat, Event* parent) {
         glUniform1f(definition->location, inside ? valueOf(*definition) : definition->defaultValue);
     }
 
-    Camera* camera = effect->scene ? ownCamera(*effect->scene) : nullptr;
+    // The scene's own camera, even when the scene is linked to another scene's camera.
+    Camera* camera = effect->scene ? effect->scene->camera.get() : nullptr;
     if (!camera) return;
     for (std::size_t i = 0; i < cameraVariableNames.size(); ++i) {
         if (const ControlPointList* list = findVariable(cameraVariableNames[i])) {

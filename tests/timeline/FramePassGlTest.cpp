@@ -10,6 +10,7 @@
 #include "render/Effect.h"
 #include "render/FontTexture.h"
 #include "render/RenderContext.h"
+#include "render/Scene.h"
 #include "render/UniformDef.h"
 #include "tests/audio/MixerEnvironment.h"
 #include "tests/audio/WavFile.h"
@@ -17,8 +18,6 @@
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
 #include "timeline/FramePass.h"
-#include "timeline/SceneCamera.h"
-#include "tests/timeline/SceneFixture.h"
 
 using namespace velloran;
 using namespace velloran::test;
@@ -218,9 +217,9 @@ TEST_F(FramePassGl, CameraVariablesWriteTheScenesOwnCamera) {
     auto camera = std::make_unique<Camera>();
     camera->position = {1, 2, 3};
     camera->up = {0, 1, 0};
-    const auto scene = makeScene(std::move(camera));
+    Scene scene(std::move(camera), "scene");
     Effect* user = effect("user", levelProgram(0.0f, 1.0f));
-    user->scene = scene.get();
+    user->scene = &scene;
     Event event("cam", user, 10.0f, 20.0f);
     event.controlPoints["camera_position_x"].points = {{0, 0, ""}, {10, 10, ""}};
     event.controlPoints["camera_position_y"];  // a camera variable without points writes 0
@@ -231,7 +230,7 @@ TEST_F(FramePassGl, CameraVariablesWriteTheScenesOwnCamera) {
     glUseProgram(user->program->programId);
     event.applyUniforms(15, &placed);
     glUseProgram(0);
-    const Camera& written = *ownCamera(*scene);
+    const Camera& written = *scene.camera;
     EXPECT_FLOAT_EQ(written.position.x, 5.0f);
     EXPECT_FLOAT_EQ(written.position.y, 0.0f);
     EXPECT_FLOAT_EQ(written.position.z, 3.0f);
