@@ -87,6 +87,8 @@ void EventGroup::assignSpan(Event& event) const {
     event.endBeat = latestEnd - baseBeat();
 }
 
+void EventGroup::removeMember(const Event* event) { std::erase(events, event); }
+
 float EventGroup::baseBeat() const {
     if (events.empty()) return 0.0f;
     float base = events.front()->startBeat;
@@ -108,6 +110,9 @@ public:
         }
         return std::move(cycles_);
     }
+
+    // The groups that lie on a cycle found by run().
+    const std::vector<const EventGroup*>& groupsOnCycles() const { return onCycles_; }
 
 private:
     enum State { Unvisited, OnPath, Done };
@@ -132,7 +137,10 @@ private:
     void report(const EventGroup* closing) {
         auto start = std::find(path_.begin(), path_.end(), closing);
         std::string line = "Event group cycle: ";
-        for (auto it = start; it != path_.end(); ++it) line += (*it)->name + " -> ";
+        for (auto it = start; it != path_.end(); ++it) {
+            line += (*it)->name + " -> ";
+            onCycles_.push_back(*it);
+        }
         line += closing->name;
         cycles_.push_back(std::move(line));
     }
@@ -141,12 +149,24 @@ private:
     std::map<const EventGroup*, State> state_;
     std::vector<const EventGroup*> path_;
     std::vector<std::string> cycles_;
+    std::vector<const EventGroup*> onCycles_;
 };
 
 }  // namespace
 
 std::vector<std::string> findGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups) {
     return CycleFinder(groups).run();
+}
+
+std::size_t reportGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups) {
+    CycleFinder finder(groups);
+    const std::vector<std::string> cycles = finder.run();
+    for (const std::string& line : cycles) std::printf("%s\n", line.c_str());
+    for (const auto& group : groups) {
+        const auto& marked = finder.groupsOnCycles();
+        if (group && std::find(marked.begin(), marked.end(), group.get()) != marked.end()) group->cycleReported = true;
+    }
+    return cycles.size();
 }
 
 }  // namespace velloran

@@ -34,6 +34,8 @@ public:
     void remapReferences(const IdentityMap<Event>& events);
     // Gives a group event the group's length, starting at 0 (nothing for an empty group).
     void assignSpan(Event& event) const;
+    // Removes every occurrence of `event` (for an event leaving the project).
+    void removeMember(const Event* event);
     // The smallest start beat among the members (0 for an empty group).
     float baseBeat() const;
 
@@ -48,5 +50,10 @@ private:
 // Groups that render themselves, directly or through nested group events: one line per cycle
 // ("Event group cycle: a -> b -> a"), empty when there is none. Rendering also guards its depth.
 std::vector<std::string> findGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups);
+
+// For a project just loaded: writes each cycle's line to standard output and marks the groups
+// on it as reported, so rendering (which draws nothing for the inner group event) stays quiet.
+// Returns the number of cycles.
+std::size_t reportGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups);
 
 }  // namespace velloran

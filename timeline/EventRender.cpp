@@ -10,10 +10,10 @@
 #include "render/Camera.h"
 #include "render/Effect.h"
 #include "render/FontTexture.h"
+#include "render/Scene.h"
 #include "render/ShaderProgram.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
-#include "timeline/SceneCamera.h"
 
 namespace velloran {
 
@@ -22,20 +22,43 @@ namespace {
 // The groups whose group events are being rendered right now, outermost first. A group event
 // whose group is already on it would render itself without end, so it draws nothing. Rendering
 // happens on the main thread only.
-std::vector<const EventGroup*>& groupsBeingRendered() {
-    static std::vector<const EventGroup*> path;
-    return path;
-}
+class GroupPath {
+public:
+    // Enters `group`; false (and nothing entered) when it is already being rendered or the
+    // nesting is absurdly deep.
+    static bool enter(EventGroup& group) {
+        auto& path = groups();
+        if (std::find(path.begin(), path.end(), &group) != path.end()) {
+            report(group, "renders itself through its group events; the inner group event draws nothing");
+            return false;
+        }
+        if (path.size() >= MaxDepth) {
+            report(group, "is nested more than 64 group events deep; the innermost draws nothing");
+            return false;
+        }
+        path.push_back(&group);
+        return true;
+    }
+    static void leave() { groups().pop_back(); }
 
-// A second guard for nesting that is not a cycle but absurdly deep.
-constexpr std::size_t MaxGroupDepth = 64;
+private:
+    static constexpr std::size_t MaxDepth = 64;
 
-void reportGroupCycle(EventGroup& group) {
-    if (group.cycleReported) return;
-    group.cycleReported = true;
-    std::printf("Event group \"%s\" renders itself through its group events; the inner group event draws nothing\n",
-                group.name.c_str());
-}
+    static std::vector<const EventGroup*>& groups() {
+        static std::vector<const EventGroup*> path;
+        return path;
+    }
+    static void report(EventGroup& group, const char* problem) {
+        if (group.cycleReported) return;
+        group.cycleReported = true;
+        std::printf("Event group \"%s\" %s\n", group.name.c_str(), problem);
+    }
+};
+
+// Leaves the group again however the members' rendering ends.
+struct GroupScope {
+    ~GroupScope() { GroupPath::leave(); }
+};
 
 float* cameraField(Camera& camera, std::size_t index) {
     glm::vec3* vectors[3] = {&camera.position, &camera.direction, &camera.up};
@@ -90,7 +113,8 @@ void Event::applyUniforms(float beat, Event* parent) {
         glUniform1f(definition->location, inside ? valueOf(*definition) : definition->defaultValue);
     }
 
-    Camera* camera = effect->scene ? ownCamera(*effect->scene) : nullptr;
+    // The scene's own camera, even when the scene is linked to another scene's camera.
+    Camera* camera = effect->scene ? effect->scene->camera.get() : nullptr;
     if (!camera) return;
     for (std::size_t i = 0; i < cameraVariableNames.size(); ++i) {
         if (const ControlPointList* list = findVariable(cameraVariableNames[i])) {
@@ -110,12 +134,8 @@ Effect* Event::render(RenderContext& context, float beat, bool paused, Event* pa
             return nullptr;
         case GroupEvent: {
             if (!group || group->events.empty()) return nullptr;
-            auto& path = groupsBeingRendered();
-            if (path.size() >= MaxGroupDepth || std::find(path.begin(), path.end(), group) != path.end()) {
-                reportGroupCycle(*group);
-                return nullptr;
-            }
-            path.push_back(group);
+            if (!GroupPath::enter(*group)) return nullptr;
+            const GroupScope scope;
             Effect* result = nullptr;
             const float local = (beat - startBeat) + group->baseBeat();
             for (Event* member : group->events) {
@@ -123,7 +143,6 @@ Effect* Event::render(RenderContext& context, float beat, bool paused, Event* pa
                     if (Effect* drawn = member->render(context, local, paused, this)) result = drawn;
                 }
             }
-            path.pop_back();
             return result;
         }
         default:

@@ -274,6 +274,10 @@ TEST(EventGroupForms, SpanAndBase) {
     EXPECT_FLOAT_EQ(groupEvent.endBeat, 16);
     EXPECT_FLOAT_EQ(group.baseBeat(), 8);
 
+    group.events.push_back(&a);
+    group.removeMember(&a);
+    EXPECT_EQ(group.events, (std::vector<Event*>{&b}));
+
     EventGroup empty("e", {});
     Event emptyEvent("ee", &empty, 0, 64);
     empty.assignSpan(emptyEvent);
@@ -293,4 +297,9 @@ TEST(EventGroupForms, CycleDetection) {
     groups[3]->events = {&toD};  // d contains itself
     const auto cycles = findGroupCycles(groups);
     EXPECT_EQ(cycles, (std::vector<std::string>{"Event group cycle: a -> b -> a", "Event group cycle: d -> d"}));
+
+    // Reporting at load marks the groups on a cycle, so rendering does not report them again.
+    EXPECT_EQ(reportGroupCycles(groups), 2u);
+    EXPECT_TRUE(groups[0]->cycleReported && groups[1]->cycleReported && groups[3]->cycleReported);
+    EXPECT_FALSE(groups[2]->cycleReported);
 }

@@ -1,9 +1,0 @@
-#include "timeline/SceneCamera.h"
-
-#include "render/Scene.h"
-
-namespace velloran {
-
-Camera* ownCamera(Scene& scene) { return scene.camera.get(); }
-
-}  // namespace velloran
