@@ -11,6 +11,7 @@
 #include "render/Effect.h"
 #include "render/RenderContext.h"
 #include "render/ShaderProgram.h"
+#include "render/ShaderSources.h"
 #include "render/Texture.h"
 
 namespace velloran {
@@ -67,9 +68,8 @@ void initLoader() {
     SDL_GL_SwapWindow(shell().mainWindow);
 
     LoaderObjects& objects = loader();
-    objects.program = std::make_unique<ShaderProgram>();
-    objects.program->fragmentSource = std::string(LoaderFragmentSource.text());
-    objects.program->recompile();
+    objects.program = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource),
+                                                      std::string(LoaderFragmentSource.text()));
     objects.texture = std::make_unique<Texture>("loader", LoaderImage.data, LoaderImage.size);
     objects.effect = std::make_unique<Effect>("Loader", objects.program.get(), objects.texture.get());
     objects.sample = std::make_unique<AudioSample>("loader", LoaderSound.data, LoaderSound.size);

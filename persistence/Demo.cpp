@@ -122,8 +122,9 @@ void Demo::progress(uint64_t& counter) {
 void Demo::finishLoad() {
     shell().loopEvent = nullptr;
     cameraControlEvent = nullptr;
-    for (std::string& cycle : findGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
     for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
+    reportGroupCycles(eventGroups);
+    for (std::string& cycle : findGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
     if (progressHandler()) progressHandler()(objectCount, objectCount);
 }
 
