@@ -1,0 +1,109 @@
+#include "persistence/ProjectInspection.h"
+
+#include <cstdio>
+
+#include "audio/AudioSample.h"
+#include "persistence/Data.h"
+#include "persistence/Demo.h"
+#include "render/Effect.h"
+#include "render/Font.h"
+#include "render/FontTexture.h"
+#include "render/Model.h"
+#include "render/Scene.h"
+#include "render/ShaderProgram.h"
+#include "render/Texture.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+
+namespace velloran {
+
+namespace {
+
+template <class T>
+void countMissing(const std::vector<T*>& references, const std::string& owner, const char* what,
+                  std::vector<std::string>& problems) {
+    for (size_t i = 0; i < references.size(); ++i) {
+        if (!references[i]) problems.push_back(owner + ": " + what + " " + std::to_string(i) + " matches nothing");
+    }
+}
+
+void inspectEffects(const Demo& demo, std::vector<std::string>& problems) {
+    for (const auto& effect : demo.effects) {
+        const std::string owner = "effect \"" + effect->name + "\"";
+        if (!effect->program) problems.push_back(owner + " has no shader program");
+        else if (!effect->program->isLinked()) problems.push_back(owner + ": its shader program does not build");
+        countMissing(effect->textures, owner, "texture", problems);
+        countMissing(effect->inputEffects, owner, "input effect", problems);
+        countMissing(effect->fontTextures, owner, "font texture", problems);
+    }
+}
+
+void inspectEvents(const Demo& demo, std::vector<std::string>& problems) {
+    for (const auto& event : demo.events) {
+        const std::string owner = "event \"" + event->name + "\"";
+        switch (event->type) {
+            case EffectEvent:
+                if (!event->effect) problems.push_back(owner + " has no effect");
+                break;
+            case AudioSampleEvent:
+                if (!event->audioSample) problems.push_back(owner + " has no audio sample");
+                break;
+            case GroupEvent:
+                if (!event->group) problems.push_back(owner + " has no event group");
+                break;
+            default: problems.push_back(owner + " has the unknown type " + std::to_string(event->type));
+        }
+    }
+}
+
+void inspectResources(const Demo& demo, std::vector<std::string>& problems) {
+    for (const auto& fontTexture : demo.fontTextures) {
+        if (!fontTexture->font) problems.push_back("font texture \"" + fontTexture->name + "\" has no font");
+    }
+    for (const auto& scene : demo.scenes) {
+        if (scene->root_node && !scene->root_node->model) {
+            problems.push_back("scene \"" + scene->name + "\" shows no model");
+        }
+    }
+    for (const auto& program : demo.shaders) {
+        if (!program->isLinked()) problems.push_back("shader \"" + program->fragmentFilename + "\" does not build");
+    }
+}
+
+}  // namespace
+
+ProjectReport inspectProject(const Demo& demo) {
+    ProjectReport report;
+    report.counts = {{"events", demo.events.size()},           {"effects", demo.effects.size()},
+                     {"shaders", demo.shaders.size()},         {"textures", demo.textures.size()},
+                     {"audio_samples", demo.audioSamples.size()}, {"event_groups", demo.eventGroups.size()},
+                     {"fonts", demo.fonts.size()},             {"font_textures", demo.fontTextures.size()},
+                     {"datas", demo.datas.size()},             {"models", demo.models.size()},
+                     {"scenes", demo.scenes.size()}};
+    report.endBeat = demo.tempo.endBeat;
+    report.bpm = demo.tempo.bpm;
+    report.beatOffset = demo.tempo.beatOffset;
+    report.problems = demo.problems;
+    inspectEffects(demo, report.problems);
+    inspectEvents(demo, report.problems);
+    inspectResources(demo, report.problems);
+    return report;
+}
+
+std::string formatReport(const ProjectReport& report) {
+    std::string text;
+    char line[256];
+    for (const auto& [key, count] : report.counts) {
+        std::snprintf(line, sizeof line, "%s: %zu\n", key.c_str(), count);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "end_beat: %f\nbpm: %f\nbeat_offset: %f\n", report.endBeat, report.bpm,
+                  report.beatOffset);
+    text += line;
+    std::snprintf(line, sizeof line, "problems: %zu\n", report.problems.size());
+    text += line;
+    for (const auto& problem : report.problems) text += "problem: " + problem + "\n";
+    return text;
+}
+
+}  // namespace velloran

@@ -1,0 +1,22 @@
+#pragma once
+// A report on a loaded project for scripts and build pipelines: what it holds and what is wrong
+// with it (references that match nothing, group cycles, duplicate names, repeated identities).
+
+#include <string>
+#include <vector>
+
+namespace velloran {
+
+class Demo;
+
+struct ProjectReport {
+    std::vector<std::pair<std::string, size_t>> counts;  // collection key and size, in record order
+    float endBeat = 0, bpm = 0, beatOffset = 0;
+    std::vector<std::string> problems;
+};
+
+ProjectReport inspectProject(const Demo& demo);
+// The report as text, one fact per line.
+std::string formatReport(const ProjectReport& report);
+
+}  // namespace velloran

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/ShellState.h"
+#include "assets/BuiltinAssets.h"
+#include "audio/AudioSample.h"
+#include "persistence/BinaryStream.h"
+#include "persistence/Data.h"
+#include "persistence/Demo.h"
+#include "persistence/JsonValue.h"
+#include "persistence/LoadError.h"
+#include "persistence/ProjectFiles.h"
+#include "persistence/ProjectInspection.h"
+#include "render/Effect.h"
+#include "render/Font.h"
+#include "render/FontTexture.h"
+#include "render/Model.h"
+#include "render/Scene.h"
+#include "render/ShaderProgram.h"
+#include "render/ShaderSources.h"
+#include "render/Texture.h"
+#include "tests/support/TestSupport.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+
+using namespace velloran;
+using test::ScratchDir;
+using test::WorkingDirectory;
+
+namespace {
+
+const char* const DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string dumpOf(Demo& demo) { return demo.toJson(false).dump(1, "  "); }
+
+// Empty when equal, else the neighbourhood of the first difference (project texts are long).
+std::string difference(const std::string& a, const std::string& b) {
+    if (a == b) return {};
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    const size_t from = i > 80 ? i - 80 : 0;
+    return "first difference at " + std::to_string(i) + ":\n" + a.substr(from, 200) + "\n---\n" + b.substr(from, 200);
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::string text = test::readFile(path);
+    return {text.begin(), text.end()};
+}
+
+// A project that holds at least one object of every kind, with references between them all.
+// Resource names live under "resources/" of the working directory.
+std::unique_ptr<Demo> makeFullProject() {
+    auto demo = std::make_unique<Demo>();
+    demo->tempo.bpm = 140.0f;
+    demo->tempo.beatOffset = 0.25f;
+    demo->tempo.endBeat = 96.0f;
+    demo->music = ByteBuffer(std::vector<uint8_t>(LoaderSound.data, LoaderSound.data + LoaderSound.size));
+
+    auto texture = std::make_unique<Texture>("resources/icon.png", AppIconImage.data, AppIconImage.size);
+    auto program = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), defaultFragmentSource());
+    program->fragmentFilename = "resources/full.frag";
+    program->vertexFilename = "resources/full.vert";
+    auto font = std::make_unique<Font>(DejaVu, 24);
+    font->name = "resources/DejaVuSans.ttf";
+    font->filename = "resources/DejaVuSans.ttf";
+    auto fontTexture = std::make_unique<FontTexture>("title", 256, 64, font.get());
+    auto data = std::make_unique<Data>();
+    data->name = "resources/notes.bin";
+    data->buffer = ByteBuffer(std::vector<uint8_t>{0, 1, 2, 3, 0, 255});
+    // A ".gltf" model comes back from a binary record as ".glb"; start from the GLB form so the
+    // text stays the same through every encoding.
+    Model gltf(test::testDataPath("models/Box.gltf"));
+    gltf.filename = "resources/Box.gltf";
+    BinaryWriter glbRecord;
+    gltf.writeBinary(glbRecord);
+    BinaryReader glbReader(glbRecord.bytes().data(), glbRecord.bytes().size());
+    auto model = std::make_unique<Model>(glbReader);
+    auto scene = Scene::makeUntitled(16.0f / 9.0f);
+    scene->root_node->model = model.get();
+    auto sample = std::make_unique<AudioSample>("resources/hit.mp3", LoaderSound.data, LoaderSound.size);
+
+    auto input = std::make_unique<Effect>("input", program.get(), texture.get());
+    auto main = std::make_unique<Effect>("main", program.get(), texture.get(), input.get(), true, true, scene.get());
+    main->fontTextures.push_back(fontTexture.get());
+
+    auto first = std::make_unique<Event>("first", main.get(), 8.0f, 24.0f);
+    first->visible = false;
+    first->variable("iTime2").points = {{0.0f, 1.0f, ""}, {4.0f, 2.0f, ""}};
+    first->variable("title").points = {{0.0f, 0.0f, "Hello"}, {2.0f, 0.0f, "World"}};
+    first->variable("camera_position_x").mode = Smooth;
+    auto hit = std::make_unique<Event>("hit", sample.get(), 10.0f);
+    auto group = std::make_unique<EventGroup>("group", std::vector<Event*>{first.get(), hit.get(), first.get()});
+    auto replay = std::make_unique<Event>("replay", group.get(), 100.0f, 116.0f);
+    replay->variable("first.iTime2").repeat = true;
+
+    demo->events.push_back(std::move(first));
+    demo->events.push_back(std::move(hit));
+    demo->events.push_back(std::move(replay));
+    demo->effects.push_back(std::move(input));
+    demo->effects.push_back(std::move(main));
+    demo->shaders.push_back(std::move(program));
+    demo->textures.push_back(std::move(texture));
+    demo->audioSamples.push_back(std::move(sample));
+    demo->eventGroups.push_back(std::move(group));
+    demo->fonts.push_back(std::move(font));
+    demo->fontTextures.push_back(std::move(fontTexture));
+    demo->datas.push_back(std::move(data));
+    demo->models.push_back(std::move(model));
+    demo->scenes.push_back(std::move(scene));
+    return demo;
+}
+
+}  // namespace
+
+TEST(Demo, EmptyProjectRecordIs116Bytes) {
+    Demo demo;
+    const std::vector<uint8_t> bytes = binaryProjectBytes(demo);
+    ASSERT_EQ(bytes.size(), 116u);
+    for (size_t i = 0; i < 104; ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
+    BinaryReader in(bytes.data(), bytes.size());
+    in.readBytes(nullptr, 0);
+    Demo back(in);
+    EXPECT_EQ(back.tempo.endBeat, 480.0f);
+    EXPECT_EQ(back.tempo.bpm, 130.0f);
+    EXPECT_EQ(back.tempo.beatOffset, 0.5f);
+    EXPECT_EQ(back.totalObjects(), 0u);
+}
+
+TEST(Demo, EveryClassRoundTripsThroughBothEncodings) {
+    auto demo = makeFullProject();
+    const std::string json = dumpOf(*demo);
+    const std::vector<uint8_t> binary = binaryProjectBytes(*demo);
+    EXPECT_EQ(binaryProjectBytes(*demo), binary) << "saving twice gives the same bytes";
+
+    BinaryReader in(binary.data(), binary.size());
+    Demo fromBinary(in);
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_TRUE(fromBinary.problems.empty()) << (fromBinary.problems.empty() ? "" : fromBinary.problems.front());
+    EXPECT_EQ(difference(dumpOf(fromBinary), json), "");
+    EXPECT_EQ(binaryProjectBytes(fromBinary), binary);
+    EXPECT_EQ(fromBinary.objectCount, 14u);
+
+    JsonValue parsed = JsonValue::parse(json);
+    Demo fromJson(parsed);
+    EXPECT_EQ(difference(dumpOf(fromJson), json), "");
+    // JSON keeps six decimals, so JSON -> binary -> JSON is compared as text.
+    const std::vector<uint8_t> viaJson = binaryProjectBytes(fromJson);
+    BinaryReader again(viaJson.data(), viaJson.size());
+    Demo backAgain(again);
+    EXPECT_EQ(difference(dumpOf(backAgain), json), "");
+
+    // References and order survive.
+    ASSERT_EQ(fromJson.events.size(), 3u);
+    EXPECT_EQ(fromJson.events[0]->name, "first");
+    EXPECT_EQ(fromJson.events[2]->group, fromJson.eventGroups[0].get());
+    ASSERT_EQ(fromJson.eventGroups[0]->events.size(), 3u);
+    EXPECT_EQ(fromJson.eventGroups[0]->events[2], fromJson.events[0].get());
+    EXPECT_EQ(fromJson.effects[1]->inputEffects[0], fromJson.effects[0].get());
+    EXPECT_EQ(fromJson.effects[1]->scene, fromJson.scenes[0].get());
+    EXPECT_EQ(fromJson.scenes[0]->root_node->model, fromJson.models[0].get());
+    EXPECT_EQ(fromJson.fontTextures[0]->font, fromJson.fonts[0].get());
+    EXPECT_TRUE(inspectProject(fromJson).problems.empty());
+}
+
+TEST(Demo, ProjectFilesSaveWritesResourcesAndLoadsBack) {
+    ScratchDir dir;
+    WorkingDirectory cd(dir.path());
+    auto demo = makeFullProject();
+    const std::string complete = dumpOf(*demo);
+
+    saveJsonProject(*demo, "content.dat.json", true);
+    for (const char* file : {"resources/music.mp3", "resources/icon.png", "resources/full.frag", "resources/full.vert",
+                             "resources/DejaVuSans.ttf", "resources/notes.bin", "resources/Box.gltf.glb", "resources/hit.mp3"}) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+    const std::string projectJson = test::readFile("content.dat.json");
+    EXPECT_EQ(projectJson.find("\"music\""), std::string::npos);
+    EXPECT_NE(projectJson.back(), '\n');
+
+    auto loaded = loadJsonProject("content.dat.json");
+    EXPECT_EQ(difference(dumpOf(*loaded), complete), "");
+
+    std::filesystem::remove("resources/music.mp3");
+    EXPECT_THROW(loadJsonProject("content.dat.json"), LoadError);
+}
+
+TEST(Demo, DefaultProject) {
+    auto demo = Demo::makeDefault();
+    ASSERT_EQ(demo->shaders.size(), 1u);
+    ASSERT_EQ(demo->effects.size(), 1u);
+    ASSERT_EQ(demo->events.size(), 1u);
+    EXPECT_TRUE(demo->shaders[0]->isLinked()) << demo->shaders[0]->compileLog;
+    EXPECT_EQ(demo->effects[0]->name, "untitled");
+    EXPECT_EQ(demo->effects[0]->program, demo->shaders[0].get());
+    EXPECT_EQ(demo->events[0]->name, "untitled");
+    EXPECT_EQ(demo->events[0]->effect, demo->effects[0].get());
+    EXPECT_EQ(demo->events[0]->startBeat, 0.0f);
+    EXPECT_EQ(demo->events[0]->endBeat, 64.0f);
+}
+
+TEST(Demo, LoadingClearsTheLoopEventAndDuplicateNamesReachTheLaterObject) {
+    Event loop;
+    shell().loopEvent = &loop;
+    const char* text = R"({"effects": [{"name": "a", "program": ""}, {"name": "a", "program": ""}],
+        "events": [{"type": 1, "name": "e", "effect": "a", "start_beat": 0.0, "end_beat": 4.0}],
+        "music": "", "bpm": 120.0, "end_beat": 8.0, "beat_offset": 0.0})";
+    JsonValue json = JsonValue::parse(text);
+    Demo demo(json);
+    EXPECT_EQ(shell().loopEvent, nullptr);
+    EXPECT_EQ(demo.events[0]->effect, demo.effects[1].get());
+    ASSERT_FALSE(demo.problems.empty());
+    EXPECT_NE(demo.problems[0].find("Duplicate effect name \"a\""), std::string::npos);
+}
+
+TEST(ProjectFiles, ExportedPlayerCarriesTheRecordAndItsFooter) {
+    ScratchDir dir;
+    auto demo = makeFullProject();
+    const std::string program = dir.file("program");
+    test::writeFile(program, "#!program bytes\n");
+    exportExecutable(*demo, program, dir.file("demo.exe"));
+    const std::vector<uint8_t> exported = fileBytes(dir.file("demo.exe"));
+    const std::vector<uint8_t> record = binaryProjectBytes(*demo);
+    ASSERT_EQ(exported.size(), 16 + record.size() + 8);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), exported.begin() + 16));
+    EXPECT_EQ(std::string(exported.end() - 4, exported.end()), "DEMO");
+
+    auto appended = loadAppendedProject(dir.file("demo.exe"));
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(difference(dumpOf(*appended), dumpOf(*demo)), "");
+    EXPECT_EQ(loadAppendedProject(program), nullptr) << "no footer, no project";
+
+    // Exporting from the exported program: the footer written last counts.
+    demo->tempo.bpm = 99.0f;
+    exportExecutable(*demo, dir.file("demo.exe"), dir.file("twice.exe"));
+    EXPECT_EQ(loadAppendedProject(dir.file("twice.exe"))->tempo.bpm, 99.0f);
+}
+
+TEST(ProjectFiles, BrokenFootersAreLoadErrors) {
+    ScratchDir dir;
+    struct Case { const char* name; std::string bytes; } cases[] = {
+        {"length larger than the file", std::string("abc") + std::string("\xff\xff\x00\x00", 4) + "DEMO"},
+        {"length of an empty project", std::string("program") + std::string("\x00\x00\x00\x00", 4) + "DEMO"},
+        {"length pointing into the program", std::string(200, 'x') + std::string("\x40\x00\x00\x00", 4) + "DEMO"},
+    };
+    for (const auto& c : cases) {
+        test::writeFile(dir.file("broken"), c.bytes);
+        EXPECT_THROW(loadAppendedProject(dir.file("broken")), LoadError) << c.name;
+    }
+}
+
+// Mutated and truncated project files either load or fail with a LoadError naming the problem;
+// nothing else may happen (the sanitizer build turns any bad read into a failure).
+TEST(ProjectFiles, DamagedFilesNeverCrash) {
+    auto demo = makeFullProject();
+    const std::vector<uint8_t> binary = binaryProjectBytes(*demo);
+    const std::string json = dumpOf(*demo);
+    std::mt19937 random(1234);
+    int loaded = 0, refused = 0;
+    auto attempt = [&](auto&& load) {
+        try {
+            load();
+            ++loaded;
+        } catch (const LoadError& error) {
+            EXPECT_GT(std::strlen(error.what()), 0u);
+            ++refused;
+        }
+    };
+    for (size_t length = 0; length < binary.size(); length += 1 + length / 16) {
+        attempt([&] {
+            BinaryReader in(binary.data(), length, "truncated");
+            Demo d(in);
+        });
+    }
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = binary;
+        for (int flips = 1 + round % 4; flips > 0; --flips) bytes[random() % bytes.size()] ^= uint8_t(1 + random() % 255);
+        attempt([&] {
+            BinaryReader in(bytes.data(), bytes.size(), "mutated");
+            Demo d(in);
+        });
+    }
+    for (int round = 0; round < 150; ++round) {
+        std::string text = json.substr(0, json.size() - random() % (round % 3 == 0 ? json.size() : 8));
+        for (int flips = round % 3; flips > 0 && !text.empty(); --flips) text[random() % text.size()] = char(random() % 128);
+        attempt([&] {
+            std::vector<std::string> messages;
+            JsonValue value = JsonValue::parse(text, &messages);
+            Demo d(value);
+        });
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
+}
