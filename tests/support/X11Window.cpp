@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,11 @@ void X11Session::sendCloseRequest(Window w) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, w, False, NoEventMask, &event);
     XFlush(display_);
+}
+
+bool colourNear(Rgba a, Rgba e, int t) {
+    return std::abs(a.r - e.r) <= t && std::abs(a.g - e.g) <= t && std::abs(a.b - e.b) <= t &&
+           std::abs(a.a - e.a) <= t;
 }
 
 long processCpuTicks(int pid) {

@@ -24,11 +24,6 @@ Rgba readPixel(int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-bool colourNear(Rgba a, Rgba e, int t) {
-    return std::abs(a.r - e.r) <= t && std::abs(a.g - e.g) <= t && std::abs(a.b - e.b) <= t &&
-           std::abs(a.a - e.a) <= t;
-}
-
 }  // namespace velloran::test
 
 int main(int argc, char** argv) {

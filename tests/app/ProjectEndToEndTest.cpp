@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "persistence/Base64.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/X11Window.h"
+
+using namespace velloran;
+using namespace velloran::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const Title = "Velloran :: 0.10";
+
+// One second of a 440 Hz tone as a 16-bit stereo WAV.
+std::string toneWav() {
+    const uint32_t rate = 44100, frames = rate;
+    std::string wav;
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i))); };
+    auto u16 = [&](uint16_t v) { wav.push_back(char(v)); wav.push_back(char(v >> 8)); };
+    wav += "RIFF"; u32(36 + frames * 4); wav += "WAVEfmt "; u32(16); u16(1); u16(2); u32(rate); u32(rate * 4); u16(4); u16(16);
+    wav += "data"; u32(frames * 4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        int16_t v = int16_t(8000 * ((i / 50) % 2 ? 1 : -1));
+        u16(uint16_t(v)); u16(uint16_t(v));
+    }
+    return wav;
+}
+
+// A complete JSON project: one effect filling the screen with `colour`, drawn from beat 0 to
+// the end beat; 120 bpm and no offset, so a beat is half a second.
+std::string colourProject(const char* colour, float endBeat, const std::string& music = "") {
+    const std::string fragment = std::string("#version 150\\nout vec4 fragColor;\\nvoid main() { fragColor = vec4(") +
+                                 colour + "); }\\n";
+    char end[32];
+    std::snprintf(end, sizeof end, "%.6f", endBeat);
+    return std::string(R"({
+  "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/fill.frag",
+      "vertex_shader_source" : "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n",
+      "fragment_shader_source" : ")") + fragment + R"(", "uniform_defs" : []}],
+  "effects" : [{"name" : "fill", "program" : "resources/fill.frag", "textures" : [], "effects" : [], "font_textures" : [],
+      "feedback" : false, "screen_texture" : false}],
+  "events" : [{"type" : 1, "name" : "fill", "effect" : "fill", "start_beat" : 0.0, "end_beat" : 64.0, "visible" : "true"}],
+  "music" : ")" + base64Encode(music) + R"(", "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" + end + "\n}";
+}
+
+std::string output(const ScratchDir& dir) { return readFile(dir.file("output.txt")); }
+
+}  // namespace
+
+TEST(ProjectEndToEnd, JsonProjectIsOnScreenAndThePlayerEndsByItself) {
+    X11Session x;
+    ASSERT_TRUE(x.ok());
+    ScratchDir dir;
+    writeFile(dir.file("content.dat.json"), colourProject("1.0, 0.0, 0.0, 1.0", 6.0f));
+    ChildProcess player(binaryPath("velloran"), {}, dir.path(), dir.file("output.txt"));
+    auto window = x.waitForWindow(Title, 20s);
+    ASSERT_TRUE(window) << output(dir);
+    std::this_thread::sleep_for(1200ms);
+    auto g = x.geometry(*window);
+    EXPECT_TRUE(colourNear(x.pixel(*window, g.width / 2, g.height / 2), {255, 0, 0, 255}, 8)) << output(dir);
+    EXPECT_EQ(player.wait(30s), 0) << "the demo should end after beat 6; output:\n" << output(dir);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("crash.txt")));
+}
+
+TEST(ProjectEndToEnd, ExportedPlayerPlaysItsProjectOnceAndEnds) {
+    ScratchDir dir;
+    writeFile(dir.file("project.json"), colourProject("0.0, 0.0, 1.0, 1.0", 2.0f, toneWav()));
+    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "player"}, dir.path(), dir.file("tool.txt"));
+    ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
+    std::filesystem::remove(dir.file("project.json"));
+
+    // The exported file is the program, the binary project, its length and "DEMO".
+    const std::string exported = readFile(dir.file("player"));
+    const std::string program = readFile(binaryPath("velloran"));
+    ASSERT_GT(exported.size(), program.size() + 8);
+    EXPECT_EQ(exported.compare(0, program.size(), program), 0);
+    EXPECT_EQ(exported.substr(exported.size() - 4), "DEMO");
+    uint32_t length = 0;
+    std::memcpy(&length, exported.data() + exported.size() - 8, 4);
+    EXPECT_EQ(length, exported.size() - program.size() - 8);
+
+    X11Session x;
+    ChildProcess player(dir.file("player"), {}, dir.path(), dir.file("output.txt"));
+    auto window = x.waitForWindow(Title, 20s);
+    ASSERT_TRUE(window) << output(dir);
+    // The player holds its loader for about 4 s, then plays 2 beats and ends by itself.
+    EXPECT_EQ(player.wait(40s), 0) << output(dir);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("crash.txt")));
+}
+
+TEST(ProjectEndToEnd, DamagedAppendedProjectsEndWithAMessageInCrashTxt) {
+    ScratchDir dir;
+    writeFile(dir.file("project.json"), colourProject("0.0, 1.0, 0.0, 1.0", 2.0f));
+    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "good"}, dir.path(), dir.file("tool.txt"));
+    ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
+    std::filesystem::remove(dir.file("project.json"));
+    const std::string good = readFile(dir.file("good"));
+    const std::string program = readFile(binaryPath("velloran"));
+    const std::string record = good.substr(program.size(), good.size() - program.size() - 8);
+    auto footer = [](uint32_t length) {
+        std::string f(reinterpret_cast<const char*>(&length), 4);
+        return f + "DEMO";
+    };
+
+    struct Case { const char* name; std::string bytes; } cases[] = {
+        {"truncated record", program + record.substr(0, record.size() / 2) + footer(uint32_t(record.size() / 2))},
+        {"footer longer than the file", program + record + footer(0x7fffff00u)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("damaged");
+        std::filesystem::remove(dir.file("crash.txt"));
+        writeFile(path, c.bytes);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        ChildProcess player(path, {}, dir.path(), dir.file("output.txt"));
+        EXPECT_EQ(player.wait(30s), 1) << output(dir);
+        ASSERT_TRUE(std::filesystem::exists(dir.file("crash.txt"))) << output(dir);
+        const std::string crash = readFile(dir.file("crash.txt"));
+        EXPECT_EQ(crash.rfind("Fatal error: ", 0), 0u) << crash;
+        EXPECT_NE(crash.find("damaged"), std::string::npos) << "the message names the file: " << crash;
+    }
+}
+
+TEST(ProjectEndToEnd, ToolReportsProblemsAndFailsClearly) {
+    ScratchDir dir;
+    writeFile(dir.file("project.json"), colourProject("1.0, 1.0, 1.0, 1.0", 2.0f));
+    int rc = 0;
+    const std::string tool = binaryPath("velloran-tool");
+    std::string info = runCommand("cd " + dir.path().string() + " && " + tool + " info project.json 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << info;
+    EXPECT_NE(info.find("effects: 1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("bpm: 120.000000\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("problems: 0\n"), std::string::npos) << info;
+
+    std::string converted = runCommand("cd " + dir.path().string() + " && " + tool +
+                                       " convert project.json content.dat && " + tool +
+                                       " convert content.dat back.json 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << converted;
+    EXPECT_NE(readFile(dir.file("back.json")).find("\"resources/fill.frag\""), std::string::npos);
+
+    std::string missing = runCommand("cd " + dir.path().string() + " && " + tool + " info nothing.dat 2>&1", &rc);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(missing.find("nothing.dat"), std::string::npos) << missing;
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 1) << missing;
+}
