@@ -29,7 +29,7 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord)
     float ring = 0.012 / (abs(r - radius) + 0.004) * (1.0 - phase);
     float rays = pow(abs(sin(atan(uv.y, uv.x) * 12.000 + iTime * 0.5)), 24.0);  // @rays=[1:32]
     rays *= smoothstep(0.1, 0.5, r) * (1.0 - phase) * 0.6;
-    vec3 col = palette(r * 0.4) * (ring + rays);
+    vec3 col = palette(r * 0.08) * (ring + rays);
     float alpha = clamp(ring * 0.5 + rays, 0.0, 1.0) * amount;
     fragColor = vec4(col, alpha);
 }

@@ -40,8 +40,9 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord)
     float r = length(uv);
     float depth = 0.35 / (r + 0.02) + iTime * speed;
     float angle = atan(uv.y, uv.x) / 3.14159 + twist * warp * sin(depth * 0.4 + iTime * 0.25);
-    float bin = fract(abs(angle) * 0.5) * 0.25;
-    float wall = spectrum(bin);
+    // A triangle wave of the angle: continuous across the seam where atan jumps by 2.
+    float across = abs(fract(angle * 0.5) * 2.0 - 1.0);
+    float wall = spectrum(across * 0.25);
     vec2 cell = abs(fract(vec2(depth * 0.5, angle * rings)) - 0.5);
     float grid = smoothstep(0.46, 0.5, max(cell.x, cell.y));
     vec3 col = palette(depth * 0.05) * (0.15 + 0.85 * wall) * smoothstep(0.0, 0.6, r);
