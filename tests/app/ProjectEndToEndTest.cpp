@@ -147,3 +147,12 @@ TEST(ProjectEndToEnd, ToolReportsProblemsAndFailsClearly) {
     EXPECT_NE(missing.find("nothing.dat"), std::string::npos) << missing;
     EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 1) << missing;
 }
+
+TEST(ProjectEndToEnd, ShowcaseLoadsWithoutProblems) {
+    int rc = 0;
+    const std::string info = runCommand(std::string("cd ") + VELLORAN_SOURCE_DIR + "/examples/showcase && " +
+                                        binaryPath("velloran-tool") + " info content.dat.json 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << info;
+    EXPECT_NE(info.find("problems: 0\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("scenes: 1\n"), std::string::npos) << info;
+}
