@@ -5,30 +5,13 @@
 #include "app/Clock.h"
 #include "app/ShellState.h"
 #include "app/Transport.h"
+#include "tests/app/TransportFakes.h"
 #include "timeline/Event.h"
 
 using namespace velloran;
+using namespace velloran::test;
 
 namespace {
-
-struct FakeTicks : TickSource {
-    uint32_t now = 0;
-    uint32_t ticks() override { return now; }
-};
-
-struct FakeMusic : MusicControl {
-    std::vector<double> positions;
-    int pauses = 0, resumes = 0;
-    void pause() override { ++pauses; }
-    void resume() override { ++resumes; }
-    void setPositionSeconds(double s) override { positions.push_back(s); }
-};
-
-struct FakeWindow : WindowControl {
-    std::vector<std::string> calls;
-    void setFullscreenDesktop(bool f) override { calls.push_back(f ? "desktop" : "windowed"); }
-    void setResizable(bool r) override { calls.push_back(r ? "resizable" : "fixed"); }
-};
 
 struct TransportFixture : ::testing::Test {
     ShellState shell;

@@ -6,27 +6,18 @@
 #include "app/ShellState.h"
 #include "app/Status.h"
 #include "app/Transport.h"
+#include "tests/app/TransportFakes.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velloran;
 
 namespace {
 
-struct FakeTicks : TickSource {
-    uint32_t now = 0;
-    uint32_t ticks() override { return now; }
-};
-struct SilentMusic : MusicControl {
-    void pause() override {}
-    void resume() override {}
-    void setPositionSeconds(double) override {}
-};
-
 // One running player: 120 bpm, no offset, so a beat is 500 ms; the demo ends at beat 8.
 struct Frames : ::testing::Test {
     ShellState shell;
-    FakeTicks ticks;
-    SilentMusic music;
+    test::FakeTicks ticks;
+    test::FakeMusic music;
     Tempo tempo;
     Transport transport{shell, ticks, music};
     FrameControl frames{shell, transport};
