@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include <random>
 
 #include "app/ShellState.h"
@@ -20,6 +22,7 @@
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
 #include "render/Texture.h"
+#include "tests/support/GlTest.h"
 #include "tests/support/TestSupport.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
@@ -291,4 +294,28 @@ TEST(ProjectFiles, DamagedFilesNeverCrash) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(loaded, 0);
+}
+
+// The frame pass uploads the analyser's picture into the sound texture and binds it where the
+// shader reads "sound_texture": before any sound, the waveform row is silence (128).
+TEST(Demo, RenderAtBeatFeedsTheSoundTexture) {
+    auto demo = std::make_unique<Demo>();
+    auto program = std::make_unique<ShaderProgram>(
+        std::string(DefaultVertexSource),
+        "#version 150\nuniform sampler2D sound_texture;\nout vec4 fragColor;\n"
+        "void main() { fragColor = vec4(texture(sound_texture, vec2(0.5, 0.75)).rgb, 1.0); }\n");
+    ASSERT_TRUE(program->isLinked()) << program->compileLog;
+    auto effect = std::make_unique<Effect>("sound", program.get());
+    demo->events.push_back(std::make_unique<Event>("sound", effect.get(), 0.0f, 8.0f));
+    demo->shaders.push_back(std::move(program));
+    demo->effects.push_back(std::move(effect));
+
+    glViewport(0, 0, 64, 64);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(demo->renderAtBeat(1.0f), demo->effects[0].get());
+    EXPECT_TRUE(test::colourNear(test::readPixel(32, 32), {128, 128, 128, 255}, 2));
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(demo->renderAtBeat(8.0f), nullptr) << "the end beat is outside the event";
+    EXPECT_TRUE(test::colourNear(test::readPixel(32, 32), {0, 0, 0, 255}, 2));
 }
