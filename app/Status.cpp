@@ -20,6 +20,8 @@ StatusText& statusText() {
 }  // namespace
 
 void fatalError(std::string_view message) {
+    // Also on standard error, for whoever started the program from a terminal or a script.
+    std::fprintf(stderr, "Velloran stopped: %.*s\n", static_cast<int>(message.size()), message.data());
     std::FILE* file = std::fopen("crash.txt", "w");
     if (!file) {
         std::printf("Error opening file!\n");

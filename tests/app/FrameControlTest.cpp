@@ -112,6 +112,7 @@ TEST(Status, ShownFor2000Milliseconds) {
 TEST(FatalErrorDeathTest, WritesCrashTxtAndExitsWith1) {
     test::ScratchDir dir;
     test::WorkingDirectory cd(dir.path());
-    EXPECT_EXIT(fatalError("File not found: resources/missing.png"), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(fatalError("File not found: resources/missing.png"), ::testing::ExitedWithCode(1),
+                "Velloran stopped: File not found: resources/missing.png");
     EXPECT_EQ(test::readFile(dir.file("crash.txt")), "Fatal error: File not found: resources/missing.png\nExiting.");
 }
