@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "app/ShellState.h"
 #include "app/Transport.h"
 #include "persistence/Demo.h"
 
@@ -22,6 +23,7 @@ Demo& currentDemo() {
 bool hasCurrentDemo() { return current() != nullptr; }
 
 std::unique_ptr<Demo> replaceCurrentDemo(std::unique_ptr<Demo> demo) {
+    shell().loopEvent = nullptr;
     std::unique_ptr<Demo> previous = std::move(current());
     current() = std::move(demo);
     if (hasTransport()) transport().setTempo(current() ? &current()->tempo : nullptr);

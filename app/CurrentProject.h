@@ -11,7 +11,7 @@ class Demo;
 // The current project; start-up installs one before anything uses it.
 Demo& currentDemo();
 bool hasCurrentDemo();
-// Makes `demo` current (the transport reads its tempo from now on); returns the previous one so
+// Makes `demo` current (the transport reads its tempo from now on, the loop event is cleared); returns the previous one so
 // the caller decides when it is released (after clearing anything that refers into it).
 std::unique_ptr<Demo> replaceCurrentDemo(std::unique_ptr<Demo> demo);
 

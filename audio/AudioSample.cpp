@@ -1,11 +1,14 @@
 #include "audio/AudioSample.h"
 
+#include <climits>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
 #include "app/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
+#include "persistence/ResourcePath.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 
@@ -38,7 +41,8 @@ AudioSample::~AudioSample() = default;
 void AudioSample::decode() {
     chunk_.reset();
     durationMs = 0;
-    if (audioBuffer.empty()) return;
+    // SDL reads memory through an int length.
+    if (audioBuffer.empty() || audioBuffer.length() > static_cast<uint64_t>(INT_MAX)) return;
     SDL_RWops* stream = SDL_RWFromConstMem(audioBuffer.data.data(), static_cast<int>(audioBuffer.length()));
     if (!stream) return;
     chunk_.reset(Mix_LoadWAV_RW(stream, 1));
@@ -55,7 +59,7 @@ JsonValue AudioSample::toJson(bool projectFiles) {
     JsonValue json = JsonValue::object();
     json.member("name") = JsonValue(name);
     if (projectFiles) {
-        if (!writeWholeFile(name, audioBuffer.data)) throw SaveError("Cannot write sample file: " + name);
+        writeResourceFile(name, audioBuffer.data.data(), audioBuffer.data.size());
     } else {
         json.member("audio_buffer") = audioBuffer.toJson(projectFiles);
     }

@@ -1,5 +1,7 @@
 #include "audio/Music.h"
 
+#include <climits>
+
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -25,6 +27,10 @@ void releaseMusic(Mix_Music* music) {
 
 bool startMusic(std::span<const uint8_t> musicFile) {
     if (musicFile.empty()) return false;
+    if (musicFile.size() > static_cast<std::size_t>(INT_MAX)) {  // SDL reads memory through an int length
+        std::printf("The soundtrack is too large to play (%zu bytes)\n", musicFile.size());
+        return false;
+    }
     AudioState& state = audio();
 
     std::vector<uint8_t> bytes(musicFile.begin(), musicFile.end());

@@ -2,6 +2,7 @@
 
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
+#include "persistence/ResourcePath.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 
@@ -17,7 +18,7 @@ JsonValue Data::toJson(bool projectFiles) {
     JsonValue json = JsonValue::object();
     json.member("name") = JsonValue(name);
     if (projectFiles) {
-        if (!writeWholeFile(name, buffer.data)) throw SaveError("Cannot write data file: " + name);
+        writeResourceFile(name, buffer.data.data(), buffer.data.size());
     } else {
         json.member("data_buffer") = buffer.toJson(projectFiles);
     }

@@ -85,9 +85,9 @@ void setLoadProgressHandler(std::function<void(uint64_t, uint64_t)> handler) {
     progressHandler() = std::move(handler);
 }
 
-Demo::Demo() : soundTexture(std::make_unique<Texture>(SoundTextureWidth, SoundTextureHeight)) {
-    shell().loopEvent = nullptr;
-}
+// The loop event is cleared when a project becomes current (replaceCurrentDemo), not here, so
+// a load that fails halfway leaves the current project's loop alone.
+Demo::Demo() : soundTexture(std::make_unique<Texture>(SoundTextureWidth, SoundTextureHeight)) {}
 
 Demo::Demo(JsonValue& value) : Demo() { fromJson(value); }
 Demo::Demo(BinaryReader& in) : Demo() { readBinary(in); }
@@ -120,7 +120,6 @@ void Demo::progress(uint64_t& counter) {
 }
 
 void Demo::finishLoad() {
-    shell().loopEvent = nullptr;
     cameraControlEvent = nullptr;
     for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
     reportGroupCycles(eventGroups);

@@ -34,9 +34,10 @@ std::unique_ptr<Demo> loadBinaryProject(const std::string& path) {
 }
 
 std::unique_ptr<Demo> loadJsonProject(const std::string& path) {
-    auto bytes = readFileIfPresent(path);
-    if (!bytes || bytes->empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");
-    std::string text(bytes->begin(), bytes->end());
+    // As text the file ends at its first zero byte.
+    const std::string whole = readWholeText(path);
+    const std::string text = whole.substr(0, whole.find('\0'));
+    if (text.empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");
     std::vector<std::string> messages;
     JsonValue json = JsonValue::parse(text, &messages);
     if (!messages.empty()) throw LoadError(path + ": " + messages.front());
@@ -100,8 +101,7 @@ void exportExecutable(Demo& demo, const std::string& executablePath, const std::
     const uint32_t length = static_cast<uint32_t>(project.size());
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(length >> shift));
     bytes.insert(bytes.end(), FooterMagic, FooterMagic + 4);
-    // Replacing the file rather than writing into it keeps a running copy of it intact.
-    std::remove(outputPath.c_str());
+    // writeWholeFile replaces the file as a whole, so a running copy of it stays intact.
     if (!writeWholeFile(outputPath, bytes)) throw SaveError("Cannot create " + outputPath);
     platform::makeExecutable(outputPath);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "persistence/LoadError.h"
+#include "platform/Platform.h"
 
 namespace velloran {
 
@@ -59,11 +60,18 @@ std::string readWholeText(const std::string& path) {
 }
 
 bool writeWholeFile(const std::string& path, const void* data, std::size_t count) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Written beside the target and renamed over it, so a failed write (a full disk) leaves
+    // the previous file as it was.
+    const std::string temporary = path + ".saving";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return false;
     const bool written = count == 0 || std::fwrite(data, 1, count, file) == count;
     const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    if (!written || !closed || !platform::replaceFile(temporary, path)) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace velloran

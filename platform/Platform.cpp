@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdio>
 #include <vector>
 
 namespace velloran::platform {
@@ -62,6 +63,14 @@ bool ensureDirectory(const std::string& path) {
     return _mkdir(path.c_str()) == 0;
 #else
     return mkdir(path.c_str(), 0755) == 0;
+#endif
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
 

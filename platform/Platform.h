@@ -19,6 +19,9 @@ char pathSeparator();
 // Creates a directory (one level) if it does not exist; true when it exists afterwards.
 bool ensureDirectory(const std::string& path);
 
+// Moves `from` over `to`, replacing `to` in one step where the system allows it.
+bool replaceFile(const std::string& from, const std::string& to);
+
 // Gives a file execute permission for its owner, group and others (no-op on Windows).
 bool makeExecutable(const std::string& path);
 

@@ -135,7 +135,7 @@ void Effect::resolveReferences(JsonValue& value, const NameMap<Effect>& effects,
         if (!value.hasKey(key)) return;
         for (const JsonValue& element : value.member(key).elements()) {
             const std::string& elementName = element.toText();
-            auto* object = lookUp(map, elementName);
+            auto* object = lookUpReference(map, elementName);
             if (!object && !elementName.empty()) reportMissing(kind, "\"" + elementName + "\"");
             list.push_back(object);
         }
@@ -145,12 +145,12 @@ void Effect::resolveReferences(JsonValue& value, const NameMap<Effect>& effects,
     resolveList("font_textures", fontTextureMap, fontTextures, "font texture");
 
     const std::string& programName = value.member("program").toText();
-    program = lookUp(programs, programName);
+    program = lookUpReference(programs, programName);
     if (!program && !programName.empty()) reportMissing("program", "\"" + programName + "\"");
     scene = nullptr;
     if (value.hasKey("scene")) {
         const std::string& sceneKey = value.member("scene").toText();
-        scene = lookUp(scenes, sceneKey);
+        scene = lookUpReference(scenes, sceneKey);
         if (!scene && !sceneKey.empty()) reportMissing("scene", "\"" + sceneKey + "\"");
     }
     buildQuad();

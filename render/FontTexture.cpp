@@ -25,7 +25,7 @@ FontTexture::FontTexture(BinaryReader& in) { readBinary(in); }
 FontTexture::~FontTexture() { releaseCanvas(); }
 
 void FontTexture::attachFont(JsonValue& value, const NameMap<Font>& fonts) {
-    font = lookUp(fonts, value.member("font").toText());
+    font = lookUpReference(fonts, value.member("font").toText());
     createCanvas();
 }
 

@@ -45,6 +45,12 @@ T* lookUp(const NameMap<T>& map, std::string_view key) {
     auto it = map.find(key);
     return it == map.end() ? nullptr : it->second;
 }
+// A reference saved by name: the empty name is how a missing reference is written, so it never
+// reaches an object (not even one whose name happens to be empty).
+template <class T>
+T* lookUpReference(const NameMap<T>& map, std::string_view key) {
+    return key.empty() ? nullptr : lookUp(map, key);
+}
 template <class T>
 T* lookUp(const IdentityMap<T>& map, uint64_t identity) {
     if (identity == 0) return nullptr;

@@ -7,7 +7,7 @@
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/WholeFile.h"
-#include "render/ResourcePath.h"
+#include "persistence/ResourcePath.h"
 #include "render/ShaderSources.h"
 
 namespace velloran {

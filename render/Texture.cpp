@@ -10,7 +10,7 @@
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/WholeFile.h"
-#include "render/ResourcePath.h"
+#include "persistence/ResourcePath.h"
 #include "render/Surface.h"
 #include "render/TextureMaker.h"
 

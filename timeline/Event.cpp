@@ -160,16 +160,17 @@ void Event::writeBinary(BinaryWriter& out) {
             out.writeString(point.text);
         }
     }
-    if (!hasReference(type)) return;
+    // The reader only sees the low byte, so it decides the layout of the rest.
+    if (!hasReference(typeByte)) return;
 
     out.writeBool(visible);
-    switch (type) {
+    switch (typeByte) {
         case EffectEvent: out.writeIdentity(identityOf(effect)); break;
         case AudioSampleEvent: out.writeIdentity(identityOf(audioSample)); break;
         case GroupEvent: out.writeIdentity(identityOf(group)); break;
     }
     out.writeFloat(startBeat);
-    if (type != AudioSampleEvent) out.writeFloat(endBeat);
+    if (typeByte != AudioSampleEvent) out.writeFloat(endBeat);
     out.writeString(name);
 }
 

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "app/CurrentProject.h"
 #include "app/ShellState.h"
 #include "assets/BuiltinAssets.h"
 #include "audio/AudioSample.h"
@@ -14,6 +15,7 @@
 #include "persistence/LoadError.h"
 #include "persistence/ProjectFiles.h"
 #include "persistence/ProjectInspection.h"
+#include "persistence/SaveError.h"
 #include "render/Effect.h"
 #include "render/Font.h"
 #include "render/FontTexture.h"
@@ -209,11 +211,14 @@ TEST(Demo, LoadingClearsTheLoopEventAndDuplicateNamesReachTheLaterObject) {
         "events": [{"type": 1, "name": "e", "effect": "a", "start_beat": 0.0, "end_beat": 4.0}],
         "music": "", "bpm": 120.0, "end_beat": 8.0, "beat_offset": 0.0})";
     JsonValue json = JsonValue::parse(text);
-    Demo demo(json);
+    auto demo = std::make_unique<Demo>(json);
+    EXPECT_EQ(shell().loopEvent, &loop) << "only a project becoming current clears the loop";
+    EXPECT_EQ(demo->events[0]->effect, demo->effects[1].get());
+    ASSERT_FALSE(demo->problems.empty());
+    EXPECT_NE(demo->problems[0].find("Duplicate effect name \"a\""), std::string::npos);
+    replaceCurrentDemo(std::move(demo));
     EXPECT_EQ(shell().loopEvent, nullptr);
-    EXPECT_EQ(demo.events[0]->effect, demo.effects[1].get());
-    ASSERT_FALSE(demo.problems.empty());
-    EXPECT_NE(demo.problems[0].find("Duplicate effect name \"a\""), std::string::npos);
+    replaceCurrentDemo(nullptr);
 }
 
 TEST(ProjectFiles, ExportedPlayerCarriesTheRecordAndItsFooter) {
@@ -318,4 +323,39 @@ TEST(Demo, RenderAtBeatFeedsTheSoundTexture) {
     glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(demo->renderAtBeat(8.0f), nullptr) << "the end beat is outside the event";
     EXPECT_TRUE(test::colourNear(test::readPixel(32, 32), {0, 0, 0, 255}, 2));
+}
+
+TEST(ProjectFiles, SavesNeverWriteOutsideTheWorkingDirectory) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "work");
+    WorkingDirectory cd(dir.path() / "work");
+    for (const char* name : {"../escape.bin", "/tmp/velloran-escape.bin", "resources/../../escape.bin"}) {
+        Data data;
+        data.name = name;
+        data.buffer = ByteBuffer(std::vector<uint8_t>{1, 2, 3});
+        EXPECT_THROW(data.toJson(true), SaveError) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "escape.bin"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/velloran-escape.bin"));
+}
+
+TEST(ProjectFiles, AnEventTypeBeyondOneByteSavesARecordThatReadsBack) {
+    JsonValue json = JsonValue::parse(R"({"type": 257, "name": "odd", "start_beat": 1.0, "end_beat": 2.0})");
+    Event odd(json);
+    BinaryWriter out;
+    odd.writeBinary(out);
+    BinaryReader in(out.bytes().data(), out.bytes().size());
+    Event back(in);
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_EQ(back.type, 1u);
+    EXPECT_EQ(back.name, "odd");
+}
+
+TEST(Demo, AnEmptyReferenceNameNeverReachesAnObjectWithAnEmptyName) {
+    JsonValue json = JsonValue::parse(R"({"effects": [{"name": "", "program": ""},
+        {"name": "b", "program": "", "effects": [""], "textures": [], "font_textures": []}], "music": ""})");
+    Demo demo(json);
+    ASSERT_EQ(demo.effects.size(), 2u);
+    ASSERT_EQ(demo.effects[1]->inputEffects.size(), 1u);
+    EXPECT_EQ(demo.effects[1]->inputEffects[0], nullptr);
 }

@@ -1,4 +1,4 @@
-#include "render/ResourcePath.h"
+#include "persistence/ResourcePath.h"
 
 #include <string>
 
