@@ -47,8 +47,8 @@ void AudioSample::decode() {
     if (!stream) return;
     chunk_.reset(Mix_LoadWAV_RW(stream, 1));
     if (!chunk_) return;
-    const AudioSpec& spec = shell().audioSpec;
-    durationMs = sampleDurationMs(chunk_->alen, spec.channels, spec.frequency);
+    const AudioSpec& mixerFormat = shell().audioSpec;
+    durationMs = sampleDurationMs(chunk_->alen, mixerFormat.channels, mixerFormat.frequency);
 }
 
 void AudioSample::play() {

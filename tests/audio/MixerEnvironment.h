@@ -21,8 +21,8 @@ public:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0) << SDL_GetError();
         ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
-        AudioSpec& spec = shell().audioSpec;
-        Mix_QuerySpec(&spec.frequency, &spec.format, &spec.channels);
+        AudioSpec& mixerFormat = shell().audioSpec;
+        Mix_QuerySpec(&mixerFormat.frequency, &mixerFormat.format, &mixerFormat.channels);
     }
     void TearDown() override {
         Mix_CloseAudio();

@@ -240,8 +240,8 @@ TEST_F(FramePassGl, CameraVariablesWriteTheScenesOwnCamera) {
 TEST_F(FramePassGl, AudioSampleEventPlaysWhileRunning) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
-    AudioSpec& spec = shell().audioSpec;
-    Mix_QuerySpec(&spec.frequency, &spec.format, &spec.channels);
+    AudioSpec& mixerFormat = shell().audioSpec;
+    Mix_QuerySpec(&mixerFormat.frequency, &mixerFormat.format, &mixerFormat.channels);
     {
         const auto wav = makeWav(22050, 2, 44100, [](std::size_t, int) { return int16_t(1000); });
         AudioSample sample("kick.wav", wav.data(), wav.size());
