@@ -144,8 +144,7 @@ int runApplication(const std::string& exePath) {
     ShellState& state = shell();
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        SDL_Log("Failed to initialize SDL: %s", SDL_GetError());
-        printStartupFailure("SDL_Init", SDL_GetError());
+        SDL_Log("Failed to initialize SDL: %s", SDL_GetError());  // one line on standard error
         return 1;
     }
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) == -1) {
@@ -159,7 +158,6 @@ int runApplication(const std::string& exePath) {
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
         SDL_Log("SDL_GetDesktopDisplayMode failed: %s", SDL_GetError());
-        printStartupFailure("SDL_GetDesktopDisplayMode", SDL_GetError());
         return 1;
     }
     state.resolution = Resolution{};

@@ -58,11 +58,7 @@ void AudioSample::play() {
 JsonValue AudioSample::toJson(bool projectFiles) {
     JsonValue json = JsonValue::object();
     json.member("name") = JsonValue(name);
-    if (projectFiles) {
-        writeResourceFile(name, audioBuffer.data.data(), audioBuffer.data.size());
-    } else {
-        json.member("audio_buffer") = audioBuffer.toJson(projectFiles);
-    }
+    resourceBytesToJson(json, "audio_buffer", name, audioBuffer, projectFiles);
     return json;
 }
 
@@ -73,11 +69,7 @@ void AudioSample::writeBinary(BinaryWriter& out) {
 
 void AudioSample::fromJson(JsonValue& value) {
     name = value.member("name").toText();
-    if (value.hasKey("audio_buffer")) {
-        audioBuffer = ByteBuffer(value.member("audio_buffer"));
-    } else {
-        audioBuffer = ByteBuffer::fromFile(name);
-    }
+    audioBuffer = resourceBytesFromJson(value, "audio_buffer", name);
     decode();
 }
 

@@ -17,11 +17,7 @@ Data::Data(BinaryReader& in) { readBinary(in); }
 JsonValue Data::toJson(bool projectFiles) {
     JsonValue json = JsonValue::object();
     json.member("name") = JsonValue(name);
-    if (projectFiles) {
-        writeResourceFile(name, buffer.data.data(), buffer.data.size());
-    } else {
-        json.member("data_buffer") = buffer.toJson(projectFiles);
-    }
+    resourceBytesToJson(json, "data_buffer", name, buffer, projectFiles);
     return json;
 }
 
@@ -32,11 +28,7 @@ void Data::writeBinary(BinaryWriter& out) {
 
 void Data::fromJson(JsonValue& value) {
     name = value.member("name").toText();
-    if (value.hasKey("data_buffer")) {
-        buffer = ByteBuffer(value.member("data_buffer"));
-    } else {
-        buffer = ByteBuffer::fromFile(name);
-    }
+    buffer = resourceBytesFromJson(value, "data_buffer", name);
 }
 
 void Data::readBinary(BinaryReader& in) {

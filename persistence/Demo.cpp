@@ -59,6 +59,16 @@ void forEachCollection(Demo& demo, Visitor&& visit) {
     visit(demo.scenes);
 }
 
+// The objects of one kind in a table of every object read from a binary record.
+template <class T>
+IdentityMap<T> ofKind(const IdentityTable& all) {
+    IdentityMap<T> map;
+    for (const auto& [identity, object] : all) {
+        if (auto* typed = dynamic_cast<T*>(object)) map[identity] = typed;
+    }
+    return map;
+}
+
 JsonValue* arrayMember(JsonValue& json, const char* key) {
     JsonValue* value = json.find(key);
     return value && value->kind() == JsonValue::Kind::Array ? value : nullptr;
@@ -122,8 +132,7 @@ void Demo::progress(uint64_t& counter) {
 void Demo::finishLoad() {
     cameraControlEvent = nullptr;
     for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
-    reportGroupCycles(eventGroups);
-    for (std::string& cycle : findGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
+    for (std::string& cycle : reportGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
     if (progressHandler()) progressHandler()(objectCount, objectCount);
 }
 
@@ -173,19 +182,11 @@ void Demo::writeBinary(BinaryWriter& out) {
 void Demo::readBinary(BinaryReader& in) {
     objectCount = in.readCount();
     uint64_t counter = 0;
+    // One table for the whole record: a repeated identity belongs to the last object read under
+    // it, whatever its kind. The per-kind tables below are taken from it, so a reference can only
+    // reach an object of the kind it expects.
     IdentityTable all;
-    IdentityMap<Event> eventIds;
-    IdentityMap<Effect> effectIds;
-    IdentityMap<ShaderProgram> shaderIds;
-    IdentityMap<Texture> textureIds;
-    IdentityMap<AudioSample> sampleIds;
-    IdentityMap<EventGroup> groupIds;
-    IdentityMap<Font> fontIds;
-    IdentityMap<FontTexture> fontTextureIds;
-    IdentityMap<Model> modelIds;
-    IdentityMap<Scene> sceneIds;
-
-    auto readCollection = [&](auto& collection, auto& ids) {
+    auto readCollection = [&](auto& collection) {
         using T = typename std::decay_t<decltype(collection)>::value_type::element_type;
         const uint64_t count = in.readCheckedCount(8);
         for (uint64_t i = 0; i < count; ++i) {
@@ -197,37 +198,23 @@ void Demo::readBinary(BinaryReader& in) {
                                        ": the later object wins");
                 }
                 all[identity] = object.get();
-                if constexpr (!std::is_same_v<T, Data>) ids[identity] = object.get();
             }
             collection.push_back(std::move(object));
             progress(counter);
         }
     };
-    IdentityMap<Data> dataIds;
-    readCollection(events, eventIds);
-    readCollection(effects, effectIds);
-    readCollection(shaders, shaderIds);
-    readCollection(textures, textureIds);
-    readCollection(audioSamples, sampleIds);
-    readCollection(eventGroups, groupIds);
-    readCollection(fonts, fontIds);
-    readCollection(fontTextures, fontTextureIds);
-    readCollection(datas, dataIds);
-    readCollection(models, modelIds);
-    readCollection(scenes, sceneIds);
-    // A repeated identity belongs to the last object read under it, whatever its kind.
-    auto dropStale = [&](auto& ids) {
-        for (auto it = ids.begin(); it != ids.end();) {
-            if (all[it->first] != static_cast<ISerializable*>(it->second)) it = ids.erase(it);
-            else ++it;
-        }
-    };
-    dropStale(eventIds); dropStale(effectIds); dropStale(shaderIds); dropStale(textureIds);
-    dropStale(sampleIds); dropStale(groupIds); dropStale(fontIds); dropStale(fontTextureIds);
-    dropStale(modelIds); dropStale(sceneIds);
-
+    forEachCollection(*this, readCollection);
     music.readBinary(in);
 
+    const auto eventIds = ofKind<Event>(all);
+    const auto effectIds = ofKind<Effect>(all);
+    const auto shaderIds = ofKind<ShaderProgram>(all);
+    const auto textureIds = ofKind<Texture>(all);
+    const auto sampleIds = ofKind<AudioSample>(all);
+    const auto groupIds = ofKind<EventGroup>(all);
+    const auto fontIds = ofKind<Font>(all);
+    const auto fontTextureIds = ofKind<FontTexture>(all);
+    const auto sceneIds = ofKind<Scene>(all);
     for (auto& event : events) event->remapReferences(effectIds, sampleIds, groupIds);
     for (auto& effect : effects) effect->remapReferences(effectIds, textureIds, shaderIds, fontTextureIds, sceneIds);
     for (auto& group : eventGroups) group->remapReferences(eventIds);

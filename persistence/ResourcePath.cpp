@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "persistence/ByteBuffer.h"
+#include "persistence/JsonValue.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 
@@ -30,6 +32,20 @@ void writeResourceFile(std::string_view path, const void* bytes, std::size_t cou
     requireWritableResourcePath(path);
     const std::string file(path);
     if (!writeWholeFile(file, bytes, count)) throw SaveError("Cannot write resource file: " + file);
+}
+
+void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view path, ByteBuffer& bytes,
+                         bool projectFiles) {
+    if (projectFiles) {
+        writeResourceFile(path, bytes.data.data(), bytes.data.size());
+    } else {
+        json.member(key) = bytes.toJson(false);
+    }
+}
+
+ByteBuffer resourceBytesFromJson(JsonValue& json, std::string_view key, const std::string& path) {
+    if (json.hasKey(key)) return ByteBuffer(json.member(key));
+    return ByteBuffer::fromFile(path);
 }
 
 }  // namespace velloran

@@ -19,4 +19,15 @@ void requireWritableResourcePath(std::string_view path);
 // the file cannot be written.
 void writeResourceFile(std::string_view path, const void* bytes, std::size_t count);
 
+class ByteBuffer;
+class JsonValue;
+
+// The bytes of an object loaded from a resource file, in the object's JSON: with `projectFiles`
+// written back to the file `path` (and left out), otherwise embedded under `key` as base64.
+void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view path, ByteBuffer& bytes,
+                         bool projectFiles);
+// The embedded bytes under `key` when the JSON has them, else the file `path` (LoadError
+// "File not found: ..." when it is missing).
+ByteBuffer resourceBytesFromJson(JsonValue& json, std::string_view key, const std::string& path);
+
 }  // namespace velloran

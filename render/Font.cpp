@@ -47,11 +47,7 @@ JsonValue Font::toJson(bool projectFiles) {
     json.member("name") = JsonValue(name);
     json.member("ptsize") = JsonValue(pointSize);
     json.member("filename") = JsonValue(filename);
-    if (projectFiles) {
-        writeResourceFile(filename, fontBytes.data.data(), fontBytes.data.size());
-    } else {
-        json.member("font_buffer") = fontBytes.toJson(projectFiles);
-    }
+    resourceBytesToJson(json, "font_buffer", filename, fontBytes, projectFiles);
     return json;
 }
 
@@ -66,11 +62,7 @@ void Font::fromJson(JsonValue& value) {
     name = value.member("name").toText();
     pointSize = value.member("ptsize").toInt();
     filename = value.member("filename").toText();
-    if (value.hasKey("font_buffer")) {
-        fontBytes = ByteBuffer(value.member("font_buffer"));
-    } else {
-        fontBytes = ByteBuffer::fromFile(filename);
-    }
+    fontBytes = resourceBytesFromJson(value, "font_buffer", filename);
 }
 
 void Font::readBinary(BinaryReader& in) {

@@ -64,11 +64,7 @@ JsonValue Texture::toJson(bool projectFiles) {
     JsonValue json = JsonValue::object();
     json.member("name") = JsonValue(name);
     if (!imageBytes) return json;
-    if (projectFiles) {
-        writeResourceFile(name, imageBytes->data.data(), imageBytes->data.size());
-    } else {
-        json.member("image_buffer") = imageBytes->toJson(projectFiles);
-    }
+    resourceBytesToJson(json, "image_buffer", name, *imageBytes, projectFiles);
     return json;
 }
 

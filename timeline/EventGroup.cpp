@@ -158,7 +158,7 @@ std::vector<std::string> findGroupCycles(std::span<const std::unique_ptr<EventGr
     return CycleFinder(groups).run();
 }
 
-std::size_t reportGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups) {
+std::vector<std::string> reportGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups) {
     CycleFinder finder(groups);
     const std::vector<std::string> cycles = finder.run();
     for (const std::string& line : cycles) std::printf("%s\n", line.c_str());
@@ -166,7 +166,7 @@ std::size_t reportGroupCycles(std::span<const std::unique_ptr<EventGroup>> group
         const auto& marked = finder.groupsOnCycles();
         if (group && std::find(marked.begin(), marked.end(), group.get()) != marked.end()) group->cycleReported = true;
     }
-    return cycles.size();
+    return cycles;
 }
 
 }  // namespace velloran

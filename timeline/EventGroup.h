@@ -53,7 +53,7 @@ std::vector<std::string> findGroupCycles(std::span<const std::unique_ptr<EventGr
 
 // For a project just loaded: writes each cycle's line to standard output and marks the groups
 // on it as reported, so rendering (which draws nothing for the inner group event) stays quiet.
-// Returns the number of cycles.
-std::size_t reportGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups);
+// Returns the lines it wrote.
+std::vector<std::string> reportGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups);
 
 }  // namespace velloran

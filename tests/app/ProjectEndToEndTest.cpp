@@ -5,6 +5,7 @@
 
 #include "persistence/Base64.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WavFile.h"
 #include "tests/support/X11Window.h"
 
 using namespace velloran;
@@ -15,19 +16,11 @@ namespace {
 
 const char* const Title = "Velloran :: 0.10";
 
-// One second of a 440 Hz tone as a 16-bit stereo WAV.
+// One second of a square wave, stereo 44.1 kHz.
 std::string toneWav() {
-    const uint32_t rate = 44100, frames = rate;
-    std::string wav;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { wav.push_back(char(v)); wav.push_back(char(v >> 8)); };
-    wav += "RIFF"; u32(36 + frames * 4); wav += "WAVEfmt "; u32(16); u16(1); u16(2); u32(rate); u32(rate * 4); u16(4); u16(16);
-    wav += "data"; u32(frames * 4);
-    for (uint32_t i = 0; i < frames; ++i) {
-        int16_t v = int16_t(8000 * ((i / 50) % 2 ? 1 : -1));
-        u16(uint16_t(v)); u16(uint16_t(v));
-    }
-    return wav;
+    const std::vector<uint8_t> wav =
+        makeWav(44100, 2, 44100, [](std::size_t frame, int) { return int16_t((frame / 50) % 2 ? 8000 : -8000); });
+    return std::string(wav.begin(), wav.end());
 }
 
 // A complete JSON project: one effect filling the screen with `colour`, drawn from beat 0 to

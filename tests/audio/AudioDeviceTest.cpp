@@ -11,7 +11,7 @@
 #include "audio/SoundAnalysis.h"
 #include "persistence/ByteBuffer.h"
 #include "tests/audio/MixerEnvironment.h"
-#include "tests/audio/WavFile.h"
+#include "tests/support/WavFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace velloran {

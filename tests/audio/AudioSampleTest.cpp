@@ -8,7 +8,7 @@
 #include "persistence/LoadError.h"
 #include "persistence/SaveError.h"
 #include "tests/audio/MixerEnvironment.h"
-#include "tests/audio/WavFile.h"
+#include "tests/support/WavFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace velloran {

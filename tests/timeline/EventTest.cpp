@@ -299,7 +299,7 @@ TEST(EventGroupForms, CycleDetection) {
     EXPECT_EQ(cycles, (std::vector<std::string>{"Event group cycle: a -> b -> a", "Event group cycle: d -> d"}));
 
     // Reporting at load marks the groups on a cycle, so rendering does not report them again.
-    EXPECT_EQ(reportGroupCycles(groups), 2u);
+    EXPECT_EQ(reportGroupCycles(groups).size(), 2u);
     EXPECT_TRUE(groups[0]->cycleReported && groups[1]->cycleReported && groups[3]->cycleReported);
     EXPECT_FALSE(groups[2]->cycleReported);
 }

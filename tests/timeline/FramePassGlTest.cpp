@@ -13,7 +13,7 @@
 #include "render/Scene.h"
 #include "render/UniformDef.h"
 #include "tests/audio/MixerEnvironment.h"
-#include "tests/audio/WavFile.h"
+#include "tests/support/WavFile.h"
 #include "tests/render/RenderGlTest.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
