@@ -467,12 +467,7 @@ void CodeEditorModel::enterCharacter(char32_t codeUnit, bool shift) {
     EditRecord record;
     record.before = state_;
     if (hasSelection()) {
-        const TextPosition start = state_.selectionStart;
-        record.removed = getSelectedText();
-        record.removedStart = start;
-        record.removedEnd = state_.selectionEnd;
-        deleteRange(start, state_.selectionEnd);
-        collapseSelectionTo(start);
+        removeSelectionInto(record);
     } else if (overwrite && codeUnit != '\n') {
         const TextPosition at = snapped(state_.cursor);
         const auto& glyphs = lines_[at.line].glyphs;
@@ -554,16 +549,21 @@ void CodeEditorModel::indentSelectedLines(bool unindent) {
     commitEdit(std::move(record), firstLine - 1, lastLine - firstLine + 3);
 }
 
-void CodeEditorModel::deleteSelectionAsEdit() {
-    EditRecord record;
-    record.before = state_;
+void CodeEditorModel::removeSelectionInto(EditRecord& record) {
     const TextPosition start = state_.selectionStart;
     record.removed = getSelectedText();
     record.removedStart = start;
     record.removedEnd = state_.selectionEnd;
     deleteRange(start, state_.selectionEnd);
     collapseSelectionTo(start);
-    commitEdit(std::move(record), start.line - 1, 3);
+}
+
+void CodeEditorModel::deleteSelectionAsEdit() {
+    EditRecord record;
+    record.before = state_;
+    removeSelectionInto(record);
+    const int firstLine = record.removedStart.line;
+    commitEdit(std::move(record), firstLine - 1, 3);
 }
 
 void CodeEditorModel::backspace() {
@@ -642,12 +642,7 @@ void CodeEditorModel::paste() {
     EditRecord record;
     record.before = state_;
     if (hasSelection()) {
-        const TextPosition start = state_.selectionStart;
-        record.removed = getSelectedText();
-        record.removedStart = start;
-        record.removedEnd = state_.selectionEnd;
-        deleteRange(start, state_.selectionEnd);
-        collapseSelectionTo(start);
+        removeSelectionInto(record);
     }
     const TextPosition at = snapped(state_.cursor);
     TextPosition end = at;

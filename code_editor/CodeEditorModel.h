@@ -169,6 +169,8 @@ private:
     void eraseLines(int first, int last);
 
     void indentSelectedLines(bool unindent);
+    // Deletes the selection, noting what it held in `record`, and leaves the cursor at its start.
+    void removeSelectionInto(EditRecord& record);
     void deleteSelectionAsEdit();
     void commitEdit(EditRecord record, int recolorFirst, int recolorCount);
     void scanComments();
