@@ -326,11 +326,10 @@ Effect* Demo::renderAtBeat(float beat) {
                     picture.spectrum.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    RenderContext context;
-    context.beat = beat;
-    context.soundLevel = soundLevel();
-    context.soundTexture = soundTexture->glTexture;
-    return renderEventsAtBeat(events, context, beat, tempo.paused);
+    frameContext_.beat = beat;
+    frameContext_.soundLevel = soundLevel();
+    frameContext_.soundTexture = soundTexture->glTexture;
+    return renderEventsAtBeat(events, frameContext_, beat, tempo.paused);
 }
 
 void Demo::primeEffects() {

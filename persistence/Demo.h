@@ -19,6 +19,7 @@
 #include "app/Transport.h"
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
+#include "render/RenderContext.h"
 
 namespace velloran {
 
@@ -86,6 +87,8 @@ public:
 
 private:
     void finishLoad();
+    // Reused every frame so the per-frame pass allocates nothing once it has warmed up.
+    RenderContext frameContext_;
     void progress(uint64_t& counter);
 };
 
