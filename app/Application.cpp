@@ -16,12 +16,12 @@
 #include "app/FrameControl.h"
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "app/Status.h"
 #include "app/Transport.h"
 #include "assets/BuiltinAssets.h"
 #include "editor/Editor.h"
-#include "persistence/Demo.h"
+#include "project/Demo.h"
 #include "render/Texture.h"
 
 namespace velloran {

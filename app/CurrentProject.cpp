@@ -2,9 +2,9 @@
 
 #include <cassert>
 
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "app/Transport.h"
-#include "persistence/Demo.h"
+#include "project/Demo.h"
 
 namespace velloran {
 

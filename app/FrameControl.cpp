@@ -4,7 +4,7 @@
 
 #include "app/Clock.h"
 #include "app/KeyTable.h"
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "app/Transport.h"
 
 namespace velloran {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "assets/BuiltinAssets.h"
 #include "audio/AudioSample.h"
 #include "render/Effect.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "app/CurrentProject.h"
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "app/Status.h"
 #include "app/Transport.h"
-#include "persistence/Demo.h"
+#include "project/Demo.h"
 #include "persistence/LoadError.h"
-#include "persistence/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 #include "persistence/SaveError.h"
 
 namespace velloran {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "app/Status.h"
-#include "persistence/Demo.h"
+#include "project/Demo.h"
 #include "persistence/LoadError.h"
-#include "persistence/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 
 namespace velloran {
 

@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "app/Clock.h"
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "timeline/Event.h"
 
 namespace velloran {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "project/Tempo.h"
+
 namespace velloran {
 
 struct ShellState;
@@ -31,14 +33,6 @@ public:
     virtual ~WindowControl() = default;
     virtual void setFullscreenDesktop(bool fullscreen) = 0;
     virtual void setResizable(bool resizable) = 0;
-};
-
-// The project's tempo values the clock reads (owned by the project).
-struct Tempo {
-    float bpm = 130.0f;
-    float beatOffset = 0.5f;
-    float endBeat = 480.0f;
-    bool paused = false;
 };
 
 class Transport {

@@ -9,7 +9,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "audio/AudioState.h"
 #include "audio/SoundAnalysis.h"
 #include "persistence/ByteBuffer.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "render/FontTexture.h"

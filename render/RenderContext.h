@@ -13,6 +13,12 @@ namespace velloran {
 
 class Effect;
 
+// The editor viewport's free-flight camera; zero outside the editor.
+struct FreeCamera {
+    glm::vec3 position{0.0f};  // "camera_position"
+    glm::vec3 rotation{0.0f};  // "camera_rotation": x pitch, y yaw, z roll (radians)
+};
+
 struct RenderContext {
     float beat = 0.0f;                     // "beat" and "iTime2"
     int32_t soundLevel = 0;                // "sound"

@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "persistence/Demo.h"
+#include "project/Demo.h"
 #include "persistence/LoadError.h"
-#include "persistence/ProjectFiles.h"
-#include "persistence/ProjectInspection.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectInspection.h"
 #include "persistence/SaveError.h"
 #include "platform/Platform.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "render/Effect.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"

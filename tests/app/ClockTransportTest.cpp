@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/Clock.h"
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "app/Transport.h"
 #include "tests/app/TransportFakes.h"
 #include "timeline/Event.h"

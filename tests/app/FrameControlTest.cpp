@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/FrameControl.h"
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "app/Status.h"
 #include "app/Transport.h"
 #include "tests/app/TransportFakes.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 
 namespace velloran::test {
 

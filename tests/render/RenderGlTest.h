@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
 #include "tests/support/GlTest.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Transport.h"
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
+#include "project/Tempo.h"
 #include "render/RenderContext.h"
 
 namespace velloran {
@@ -53,9 +53,9 @@ public:
     void fromJson(JsonValue& value) override;
     void readBinary(BinaryReader& in) override;
 
-    // Uploads the sound picture and draws the active events at `beat` into the current viewport.
-    // Returns the effect drawn last.
-    Effect* renderAtBeat(float beat);
+    // Uploads the sound picture and draws the active events at `beat` into the current viewport,
+    // with `camera` as the reserved camera uniforms. Returns the effect drawn last.
+    Effect* renderAtBeat(float beat, const FreeCamera& camera = {});
     // Renders every effect once so shaders, scenes and captures are ready for the first frame.
     void primeEffects();
     // Plays the soundtrack from its start (loops in editor mode, once in the player).

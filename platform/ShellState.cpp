@@ -1,4 +1,4 @@
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 
 namespace velloran {
 

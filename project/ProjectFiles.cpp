@@ -1,11 +1,11 @@
-#include "persistence/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "persistence/BinaryStream.h"
-#include "persistence/Demo.h"
+#include "project/Demo.h"
 #include "persistence/JsonValue.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"

@@ -1,10 +1,10 @@
-#include "persistence/ProjectInspection.h"
+#include "project/ProjectInspection.h"
 
 #include <cstdio>
 
 #include "audio/AudioSample.h"
 #include "persistence/Data.h"
-#include "persistence/Demo.h"
+#include "project/Demo.h"
 #include "render/Effect.h"
 #include "render/Font.h"
 #include "render/FontTexture.h"

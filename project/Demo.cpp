@@ -1,11 +1,11 @@
-#include "persistence/Demo.h"
+#include "project/Demo.h"
 
 #include <GL/glew.h>
 
 #include <cstdio>
 #include <span>
 
-#include "app/ShellState.h"
+#include "platform/ShellState.h"
 #include "audio/AudioSample.h"
 #include "audio/Music.h"
 #include "audio/SoundAnalysis.h"
@@ -318,7 +318,7 @@ void Demo::fromJson(JsonValue& json) {
     finishLoad();
 }
 
-Effect* Demo::renderAtBeat(float beat) {
+Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {
     const SoundPicture& picture = refreshSoundPicture();
     glBindTexture(GL_TEXTURE_2D, soundTexture->glTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -329,6 +329,8 @@ Effect* Demo::renderAtBeat(float beat) {
     frameContext_.beat = beat;
     frameContext_.soundLevel = soundLevel();
     frameContext_.soundTexture = soundTexture->glTexture;
+    frameContext_.cameraPosition = camera.position;
+    frameContext_.cameraRotation = camera.rotation;
     return renderEventsAtBeat(events, frameContext_, beat, tempo.paused);
 }
 

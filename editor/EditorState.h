@@ -1,0 +1,121 @@
+#pragma once
+// The editor's process-wide state, in one place: which tool windows are open, the shell's modes,
+// the viewport's free camera, the BPM tap, and the selections and requests that windows share
+// ("select program 3" from the effect manager, read by the shader editor on its next frame).
+// Windows read and write this struct; none reaches into another window's file.
+//
+// Selections point into the current project. They follow the project edits through
+// `forgetObject` (an object left the project) and `forgetProject` (another project was loaded),
+// so no window ever holds a reference to an object that is gone.
+
+#include <cstdint>
+#include <vector>
+
+#include "project/ObjectKind.h"
+#include "render/RenderContext.h"
+
+namespace velloran {
+
+class AudioSample;
+class Data;
+class Effect;
+class Event;
+class EventGroup;
+class Font;
+class FontTexture;
+class Model;
+class Node;
+class Scene;
+class ShaderProgram;
+class Texture;
+struct UniformDef;
+
+// One open flag per tool window; each window's close button clears its own flag.
+struct EditorWindows {
+    bool showViewport = true;
+    bool showShaderEditor = true;
+    bool showTextureManager = false;
+    bool showEffectManager = true;
+    bool showEventManager = false;
+    bool showSampleManager = false;
+    bool showEventGroupManager = false;
+    bool showFontManager = false;
+    bool showDataManager = false;
+    bool showSceneManager = true;
+    bool showModelManager = false;
+    bool showBpmTap = false;
+    bool showUiDemo = false;
+};
+
+// The BPM Tap window's memory of the last taps.
+struct BpmTapState {
+    std::vector<uint32_t> tapIntervals;  // ms between taps, oldest first, at most 10
+    uint32_t lastTapTicks = 0;           // tick count of the last tap (or of the window's first draw)
+    bool started = false;                // the window has been drawn once
+    float tappedBpm = 0.0f;
+};
+
+// The viewport's mouse look.
+struct MouseLook {
+    bool active = false;
+    int lastMouseX = -10000;  // -10000 right after mouse look starts or stops: the first delta counts 0
+    int lastMouseY = -10000;
+};
+
+// What the windows have selected, and what one window asks another to select next frame.
+// Indexes are list indexes into the current project's collections; -1 means none.
+struct Selections {
+    // Event Group Manager.
+    int selectedGroupIndex = 0;
+    EventGroup* selectedGroup = nullptr;
+    int requestedGroupIndex = -1;  // set by the Event Manager's "Edit" on a group event
+
+    // Shader Editor.
+    int selectedProgramIndex = -1;
+    int requestedProgramIndex = -1;  // set by the Effect Manager's "Edit"
+
+    // Effect Manager.
+    Effect* selectedEffect = nullptr;
+    int requestedEffectIndex = -1;  // set by the Event Manager's "Edit" on an effect event
+
+    // Event Manager.
+    int selectedEventIndex = 0;
+    Event* selectedEvent = nullptr;
+    int selectedVariableIndex = -1;
+    UniformDef* selectedUniform = nullptr;
+    FontTexture* selectedFontTexture = nullptr;
+
+    // Resource managers.
+    int requestedSampleIndex = -1;  // set by the Event Manager's "Edit" on a sample event
+    int selectedDataIndex = -1;
+    int selectedTextureIndex = -1;
+    int selectedSampleIndex = -1;
+    int selectedFontIndex = -1;
+    int selectedModelIndex = -1;
+    int selectedSceneIndex = -1;
+    Node* selectedNode = nullptr;
+};
+
+struct EditorState {
+    EditorWindows windows;
+
+    bool arrangePending = false;  // apply the arrangement rectangles in the next drawn frame
+    bool seeThrough = false;      // transparent main window stretched over the screen
+    int frameExportIndex = -1;    // next video frame to export; -1 when not exporting
+
+    FreeCamera camera;  // the viewport's free-flight camera: "camera_position" / "camera_rotation"
+    MouseLook mouseLook;
+    BpmTapState bpmTap;
+
+    Selections selections;
+};
+
+EditorState& editorState();
+
+// An object of `kind` left the project: every selection that pointed at it is cleared, and the
+// indexes into its collection are reset, since they may now name another object.
+void forgetObject(Selections& selections, ObjectKind kind, const void* object);
+// Another project became current: every selection into the old one is cleared.
+void forgetProject(Selections& selections);
+
+}  // namespace velloran
