@@ -1,6 +1,8 @@
 #include "audio/SamplePlayback.h"
 
+#include <cstdint>
 #include <mutex>
+#include <unordered_map>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -11,10 +13,36 @@ namespace velloran {
 
 namespace {
 
-// Handed to SDL's timer thread with the timer; the callback owns and deletes it.
-struct EndTicket {
-    std::shared_ptr<SamplePlayState> state;
+// Samples waiting for their end timer, keyed by the number handed to SDL's timer. The timer
+// thread takes its entry out under the same lock the main thread put it in with, so the
+// hand-over is ordered by our own lock rather than by SDL's internals.
+class PendingEnds {
+public:
+    uintptr_t add(std::shared_ptr<SamplePlayState> state) {
+        std::lock_guard lock(mutex_);
+        const uintptr_t key = ++lastKey_;
+        pending_.emplace(key, std::move(state));
+        return key;
+    }
+    std::shared_ptr<SamplePlayState> take(uintptr_t key) {
+        std::lock_guard lock(mutex_);
+        auto found = pending_.find(key);
+        if (found == pending_.end()) return nullptr;
+        auto state = std::move(found->second);
+        pending_.erase(found);
+        return state;
+    }
+
+private:
+    std::mutex mutex_;
+    uintptr_t lastKey_ = 0;
+    std::unordered_map<uintptr_t, std::shared_ptr<SamplePlayState>> pending_;
 };
+
+PendingEnds& pendingEnds() {
+    static PendingEnds ends;
+    return ends;
+}
 
 // The count and the volume change together under one short lock, so a sample starting while
 // another ends never leaves the music at the wrong volume.
@@ -36,8 +64,7 @@ void endPlayback(SamplePlayState& state) {
 }
 
 Uint32 endTimerFired(Uint32, void* param) {
-    std::unique_ptr<EndTicket> ticket(static_cast<EndTicket*>(param));
-    endPlayback(*ticket->state);
+    if (auto state = pendingEnds().take(reinterpret_cast<uintptr_t>(param))) endPlayback(*state);
     return 0;  // once
 }
 
@@ -48,12 +75,11 @@ bool startSamplePlayback(const std::shared_ptr<SamplePlayState>& state, Mix_Chun
     duckMusic();
     if (chunk) Mix_PlayChannelTimed(-1, chunk, 0, -1);
 
-    auto ticket = std::make_unique<EndTicket>(EndTicket{state});
+    const uintptr_t key = pendingEnds().add(state);
     const auto delay = static_cast<Uint32>(durationMs > 0 ? durationMs : 0);
-    if (SDL_AddTimer(delay, endTimerFired, ticket.get()) != 0) {
-        ticket.release();  // now owned by the timer callback
-    } else {
-        endPlayback(*state);  // no timer: end at once rather than stay marked for ever
+    if (SDL_AddTimer(delay, endTimerFired, reinterpret_cast<void*>(key)) == 0) {
+        // No timer: end at once rather than stay marked for ever.
+        if (auto pending = pendingEnds().take(key)) endPlayback(*pending);
     }
     return true;
 }
