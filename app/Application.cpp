@@ -213,6 +213,7 @@ int runApplication(const std::string& exePath) {
     SDL_AddEventWatch(quitWatch, nullptr);
     drainGlErrors("flushing");
     Texture appIcon("app_icon", AppIconImage.data, AppIconImage.size);
+    state.appIconTexture = appIcon.glTexture;
 
     FrameControl frames(state, programTransport);
     if (!state.quitRequested) runFrameLoop(state, frames);

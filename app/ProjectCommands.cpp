@@ -1,11 +1,14 @@
 #include "app/ProjectCommands.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/CurrentProject.h"
 #include "platform/ShellState.h"
 #include "app/Status.h"
 #include "app/Transport.h"
+#include "audio/Music.h"
+#include "editor/EditorState.h"
 #include "project/Demo.h"
 #include "persistence/LoadError.h"
 #include "project/ProjectFiles.h"
@@ -22,6 +25,7 @@ void report(const std::string& message) {
 
 void makeCurrent(std::unique_ptr<Demo> demo) {
     std::unique_ptr<Demo> previous = replaceCurrentDemo(std::move(demo));
+    forgetProject(editorState().selections);
     startCurrentProject();
     previous.reset();
 }
@@ -72,6 +76,21 @@ void saveJsonCommand(bool projectFiles) {
         setStatus("Saved " + name);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what());
+    }
+}
+
+void importMusicCommand() {
+    const std::string path = "resources/music.mp3";
+    // A missing file would leave the project without its soundtrack; keep the one it has.
+    if (!std::filesystem::is_regular_file(path)) {
+        report("Import failed: " + path + " not found");
+        return;
+    }
+    try {
+        importMusic(path, currentDemo().music);
+        setStatus("Imported " + path);
+    } catch (const LoadError& error) {
+        report(std::string("Import failed: ") + error.what());
     }
 }
 

@@ -9,6 +9,7 @@ void loadJsonCommand();                     // "Load JSON": projectFileName + ".
 void saveBinaryCommand();                   // "Save BIN"
 void saveJsonCommand(bool projectFiles);    // "Save JSON (complete)" / "Save JSON (project)"
 void exportExecutableCommand();             // "Export Executable": "demo.exe"
+void importMusicCommand();                  // "Import resources/music.mp3": the soundtrack
 
 // After a project became current: music from its start, effects primed, clock restarted.
 void startCurrentProject();

@@ -1,7 +1,134 @@
 #include "editor/Editor.h"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/CurrentProject.h"
+#include "app/ProjectCommands.h"
+#include "app/Transport.h"
+#include "editor/BpmTapWindow.h"
+#include "editor/EditorCommands.h"
+#include "editor/EditorState.h"
+#include "editor/FrameExport.h"
+#include "editor/MainMenu.h"
+#include "editor/TransportRow.h"
+#include "editor/ViewportWindow.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+
 namespace velloran {
 
-bool drawEditor(std::string&, int32_t, int32_t) { return false; }
+namespace {
+
+constexpr const char* MainWindowTitle = "Velloran :: 0.10";
+
+DisplayGeometry displayGeometry() {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const Resolution& resolution = shell().resolution;
+    return {display.x, display.y,
+            static_cast<float>(resolution.windowWidth) / static_cast<float>(resolution.windowHeight)};
+}
+
+void place(const Placement& placement, ImGuiCond condition) {
+    ImGui::SetNextWindowPos(ImVec2(placement.x, placement.y), condition);
+    ImGui::SetNextWindowSize(ImVec2(placement.width, placement.height), condition);
+}
+
+void placeToolWindow(const EditorState& state, ToolWindow id, const DisplayGeometry& display) {
+    if (state.arrangePending) {
+        if (auto arranged = arrangedPlacement(id, display)) {
+            place(*arranged, ImGuiCond_Always);
+            return;
+        }
+    }
+    if (auto size = firstUseSize(id)) ImGui::SetNextWindowSize(ImVec2(size->width, size->height), ImGuiCond_FirstUseEver);
+}
+
+ImGuiWindowFlags toolWindowFlags(ToolWindow id) {
+    switch (id) {
+        case ToolWindow::ShaderEditor: return ImGuiWindowFlags_MenuBar;
+        case ToolWindow::Viewport: return ImGuiWindowFlags_NoScrollbar;
+        default: return ImGuiWindowFlags_None;
+    }
+}
+
+void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
+    switch (id) {
+        case ToolWindow::Viewport: drawViewportWindow(state, demo); break;
+        case ToolWindow::BpmTap: drawBpmTapWindow(state.bpmTap); break;
+        default: break;  // windows whose contents are still to come open empty
+    }
+}
+
+void drawToolWindows(EditorState& state, Demo& demo) {
+    const DisplayGeometry display = displayGeometry();
+    for (const ToolWindowInfo& window : toolWindows()) {
+        bool& open = state.windows.*window.flag;
+        if (!open) continue;
+        placeToolWindow(state, window.id, display);
+        if (ImGui::Begin(window.title, &open, toolWindowFlags(window.id))) drawToolWindowContents(state, window.id, demo);
+        ImGui::End();
+    }
+}
+
+void placeMainWindow(EditorState& state) {
+    const DisplayGeometry display = displayGeometry();
+    if (state.arrangePending) {
+        const Placement main = mainWindowArranged(display);
+        ImGui::SetWindowPos(ImVec2(main.x, main.y), ImGuiCond_Always);
+        ImGui::SetWindowSize(ImVec2(main.width, main.height), ImGuiCond_Always);
+        state.arrangePending = false;
+    }
+    if (state.seeThrough) {
+        const Placement main = mainWindowSeeThrough(display);
+        ImGui::SetWindowPos(ImVec2(main.x, main.y), ImGuiCond_Always);
+        ImGui::SetWindowSize(ImVec2(main.width, main.height), ImGuiCond_Always);
+    }
+}
+
+// With no remembered layout every window would open at the same default place; lay them out
+// as Arrange does instead. A layout the UI library remembers is kept.
+void arrangeWhenNothingIsRemembered(EditorState& state) {
+    if (state.shownBefore) return;
+    state.shownBefore = true;
+    if (!ImGui::FindWindowSettings(ImHashStr(MainWindowTitle))) arrangeWindows(state);
+}
+
+void dispatchCtrlKey(int32_t ctrlKey, Transport& transport) {
+    switch (ctrlCommand(ctrlKey)) {
+        case CtrlCommand::ToggleFullscreen: transport.toggleFullscreen(); break;
+        case CtrlCommand::LoadJson: loadJsonCommand(); break;
+        case CtrlCommand::Quit: shell().quitRequested = true; break;
+        case CtrlCommand::SaveJsonProject: saveJsonCommand(true); break;
+        case CtrlCommand::None: break;
+    }
+}
+
+}  // namespace
+
+bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey) {
+    EditorState& state = editorState();
+    Transport& playback = transport();
+
+    arrangeWhenNothingIsRemembered(state);
+    ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = state.seeThrough ? 0.0f : 0.96f;
+    ImGui::Begin(MainWindowTitle);
+    if (state.frameExportIndex >= 0) {
+        runFrameExportStep(state, currentDemo(), playback);
+        ImGui::End();
+        return true;
+    }
+    drawTransportRow(projectFileName, currentDemo(), playback);
+    drawToolWindows(state, currentDemo());
+    placeMainWindow(state);
+
+    dispatchCtrlKey(ctrlKey, playback);
+    applyCtrlShiftKey(state, ctrlShiftKey);
+    // A load above may have replaced the project; everything below reads the current one.
+    drawMainMenu(state, currentDemo(), playback, shell().appIconTexture);
+    ImGui::End();
+    if (state.windows.showUiDemo) ImGui::ShowDemoWindow(&state.windows.showUiDemo);
+    return state.windows.showViewport;
+}
 
 }  // namespace velloran

@@ -42,7 +42,6 @@ struct EditorWindows {
     bool showFontManager = false;
     bool showDataManager = false;
     bool showSceneManager = true;
-    bool showModelManager = false;
     bool showBpmTap = false;
     bool showUiDemo = false;
 };
@@ -99,9 +98,11 @@ struct Selections {
 struct EditorState {
     EditorWindows windows;
 
+    bool shownBefore = false;     // the editor has drawn at least one frame
     bool arrangePending = false;  // apply the arrangement rectangles in the next drawn frame
     bool seeThrough = false;      // transparent main window stretched over the screen
     int frameExportIndex = -1;    // next video frame to export; -1 when not exporting
+    bool frameExportWarned = false;  // this export already said that a frame could not be written
 
     FreeCamera camera;  // the viewport's free-flight camera: "camera_position" / "camera_rotation"
     MouseLook mouseLook;

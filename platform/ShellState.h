@@ -47,6 +47,7 @@ struct ShellState {
     std::string exePath;                        // full path of the running executable
     std::string projectFileName = "content.dat";  // Save BIN / Load BIN; at most 255 bytes
 
+    uint32_t appIconTexture = 0;  // GL texture of the application icon (the editor's menu bar)
     SDL_Window* mainWindow = nullptr;
     void* glContext = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "app/Clock.h"
 #include "platform/ShellState.h"
 #include "app/Transport.h"
-#include "tests/app/TransportFakes.h"
+#include "tests/support/TransportFakes.h"
 #include "timeline/Event.h"
 
 using namespace velloran;

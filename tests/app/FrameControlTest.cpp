@@ -6,7 +6,7 @@
 #include "platform/ShellState.h"
 #include "app/Status.h"
 #include "app/Transport.h"
-#include "tests/app/TransportFakes.h"
+#include "tests/support/TransportFakes.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velloran;

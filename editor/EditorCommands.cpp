@@ -1,0 +1,201 @@
+#include "editor/EditorCommands.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include <SDL_keycode.h>
+
+namespace velloran {
+
+namespace {
+
+constexpr float MenuBarHeight = 16.0f;
+
+float viewportImageHeight(const DisplayGeometry& d) { return d.width / d.aspect / 3.0f; }
+
+// The Effect and Scene Managers share the column under the viewport.
+float lowerColumnHeight(const DisplayGeometry& d) {
+    return 3.0f * d.height / 5.0f - 54.0f - (viewportImageHeight(d) + 24.0f);
+}
+
+}  // namespace
+
+const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows() {
+    using W = EditorWindows;
+    static const std::array<ToolWindowInfo, ToolWindowCount> table{{
+        {ToolWindow::ShaderEditor, "Shader Editor", &W::showShaderEditor, SDLK_s, "Ctrl+Shift+S"},
+        {ToolWindow::TextureManager, "Texture Manager", &W::showTextureManager, SDLK_x, "Ctrl+Shift+X"},
+        {ToolWindow::Viewport, "Viewport", &W::showViewport, SDLK_v, "Ctrl+Shift+V"},
+        {ToolWindow::EffectManager, "Effect Manager", &W::showEffectManager, SDLK_c, "Ctrl+Shift+C"},
+        {ToolWindow::EventManager, "Event Manager", &W::showEventManager, SDLK_e, "Ctrl+Shift+E"},
+        {ToolWindow::SampleManager, "Sample Manager", &W::showSampleManager, SDLK_m, "Ctrl+Shift+M"},
+        {ToolWindow::EventGroupManager, "Event Group Manager", &W::showEventGroupManager, SDLK_g, "Ctrl+Shift+G"},
+        {ToolWindow::FontManager, "Font Manager", &W::showFontManager, SDLK_f, "Ctrl+Shift+F"},
+        {ToolWindow::DataManager, "Data Manager", &W::showDataManager, SDLK_t, "Ctrl+Shift+T"},
+        {ToolWindow::SceneManager, "Scene Manager", &W::showSceneManager, SDLK_i, "Ctrl+Shift+I"},
+        {ToolWindow::BpmTap, "BPM Tap", &W::showBpmTap, 0, nullptr},
+    }};
+    return table;
+}
+
+const ToolWindowInfo& toolWindow(ToolWindow id) { return toolWindows()[static_cast<std::size_t>(id)]; }
+
+const std::array<ToolWindow, 10>& viewMenuOrder() {
+    static const std::array<ToolWindow, 10> order{
+        ToolWindow::Viewport,       ToolWindow::EffectManager,     ToolWindow::EventManager, ToolWindow::ShaderEditor,
+        ToolWindow::TextureManager, ToolWindow::SampleManager,     ToolWindow::EventGroupManager,
+        ToolWindow::FontManager,    ToolWindow::DataManager,       ToolWindow::SceneManager,
+    };
+    return order;
+}
+
+void arrangeWindows(EditorState& state) {
+    state.arrangePending = true;
+    state.seeThrough = false;
+    state.windows.showViewport = true;
+    state.windows.showEffectManager = true;
+    state.windows.showShaderEditor = true;
+}
+
+void toggleSeeThrough(EditorState& state) {
+    state.seeThrough = !state.seeThrough;
+    EditorWindows& w = state.windows;
+    w.showViewport = w.showEffectManager = w.showShaderEditor = w.showTextureManager = false;
+    w.showSampleManager = w.showFontManager = w.showEventManager = w.showDataManager = false;
+    w.showSceneManager = false;
+}
+
+CtrlCommand ctrlCommand(int32_t keycode) {
+    switch (keycode) {
+        case SDLK_RETURN: return CtrlCommand::ToggleFullscreen;
+        case SDLK_l: return CtrlCommand::LoadJson;
+        case SDLK_q: return CtrlCommand::Quit;
+        case SDLK_s: return CtrlCommand::SaveJsonProject;
+        default: return CtrlCommand::None;
+    }
+}
+
+bool applyCtrlShiftKey(EditorState& state, int32_t keycode) {
+    if (keycode == 0) return false;
+    if (keycode == SDLK_h) {
+        toggleSeeThrough(state);
+        return true;
+    }
+    if (keycode == SDLK_y) {
+        arrangeWindows(state);
+        return true;
+    }
+    for (const ToolWindowInfo& window : toolWindows()) {
+        if (window.ctrlShiftKey == keycode) {
+            bool& flag = state.windows.*window.flag;
+            flag = !flag;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeometry& d) {
+    const float t = d.width, u = d.height, v = viewportImageHeight(d);
+    switch (window) {
+        case ToolWindow::Viewport: return Placement{0, MenuBarHeight, t / 3, v + 16};
+        case ToolWindow::ShaderEditor:
+        case ToolWindow::EventManager: return Placement{t / 3, MenuBarHeight, 2 * t / 3, 3 * u / 4 - 16};
+        case ToolWindow::EffectManager: return Placement{0, v + 32, t / 3, lowerColumnHeight(d)};
+        case ToolWindow::SceneManager: return Placement{0, t / (2 * d.aspect) + 60, t / 3, lowerColumnHeight(d)};
+        default: return std::nullopt;
+    }
+}
+
+std::optional<Placement> firstUseSize(ToolWindow window) {
+    switch (window) {
+        case ToolWindow::EventManager:
+        case ToolWindow::TextureManager:
+        case ToolWindow::SampleManager:
+        case ToolWindow::EventGroupManager:
+        case ToolWindow::FontManager:
+        case ToolWindow::DataManager: return Placement{0, 0, 728, 275};
+        default: return std::nullopt;
+    }
+}
+
+Placement mainWindowArranged(const DisplayGeometry& d) { return {0, 3 * d.height / 4, d.width, d.height / 4}; }
+Placement mainWindowSeeThrough(const DisplayGeometry& d) { return {0, 18, d.width, d.height - 18}; }
+
+RenderSize viewportRenderSize(float contentWidth, float aspect) {
+    return {static_cast<int32_t>(contentWidth), static_cast<int32_t>(contentWidth / aspect)};
+}
+
+void startBpmTap(BpmTapState& tap, uint32_t nowTicks) {
+    if (tap.started) return;
+    tap.started = true;
+    tap.lastTapTicks = nowTicks;
+}
+
+void tapBpm(BpmTapState& tap, uint32_t nowTicks) {
+    tap.tapIntervals.push_back(nowTicks - tap.lastTapTicks);
+    tap.lastTapTicks = nowTicks;
+    if (tap.tapIntervals.size() > MaxTapIntervals) tap.tapIntervals.erase(tap.tapIntervals.begin());
+    // The sum wraps as an unsigned 32-bit number, as the tick counter does.
+    const uint32_t sum = std::accumulate(tap.tapIntervals.begin(), tap.tapIntervals.end(), uint32_t{0});
+    const float mean = static_cast<float>(sum) / static_cast<float>(tap.tapIntervals.size());
+    tap.tappedBpm = 60000.0f / mean;
+}
+
+float exportFrameBeat(int frameIndex, float bpm) {
+    return static_cast<float>(frameIndex) * bpm / 60.0f / 60.0f;
+}
+
+bool exportFinished(float beat, float endBeat) { return beat > endBeat; }
+
+void flyCamera(FreeCamera& camera, const FlightKeys& keys) {
+    const float s = keys.fast ? 10.0f : 1.0f;
+    if (keys.reset) camera = FreeCamera{};
+    if (keys.turnLeft) camera.rotation.y += s * 0.1f;
+    if (keys.turnRight) camera.rotation.y -= s * 0.1f;
+    const float a = -camera.rotation.y;
+    glm::vec3& p = camera.position;
+    if (keys.forward) {
+        p.x -= std::sin(a) * s;
+        p.z += std::cos(a) * s;
+    }
+    if (keys.back) {
+        p.x += std::sin(a) * s;
+        p.z -= std::cos(a) * s;
+    }
+    if (keys.left) {
+        p.x += std::cos(a) * s;
+        p.z += std::sin(a) * s;
+    }
+    if (keys.right) {
+        p.x -= std::cos(a) * s;
+        p.z -= std::sin(a) * s;
+    }
+    if (keys.up) p.y += s;
+    if (keys.down) p.y -= s;
+}
+
+void startMouseLook(MouseLook& look) {
+    look.active = true;
+    look.lastMouseX = look.lastMouseY = -10000;
+}
+
+void stopMouseLook(MouseLook& look) {
+    look.active = false;
+    look.lastMouseX = look.lastMouseY = -10000;
+}
+
+void mouseLookStep(MouseLook& look, FreeCamera& camera, float x, float y) {
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    int dx = ix - look.lastMouseX, dy = iy - look.lastMouseY;
+    look.lastMouseX = ix;
+    look.lastMouseY = iy;
+    // A jump (the first frame, or the pointer warping) would spin the camera.
+    if (std::abs(dx) >= 100) dx = 0;
+    if (std::abs(dy) >= 100) dy = 0;
+    camera.rotation.y -= static_cast<float>(dx) * 0.02f;
+    camera.rotation.x -= static_cast<float>(dy) * 0.02f;
+}
+
+}  // namespace velloran

@@ -1,0 +1,106 @@
+#pragma once
+// What the editor shell's buttons, menus and shortcuts do to the editor state, as plain
+// functions with no UI in them: the tool-window table, arrange and see-through, the two
+// shortcut dispatch tables, the arrangement rectangles, the BPM tap, the video-frame export's
+// beat sequence and the viewport's free-flight camera.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "editor/EditorState.h"
+
+namespace velloran {
+
+// The tool windows in the order the shell draws them.
+enum class ToolWindow {
+    ShaderEditor,
+    TextureManager,
+    Viewport,
+    EffectManager,
+    EventManager,
+    SampleManager,
+    EventGroupManager,
+    FontManager,
+    DataManager,
+    SceneManager,
+    BpmTap,
+};
+inline constexpr int ToolWindowCount = 11;
+
+struct ToolWindowInfo {
+    ToolWindow id;
+    const char* title;
+    bool EditorWindows::*flag;
+    int32_t ctrlShiftKey;      // key code toggling it with Ctrl+Shift; 0 = none
+    const char* shortcutText;  // as the View menu shows it; null = none
+};
+
+// Every tool window, in drawing order.
+const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows();
+const ToolWindowInfo& toolWindow(ToolWindow id);
+// The View menu lists the windows in this order.
+const std::array<ToolWindow, 10>& viewMenuOrder();
+
+// Arrange: the rectangles apply next frame; the three main windows open, see-through ends.
+void arrangeWindows(EditorState& state);
+// See-through: the timeline over the full-window render; the tool windows close.
+void toggleSeeThrough(EditorState& state);
+
+// What a Ctrl key (handed over by the frame loop) asks of the editor.
+enum class CtrlCommand { None, ToggleFullscreen, LoadJson, Quit, SaveJsonProject };
+CtrlCommand ctrlCommand(int32_t keycode);
+// A Ctrl+Shift key: toggles a window, see-through or arranges. Returns false for other keys.
+bool applyCtrlShiftKey(EditorState& state, int32_t keycode);
+
+// Window placement, in display pixels with a top-left pivot.
+struct Placement {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+// The display (t wide, u high) and the start-up aspect E = windowWidth / windowHeight.
+struct DisplayGeometry {
+    float width = 0;
+    float height = 0;
+    float aspect = 16.0f / 9.0f;
+};
+// Position and size on an arrange frame; none for windows that arrange leaves alone.
+std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeometry& display);
+// Size on first use outside an arrange frame; none for windows without one.
+std::optional<Placement> firstUseSize(ToolWindow window);
+Placement mainWindowArranged(const DisplayGeometry& display);
+Placement mainWindowSeeThrough(const DisplayGeometry& display);
+
+// The viewport's image: as wide as the content region, the start-up aspect (truncated).
+struct RenderSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+RenderSize viewportRenderSize(float contentWidth, float aspect);
+
+// BPM Tap. The first draw starts the clock; each tap records the interval since the last one,
+// keeps the last ten and averages them.
+inline constexpr std::size_t MaxTapIntervals = 10;
+void startBpmTap(BpmTapState& tap, uint32_t nowTicks);
+void tapBpm(BpmTapState& tap, uint32_t nowTicks);
+
+// Video-frame export: 60 frames per second of music time.
+float exportFrameBeat(int frameIndex, float bpm);
+bool exportFinished(float beat, float endBeat);
+
+// The free-flight camera's keys this frame (held keys act every frame).
+struct FlightKeys {
+    bool fast = false;  // Left Shift
+    bool reset = false;  // R
+    bool turnLeft = false, turnRight = false;  // Q, E
+    bool forward = false, back = false, left = false, right = false;  // W/Up, S/Down, A/Left, D/Right
+    bool up = false, down = false;  // Page Up/Space, Page Down/C
+};
+void flyCamera(FreeCamera& camera, const FlightKeys& keys);
+
+// Mouse look: a click in the viewport starts it, any other click or Escape stops it.
+void startMouseLook(MouseLook& look);
+void stopMouseLook(MouseLook& look);
+// One frame of mouse look at mouse position (x, y), truncated to whole pixels.
+void mouseLookStep(MouseLook& look, FreeCamera& camera, float x, float y);
+
+}  // namespace velloran

@@ -1,0 +1,97 @@
+#include "editor/MainMenu.h"
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/ProjectCommands.h"
+#include "app/Status.h"
+#include "app/Transport.h"
+#include "audio/AudioExport.h"
+#include "audio/AudioState.h"
+#include "audio/Music.h"
+#include "editor/EditorCommands.h"
+#include "editor/EditorState.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+
+namespace velloran {
+
+namespace {
+
+constexpr const char* ProductTitle = "Velloran :: 0.10";
+
+void drawFileMenu(EditorState& state, Demo& demo) {
+    if (!ImGui::BeginMenu("File")) return;
+    if (ImGui::MenuItem("Load BIN")) loadBinaryCommand();
+    if (ImGui::MenuItem("Load JSON", "Ctrl+L")) loadJsonCommand();
+    if (ImGui::MenuItem("Save BIN")) saveBinaryCommand();
+    if (ImGui::MenuItem("Save JSON (complete)")) saveJsonCommand(false);
+    if (ImGui::MenuItem("Save JSON (project)", "Ctrl+S")) saveJsonCommand(true);
+    ImGui::Separator();
+    if (ImGui::MenuItem("Import resources/music.mp3")) importMusicCommand();
+    ImGui::Separator();
+    if (ImGui::MenuItem("Export Executable")) exportExecutableCommand();
+    if (ImGui::MenuItem("Export Videoframes")) {
+        state.frameExportIndex = 0;
+        demo.tempo.paused = false;
+    }
+    if (!audioExportRunning()) {
+        if (ImGui::MenuItem("Start Audio Export") && !startAudioExport())
+            setStatus("Cannot write " + audioExportPath());
+    } else if (ImGui::MenuItem("Stop Audio Export")) {
+        stopAudioExport();
+        setStatus("Audio written to " + audioExportPath());
+    }
+    if (ImGui::MenuItem("Quit", "Ctrl+Q")) shell().quitRequested = true;
+    ImGui::EndMenu();
+}
+
+void drawViewMenu(EditorState& state, Transport& transport) {
+    if (!ImGui::BeginMenu("View")) return;
+    if (ImGui::MenuItem("Window Fullscreen", "Ctrl+Return", shell().isFullscreen)) transport.toggleFullscreen();
+    ImGui::Separator();
+    for (ToolWindow id : viewMenuOrder()) {
+        const ToolWindowInfo& window = toolWindow(id);
+        bool& open = state.windows.*window.flag;
+        if (ImGui::MenuItem(window.title, window.shortcutText, open)) open = !open;
+    }
+    ImGui::Separator();
+    if (ImGui::MenuItem("BPM Tap", nullptr, state.windows.showBpmTap)) state.windows.showBpmTap = !state.windows.showBpmTap;
+    if (ImGui::MenuItem("ImGui Demo Window", nullptr, state.windows.showUiDemo))
+        state.windows.showUiDemo = !state.windows.showUiDemo;
+    if (ImGui::MenuItem("Arrange windows", "Ctrl+Shift+Y")) arrangeWindows(state);
+    if (ImGui::MenuItem("See-Through Timeline", "Ctrl+Shift+H", state.seeThrough)) toggleSeeThrough(state);
+    ImGui::EndMenu();
+}
+
+void drawTimelineMenu(Demo& demo, Transport& transport) {
+    if (!ImGui::BeginMenu("Timeline")) return;
+    if (ImGui::MenuItem(demo.tempo.paused ? "Play" : "Pause", "Ctrl+Space")) transport.togglePlay();
+    ImGui::Separator();
+    if (ImGui::MenuItem("Cue", "Ctrl+Home")) transport.seekToBeat(shell().cueBeat);
+    if (ImGui::MenuItem("Scrub Left (<<2)", "Ctrl+LeftArrow")) transport.stepBack(2.0f);
+    if (ImGui::MenuItem("Scrub Right (>>2)", "Ctrl+RightArrow")) transport.stepForward(2.0f);
+    if (ImGui::MenuItem("Previous Cuepoint (<<16)", "Ctrl+PgDn")) transport.stepBack(16.0f);
+    if (ImGui::MenuItem("Next Cuepoint (>>16)", "Ctrl+PgUp")) transport.stepForward(16.0f);
+    ImGui::EndMenu();
+}
+
+}  // namespace
+
+void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned appIcon) {
+    if (!ImGui::BeginMainMenuBar()) return;
+    if (appIcon != 0) {
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(appIcon)), ImVec2(32, 16));
+    }
+    if (ImGui::BeginMenu(ProductTitle, false)) ImGui::EndMenu();
+    drawFileMenu(state, demo);
+    drawViewMenu(state, transport);
+    drawTimelineMenu(demo, transport);
+    const std::string status = currentStatus();
+    if (!status.empty() && ImGui::BeginMenu(status.c_str(), false)) ImGui::EndMenu();
+    ImGui::EndMainMenuBar();
+}
+
+}  // namespace velloran
