@@ -84,7 +84,7 @@ private:
 struct TimelineDrag {
     bool active = false;
     uint32_t widgetId = 0;          // the UI library's id of the handle or bar
-    const Event* event = nullptr;  // the event it moves (a reloaded project may reuse the id)
+    const void* owner = nullptr;  // the event it moves (a reloaded project may reuse the id)
     SpanDrag drag;
 };
 
