@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/TimelineLayout.h"
 #include "project/ObjectKind.h"
 #include "render/RenderContext.h"
 
@@ -107,6 +108,7 @@ struct EditorState {
     FreeCamera camera;  // the viewport's free-flight camera: "camera_position" / "camera_rotation"
     MouseLook mouseLook;
     BpmTapState bpmTap;
+    TimelineDrag timelineDrag;  // the timeline handle or bar being dragged
 
     Selections selections;
 };

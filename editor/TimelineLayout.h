@@ -1,0 +1,115 @@
+#pragma once
+// The timeline view's arithmetic, free of the UI library so it is tested directly: the beat
+// scale's geometry, keeping a span inside the scale, dragging a handle or a bar, the beat a
+// click seeks to, the grid, and the progress bar's split.
+//
+//   BeatSpan           an event's start and end beats
+//   TimelineGeometry   beat <-> screen x in column 1
+//   normaliseSpan      swap reversed ends, keep the span inside 0..timelineMax
+//   SpanDrag           one drag of a handle or bar, from where it started
+//   seekBeatOfClick    the beat a click on the empty timeline seeks to
+//   gridLineCount      one grid line per 16 beats
+//   progressOf         how much of the progress bar is the running colour
+
+#include <cstdint>
+
+namespace velloran {
+
+class Event;
+
+struct BeatSpan {
+    float start = 0.0f;
+    float end = 0.0f;
+    friend bool operator==(const BeatSpan&, const BeatSpan&) = default;
+};
+
+// Column 1 of the view maps beats 0..timelineMax onto `width` pixels from `left`.
+struct TimelineGeometry {
+    float left = 0.0f;         // screen x of beat 0: window left + content-region left + column-1 offset
+    float width = 0.0f;        // W: column 1's width less the scrollbar
+    float timelineMax = 0.0f;  // beat at the right end of the scale
+
+    // x(b). An empty scale (timelineMax or W not positive) puts every beat at the left edge
+    // instead of dividing by zero.
+    float xOfBeat(float beat) const;
+    // Beats covered by `pixels` of horizontal movement; 0 on an empty scale, so a drag over a
+    // collapsed column can never write an infinite beat into the project.
+    float beatsOfPixels(float pixels) const;
+};
+
+// Beat at the scale's right end: the project's end beat, or 0.85 x the content width when the
+// end beat is negative.
+float timelineMaxOf(float endBeat, float contentWidth);
+
+// Where the name column's divider goes: wherever the user dragged it below 48 % of the content
+// width, else back to 15 %.
+float nameColumnOffset(float currentOffset, float contentWidth);
+
+// Swaps the ends when end < start, then shifts the span left so it ends at timelineMax, then
+// right so it starts at 0; the length is kept (a span longer than the scale starts at 0).
+BeatSpan normaliseSpan(BeatSpan span, float timelineMax);
+
+// Each end truncated toward zero to a whole beat, as events store dragged beats.
+BeatSpan wholeBeats(BeatSpan span);
+
+// Which part of a row a drag holds: the start handle, the end handle, or the bar (both ends).
+// The values are the id suffixes of the row's buttons.
+enum class DragPart : int { Start = 0, End = 1, Bar = -1 };
+
+// One drag of a row's handle or bar. It keeps the values the span had when the drag began and
+// the mouse movement since then, unsnapped, so a slow drag adds up to whole beats in either
+// direction instead of losing each frame's fraction to the truncation.
+class SpanDrag {
+public:
+    SpanDrag() = default;
+    SpanDrag(BeatSpan origin, DragPart part) : origin_(origin), part_(part) {}
+
+    // Adds one frame's horizontal mouse movement.
+    void addPixels(float dx) { pixels_ += dx; }
+    // The span the drag stands for now: the held part moved by the whole movement, normalised
+    // and stored as whole beats.
+    BeatSpan span(const TimelineGeometry& geometry) const;
+
+    BeatSpan origin() const { return origin_; }
+    DragPart part() const { return part_; }
+
+private:
+    BeatSpan origin_;
+    DragPart part_ = DragPart::Bar;
+    float pixels_ = 0.0f;  // whole pixel deltas add up exactly; beats are derived on demand
+};
+
+// The drag in progress, if any: which widget holds it and for which event. A widget that
+// becomes active while this names another one starts a new drag.
+struct TimelineDrag {
+    bool active = false;
+    uint32_t widgetId = 0;          // the UI library's id of the handle or bar
+    const void* owner = nullptr;  // the event it moves (a reloaded project may reuse the id)
+    SpanDrag drag;
+};
+
+// Stores a dragged span into the event; true when that changed its beats.
+bool applyEventSpan(Event& event, BeatSpan span);
+
+// Beat sought by a click at `mouseX` on the timeline region whose left edge is `regionLeft`:
+// f = (mouseX - regionLeft - nameWidth) / (availableWidth - nameWidth), clamped to 0..1, times
+// the end beat, and never below 0. A region with no width for beats seeks to 0.
+float seekBeatOfClick(float mouseX, float regionLeft, float nameWidth, float availableWidth, float endBeat);
+
+// Grid lines (and labels) for an end beat: floor(endBeat / 16), none below 16. Capped so a huge
+// end beat draws a bounded number of lines and the count stays an int.
+inline constexpr int MaxGridLines = 4096;
+int gridLineCount(float endBeat);
+
+// The current-beat marker shows only strictly inside the scale.
+bool showsBeatMarker(float currentBeat, float timelineMax);
+
+// Fraction of the progress bar in the running colour: 0 at or before beat 0, 1 past the
+// scale, else currentBeat / timelineMax. `split` says the bar has two parts and a marker.
+struct ProgressFill {
+    float running = 0.0f;
+    bool split = false;
+};
+ProgressFill progressOf(float currentBeat, float timelineMax);
+
+}  // namespace velloran

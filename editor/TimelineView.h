@@ -1,0 +1,36 @@
+#pragma once
+// The timeline at the foot of the editor's main window: one row per visible event, a bar on a
+// beat scale with a handle at each end, the grid, the current beat, a progress bar, and the
+// soundtrack's waveform faintly behind the rows. Dragging a handle or a bar moves the event's
+// beats; a click on the empty timeline seeks.
+//
+// Widget identities, for anyone driving the view: inside the child regions "timeline" and
+// "Timeline", each row is scoped by its event's index in the project, then by the event's name;
+// its start handle, end handle and bar are the invisible buttons "0", "1" and "-1".
+//
+// The three routines share one frame's layout, which `drawTimeline` resets each frame; the drag
+// in progress lives in the editor state (`EditorState::timelineDrag`).
+
+#include <cstdint>
+
+#include "editor/TimelineLayout.h"
+
+namespace velloran {
+
+class Demo;
+class Transport;
+
+// The whole view, once per frame inside the editor's main window, filling what is left of it.
+// Reads the current beat from the shell's state; seeks through `transport`.
+void drawTimeline(Demo& demo, Transport& transport);
+
+// One row: the label, then the span's handles and bar. `values` holds the event's beats; when
+// the user's drag changed them this frame, it receives the new whole beats and the result is
+// true. `owner` identifies the event so a drag never carries over to another one.
+bool timelineEvent(const char* label, BeatSpan& values, const void* owner);
+
+// The footer: grid, current-beat marker, progress bar and beat labels. `runningColor` is the
+// UI library's packed colour (alpha, blue, green, red from high byte to low).
+void endTimeline(int gridLineCount, float currentBeat, uint32_t runningColor);
+
+}  // namespace velloran
