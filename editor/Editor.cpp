@@ -11,6 +11,7 @@
 #include "editor/EditorState.h"
 #include "editor/FrameExport.h"
 #include "editor/MainMenu.h"
+#include "editor/TimelineView.h"
 #include "editor/TransportRow.h"
 #include "editor/ViewportWindow.h"
 #include "platform/ShellState.h"
@@ -121,6 +122,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     drawTransportRow(projectFileName, currentDemo(), playback);
     drawToolWindows(state, currentDemo());
     placeMainWindow(state);
+    drawTimeline(currentDemo(), playback);
 
     dispatchCtrlKey(ctrlKey, playback);
     applyCtrlShiftKey(state, ctrlShiftKey);

@@ -10,7 +10,7 @@
 #include "editor/TimelineView.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
-#include "tests/app/TransportFakes.h"
+#include "tests/support/TransportFakes.h"
 #include "timeline/Event.h"
 
 namespace velloran {
