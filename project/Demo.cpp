@@ -319,6 +319,7 @@ void Demo::fromJson(JsonValue& json) {
 }
 
 Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {
+    ++renderedFrames;
     const SoundPicture& picture = refreshSoundPicture();
     glBindTexture(GL_TEXTURE_2D, soundTexture->glTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

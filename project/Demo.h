@@ -80,6 +80,7 @@ public:
     std::unique_ptr<Texture> soundTexture;  // 1024 x 2, fed with the audio analysis every frame
     uint64_t objectCount = 0;               // objects of the last load (the loader's total)
     Event* cameraControlEvent = nullptr;    // receives the editor's free camera
+    uint64_t renderedFrames = 0;            // calls of renderAtBeat so far (diagnostics and tests)
 
     // What the last load noticed without failing: duplicate names within a kind, references that
     // match nothing, repeated identities, group cycles. One line each.

@@ -228,7 +228,7 @@ void UiHarness::typeText(std::string_view text) {
 
 ImGuiWindow* UiHarness::window(std::string_view title) const {
     for (ImGuiWindow* w : context_->Windows) {
-        if (!w->WasActive) continue;
+        if (!w->Active) continue;
         std::string_view name = w->Name;
         if (name == title) return w;
         if (name.size() > title.size() && name.substr(0, title.size()) == title && name.substr(title.size(), 2) == "##")
@@ -243,7 +243,7 @@ std::optional<ImRect> UiHarness::findText(std::string_view text, std::string_vie
     if (!font || wanted.empty()) return std::nullopt;
     std::optional<ImRect> partial;
     for (ImGuiWindow* w : context_->Windows) {
-        if (!w->WasActive || w->Hidden || !belongsTo(w, windowTitle)) continue;
+        if (!w->Active || w->Hidden || !belongsTo(w, windowTitle)) continue;
         for (const TextRun& run : textRuns(*w->DrawList, *font)) {
             const size_t at = run.text.find(wanted);
             if (at == std::string::npos) continue;

@@ -19,7 +19,7 @@ namespace velloran::test {
 
 class UiHarness {
 public:
-    explicit UiHarness(ImVec2 displaySize = ImVec2(1280, 720));
+    explicit UiHarness(ImVec2 displaySize = ImVec2(1920, 1080));
     ~UiHarness();
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;

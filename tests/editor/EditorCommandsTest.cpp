@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <SDL_keycode.h>
+
+#include <cmath>
+
+#include "editor/EditorCommands.h"
+#include "editor/FrameExport.h"
+
+namespace velloran {
+namespace {
+
+TEST(EditorCommands, ArrangeOpensTheMainWindowsAndEndsSeeThrough) {
+    EditorState state;
+    state.seeThrough = true;
+    state.windows = EditorWindows{};
+    state.windows.showViewport = state.windows.showEffectManager = state.windows.showShaderEditor = false;
+    state.windows.showFontManager = true;
+    arrangeWindows(state);
+    EXPECT_TRUE(state.arrangePending);
+    EXPECT_FALSE(state.seeThrough);
+    EXPECT_TRUE(state.windows.showViewport && state.windows.showEffectManager && state.windows.showShaderEditor);
+    EXPECT_TRUE(state.windows.showFontManager) << "other open windows stay open";
+}
+
+TEST(EditorCommands, SeeThroughClosesTheToolWindowsButNotTheGroupWindowOrBpmTap) {
+    EditorState state;
+    EditorWindows& w = state.windows;
+    w.showTextureManager = w.showEventManager = w.showSampleManager = w.showFontManager = w.showDataManager = true;
+    w.showEventGroupManager = w.showBpmTap = w.showUiDemo = true;
+    toggleSeeThrough(state);
+    EXPECT_TRUE(state.seeThrough);
+    for (const ToolWindowInfo& window : toolWindows()) {
+        const bool kept = window.id == ToolWindow::EventGroupManager || window.id == ToolWindow::BpmTap;
+        EXPECT_EQ(w.*window.flag, kept) << window.title;
+    }
+    EXPECT_TRUE(w.showUiDemo);
+    toggleSeeThrough(state);
+    EXPECT_FALSE(state.seeThrough);
+}
+
+TEST(EditorCommands, CtrlKeysDispatch) {
+    struct Case {
+        int32_t key;
+        CtrlCommand command;
+    } cases[] = {
+        {SDLK_RETURN, CtrlCommand::ToggleFullscreen}, {SDLK_l, CtrlCommand::LoadJson},
+        {SDLK_q, CtrlCommand::Quit},                  {SDLK_s, CtrlCommand::SaveJsonProject},
+        {SDLK_t, CtrlCommand::None},                  {0, CtrlCommand::None},
+        {SDLK_x, CtrlCommand::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ctrlCommand(c.key), c.command) << "key " << c.key;
+}
+
+TEST(EditorCommands, CtrlShiftKeysToggleTheirWindow) {
+    struct Case {
+        int32_t key;
+        bool EditorWindows::*flag;
+    } cases[] = {
+        {SDLK_v, &EditorWindows::showViewport},         {SDLK_s, &EditorWindows::showShaderEditor},
+        {SDLK_x, &EditorWindows::showTextureManager},   {SDLK_c, &EditorWindows::showEffectManager},
+        {SDLK_e, &EditorWindows::showEventManager},     {SDLK_m, &EditorWindows::showSampleManager},
+        {SDLK_g, &EditorWindows::showEventGroupManager}, {SDLK_f, &EditorWindows::showFontManager},
+        {SDLK_t, &EditorWindows::showDataManager},      {SDLK_i, &EditorWindows::showSceneManager},
+    };
+    for (const Case& c : cases) {
+        EditorState state;
+        const EditorWindows before = state.windows;
+        EXPECT_TRUE(applyCtrlShiftKey(state, c.key)) << "key " << static_cast<char>(c.key);
+        EXPECT_NE(state.windows.*c.flag, before.*c.flag) << "key " << static_cast<char>(c.key);
+        applyCtrlShiftKey(state, c.key);
+        EXPECT_EQ(state.windows.*c.flag, before.*c.flag) << "key " << static_cast<char>(c.key);
+    }
+
+    EditorState state;
+    EXPECT_TRUE(applyCtrlShiftKey(state, SDLK_h));
+    EXPECT_TRUE(state.seeThrough);
+    EXPECT_TRUE(applyCtrlShiftKey(state, SDLK_y));
+    EXPECT_TRUE(state.arrangePending);
+    EXPECT_FALSE(state.seeThrough);
+    EXPECT_FALSE(applyCtrlShiftKey(state, SDLK_q));
+    EXPECT_FALSE(applyCtrlShiftKey(state, 0));
+}
+
+TEST(EditorCommands, ArrangementRectangles) {
+    const DisplayGeometry d{1920, 1080, 16.0f / 9.0f};
+    const float v = 1920 / (16.0f / 9.0f) / 3;  // 360
+    const float column = 3 * 1080 / 5.0f - 54 - (v + 24);
+    struct Case {
+        ToolWindow window;
+        Placement expected;
+    } cases[] = {
+        {ToolWindow::Viewport, {0, 16, 640, v + 16}},
+        {ToolWindow::ShaderEditor, {640, 16, 1280, 810 - 16}},
+        {ToolWindow::EventManager, {640, 16, 1280, 810 - 16}},
+        {ToolWindow::EffectManager, {0, v + 32, 640, column}},
+        // Placed with the Effect Manager's size, overlapping it.
+        {ToolWindow::SceneManager, {0, 1920 / (2 * (16.0f / 9.0f)) + 60, 640, column}},
+    };
+    for (const Case& c : cases) {
+        auto placement = arrangedPlacement(c.window, d);
+        ASSERT_TRUE(placement) << toolWindow(c.window).title;
+        EXPECT_FLOAT_EQ(placement->x, c.expected.x) << toolWindow(c.window).title;
+        EXPECT_FLOAT_EQ(placement->y, c.expected.y) << toolWindow(c.window).title;
+        EXPECT_FLOAT_EQ(placement->width, c.expected.width) << toolWindow(c.window).title;
+        EXPECT_FLOAT_EQ(placement->height, c.expected.height) << toolWindow(c.window).title;
+    }
+    for (ToolWindow w : {ToolWindow::TextureManager, ToolWindow::SampleManager, ToolWindow::EventGroupManager,
+                         ToolWindow::FontManager, ToolWindow::DataManager, ToolWindow::BpmTap}) {
+        EXPECT_FALSE(arrangedPlacement(w, d)) << toolWindow(w).title;
+    }
+    EXPECT_TRUE(firstUseSize(ToolWindow::EventManager));
+    EXPECT_FALSE(firstUseSize(ToolWindow::Viewport));
+
+    const Placement main = mainWindowArranged(d);
+    EXPECT_EQ(main.y, 810);
+    EXPECT_EQ(main.height, 270);
+    const Placement seeThrough = mainWindowSeeThrough(d);
+    EXPECT_EQ(seeThrough.y, 18);
+    EXPECT_EQ(seeThrough.height, 1062);
+}
+
+TEST(EditorCommands, ViewportKeepsTheStartUpAspect) {
+    const RenderSize size = viewportRenderSize(640.9f, 16.0f / 9.0f);
+    EXPECT_EQ(size.width, 640);
+    EXPECT_EQ(size.height, 360);
+}
+
+TEST(EditorCommands, BpmTapsEvery500MsSettleAt120AfterTheEleventh) {
+    BpmTapState tap;
+    startBpmTap(tap, 1000);
+    startBpmTap(tap, 5000);  // only the first draw starts the clock
+    uint32_t now = 1000 + 3210;  // the first tap comes some time after the window appeared
+    for (int i = 1; i <= 11; ++i) {
+        tapBpm(tap, now);
+        EXPECT_LE(tap.tapIntervals.size(), MaxTapIntervals);
+        if (i < 11) EXPECT_NE(tap.tappedBpm, 120.0f) << "tap " << i << ": the first interval still counts";
+        now += 500;
+    }
+    EXPECT_FLOAT_EQ(tap.tappedBpm, 120.0f);
+    EXPECT_EQ(tap.tapIntervals.front(), 500u);
+}
+
+TEST(EditorCommands, ExportWritesFramesUpToAndIncludingTheEndBeat) {
+    // End beat 64 at 120 bpm: frames 0 to 1920, the last one exactly at beat 64.
+    int frames = 0;
+    for (int index = 0; !exportFinished(exportFrameBeat(index, 120.0f), 64.0f); ++index) ++frames;
+    EXPECT_EQ(frames, 1921);
+    EXPECT_EQ(exportFrameBeat(1920, 120.0f), 64.0f);
+    EXPECT_FLOAT_EQ(exportFrameBeat(30, 120.0f), 1.0f);
+    EXPECT_EQ(exportFramePath(42), std::string("render") + "/" + "00042.png");
+}
+
+TEST(EditorCommands, FreeCameraMovesAlongItsYaw) {
+    FreeCamera camera;
+    FlightKeys forward;
+    forward.forward = true;
+    flyCamera(camera, forward);
+    EXPECT_NEAR(camera.position.z, 1.0f, 1e-6);
+    EXPECT_NEAR(camera.position.x, 0.0f, 1e-6);
+
+    FlightKeys turnAndStrafe;
+    turnAndStrafe.turnLeft = true;
+    turnAndStrafe.fast = true;  // ten times: yaw += 1, then a = -1
+    turnAndStrafe.left = true;
+    flyCamera(camera, turnAndStrafe);
+    EXPECT_NEAR(camera.rotation.y, 1.0f, 1e-6);
+    EXPECT_NEAR(camera.position.x, std::cos(-1.0f) * 10, 1e-4);
+    EXPECT_NEAR(camera.position.z, 1.0f + std::sin(-1.0f) * 10, 1e-4);
+
+    FlightKeys upAndDown;
+    upAndDown.up = true;
+    flyCamera(camera, upAndDown);
+    EXPECT_NEAR(camera.position.y, 1.0f, 1e-6);
+
+    FlightKeys reset;
+    reset.reset = true;
+    flyCamera(camera, reset);
+    EXPECT_EQ(camera.position, glm::vec3(0.0f));
+    EXPECT_EQ(camera.rotation, glm::vec3(0.0f));
+}
+
+TEST(EditorCommands, MouseLookIgnoresItsFirstFrameAndJumps) {
+    MouseLook look;
+    FreeCamera camera;
+    startMouseLook(look);
+    mouseLookStep(look, camera, 400.7f, 300.2f);
+    EXPECT_EQ(camera.rotation, glm::vec3(0.0f)) << "the first delta counts as 0";
+    mouseLookStep(look, camera, 410.9f, 295.0f);  // dx 10, dy -5
+    EXPECT_NEAR(camera.rotation.y, -0.2f, 1e-6);
+    EXPECT_NEAR(camera.rotation.x, 0.1f, 1e-6);
+    mouseLookStep(look, camera, 600.0f, 296.0f);  // a jump of 190 counts as 0
+    EXPECT_NEAR(camera.rotation.y, -0.2f, 1e-6);
+    EXPECT_NEAR(camera.rotation.x, 0.08f, 1e-6);
+    stopMouseLook(look);
+    EXPECT_FALSE(look.active);
+    EXPECT_EQ(look.lastMouseX, -10000);
+}
+
+}  // namespace
+}  // namespace velloran

@@ -1,0 +1,262 @@
+// The editor shell driven through real UI frames on the showcase project: what a person does
+// with the mouse and keys, and what the project and the editor state became.
+
+#include <gtest/gtest.h>
+
+#include <SDL_keycode.h>
+#include <SDL_scancode.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "app/CurrentProject.h"
+#include "app/Transport.h"
+#include "editor/Editor.h"
+#include "editor/EditorCommands.h"
+#include "editor/EditorState.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+#include "project/ProjectFiles.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TransportFakes.h"
+#include "tests/support/UiHarness.h"
+#include "timeline/Event.h"
+
+namespace velloran {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditorShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
+        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        ShellState& state = shell();
+        state.resolution = Resolution{640, 360, 640, 360};  // the GL test window's back buffer
+        state.currentBeat = 0;
+        state.cueBeat = 0;
+        state.quitRequested = false;
+        state.projectFileName = "content.dat";
+        editorState() = EditorState{};
+        replaceCurrentDemo(loadJsonProject("content.dat.json")).reset();
+        setTransport(&transport);
+        transport.setTempo(&currentDemo().tempo);
+        ui.setDraw([this] {
+            rendersItself = drawEditor(shell().projectFileName, ctrlKey, ctrlShiftKey);
+            ctrlKey = ctrlShiftKey = 0;  // handed over for one frame, as the frame loop does
+        });
+        ui.frames(2);
+    }
+    void TearDown() override {
+        setTransport(nullptr);
+        replaceCurrentDemo(nullptr).reset();
+    }
+
+    // The point `dx` pixels right of a label, where the field that follows it sits.
+    ImVec2 rightOf(const char* label, float dx = 30) {
+        const auto box = ui.findText(label, "Velloran :: 0.10");
+        EXPECT_TRUE(box) << label;
+        return box ? ImVec2(box->Max.x + dx, box->GetCenter().y) : ImVec2();
+    }
+
+    void typeInto(ImVec2 field, const char* text) {
+        ui.click(field);
+        ui.setModifiers(true, false);
+        ui.pressKey(SDL_SCANCODE_A);  // select what the field holds
+        ui.setModifiers(false, false);
+        ui.typeText(text);
+    }
+
+    Event& event(const char* name) {
+        for (auto& e : currentDemo().events)
+            if (e->name == name) return *e;
+        ADD_FAILURE() << "no event " << name;
+        return *currentDemo().events.front();
+    }
+
+    test::ScratchDir scratch;
+    std::unique_ptr<test::WorkingDirectory> inside;
+    test::FakeTicks ticks;
+    test::FakeMusic music;
+    Transport transport{shell(), ticks, music};
+    test::UiHarness ui;
+    int32_t ctrlKey = 0, ctrlShiftKey = 0;
+    bool rendersItself = false;
+};
+
+TEST_F(EditorShell, EveryWindowOpensAndKeepsDrawing) {
+    EditorWindows& windows = editorState().windows;
+    for (const ToolWindowInfo& window : toolWindows()) windows.*window.flag = true;
+    windows.showUiDemo = true;
+    ui.frames(30);
+    for (const ToolWindowInfo& window : toolWindows()) EXPECT_TRUE(ui.window(window.title)) << window.title;
+    EXPECT_TRUE(ui.window("Velloran :: 0.10"));
+    EXPECT_TRUE(ui.window("Dear ImGui Demo"));
+    EXPECT_TRUE(ui.findText("File")) << "the main menu bar";
+    EXPECT_TRUE(ui.findText("backdrop", "Velloran :: 0.10")) << "the timeline lists the showcase's events";
+
+    editorState().windows.showViewport = false;
+    ui.frame();
+    EXPECT_FALSE(ui.window("Viewport"));
+}
+
+TEST_F(EditorShell, TheViewportRendersTheProjectOncePerFrame) {
+    const uint64_t before = currentDemo().renderedFrames;
+    ui.frames(10);
+    EXPECT_EQ(currentDemo().renderedFrames - before, 10u);
+    EXPECT_TRUE(rendersItself) << "the frame loop must not render the project again";
+    EXPECT_GT(shell().resolution.renderWidth, 0);
+    EXPECT_EQ(shell().resolution.renderHeight, shell().resolution.renderWidth * 360 / 640);
+
+    editorState().windows.showViewport = false;
+    ui.frames(3);
+    EXPECT_EQ(currentDemo().renderedFrames - before, 10u);
+    EXPECT_FALSE(rendersItself);
+}
+
+TEST_F(EditorShell, ANegativeBeatTypedIntoTheBeatFieldSeeksToZero) {
+    shell().currentBeat = 12.0f;
+    music.positions.clear();
+    typeInto(rightOf("Beat:"), "-3");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(shell().currentBeat, 0.0f);
+    EXPECT_FALSE(music.positions.empty()) << "playback seeks";
+}
+
+TEST_F(EditorShell, TransportButtonsStepAndCue) {
+    shell().currentBeat = 20.0f;
+    ui.clickText(">>16", "Velloran :: 0.10");
+    EXPECT_EQ(shell().currentBeat, 32.0f);
+    ui.clickText("<<16", "Velloran :: 0.10");
+    EXPECT_EQ(shell().currentBeat, 16.0f);
+    const bool paused = currentDemo().tempo.paused;
+    ui.clickText(paused ? "Play" : "Pause", "Velloran :: 0.10");
+    EXPECT_NE(currentDemo().tempo.paused, paused);
+    typeInto(rightOf(">>16", 40), "8");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(shell().cueBeat, 8.0f);
+    ui.clickText("Cue", "Velloran :: 0.10");
+    EXPECT_EQ(shell().currentBeat, 8.0f);
+}
+
+TEST_F(EditorShell, CtrlSSavesEvenWhileATextFieldHasFocus) {
+    ui.click(rightOf(">>16", 40));  // the cue field
+    ui.typeText("1");
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the field has the keyboard";
+    fs::remove("content.dat.json");
+    ctrlKey = SDLK_s;
+    ui.frame();
+    ASSERT_TRUE(fs::exists("content.dat.json"));
+    const auto again = loadJsonProject("content.dat.json");
+    EXPECT_EQ(again->totalObjects(), currentDemo().totalObjects());
+}
+
+TEST_F(EditorShell, CtrlKeysQuitAndCtrlShiftKeysToggleWindows) {
+    ctrlShiftKey = SDLK_e;
+    ui.frames(2);
+    EXPECT_TRUE(ui.window("Event Manager"));
+    ctrlShiftKey = SDLK_h;
+    ui.frames(3);  // the toggle, then the new size, which the window takes on the frame after
+    EXPECT_TRUE(editorState().seeThrough);
+    EXPECT_FALSE(ui.window("Viewport"));
+    ImGuiWindow* main = ui.window("Velloran :: 0.10");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->Pos.y, 18.0f);
+    EXPECT_EQ(main->Size.y, 1080.0f - 18.0f);
+    ctrlKey = SDLK_q;
+    ui.frame();
+    EXPECT_TRUE(shell().quitRequested);
+}
+
+TEST_F(EditorShell, ArrangeFromTheViewMenuPlacesTheWindows) {
+    editorState().windows.showSceneManager = true;
+    ui.clickText("View");
+    ui.clickText("Arrange windows");
+    ui.frames(2);
+    EXPECT_FALSE(editorState().arrangePending);
+    const DisplayGeometry display{1920, 1080, 640.0f / 360.0f};
+    for (ToolWindow id : {ToolWindow::Viewport, ToolWindow::ShaderEditor, ToolWindow::EffectManager,
+                          ToolWindow::SceneManager}) {
+        ImGuiWindow* window = ui.window(toolWindow(id).title);
+        ASSERT_TRUE(window) << toolWindow(id).title;
+        const Placement expected = *arrangedPlacement(id, display);
+        // The UI library keeps whole pixels and keeps windows clear of the main menu bar.
+        EXPECT_NEAR(window->Pos.x, expected.x, 1) << toolWindow(id).title;
+        EXPECT_NEAR(window->Pos.y, expected.y, 4) << toolWindow(id).title;
+        EXPECT_NEAR(window->Size.x, expected.width, 1) << toolWindow(id).title;
+    }
+    ImGuiWindow* main = ui.window("Velloran :: 0.10");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->Pos.y, 810.0f);
+    EXPECT_EQ(main->Size.x, 1920.0f);
+}
+
+TEST_F(EditorShell, FileMenuSavesAndLoadsTheBinaryProject) {
+    ui.clickText("File");
+    ui.clickText("Save BIN");
+    ASSERT_TRUE(fs::exists("content.dat"));
+    const uint64_t objects = currentDemo().totalObjects();
+    currentDemo().events.clear();  // the file holds the project as it was when saved
+    editorState().selections.selectedEventIndex = 3;
+    ui.clickText("File");
+    ui.clickText("Load BIN");
+    ui.frames(2);
+    EXPECT_EQ(currentDemo().totalObjects(), objects);
+    EXPECT_EQ(editorState().selections.selectedEventIndex, 0) << "a load clears the selections";
+}
+
+TEST_F(EditorShell, DraggingAnEventBarMovesItByWholeBeatsBothWays) {
+    editorState().windows.showViewport = false;  // the project's render is not what this is about
+    Event& cube = event("cube");
+    const float start = cube.startBeat, length = cube.endBeat - cube.startBeat;
+    const ImVec2 label = ui.textCentre("cube", "Velloran :: 0.10");
+    // Find the bar along the row: the first point right of the names that is a widget.
+    ImVec2 bar;
+    for (float x = label.x + 100; x < 1280 && bar.x == 0; x += 12) {
+        ui.moveMouse(ImVec2(x, label.y));
+        ui.frame();
+        if (ui.hoveredId() != 0) bar = ImVec2(x + 30, label.y);
+    }
+    ASSERT_NE(bar.x, 0) << "no bar on the row of \"cube\"";
+
+    ui.drag(bar, ImVec2(bar.x + 90, bar.y), 60);  // slowly: 1.5 px a frame
+    const float moved = cube.startBeat - start;
+    EXPECT_GT(moved, 0.0f);
+    EXPECT_EQ(moved, std::trunc(moved)) << "whole beats";
+    EXPECT_EQ(cube.endBeat - cube.startBeat, length);
+
+    const float right = cube.startBeat;
+    ui.drag(ImVec2(bar.x + 90, bar.y), bar, 60);
+    EXPECT_LT(cube.startBeat, right);
+    EXPECT_EQ(cube.startBeat, std::trunc(cube.startBeat));
+    EXPECT_NEAR(cube.startBeat, start, 1.0f) << "dragging back the same distance comes back within a beat";
+    EXPECT_EQ(shell().currentBeat, 0.0f) << "a drag does not seek";
+}
+
+TEST_F(EditorShell, ExportVideoframesWritesFramesAtTheWindowSizeAndEnds) {
+    currentDemo().tempo.endBeat = 0.25f;  // 130 bpm: frames 0 to 6
+    currentDemo().tempo.paused = true;
+    ui.clickText("File");
+    ui.clickText("Export Videoframes");
+    EXPECT_FALSE(currentDemo().tempo.paused);
+    const int32_t viewportWidth = shell().resolution.renderWidth;
+    ui.frames(12);
+    EXPECT_EQ(editorState().frameExportIndex, -1);
+    for (int i = 0; i <= 6; ++i) EXPECT_TRUE(fs::exists("render/0000" + std::to_string(i) + ".png")) << i;
+    EXPECT_FALSE(fs::exists("render/00007.png"));
+    EXPECT_EQ(shell().resolution.renderWidth, viewportWidth) << "the render size comes back";
+}
+
+TEST_F(EditorShell, BpmTapWindowShowsTheTappedTempo) {
+    editorState().windows.showBpmTap = true;
+    ui.frames(2);
+    for (int i = 0; i < 3; ++i) ui.clickText("Tap", "BPM Tap");
+    EXPECT_EQ(editorState().bpmTap.tapIntervals.size(), 3u);
+    EXPECT_GT(editorState().bpmTap.tappedBpm, 0.0f);
+}
+
+}  // namespace
+}  // namespace velloran
