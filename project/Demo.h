@@ -81,6 +81,10 @@ public:
     uint64_t objectCount = 0;               // objects of the last load (the loader's total)
     Event* cameraControlEvent = nullptr;    // receives the editor's free camera
     uint64_t renderedFrames = 0;            // calls of renderAtBeat so far (diagnostics and tests)
+    // Bumped by every edit (project/ProjectEdits.h: the collection edits, and markChanged for
+    // fields edited in place); never saved. Equal revisions mean no edit happened in between,
+    // so the editor compares it with the revision it last saved.
+    uint64_t revision = 0;
 
     // What the last load noticed without failing: duplicate names within a kind, references that
     // match nothing, repeated identities, group cycles. One line each.
