@@ -9,6 +9,7 @@
 #include "editor/BpmTapWindow.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
+#include "editor/EventGroupManager.h"
 #include "editor/FrameExport.h"
 #include "editor/MainMenu.h"
 #include "editor/TimelineView.h"
@@ -16,6 +17,7 @@
 #include "editor/ViewportWindow.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
 
 namespace velloran {
 
@@ -57,6 +59,7 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
     switch (id) {
         case ToolWindow::Viewport: drawViewportWindow(state, demo); break;
         case ToolWindow::BpmTap: drawBpmTapWindow(state.bpmTap); break;
+        case ToolWindow::EventGroupManager: drawEventGroupManager(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }
@@ -87,11 +90,15 @@ void placeMainWindow(EditorState& state) {
     }
 }
 
-// With no remembered layout every window would open at the same default place; lay them out
-// as Arrange does instead. A layout the UI library remembers is kept.
-void arrangeWhenNothingIsRemembered(EditorState& state) {
+// The first draw: the editor starts following the project edits, and, with no remembered
+// layout (every window would open at the same default place), lays the windows out as Arrange
+// does. A layout the UI library remembers is kept.
+void firstDraw(EditorState& state) {
     if (state.shownBefore) return;
     state.shownBefore = true;
+    setProjectEditListener([](ObjectKind kind, const void* object) {
+        forgetObject(editorState().selections, kind, object);
+    });
     if (!ImGui::FindWindowSettings(ImHashStr(MainWindowTitle))) arrangeWindows(state);
 }
 
@@ -111,7 +118,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     EditorState& state = editorState();
     Transport& playback = transport();
 
-    arrangeWhenNothingIsRemembered(state);
+    firstDraw(state);
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = state.seeThrough ? 0.0f : 0.96f;
     ImGui::Begin(MainWindowTitle);
     if (state.frameExportIndex >= 0) {

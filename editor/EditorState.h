@@ -9,6 +9,7 @@
 // so no window ever holds a reference to an object that is gone.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editor/TimelineLayout.h"
@@ -96,6 +97,12 @@ struct Selections {
     Node* selectedNode = nullptr;
 };
 
+// The Event Group Manager's pending dialog.
+struct GroupWindowState {
+    std::string newGroupEventName;     // "Event name" of the "Add as Event" dialog
+    bool addAsEventRequested = false;  // open the dialog at the window's root next
+};
+
 struct EditorState {
     EditorWindows windows;
 
@@ -111,6 +118,7 @@ struct EditorState {
     TimelineDrag timelineDrag;  // the timeline handle or bar being dragged
 
     Selections selections;
+    GroupWindowState groupWindow;
 };
 
 EditorState& editorState();

@@ -332,7 +332,11 @@ Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {
     frameContext_.soundTexture = soundTexture->glTexture;
     frameContext_.cameraPosition = camera.position;
     frameContext_.cameraRotation = camera.rotation;
-    return renderEventsAtBeat(events, frameContext_, beat, tempo.paused);
+    Effect* last = renderEventsAtBeat(events, frameContext_, beat, tempo.paused);
+    // No program of the project stays current: a project replaced by a load deletes its
+    // programs, and whoever restores the current program afterwards must not meet a dead one.
+    glUseProgram(0);
+    return last;
 }
 
 void Demo::primeEffects() {

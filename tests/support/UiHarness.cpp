@@ -79,11 +79,11 @@ std::vector<TextRun> textRuns(const ImDrawList& list, const ImFont& font) {
         const ImRect box(vertices[i].pos, vertices[i + 2].pos);
         bool continues = lastGlyphVertex == i - 4 && !runs.empty();
         if (continues) {
-            // Blank glyphs draw nothing, so a word gap is a wider step; another line or a far
-            // jump starts a new run.
+            // Blank glyphs draw nothing, so one space is a wider step; two widgets on one line
+            // (at least the item spacing apart), another line or a jump back start a new run.
             const ImRect& previous = runs.back().glyphs.back();
             const float gap = box.Min.x - previous.Max.x;
-            continues = gap < font.FontSize * 1.2f && gap > -font.FontSize &&
+            continues = gap < font.FontSize * 0.85f && gap > -font.FontSize &&
                         std::abs(box.Max.y - previous.Max.y) < font.FontSize;
         }
         if (!continues) runs.emplace_back();
@@ -113,6 +113,9 @@ bool belongsTo(const ImGuiWindow* window, std::string_view title) {
 }  // namespace
 
 UiHarness::UiHarness(ImVec2 displaySize) {
+    while (glGetError() != GL_NO_ERROR) {
+        // Errors of earlier tests are theirs; the frames here answer for their own.
+    }
     std::signal(SIGABRT, reportAbort);
     previous_ = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext();

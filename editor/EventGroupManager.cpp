@@ -1,0 +1,102 @@
+#include "editor/EventGroupManager.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <string>
+
+#include "editor/EditorState.h"
+#include "editor/GroupCommands.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+
+namespace velloran {
+
+namespace {
+
+constexpr const char* AddAsEventTitle = "Add as Event";
+
+const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
+
+void drawAddAsEventModal(GroupWindowState& window, Demo& demo, EventGroup* group) {
+    if (window.addAsEventRequested) {
+        ImGui::OpenPopup(AddAsEventTitle);
+        window.addAsEventRequested = false;
+    }
+    if (!ImGui::BeginPopupModal(AddAsEventTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::InputText("Event name", &window.newGroupEventName);
+    if (ImGui::Button("OK", ImVec2(120, 0)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+        if (group) addGroupAsEvent(demo, *group, window.newGroupEventName);
+        window.newGroupEventName.clear();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SetItemDefaultFocus();
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel", ImVec2(120, 0))) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
+void drawSelectables(Selections& s, Demo& demo) {
+    ImGui::BeginChild("Selectables", ImVec2(150, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
+    for (std::size_t i = 0; i < demo.eventGroups.size(); ++i) {
+        const int index = static_cast<int>(i);
+        bool marked = index == s.selectedGroupIndex || index == s.requestedGroupIndex;
+        ImGui::PushID(index);
+        if (ImGui::Selectable(demo.eventGroups[i]->name.c_str(), &marked)) marked = true;
+        ImGui::PopID();
+        if (marked) {
+            s.selectedGroup = demo.eventGroups[i].get();
+            s.selectedGroupIndex = index;
+        }
+    }
+    s.requestedGroupIndex = -1;
+    ImGui::EndChild();
+}
+
+void drawInspector(Demo& demo, EventGroup* group) {
+    ImGui::BeginChild("Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
+    const int index = groupIndex(demo, group);
+    if (index >= 0) {
+        ImGui::TextUnformatted("Name");
+        std::string name = group->name;
+        if (ImGui::InputText("##group name", &name)) {
+            renameObject(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), name);
+        }
+        ImGui::Separator();
+        ImGui::Text("%d Event%s", static_cast<int>(group->events.size()), plural(group->events.size()));
+        std::size_t removeAt = group->events.size();
+        for (std::size_t j = 0; j < group->events.size(); ++j) {
+            ImGui::PushID(static_cast<int>(j));
+            ImGui::Selectable(group->events[j]->name.c_str(), false, 0, ImVec2(150, 16));
+            ImGui::SameLine();
+            if (ImGui::Button("Delete")) removeAt = j;
+            ImGui::PopID();
+        }
+        if (removeAt < group->events.size()) removeGroupMember(demo, *group, removeAt);
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace
+
+void drawEventGroupManager(EditorState& state, Demo& demo) {
+    Selections& s = state.selections;
+    if (ImGui::Button("Delete")) deleteSelectedGroup(demo, s);
+    ImGui::SameLine();
+    ImGui::Text("%d Group%s", static_cast<int>(demo.eventGroups.size()), plural(demo.eventGroups.size()));
+    // A selection that is no longer in the project (another project was loaded) is dropped.
+    if (groupIndex(demo, s.selectedGroup) < 0) s.selectedGroup = nullptr;
+    if (s.selectedGroup) {
+        ImGui::SameLine();
+        if (ImGui::Button("Add as Event")) state.groupWindow.addAsEventRequested = true;
+    }
+    drawAddAsEventModal(state.groupWindow, demo, s.selectedGroup);
+
+    drawSelectables(s, demo);
+    ImGui::SameLine();
+    drawInspector(demo, s.selectedGroup);
+}
+
+}  // namespace velloran

@@ -1,0 +1,34 @@
+#include "editor/GroupCommands.h"
+
+#include <memory>
+
+#include "editor/EditorState.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+
+namespace velloran {
+
+int groupIndex(const Demo& demo, const EventGroup* group) {
+    for (std::size_t i = 0; i < demo.eventGroups.size(); ++i)
+        if (demo.eventGroups[i].get() == group) return static_cast<int>(i);
+    return -1;
+}
+
+void deleteSelectedGroup(Demo& demo, Selections& selections) {
+    // The selection is found by identity: an index alone may name another group by now.
+    const int index = groupIndex(demo, selections.selectedGroup);
+    if (index < 0) return;
+    removeObject(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index));
+    selections.selectedGroup = nullptr;
+    selections.selectedGroupIndex = 0;
+}
+
+Event* addGroupAsEvent(Demo& demo, EventGroup& group, std::string name) {
+    auto event = std::make_unique<Event>(std::move(name), &group, 0.0f, 64.0f);
+    group.assignSpan(*event);
+    return addObject(demo, std::move(event));
+}
+
+}  // namespace velloran
