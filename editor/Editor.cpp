@@ -6,6 +6,7 @@
 #include "app/CurrentProject.h"
 #include "app/ProjectCommands.h"
 #include "app/Transport.h"
+#include "editor/BackupWriter.h"
 #include "editor/BpmTapWindow.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
@@ -117,6 +118,7 @@ void dispatchCtrlKey(int32_t ctrlKey, Transport& transport) {
 bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey) {
     EditorState& state = editorState();
     Transport& playback = transport();
+    keepProjectBackedUp();
 
     firstDraw(state);
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = state.seeThrough ? 0.0f : 0.96f;

@@ -83,9 +83,10 @@ void saveBinaryProject(Demo& demo, const std::string& path) {
     if (!writeWholeFile(path, bytes)) throw SaveError("Cannot write " + path);
 }
 
+std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(projectFiles).dump(1, "  "); }
+
 void saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
-    JsonValue json = demo.toJson(projectFiles);
-    const std::string text = json.dump(1, "  ");
+    const std::string text = jsonProjectText(demo, projectFiles);
     if (!writeWholeFile(path, text)) throw SaveError("Cannot write " + path);
 }
 

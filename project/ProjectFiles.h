@@ -26,6 +26,9 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath);
 
 std::vector<uint8_t> binaryProjectBytes(Demo& demo);
 void saveBinaryProject(Demo& demo, const std::string& path);
+// The JSON text a save writes. With `projectFiles`, building it writes the resources, shader
+// sources and "resources/music.mp3" to their own files; without, it touches no file.
+std::string jsonProjectText(Demo& demo, bool projectFiles);
 // With `projectFiles`, resources, shader sources and "resources/music.mp3" go to their own files.
 void saveJsonProject(Demo& demo, const std::string& path, bool projectFiles);
 // The bytes of `executablePath` followed by the project, its length (u32) and "DEMO". The

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/TestSupport.h"
+#include "tests/support/X11Window.h"
+
+using namespace velloran::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const Title = "Velloran :: 0.10";
+
+// Where the menu items are, in window pixels. ImGui's default font draws 13 px lines and 7 px
+// characters; the main menu bar is 19 px high (13 + 2 * 3 frame padding). "File" follows the
+// 32x16 icon and the disabled 16-character title and starts at x = 180. The File menu's items
+// start 8 px below the bar and are 17 px apart (13 + 4 item spacing); each separator adds 4.
+constexpr int MenuBarRows = 16;
+constexpr int FileMenuX = 194;
+constexpr int MenuBarTextY = 9;
+constexpr int ExportVideoframesX = 230;
+constexpr int ExportVideoframesY = 19 + 8 + 13 / 2 + 7 * 17 + 2 * 4;  // 7 items and 2 separators above it
+
+// A complete JSON project: one effect filling the screen with bright yellow from beat 0 to 64;
+// 120 bpm, so a beat is half a second and beat 2 is frame 60 of an export.
+std::string yellowProject(float endBeat) {
+    return R"({
+  "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/fill.frag",
+      "vertex_shader_source" : "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n",
+      "fragment_shader_source" : "#version 150\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n",
+      "uniform_defs" : []}],
+  "effects" : [{"name" : "fill", "program" : "resources/fill.frag", "textures" : [], "effects" : [], "font_textures" : [],
+      "feedback" : false, "screen_texture" : false}],
+  "events" : [{"type" : 1, "name" : "fill", "effect" : "fill", "start_beat" : 0.0, "end_beat" : 64.0, "visible" : "true"}],
+  "music" : "", "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" +
+           std::to_string(endBeat) + "\n}";
+}
+
+bool isYellow(Rgba c) { return colourNear(c, {255, 255, 0, 255}, 8); }
+// The dark style's menu bar is 0.14 grey (36) under a bluish border row (73, 73, 82); both are
+// far from the yellow demo.
+bool isDark(Rgba c) { return c.r < 100 && c.g < 100 && c.b < 100; }
+
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// `velloran` in a scratch folder holding `project` as content.dat.json, with its window found.
+struct RunningEditor : ::testing::Test {
+    ScratchDir dir;
+    X11Session x;
+    std::unique_ptr<ChildProcess> program;
+    Window window = 0;
+
+    void start(const std::string& project) {
+        ASSERT_TRUE(x.ok()) << "no X display (run under xvfb-run)";
+        writeFile(dir.file("content.dat.json"), project);
+        program = std::make_unique<ChildProcess>(binaryPath("velloran"), std::vector<std::string>{}, dir.path(),
+                                                 dir.file("output.txt"));
+        auto found = x.waitForWindow(Title, 20s);
+        ASSERT_TRUE(found) << "no window titled " << Title << "; output:\n" << output();
+        window = *found;
+        ASSERT_TRUE(waitUntil([&] { return isYellow(x.pixel(window, 640, 400)); }, 10s)) << "the demo never drew";
+    }
+
+    std::string output() const { return readFile(dir.file("output.txt")); }
+
+    // Holding Ctrl through the key: a plain "key ctrl+t" is over before the program's key
+    // handling sees the modifier under Xvfb.
+    void ctrlKey(const std::string& key) {
+        int rc = 0;
+        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl sleep 0.2 key " + key +
+                       " sleep 0.2 keyup ctrl",
+                   &rc);
+        ASSERT_EQ(rc, 0) << "xdotool failed";
+    }
+
+    void click(int x, int y) {
+        int rc = 0;
+        runCommand("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                       std::to_string(y) + " sleep 0.2 click 1",
+                   &rc);
+        ASSERT_EQ(rc, 0) << "xdotool failed";
+    }
+
+    bool menuBarShown() {
+        for (int column : {4, 700, 1275})
+            for (int row : {0, MenuBarRows / 2, MenuBarRows - 1})
+                if (!isDark(x.pixel(window, column, row))) return false;
+        return true;
+    }
+
+    void showEditor() {
+        ctrlKey("t");
+        ASSERT_TRUE(waitUntil([&] { return menuBarShown(); }, 5s)) << "no menu bar after Ctrl+T";
+    }
+
+    void quitWithCtrlQ() {
+        ctrlKey("q");
+        EXPECT_EQ(program->wait(10s), 0) << output();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("crash.txt")));
+    }
+
+    // The tool's output without the "Loading file ..." lines a project with resource files prints.
+    std::string tool(const std::string& args) {
+        int rc = 0;
+        std::string out = runCommand("cd " + dir.path().string() + " && " + binaryPath("velloran-tool") + " " + args +
+                                         " 2>&1",
+                                     &rc);
+        EXPECT_EQ(rc, 0) << args << ": " << out;
+        std::string report;
+        for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+            end = out.find('\n', at);
+            if (end == std::string::npos) end = out.size();
+            if (out.compare(at, 13, "Loading file ") != 0) report += out.substr(at, end - at) + "\n";
+        }
+        return report;
+    }
+};
+
+}  // namespace
+
+TEST_F(RunningEditor, CtrlTShowsTheMenuBarOverTheDemoAndEscapeNoLongerQuits) {
+    start(yellowProject(600.0f));
+    for (int row : {0, MenuBarRows - 1}) EXPECT_TRUE(isYellow(x.pixel(window, 1275, row))) << "row " << row;
+    showEditor();
+
+    int rc = 0;
+    runCommand("xdotool windowfocus --sync " + std::to_string(window) + " key Escape", &rc);
+    ASSERT_EQ(rc, 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(program->running()) << "Escape quit after the editor was shown";
+    quitWithCtrlQ();
+}
+
+TEST_F(RunningEditor, CtrlSSavesAProjectThatLoadsBackWithTheSameObjects) {
+    const std::string original = yellowProject(600.0f);
+    start(original);
+    writeFile(dir.file("original.json"), original);
+    showEditor();
+    ctrlKey("s");
+    ASSERT_TRUE(waitUntil([&] { return readFile(dir.file("content.dat.json")) != original; }, 10s))
+        << "content.dat.json was not written; output:\n" << output();
+    quitWithCtrlQ();
+
+    EXPECT_TRUE(std::filesystem::exists(dir.file("resources/fill.frag")));
+    const std::string saved = tool("info content.dat.json");
+    EXPECT_EQ(saved, tool("info original.json"));
+    EXPECT_NE(saved.find("effects: 1\n"), std::string::npos) << saved;
+    tool("convert content.dat.json saved-complete.json");
+    tool("convert original.json original-complete.json");
+    EXPECT_TRUE(readFile(dir.file("saved-complete.json")) == readFile(dir.file("original-complete.json")))
+        << "the saved project differs from the one loaded";
+}
+
+TEST_F(RunningEditor, ExportVideoframesWritesOneFramePerSixtiethOfASecondUpToTheEnd) {
+    // Long enough that the demo does not end before the editor is open; the short project then
+    // comes in through Load JSON.
+    start(yellowProject(600.0f));
+    showEditor();
+    writeFile(dir.file("content.dat.json"), yellowProject(2.0f));
+    ctrlKey("l");
+    std::this_thread::sleep_for(1s);
+
+    click(FileMenuX, MenuBarTextY);
+    std::this_thread::sleep_for(300ms);
+    click(ExportVideoframesX, ExportVideoframesY);
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(dir.file("render/00000.png")); }, 5s))
+        << "the export did not start; output:\n" << output();
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(dir.file("render/00060.png")); }, 20s)) << output();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("render/00061.png"))) << "frames past the end beat";
+    EXPECT_EQ(readFile(dir.file("render/00030.png")).substr(1, 3), "PNG");
+    quitWithCtrlQ();
+}
