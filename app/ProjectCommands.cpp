@@ -8,6 +8,7 @@
 #include "app/Status.h"
 #include "app/Transport.h"
 #include "audio/Music.h"
+#include "editor/BackupWriter.h"
 #include "editor/EditorState.h"
 #include "project/Demo.h"
 #include "persistence/LoadError.h"
@@ -63,6 +64,7 @@ void saveBinaryCommand() {
     const std::string& name = shell().projectFileName;
     try {
         saveBinaryProject(currentDemo(), name);
+        noteProjectSaved();
         setStatus("Saved " + name);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what());
@@ -73,6 +75,7 @@ void saveJsonCommand(bool projectFiles) {
     const std::string name = shell().projectFileName + ".json";
     try {
         saveJsonProject(currentDemo(), name, projectFiles);
+        noteProjectSaved();
         setStatus("Saved " + name);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what());

@@ -37,4 +37,11 @@ void keepProjectBackedUp() {
     state.backups.tick([&demo] { return jsonProjectText(demo, false); });
 }
 
+void noteProjectSaved() {
+    EditorBackups& state = editorBackups();
+    Demo& demo = currentDemo();
+    state.baselineOf = &demo;
+    state.backups.setBaseline(jsonProjectText(demo, false));
+}
+
 }  // namespace velloran

@@ -8,4 +8,7 @@ namespace velloran {
 // passed; a project just loaded is read once so that an untouched project is never backed up.
 void keepProjectBackedUp();
 
+// The current project was just saved: until it changes again, a backup of it is pointless.
+void noteProjectSaved();
+
 }  // namespace velloran
