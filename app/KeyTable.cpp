@@ -25,7 +25,11 @@ KeyActions keyTable(int32_t key, uint16_t modifiers, const KeyContext& context) 
             case SDLK_PAGEDOWN: actions.seekTo = stepForwardTarget(b, 16.0f); break;
             case SDLK_LEFT: actions.seekTo = stepBackTarget(b, 2.0f); break;
             case SDLK_RIGHT: actions.seekTo = stepForwardTarget(b, 2.0f); break;
-            default: actions.ctrlKey = key; break;
+            // With Shift the key belongs to the Ctrl+Shift table alone: Ctrl+Shift+S opens the
+            // shader editor and must not also save over the project's files.
+            default:
+                if (!shift) actions.ctrlKey = key;
+                break;
         }
     }
 

@@ -73,9 +73,10 @@ TEST_F(Frames, EscapeEndsThePlayerBeforeTheEditorWasOpened) {
 TEST_F(Frames, TwoReleasesInOneFrameHandTheLastToTheEditorAndANewFrameClearsThem) {
     frameAt(100);
     frames.keyReleased(SDLK_s, KMOD_LCTRL);
-    frames.keyReleased(SDLK_l, KMOD_LCTRL | KMOD_LSHIFT);
+    frames.keyReleased(SDLK_l, KMOD_LCTRL);
+    frames.keyReleased(SDLK_g, KMOD_LCTRL | KMOD_LSHIFT);
     EXPECT_EQ(frames.ctrlKey(), SDLK_l);
-    EXPECT_EQ(frames.ctrlShiftKey(), SDLK_l);
+    EXPECT_EQ(frames.ctrlShiftKey(), SDLK_g);
     frameAt(120);
     EXPECT_EQ(frames.ctrlKey(), 0);
     EXPECT_EQ(frames.ctrlShiftKey(), 0);

@@ -69,7 +69,8 @@ TEST(KeyTable, EveryRule) {
         {"Ctrl+Space does nothing in the player", SDLK_SPACE, Ctrl, player(), ""},
         {"Ctrl+Right does nothing in the player", SDLK_RIGHT, Ctrl, player(5.5f), ""},
         {"Ctrl+Shift+T toggles and is handed over", SDLK_t, CtrlShift, editor(0, true, true), "editor ctrlshift:T "},
-        {"Ctrl+Shift+S is handed over twice", SDLK_s, CtrlShift, editor(0, true, true), "ctrl:S ctrlshift:S "},
+        {"Ctrl+Shift+S is a window key only, not also Save", SDLK_s, CtrlShift, editor(0, true, true), "ctrlshift:S "},
+        {"Ctrl+Shift+Q does not quit", SDLK_q, CtrlShift, editor(0, true, true), "ctrlshift:Q "},
         {"Ctrl+Shift+Left seeks and is handed over", SDLK_LEFT, CtrlShift, editor(5.5f), "seek:2.00 ctrlshift:Left "},
         {"Shift alone is not Ctrl", SDLK_t, KMOD_LSHIFT, editor(), ""},
     };
