@@ -39,14 +39,7 @@ const char* const DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string dumpOf(Demo& demo) { return demo.toJson(false).dump(1, "  "); }
 
-// Empty when equal, else the neighbourhood of the first difference (project texts are long).
-std::string difference(const std::string& a, const std::string& b) {
-    if (a == b) return {};
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-    const size_t from = i > 80 ? i - 80 : 0;
-    return "first difference at " + std::to_string(i) + ":\n" + a.substr(from, 200) + "\n---\n" + b.substr(from, 200);
-}
+using test::difference;
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
     std::string text = test::readFile(path);

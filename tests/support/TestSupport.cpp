@@ -129,4 +129,12 @@ std::string runCommand(const std::string& command, int* exitCode) {
     return output;
 }
 
+std::string difference(const std::string& a, const std::string& b) {
+    if (a == b) return {};
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    const size_t from = i > 80 ? i - 80 : 0;
+    return "first difference at " + std::to_string(i) + ":\n" + a.substr(from, 200) + "\n---\n" + b.substr(from, 200);
+}
+
 }  // namespace velloran::test

@@ -35,6 +35,9 @@ private:
 std::string testDataPath(const std::string& name);  // tests/data/<name>
 std::string binaryPath(const std::string& name);    // <build dir>/<name>
 std::string readFile(const std::string& path);
+// Empty when the texts are equal, else the neighbourhood of the first difference (project texts
+// are long).
+std::string difference(const std::string& a, const std::string& b);
 void writeFile(const std::string& path, const std::string& bytes);
 
 // A child process started with fork/exec, killed by process id if still running at destruction.
