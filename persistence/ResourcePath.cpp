@@ -4,28 +4,21 @@
 
 #include "persistence/ByteBuffer.h"
 #include "persistence/JsonValue.h"
+#include "persistence/LoadError.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 
 namespace velloran {
 
-bool isWritableResourcePath(std::string_view path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
-    if (path.size() >= 2 && path[1] == ':') return false;
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        std::size_t end = path.find_first_of("/\\", begin);
-        if (end == std::string_view::npos) end = path.size();
-        if (path.substr(begin, end - begin) == "..") return false;
-        begin = end + 1;
-    }
-    return true;
-}
-
 void requireWritableResourcePath(std::string_view path) {
-    if (!isWritableResourcePath(path))
+    if (!isInsideProjectFolder(path))
         throw SaveError("Refusing to write resource file outside the working directory: " +
                         std::string(path));
+}
+
+void requireReadableResourcePath(std::string_view path) {
+    if (!isInsideProjectFolder(path))
+        throw LoadError(std::string(path) + ": " + std::string(OutsideProjectFolder));
 }
 
 void writeResourceFile(std::string_view path, const void* bytes, std::size_t count) {
@@ -45,6 +38,7 @@ void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view
 
 ByteBuffer resourceBytesFromJson(JsonValue& json, std::string_view key, const std::string& path) {
     if (json.hasKey(key)) return ByteBuffer(json.member(key));
+    requireReadableResourcePath(path);
     return ByteBuffer::fromFile(path);
 }
 

@@ -1,19 +1,19 @@
 #pragma once
-// Resource files are written back only inside the working directory: a saved project may name
-// any file to read (opening it is the job), but saving never writes through a name that
-// leaves the project folder.
+// Resource files of a project: read and written only inside the project folder
+// (persistence/ProjectPath.h), embedded in the project's JSON or kept as files of their own.
 
 #include <cstddef>
 #include <string_view>
 
+#include "persistence/ProjectPath.h"
+
 namespace velloran {
 
-// False for an empty path, an absolute path (leading "/" or "\", or a drive letter such as
-// "C:") and a path with a ".." component.
-bool isWritableResourcePath(std::string_view path);
-
-// Throws SaveError naming `path` unless isWritableResourcePath(path).
+// Throws SaveError naming `path` unless isInsideProjectFolder(path).
 void requireWritableResourcePath(std::string_view path);
+// Throws LoadError ("<path>: outside the project folder") unless isInsideProjectFolder(path).
+void requireReadableResourcePath(std::string_view path);
+
 
 // Writes `bytes` to the resource file `path`; throws SaveError when the path is refused or
 // the file cannot be written.
@@ -27,7 +27,7 @@ class JsonValue;
 void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view path, ByteBuffer& bytes,
                          bool projectFiles);
 // The embedded bytes under `key` when the JSON has them, else the file `path` (LoadError
-// "File not found: ..." when it is missing).
+// "File not found: ..." when it is missing, and for a path outside the project folder).
 ByteBuffer resourceBytesFromJson(JsonValue& json, std::string_view key, const std::string& path);
 
 }  // namespace velloran

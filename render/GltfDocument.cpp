@@ -4,12 +4,16 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+
+#include "persistence/ProjectPath.h"
+#include "persistence/WholeFile.h"
 
 namespace velloran {
 
@@ -234,9 +238,59 @@ std::string checkNodes(const tinygltf::Model& gltf) {
     return {};
 }
 
+// Files a glTF document names (buffers, images) are read only inside the project folder,
+// resolved against the document's own folder; data: URIs never reach these callbacks. The
+// document itself, when read from a file, was named by the caller and is read as it is.
+struct ProjectFileSystem {
+    std::string documentFile;
+};
+
+// The path as it lands: "resources/../x.bin" is "x.bin"; "resources/../../x.bin" leaves.
+bool landsInsideProjectFolder(const std::string& path) {
+    return isInsideProjectFolder(std::filesystem::path(path).lexically_normal().generic_string());
+}
+
+tinygltf::FsCallbacks projectFileSystem(ProjectFileSystem& files) {
+    tinygltf::FsCallbacks callbacks;
+    callbacks.user_data = &files;
+    // A refused name "exists", so that reading it says why it was refused.
+    callbacks.FileExists = [](const std::string& path, void* user) {
+        const auto& self = *static_cast<ProjectFileSystem*>(user);
+        return path == self.documentFile || !landsInsideProjectFolder(path) || std::filesystem::is_regular_file(path);
+    };
+    // No expansion: the default one expands "~" and environment variables.
+    callbacks.ExpandFilePath = [](const std::string& path, void*) { return path; };
+    callbacks.ReadWholeFile = [](std::vector<unsigned char>* out, std::string* err, const std::string& path,
+                                 void* user) {
+        const auto& self = *static_cast<ProjectFileSystem*>(user);
+        if (path != self.documentFile && !landsInsideProjectFolder(path)) {
+            if (err) *err += path + ": " + std::string(OutsideProjectFolder);
+            return false;
+        }
+        auto bytes = readFileIfPresent(path);
+        if (!bytes) {
+            if (err) *err += "cannot read " + path;
+            return false;
+        }
+        out->assign(bytes->begin(), bytes->end());
+        return true;
+    };
+    callbacks.WriteWholeFile = [](std::string* err, const std::string& path, const std::vector<unsigned char>& bytes,
+                                  void*) {
+        if (!landsInsideProjectFolder(path)) {
+            if (err) *err += path + ": " + std::string(OutsideProjectFolder);
+            return false;
+        }
+        return writeWholeFile(path, bytes.data(), bytes.size());
+    };
+    return callbacks;
+}
+
 bool parseWithTinyGltf(tinygltf::Model& out, const GltfSource& source, GltfFormat format, std::string& err,
                        std::string& warn) {
     tinygltf::TinyGLTF loader;
+    ProjectFileSystem files{source.fromFile ? source.name : std::string()};
+    loader.SetFsCallbacks(projectFileSystem(files));
     const unsigned int checks = tinygltf::REQUIRE_VERSION;
     if (source.fromFile) {
         return format == GltfFormat::Binary ? loader.LoadBinaryFromFile(&out, &err, &warn, source.name, checks)

@@ -11,6 +11,7 @@
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
+#include "persistence/ResourcePath.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 #include "render/Camera.h"
@@ -84,6 +85,7 @@ void Model::fromJson(JsonValue& value) {
     filename = value.member("filename").toText();
     JsonValue* embedded = value.find("buffer");
     if (!embedded) {
+        requireReadableResourcePath(filename);
         loadFile(filename);
         return;
     }

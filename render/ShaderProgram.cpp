@@ -60,6 +60,8 @@ ShaderProgram::ShaderProgram(BinaryReader& in) : ShaderProgram(Unbuilt{}) { read
 ShaderProgram::~ShaderProgram() { deleteGlObjects(); }
 
 void ShaderProgram::loadSourcesFromFiles() {
+    requireReadableResourcePath(vertexFilename);
+    requireReadableResourcePath(fragmentFilename);
     std::printf("Loading file %s\n", vertexFilename.c_str());
     vertexSource = readWholeText(vertexFilename);
     std::printf("Loading file %s\n", fragmentFilename.c_str());

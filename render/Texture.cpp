@@ -9,8 +9,8 @@
 
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
-#include "persistence/WholeFile.h"
 #include "persistence/ResourcePath.h"
+#include "persistence/WholeFile.h"
 #include "render/Surface.h"
 #include "render/TextureMaker.h"
 
@@ -79,6 +79,7 @@ void Texture::fromJson(JsonValue& value) {
     if (value.hasKey("image_buffer")) {
         imageBytes = std::make_unique<ByteBuffer>(value.member("image_buffer"));
     } else {
+        requireReadableResourcePath(name);
         imageBytes = std::make_unique<ByteBuffer>(readWholeFile(name));
     }
     decodeAndUpload();

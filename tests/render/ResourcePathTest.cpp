@@ -24,5 +24,5 @@ TEST(ResourcePath, WritesStayInsideTheWorkingDirectory) {
         {"resources/..", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(isWritableResourcePath(c.path), c.writable) << "path: " << c.path;
+        EXPECT_EQ(isInsideProjectFolder(c.path), c.writable) << "path: " << c.path;
 }
