@@ -329,7 +329,7 @@ void selectValueRow(EditorState& state, int r, const VariableRow& row, bool edit
 
 // Dragging, adding and deleting points on a curve plot; a click away from the points seeks.
 void editPlot(EditorState& state, Demo& demo, Event& event, ControlPointList& list, const std::string& key,
-              const PlotFrame& frame) {
+              const PlotFrame& frame, bool hovered) {
     EventManagerState& view = state.eventManager;
     const ImGuiIO& io = ImGui::GetIO();
     const bool snap = io.KeyShift;
@@ -339,7 +339,10 @@ void editPlot(EditorState& state, Demo& demo, Event& event, ControlPointList& li
             view.draggedPoint = -1;
             return;
         }
-        const ControlPoint target = plotPointAt(frame, io.MousePos.x, io.MousePos.y, snap);
+        if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left)) return;
+        const ImVec2 grabbedAt = io.MouseClickedPos[ImGuiMouseButton_Left];
+        const ControlPoint target = plotPointAt(frame, plotX(frame, view.grabbedBeat) + io.MousePos.x - grabbedAt.x,
+                                                plotY(frame, view.grabbedValue) + io.MousePos.y - grabbedAt.y, snap);
         const ControlPoint& current = list.points[static_cast<std::size_t>(view.draggedPoint)];
         if (target.beat != current.beat || target.value != current.value) {
             view.draggedPoint = static_cast<std::ptrdiff_t>(
@@ -348,13 +351,15 @@ void editPlot(EditorState& state, Demo& demo, Event& event, ControlPointList& li
         }
         return;
     }
-    if (!ImGui::IsItemHovered()) return;
+    if (!hovered) return;
     const std::optional<std::size_t> picked = pickPlotPoint(list, frame, io.MousePos.x, io.MousePos.y);
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         demo.cameraControlEvent = nullptr;
         if (picked) {
             view.draggedKey = key;
             view.draggedPoint = static_cast<std::ptrdiff_t>(*picked);
+            view.grabbedBeat = list.points[*picked].beat;
+            view.grabbedValue = list.points[*picked].value;
         } else {
             seek(event.startBeat + (event.endBeat - event.startBeat) * (io.MousePos.x - frame.left) / frame.width);
         }
@@ -377,9 +382,14 @@ void drawCurve(EditorState& state, Demo& demo, Event& event, ControlPointList& l
     const float span = event.endBeat - event.startBeat;
     for (int i = 0; i < PlotSamples; ++i)
         samples[i] = event.valueAt(list, event.startBeat + span * static_cast<float>(i) / (PlotSamples - 1));
-    const float width = std::max(panel.sliderWidth, 1.0f);
-    ImGui::PlotLines("##plot", samples.data(), PlotSamples, 0, nullptr, uniform.minValue, uniform.maxValue,
-                     ImVec2(width, PlotHeight));
+    const ImVec2 size(std::max(panel.sliderWidth, 1.0f), PlotHeight);
+    // The plot only draws; a button under it owns the mouse, so pressing on the plot edits the
+    // curve instead of moving the window.
+    const ImVec2 at = ImGui::GetCursorPos();
+    ImGui::InvisibleButton("##plotarea", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    const bool hovered = ImGui::IsItemHovered();
+    ImGui::SetCursorPos(at);
+    ImGui::PlotLines("##plot", samples.data(), PlotSamples, 0, nullptr, uniform.minValue, uniform.maxValue, size);
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     const PlotFrame frame{min.x, min.y, max.x - min.x, max.y - min.y, span, uniform.minValue, uniform.maxValue};
@@ -389,7 +399,7 @@ void drawCurve(EditorState& state, Demo& demo, Event& event, ControlPointList& l
         panel.plotLeft = min.x;
         panel.plotWidth = frame.width;
     }
-    if (editable) editPlot(state, demo, event, list, row.key, frame);
+    if (editable) editPlot(state, demo, event, list, row.key, frame, hovered);
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
     for (const ControlPoint& point : list.points) {

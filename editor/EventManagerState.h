@@ -22,6 +22,8 @@ struct EventManagerState {
     // A control point being dragged on a curve plot: the row's key and the point's index.
     std::string draggedKey;
     std::ptrdiff_t draggedPoint = -1;
+    float grabbedBeat = 0.0f;   // where the point was when it was grabbed: the drag moves it by
+    float grabbedValue = 0.0f;  // the mouse's way, so a grab alone does not make it jump
 };
 
 }  // namespace velloran

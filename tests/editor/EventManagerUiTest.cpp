@@ -118,6 +118,13 @@ TEST_F(EventManagerWindow, AutomatingAConstantThenDraggingItsPointOnThePlotChang
     // The point at beat 4 of 8 and value 0.5 of 0..1 sits in the plot's middle; drag it to
     // three quarters across and a quarter from the top.
     const ImRect plot = plotOf("hue");
+    ui.moveMouse(ImVec2(plot.GetCenter().x + 2, plot.GetCenter().y + 2));
+    ui.mouseDown();
+    ui.frame();
+    EXPECT_NE(ui.activeId(), 0u) << "the plot holds the mouse, so the window does not move";
+    ui.mouseUp();
+    EXPECT_FLOAT_EQ(list.points[1].beat, 4.0f) << "grabbing a point without moving it leaves it";
+    EXPECT_FLOAT_EQ(list.points[1].value, 0.5f);
     const uint64_t revision = demo->revision;
     ui.drag(plot.GetCenter(), ImVec2(plot.Min.x + plot.GetWidth() * 0.75f, plot.Min.y + plot.GetHeight() * 0.25f));
     ui.frame();
