@@ -11,6 +11,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
 #include "editor/EventGroupManager.h"
+#include "editor/EventManager.h"
 #include "editor/FrameExport.h"
 #include "editor/MainMenu.h"
 #include "editor/TimelineView.h"
@@ -61,6 +62,7 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::Viewport: drawViewportWindow(state, demo); break;
         case ToolWindow::BpmTap: drawBpmTapWindow(state.bpmTap); break;
         case ToolWindow::EventGroupManager: drawEventGroupManager(state, demo); break;
+        case ToolWindow::EventManager: drawEventManager(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }

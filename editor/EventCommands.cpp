@@ -1,0 +1,174 @@
+#include "editor/EventCommands.h"
+
+#include <cmath>
+#include <memory>
+#include <unordered_set>
+
+#include "editor/ControlPointEditing.h"
+#include "editor/EditorState.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "render/Effect.h"
+#include "render/FontTexture.h"
+#include "render/ShaderProgram.h"
+#include "render/UniformDef.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+
+namespace velloran {
+
+int eventIndex(const Demo& demo, const Event* event) {
+    for (std::size_t i = 0; i < demo.events.size(); ++i)
+        if (demo.events[i].get() == event) return static_cast<int>(i);
+    return -1;
+}
+
+void deleteSelectedEvent(Demo& demo, Selections& selections) {
+    // Found by identity: the index alone may name another event by now.
+    const int index = eventIndex(demo, selections.selectedEvent);
+    if (index < 0) return;
+    removeObject(demo, ObjectKind::Event, static_cast<std::size_t>(index));
+    selections.selectedEvent = nullptr;
+    selections.selectedEventIndex = 0;
+}
+
+void moveSelectedEvent(Demo& demo, Selections& selections, int direction) {
+    const int index = eventIndex(demo, selections.selectedEvent);
+    const int other = index + direction;
+    if (index < 0 || other < 0 || other >= static_cast<int>(demo.events.size())) return;
+    swapObjects(demo, ObjectKind::Event, static_cast<std::size_t>(index), static_cast<std::size_t>(other));
+    selections.selectedEventIndex = other;
+}
+
+bool eventMatchesFilter(std::string_view name, std::string_view filter) {
+    if (filter.empty()) return true;
+    return !name.empty() && name.find(filter) != std::string_view::npos;
+}
+
+void setEventStart(Event& event, float startBeat) {
+    event.startBeat = startBeat;
+    if (event.type == AudioSampleEvent) event.endBeat = startBeat + 1.0f;
+}
+
+EventGroup* addEventToNewGroup(Demo& demo, Event& event) {
+    return addObject(demo, std::make_unique<EventGroup>(event.name + " group", std::vector<Event*>{&event}));
+}
+
+bool wouldNestGroupInItself(const EventGroup& group, const Event& event) {
+    if (event.type != GroupEvent || !event.group) return false;
+    std::unordered_set<const EventGroup*> seen;
+    std::vector<const EventGroup*> pending{event.group};
+    while (!pending.empty()) {
+        const EventGroup* current = pending.back();
+        pending.pop_back();
+        if (current == &group) return true;
+        if (!seen.insert(current).second) continue;
+        for (const Event* member : current->events)
+            if (member && member->type == GroupEvent && member->group) pending.push_back(member->group);
+    }
+    return false;
+}
+
+bool addEventToGroup(Demo& demo, EventGroup& group, Event& event) {
+    if (wouldNestGroupInItself(group, event)) return false;
+    appendGroupMember(demo, group, &event);
+    return true;
+}
+
+namespace {
+
+void appendUniformRows(std::vector<VariableRow>& rows, Event& member, const std::string& prefix) {
+    if (!member.effect || !member.effect->program) return;
+    for (const auto& uniform : member.effect->program->uniformDefs)
+        rows.push_back(VariableRow{prefix + uniform->name, &member, uniform.get(), nullptr});
+}
+
+void appendTextRows(std::vector<VariableRow>& rows, Event& member, const std::string& prefix) {
+    if (!member.effect) return;
+    for (FontTexture* texture : member.effect->fontTextures)
+        if (texture) rows.push_back(VariableRow{prefix + texture->name, &member, nullptr, texture});
+}
+
+template <class Append>
+std::vector<VariableRow> rowsOf(Event& event, Append append) {
+    std::vector<VariableRow> rows;
+    if (event.type == EffectEvent) {
+        append(rows, event, std::string());
+    } else if (event.type == GroupEvent && event.group) {
+        for (Event* member : event.group->events)
+            if (member && member->type == EffectEvent) append(rows, *member, member->name + ".");
+    }
+    return rows;
+}
+
+// The member's own variable a row overrides: the key without the member's name.
+std::string memberVariableName(const VariableRow& row) {
+    if (row.uniform) return row.uniform->name;
+    if (row.fontTexture) return row.fontTexture->name;
+    return row.key;
+}
+
+}  // namespace
+
+std::vector<VariableRow> valueRows(Event& event) { return rowsOf(event, appendUniformRows); }
+std::vector<VariableRow> textRows(Event& event) { return rowsOf(event, appendTextRows); }
+
+bool ensureUniformConstants(Event& event) {
+    if (event.type != EffectEvent) return false;
+    bool changed = false;
+    for (const VariableRow& row : valueRows(event)) {
+        const ControlPointList* list = event.findVariable(row.key);
+        if (list && !list->points.empty()) continue;
+        setConstantVariable(event, row.key, row.uniform->defaultValue);
+        changed = true;
+    }
+    return changed;
+}
+
+void setOverride(Event& groupEvent, const VariableRow& row, bool overridden) {
+    if (!overridden) {
+        groupEvent.controlPoints.erase(row.key);
+        return;
+    }
+    if (!row.member || row.member == &groupEvent) return;
+    groupEvent.controlPoints[row.key] = row.member->variable(memberVariableName(row));
+}
+
+bool isOverridden(const Event& event, const VariableRow& row) {
+    return row.member != &event && event.controlPoints.count(row.key) != 0;
+}
+
+ControlPointList& rowList(Event& event, const VariableRow& row) {
+    if (row.member == &event || !row.member || isOverridden(event, row)) return event.variable(row.key);
+    return row.member->variable(memberVariableName(row));
+}
+
+void automate(ControlPointList& list, float relBeat, float defaultValue) {
+    list.points.push_back(ControlPoint{relBeat, defaultValue, {}});
+}
+
+void setCameraControl(Demo& demo, Event* event, FreeCamera& camera, float currentBeat) {
+    demo.cameraControlEvent = event;
+    if (!event) return;
+    for (int axis = 0; axis < 3; ++axis) {
+        const ControlPointList& list = event->variable(std::string(cameraVariableNames[axis]));
+        camera.position[axis] = event->valueAt(list, currentBeat);
+    }
+}
+
+bool recordCamera(Event& event, const FreeCamera& camera, float currentBeat) {
+    const float yaw = camera.rotation.y;
+    const float values[6] = {camera.position.x, camera.position.y, camera.position.z,
+                             std::sin(yaw),     0.0f,              std::cos(yaw)};
+    const float relBeat = currentBeat - event.startBeat;
+    bool changed = false;
+    for (int i = 0; i < 6; ++i) {
+        ControlPoint* point = pointAtOrBefore(event.variable(std::string(cameraVariableNames[i])), relBeat);
+        if (!point || point->value == values[i]) continue;
+        point->value = values[i];
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace velloran

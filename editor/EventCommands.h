@@ -1,0 +1,82 @@
+#pragma once
+// What the Event Manager's controls do to the project: the event list's buttons, group
+// membership, overrides of group members' variables, the variables panel's rows and the free
+// camera recording. Plain functions over the project; collection edits go through the project
+// edits, in-place edits are marked by the caller.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/RenderContext.h"
+
+namespace velloran {
+
+class Demo;
+class Event;
+class EventGroup;
+class FontTexture;
+class UniformDef;
+struct ControlPointList;
+struct Selections;
+
+// The event's list index, or -1 when it is not in the project.
+int eventIndex(const Demo& demo, const Event* event);
+
+// "Delete": the selected event leaves the project, every group, the loop and the camera control.
+void deleteSelectedEvent(Demo& demo, Selections& selections);
+// "Up" (-1) / "Down" (+1): swaps the selected event with its neighbour; the selection follows.
+void moveSelectedEvent(Demo& demo, Selections& selections, int direction);
+
+// The list filter: case-sensitive, anywhere in the name; an empty name never matches. An empty
+// filter shows every event.
+bool eventMatchesFilter(std::string_view name, std::string_view filter);
+
+// "##Start": an audio sample event keeps its one-beat length.
+void setEventStart(Event& event, float startBeat);
+
+// "Add to new Group...": a group "<event name> group" holding only the event, appended.
+EventGroup* addEventToNewGroup(Demo& demo, Event& event);
+// Whether adding `event` to `group` would make the group render itself: the event is a group
+// event whose group is `group` or holds, through nested group events, a group event of it.
+bool wouldNestGroupInItself(const EventGroup& group, const Event& event);
+// A group's entry of "Add to Group...": appends the event to the group's members; refuses (and
+// returns false) when that would nest the group in itself.
+bool addEventToGroup(Demo& demo, EventGroup& group, Event& event);
+
+// One row of the variables panel. For an effect event `member` is the event itself and `key`
+// the uniform's or font texture's name; for a group event `member` is the effect member and
+// `key` "member.name", the key of the override variable.
+struct VariableRow {
+    std::string key;
+    Event* member = nullptr;
+    UniformDef* uniform = nullptr;          // value rows
+    FontTexture* fontTexture = nullptr;     // text rows
+};
+// The value rows (uniforms) and the text rows (font textures) of an effect or group event.
+std::vector<VariableRow> valueRows(Event& event);
+std::vector<VariableRow> textRows(Event& event);
+
+// Turns each uniform variable of an effect event that is missing or empty into a constant
+// holding the uniform's default. Returns whether anything changed.
+bool ensureUniformConstants(Event& event);
+
+// "##override1" / "##override2": ticking copies the member's own variable (points, mode, repeat)
+// into the group event under the row's key; unticking erases the key.
+void setOverride(Event& groupEvent, const VariableRow& row, bool overridden);
+// The list a row shows: the group event's override when it has one, else the member's own.
+ControlPointList& rowList(Event& event, const VariableRow& row);
+bool isOverridden(const Event& event, const VariableRow& row);
+
+// "Automate": a constant gets a second point {relBeat, uniform default}, making it a curve.
+void automate(ControlPointList& list, float relBeat, float defaultValue);
+
+// Ticking "WSAD Camera Control": the event receives the camera from now on, and the free camera
+// jumps to the event's recorded position at `currentBeat`. Null unticks.
+void setCameraControl(Demo& demo, Event* event, FreeCamera& camera, float currentBeat);
+// Writes the free camera into the last point at or before the current relative beat of each
+// camera position and direction variable (creating missing variables, leaving those without
+// such a point). Returns whether a point changed.
+bool recordCamera(Event& event, const FreeCamera& camera, float currentBeat);
+
+}  // namespace velloran

@@ -1,0 +1,703 @@
+#include "editor/EventManager.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Status.h"
+#include "app/Transport.h"
+#include "audio/AudioSample.h"
+#include "editor/ControlPointEditing.h"
+#include "editor/CurveCsv.h"
+#include "editor/EditorState.h"
+#include "editor/EventCommands.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "render/Effect.h"
+#include "render/FontTexture.h"
+#include "render/UniformDef.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+
+namespace velloran {
+
+namespace {
+
+constexpr float FloatStep = 0.125f;
+constexpr float FloatFastStep = 1.0f;
+constexpr std::size_t NameCapacity = 255;
+constexpr std::size_t TextPointCapacity = 4095;
+constexpr int PlotSamples = 512;
+constexpr float PlotHeight = 64.0f;
+constexpr float ValueColumnX = 182.0f;
+constexpr float AutomateColumnX = 166.0f;
+constexpr float WidgetColumnX = 234.0f;
+constexpr ImU32 PointLineColour = 0x33999999;
+constexpr ImU32 PointMarkColour = 0xCCFFFFFF;
+
+const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
+
+float currentBeat() { return shell().currentBeat; }
+
+void seek(float beat) {
+    if (hasTransport()) transport().seekToBeat(beat);
+}
+
+template <class T>
+int indexIn(const std::vector<std::unique_ptr<T>>& list, const T* object) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == object) return static_cast<int>(i);
+    return -1;
+}
+
+bool floatField(const char* label, float* value, float width) {
+    ImGui::SetNextItemWidth(width);
+    return ImGui::InputFloat(label, value, FloatStep, FloatFastStep, "%.3f");
+}
+
+void clearVariableSelection(Selections& s) {
+    s.selectedVariableIndex = -1;
+    s.selectedUniform = nullptr;
+    s.selectedFontTexture = nullptr;
+}
+
+// ---- Event list ------------------------------------------------------------------------------
+
+void drawListButtons(Demo& demo, Selections& s) {
+    const int count = static_cast<int>(demo.events.size());
+    const bool deleted = ImGui::Button("Delete");
+    if (deleted && s.selectedEvent) deleteSelectedEvent(demo, s);
+    const int index = eventIndex(demo, s.selectedEvent);
+    if (deleted || index < 0) return;
+    if (index > 0) {
+        ImGui::SameLine();
+        if (ImGui::Button("Up")) moveSelectedEvent(demo, s, -1);
+    }
+    if (index < count - 1) {
+        ImGui::SameLine();
+        if (ImGui::Button("Down")) moveSelectedEvent(demo, s, +1);
+    }
+}
+
+void drawLoopButton(Selections& s) {
+    ImGui::SameLine();
+    Event*& loop = shell().loopEvent;
+    if (loop) {
+        if (ImGui::Button(("Stop " + loop->name + "##loop").c_str())) loop = nullptr;
+    } else if (ImGui::Button("Loop")) {
+        loop = s.selectedEvent;
+    }
+}
+
+void drawFilter(EventManagerState& view) {
+    std::array<char, NameCapacity + 1> buffer{};
+    view.eventFilter.copy(buffer.data(), NameCapacity);
+    ImGui::SetNextItemWidth(150);
+    if (ImGui::InputTextWithHint("##eventfilter", "Filter Events", buffer.data(), buffer.size()))
+        view.eventFilter = buffer.data();
+    ImGui::SameLine();
+    if (ImGui::Button("Show All")) view.eventFilter.clear();
+}
+
+// One row of the list; returns whether it selected its event.
+bool drawEventRow(Demo& demo, Selections& s, Event& event, int i) {
+    bool selected = false;
+    ImGui::PushID(i);
+    if (ImGui::Checkbox("##Visible", &event.visible)) markChanged(demo);
+    ImGui::SameLine();
+    if (ImGui::Selectable(event.name.c_str(), i == s.selectedEventIndex, 0, ImVec2(150, 16))) {
+        s.selectedEvent = &event;
+        s.selectedEventIndex = i;
+        selected = true;
+    }
+    ImGui::SameLine();
+    float start = event.startBeat;
+    if (floatField("##Start", &start, 110)) {
+        setEventStart(event, start);
+        markChanged(demo);
+    }
+    if (event.type != AudioSampleEvent) {
+        ImGui::SameLine();
+        if (floatField("##End", &event.endBeat, 110)) markChanged(demo);
+    }
+    ImGui::PopID();
+    return selected;
+}
+
+bool drawEventList(EditorState& state, Demo& demo) {
+    Selections& s = state.selections;
+    bool selectionChanged = false;
+    ImGui::BeginChild("EventsLeft", ImVec2(450, 0), true);
+    drawListButtons(demo, s);
+    drawLoopButton(s);
+    ImGui::Text("%d Event%s", static_cast<int>(demo.events.size()), plural(demo.events.size()));
+    drawFilter(state.eventManager);
+    ImGui::BeginChild("EventSelectables");
+    for (std::size_t i = 0; i < demo.events.size(); ++i) {
+        Event& event = *demo.events[i];
+        if (!eventMatchesFilter(event.name, state.eventManager.eventFilter)) continue;
+        if (drawEventRow(demo, s, event, static_cast<int>(i))) selectionChanged = true;
+    }
+    ImGui::EndChild();
+    ImGui::EndChild();
+    return selectionChanged;
+}
+
+// ---- Event properties ------------------------------------------------------------------------
+
+void drawNameField(Demo& demo, Event& event) {
+    ImGui::TextUnformatted("Name: ");
+    ImGui::SameLine();
+    std::array<char, NameCapacity + 1> buffer{};
+    event.name.copy(buffer.data(), NameCapacity);
+    ImGui::SetNextItemWidth(150);
+    if (ImGui::InputText("##event name", buffer.data(), buffer.size())) {
+        const int index = eventIndex(demo, &event);
+        if (index >= 0) renameObject(demo, ObjectKind::Event, static_cast<std::size_t>(index), buffer.data());
+    }
+}
+
+void drawAddToGroup(Demo& demo, Event& event) {
+    if (!ImGui::BeginCombo("##Add to group", "Add to Group...")) return;
+    if (ImGui::Selectable("Add to new Group...")) addEventToNewGroup(demo, event);
+    for (std::size_t j = 0; j < demo.eventGroups.size(); ++j) {
+        EventGroup& group = *demo.eventGroups[j];
+        ImGui::PushID(static_cast<int>(j));
+        if (ImGui::Selectable(group.name.c_str()) && !addEventToGroup(demo, group, event)) {
+            setStatus("\"" + event.name + "\" not added: group \"" + group.name + "\" would draw itself");
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+}
+
+void drawCameraControl(EditorState& state, Demo& demo, Event& event) {
+    bool ticked = demo.cameraControlEvent == &event;
+    if (ImGui::Checkbox("WSAD Camera Control", &ticked))
+        setCameraControl(demo, ticked ? &event : nullptr, state.camera, currentBeat());
+    if (demo.cameraControlEvent == &event && recordCamera(event, state.camera, currentBeat())) markChanged(demo);
+}
+
+void drawTimingControls(Demo& demo, Event& event) {
+    ImGui::SameLine();
+    if (ImGui::Button("Go")) seek(event.startBeat);
+    ImGui::SameLine();
+    if (ImGui::Button("Cue")) shell().cueBeat = event.startBeat;
+    float length = event.endBeat - event.startBeat;
+    if (floatField("Length", &length, 110)) {
+        event.endBeat = event.startBeat + length;
+        markChanged(demo);
+    }
+    ImGui::Text("cur. rel. beat: %f", currentBeat() - event.startBeat);
+}
+
+void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
+    Selections& s = state.selections;
+    switch (event.type) {
+    case EffectEvent:
+        ImGui::Text("renders Effect: %s", event.effect ? event.effect->name.c_str() : "(none)");
+        ImGui::SameLine();
+        if (ImGui::Button("Edit") && event.effect) {
+            state.windows.showEffectManager = true;
+            s.requestedEffectIndex = indexIn(demo.effects, event.effect);
+        }
+        drawTimingControls(demo, event);
+        break;
+    case AudioSampleEvent:
+        ImGui::Text("Plays Audio Sample: %s", event.audioSample ? event.audioSample->name.c_str() : "(none)");
+        ImGui::SameLine();
+        if (ImGui::Button("Edit") && event.audioSample) {
+            state.windows.showSampleManager = true;
+            s.requestedSampleIndex = indexIn(demo.audioSamples, event.audioSample);
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Play") && event.audioSample) event.audioSample->play();
+        break;
+    case GroupEvent:
+        ImGui::Text("renders Group: %s", event.group ? event.group->name.c_str() : "(none)");
+        ImGui::SameLine();
+        if (ImGui::Button("Edit") && event.group) {
+            state.windows.showEventGroupManager = true;
+            s.requestedGroupIndex = indexIn(demo.eventGroups, event.group);
+        }
+        drawTimingControls(demo, event);
+        break;
+    default: break;
+    }
+}
+
+void drawProperties(EditorState& state, Demo& demo, bool selectionChanged) {
+    ImGui::BeginChild("Control points", ImVec2(0, 0), true);
+    Event* event = state.selections.selectedEvent;
+    if (event) {
+        drawNameField(demo, *event);
+        drawAddToGroup(demo, *event);
+        drawCameraControl(state, demo, *event);
+        ImGui::Separator();
+        drawTypeSection(state, demo, *event);
+        ImGui::Separator();
+        drawVariablesPanel(state, demo, *event, selectionChanged);
+    }
+    ImGui::EndChild();
+}
+
+// ---- Variables panel ---------------------------------------------------------------------------
+
+std::vector<std::string> markedKeys(const EventManagerState& view) {
+    std::vector<std::string> keys;
+    for (const auto& [key, marked] : view.keyframeSet)
+        if (marked) keys.push_back(key);
+    return keys;
+}
+
+void drawKeyframeTools(EditorState& state, Demo& demo, Event& event) {
+    EventManagerState& view = state.eventManager;
+    const std::vector<std::string> keys = markedKeys(view);
+    if (keys.empty()) return;
+    const float beat = currentBeat();
+    const float rel = beat - event.startBeat;
+    bool changed = false;
+    auto forEachMarked = [&](auto edit) {
+        for (const std::string& key : keys) changed = edit(event.variable(key)) || changed;
+    };
+
+    ImGui::TextUnformatted(" Keyframe ");
+    ImGui::SameLine();
+    if (ImGui::Button("Clear")) view.keyframeSet.clear();
+    ImGui::SameLine();
+    if (ImGui::Button("|<--")) seek(previousKeyframeBeat(event.variable(keys.front()), event.startBeat, beat));
+    ImGui::SameLine();
+    if (ImGui::Button("-->|")) seek(nextKeyframeBeat(event.variable(keys.front()), event.startBeat, beat));
+    ImGui::SameLine();
+    if (ImGui::Button("Add")) {
+        forEachMarked([&](ControlPointList& list) {
+            addKeyframe(list, rel, event.valueAt(list, beat));
+            return true;
+        });
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Delete")) forEachMarked([&](ControlPointList& list) { return deleteKeyframe(list, rel); });
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(100);
+    if (ImGui::BeginCombo("##Bulk edit mode", "Mode")) {
+        for (int32_t mode = 0; mode < static_cast<int32_t>(InterpolationModeLabels.size()); ++mode) {
+            if (!ImGui::Selectable(InterpolationModeLabels[mode])) continue;
+            forEachMarked([&](ControlPointList& list) {
+                list.mode = mode;
+                return true;
+            });
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(32);
+    ImGui::InputFloat("dest.", &view.keyframeDestination, 0.0f, 0.0f, "%.3f");
+    ImGui::SameLine();
+    if (ImGui::Button("Move"))
+        forEachMarked([&](ControlPointList& list) { return moveKeyframe(list, rel, view.keyframeDestination); });
+    ImGui::SameLine();
+    if (ImGui::Button("Shift"))
+        forEachMarked([&](ControlPointList& list) { return shiftKeyframes(list, rel, view.keyframeDestination); });
+    ImGui::SameLine();
+    if (ImGui::Button("Level")) forEachMarked([&](ControlPointList& list) { return levelKeyframe(list, rel); });
+    if (changed) markChanged(demo);
+}
+
+// What the rows of one frame share.
+struct PanelFrame {
+    float sliderWidth = 0;     // available width minus the widget column, measured once
+    bool anyPlot = false;
+    float firstPlotTop = 0;
+    float plotLeft = 0;
+    float plotWidth = 0;
+};
+
+void selectValueRow(EditorState& state, int r, const VariableRow& row, bool editable) {
+    Selections& s = state.selections;
+    s.selectedVariableIndex = r;
+    s.selectedUniform = row.uniform;
+    s.selectedFontTexture = nullptr;
+    state.eventManager.selectionEditable = editable;
+    state.eventManager.selectedVariableName = row.key;
+}
+
+// Dragging, adding and deleting points on a curve plot; a click away from the points seeks.
+void editPlot(EditorState& state, Demo& demo, Event& event, ControlPointList& list, const std::string& key,
+              const PlotFrame& frame, bool hovered) {
+    EventManagerState& view = state.eventManager;
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool snap = io.KeyShift;
+    if (view.draggedKey == key && view.draggedPoint >= 0) {
+        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left) || static_cast<std::size_t>(view.draggedPoint) >= list.points.size()) {
+            view.draggedKey.clear();
+            view.draggedPoint = -1;
+            return;
+        }
+        if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left)) return;
+        const ImVec2 grabbedAt = io.MouseClickedPos[ImGuiMouseButton_Left];
+        const ControlPoint target = plotPointAt(frame, plotX(frame, view.grabbedBeat) + io.MousePos.x - grabbedAt.x,
+                                                plotY(frame, view.grabbedValue) + io.MousePos.y - grabbedAt.y, snap);
+        const ControlPoint& current = list.points[static_cast<std::size_t>(view.draggedPoint)];
+        if (target.beat != current.beat || target.value != current.value) {
+            view.draggedPoint = static_cast<std::ptrdiff_t>(
+                movePlotPoint(list, static_cast<std::size_t>(view.draggedPoint), target.beat, target.value));
+            markChanged(demo);
+        }
+        return;
+    }
+    if (!hovered) return;
+    const std::optional<std::size_t> picked = pickPlotPoint(list, frame, io.MousePos.x, io.MousePos.y);
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+        demo.cameraControlEvent = nullptr;
+        if (picked) {
+            view.draggedKey = key;
+            view.draggedPoint = static_cast<std::ptrdiff_t>(*picked);
+            view.grabbedBeat = list.points[*picked].beat;
+            view.grabbedValue = list.points[*picked].value;
+        } else {
+            seek(event.startBeat + (event.endBeat - event.startBeat) * (io.MousePos.x - frame.left) / frame.width);
+        }
+    }
+    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !picked) {
+        const ControlPoint point = plotPointAt(frame, io.MousePos.x, io.MousePos.y, snap);
+        addPlotPoint(list, point.beat, point.value);
+        markChanged(demo);
+    }
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && picked) {
+        removeTablePoint(list, *picked);
+        markChanged(demo);
+    }
+}
+
+void drawCurve(EditorState& state, Demo& demo, Event& event, ControlPointList& list, const VariableRow& row,
+               bool editable, PanelFrame& panel) {
+    const UniformDef& uniform = *row.uniform;
+    std::array<float, PlotSamples> samples{};
+    const float span = event.endBeat - event.startBeat;
+    for (int i = 0; i < PlotSamples; ++i)
+        samples[i] = event.valueAt(list, event.startBeat + span * static_cast<float>(i) / (PlotSamples - 1));
+    const ImVec2 size(std::max(panel.sliderWidth, 1.0f), PlotHeight);
+    // The plot only draws; a button under it owns the mouse, so pressing on the plot edits the
+    // curve instead of moving the window.
+    const ImVec2 at = ImGui::GetCursorPos();
+    ImGui::InvisibleButton("##plotarea", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    const bool hovered = ImGui::IsItemHovered();
+    ImGui::SetCursorPos(at);
+    ImGui::PlotLines("##plot", samples.data(), PlotSamples, 0, nullptr, uniform.minValue, uniform.maxValue, size);
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const PlotFrame frame{min.x, min.y, max.x - min.x, max.y - min.y, span, uniform.minValue, uniform.maxValue};
+    if (!panel.anyPlot) {
+        panel.anyPlot = true;
+        panel.firstPlotTop = min.y;
+        panel.plotLeft = min.x;
+        panel.plotWidth = frame.width;
+    }
+    if (editable) editPlot(state, demo, event, list, row.key, frame, hovered);
+
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    for (const ControlPoint& point : list.points) {
+        const float x = plotX(frame, point.beat);
+        draw->AddLine(ImVec2(x, min.y), ImVec2(x, max.y), PointLineColour);
+        const float y = std::clamp(plotY(frame, point.value), min.y, max.y);
+        draw->AddCircleFilled(ImVec2(x, y), 3.0f, PointMarkColour);
+    }
+}
+
+void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const VariableRow& row, PanelFrame& panel) {
+    EventManagerState& view = state.eventManager;
+    const UniformDef& uniform = *row.uniform;
+    const bool groupRow = row.member != &event;
+    const float beat = currentBeat();
+    ImGui::PushID(r);
+    bool overridden = isOverridden(event, row);
+    if (groupRow) {
+        if (ImGui::Checkbox("##override1", &overridden)) {
+            setOverride(event, row, overridden);
+            markChanged(demo);
+        }
+        ImGui::SameLine();
+    }
+    const bool disabled = groupRow && !overridden;
+    ImGui::BeginDisabled(disabled);
+    ControlPointList& list = rowList(event, row);
+    if (!groupRow && list.points.empty()) setConstantVariable(event, row.key, uniform.defaultValue);
+
+    const bool marked = view.keyframeSet.count(row.key) && view.keyframeSet.at(row.key);
+    const bool curve = list.points.size() >= 2;
+    const std::string label = row.key + (marked ? " [K]" : "") + "###variable";
+    const ImVec2 size(groupRow ? 125.0f : 150.0f, curve ? PlotHeight : 20.0f);
+    if (ImGui::Selectable(label.c_str(), r == state.selections.selectedVariableIndex, 0, size)) {
+        if (ImGui::GetIO().KeyShift) view.keyframeSet[row.key] = !marked;
+        else selectValueRow(state, r, row, !disabled);
+    }
+
+    if (!curve) {
+        if (marked) {
+            ImGui::SameLine(ValueColumnX);
+            ImGui::Text("%.3f", event.valueAt(list, beat));
+        } else {
+            ImGui::SameLine(AutomateColumnX);
+            if (ImGui::Button("Automate")) {
+                automate(list, beat - event.startBeat, uniform.defaultValue);
+                selectValueRow(state, r, row, !disabled);
+                markChanged(demo);
+            }
+        }
+        ImGui::SameLine(WidgetColumnX);
+        ImGui::SetNextItemWidth(panel.sliderWidth);
+        float value = constantValue(list);
+        if (ImGui::SliderFloat("##Value1", &value, uniform.minValue, uniform.maxValue, "%.3f")) {
+            setConstant(list, value);
+            markChanged(demo);
+        }
+    } else {
+        ImGui::SameLine(ValueColumnX);
+        ImGui::Text("%.3f", event.valueAt(list, beat));
+        ImGui::SameLine(WidgetColumnX);
+        drawCurve(state, demo, event, list, row, !disabled, panel);
+        if (marked) {
+            if (ControlPoint* point = pointAtOrBefore(list, beat - event.startBeat)) {
+                ImGui::SetCursorPosX(WidgetColumnX);
+                ImGui::SetNextItemWidth(panel.sliderWidth);
+                if (ImGui::SliderFloat("##ValueKF", &point->value, uniform.minValue, uniform.maxValue, "%.3f"))
+                    markChanged(demo);
+            }
+        }
+    }
+    ImGui::EndDisabled();
+    ImGui::PopID();
+}
+
+void drawTextRow(EditorState& state, Demo& demo, Event& event, int r, const VariableRow& row) {
+    Selections& s = state.selections;
+    const bool groupRow = row.member != &event;
+    ImGui::PushID("text");
+    ImGui::PushID(r);
+    bool overridden = isOverridden(event, row);
+    auto select = [&] {
+        s.selectedFontTexture = row.fontTexture;
+        s.selectedUniform = nullptr;
+        s.selectedVariableIndex = -1;
+        state.eventManager.selectedTextVariableName = row.key;
+        state.eventManager.selectionEditable = !groupRow || isOverridden(event, row);
+    };
+    if (groupRow) {
+        if (ImGui::Checkbox("##override2", &overridden)) {
+            setOverride(event, row, overridden);
+            markChanged(demo);
+            if (overridden) select();
+        }
+        ImGui::SameLine();
+    }
+    ImGui::BeginDisabled(groupRow && !overridden);
+    if (ImGui::Selectable(row.key.c_str(), s.selectedFontTexture == row.fontTexture &&
+                                               state.eventManager.selectedTextVariableName == row.key))
+        select();
+    ImGui::EndDisabled();
+    ImGui::PopID();
+    ImGui::PopID();
+}
+
+// Drops a selected uniform or font texture that no row shows any more (the program or the
+// effect changed since it was selected), so no table edits through a stale reference.
+void dropStaleSelection(Selections& s, const std::vector<VariableRow>& values, const std::vector<VariableRow>& texts) {
+    if (s.selectedVariableIndex >= static_cast<int>(values.size())) {
+        s.selectedVariableIndex = -1;
+        s.selectedUniform = nullptr;
+    }
+    if (s.selectedUniform && std::none_of(values.begin(), values.end(),
+                                          [&](const VariableRow& row) { return row.uniform == s.selectedUniform; }))
+        s.selectedUniform = nullptr;
+    if (s.selectedFontTexture &&
+        std::none_of(texts.begin(), texts.end(),
+                     [&](const VariableRow& row) { return row.fontTexture == s.selectedFontTexture; }))
+        s.selectedFontTexture = nullptr;
+}
+
+void drawCurrentBeatLine(const Event& event, const PanelFrame& panel) {
+    const float beat = currentBeat();
+    if (!panel.anyPlot || beat < event.startBeat || beat > event.endBeat) return;
+    const float span = event.endBeat - event.startBeat;
+    const float x = panel.plotLeft + (span != 0.0f ? (beat - event.startBeat) / span : 0.0f) * panel.plotWidth;
+    const float bottom = ImGui::GetCursorScreenPos().y - 2.0f;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(x, panel.firstPlotTop), ImVec2(x, bottom), IM_COL32_WHITE, 2.0f);
+}
+
+void drawTables(EditorState& state, Demo& demo, Event& event, const PanelFrame& panel) {
+    Selections& s = state.selections;
+    EventManagerState& view = state.eventManager;
+    if (!view.selectionEditable) return;
+    const float width = panel.anyPlot ? panel.plotWidth : panel.sliderWidth;
+    if (s.selectedUniform) {
+        if (ControlPointList* list = event.findVariable(view.selectedVariableName))
+            if (drawValueTable(*list, *s.selectedUniform, event, width, view.selectedVariableName)) markChanged(demo);
+    }
+    if (s.selectedFontTexture) {
+        if (ControlPointList* list = event.findVariable(view.selectedTextVariableName))
+            if (drawTextTable(state, *list, event, width, view.selectedTextVariableName)) markChanged(demo);
+    }
+}
+
+void drawRowSeekButtons(ControlPoint& point, const Event& event, const char* beatLabel, bool& changed) {
+    if (ImGui::Button("Go")) seek(event.startBeat + point.beat);
+    ImGui::SameLine();
+    if (floatField(beatLabel, &point.beat, 150)) changed = true;
+    ImGui::SameLine();
+    if (ImGui::Button("Current")) {
+        point.beat = currentBeat() - event.startBeat;
+        changed = true;
+    }
+}
+
+}  // namespace
+
+void drawVariablesPanel(EditorState& state, Demo& demo, Event& event, bool selectionChanged) {
+    Selections& s = state.selections;
+    ImGui::Text("%i variables", static_cast<int>(event.controlPoints.size()));
+    drawKeyframeTools(state, demo, event);
+    ImGui::Separator();
+    if (selectionChanged) clearVariableSelection(s);
+
+    PanelFrame panel;
+    panel.sliderWidth = ImGui::GetContentRegionAvail().x - WidgetColumnX;
+    const std::vector<VariableRow> values = valueRows(event);
+    ensureUniformConstants(event);
+    for (std::size_t r = 0; r < values.size(); ++r) drawValueRow(state, demo, event, static_cast<int>(r), values[r], panel);
+    const std::vector<VariableRow> texts = textRows(event);
+    for (std::size_t r = 0; r < texts.size(); ++r) drawTextRow(state, demo, event, static_cast<int>(r), texts[r]);
+    dropStaleSelection(s, values, texts);
+    drawCurrentBeatLine(event, panel);
+    drawTables(state, demo, event, panel);
+}
+
+bool drawValueTable(ControlPointList& list, const UniformDef& uniform, Event& event, float width,
+                    const std::string& name) {
+    if (list.points.size() < 2) return false;
+    bool changed = false;
+    ImGui::Separator();
+    ImGui::Text("%i control points (Beat & Value)", static_cast<int>(list.points.size()));
+    ImGui::SetNextItemWidth(100);
+    if (ImGui::BeginCombo("Mode", interpolationModeLabel(list.mode).c_str())) {
+        for (int32_t mode = 0; mode < static_cast<int32_t>(InterpolationModeLabels.size()); ++mode) {
+            if (ImGui::Selectable(InterpolationModeLabels[mode], list.mode == mode)) {
+                list.mode = mode;
+                changed = true;
+            }
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    if (ImGui::Checkbox("Repeat", &list.repeat)) changed = true;
+    ImGui::SameLine();
+    if (ImGui::Button("Sort")) {
+        sortByBeat(list);
+        changed = true;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Export")) exportControlPoints(list, name, false);
+    ImGui::SameLine();
+    if (ImGui::Button("Import")) {
+        importControlPoints(list, name, false);
+        changed = true;
+    }
+
+    std::ptrdiff_t deleted = -1;
+    for (std::size_t i = 0; i < list.points.size(); ++i) {
+        ControlPoint& point = list.points[i];
+        ImGui::PushID(static_cast<int>(i));
+        drawRowSeekButtons(point, event, "##Beat2", changed);
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(width - 150);
+        if (ImGui::SliderFloat("##Value2", &point.value, uniform.minValue, uniform.maxValue, "%.3f")) changed = true;
+        ImGui::SameLine();
+        if (ImGui::Button("Delete")) deleted = static_cast<std::ptrdiff_t>(i);
+        ImGui::PopID();
+    }
+    if (deleted >= 0) {
+        removeTablePoint(list, static_cast<std::size_t>(deleted));
+        changed = true;
+    }
+    if (ImGui::Button("Add##controlpoint")) {
+        list.points.push_back(ControlPoint{currentBeat() - event.startBeat, valueTableAddValue(list, uniform), {}});
+        changed = true;
+    }
+    return changed;
+}
+
+bool drawTextTable(EditorState& state, ControlPointList& list, Event& event, float width, const std::string& name) {
+    EventManagerState& view = state.eventManager;
+    bool changed = false;
+    ImGui::Separator();
+    ImGui::Text("%i control points (Beat & Text)", static_cast<int>(list.points.size()));
+    ImGui::SameLine();
+    if (ImGui::Button("Sort")) {
+        sortByBeat(list);
+        changed = true;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Export")) exportControlPoints(list, name, true);
+    ImGui::SameLine();
+    if (ImGui::Button("Import")) {
+        importControlPoints(list, name, true);
+        changed = true;
+    }
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(32);
+    ImGui::InputFloat("##multiplier", &view.beatMultiplier, 0.0f, 0.0f, "%.3f");
+    ImGui::SameLine();
+    if (ImGui::Button("*")) {
+        scaleBeats(list, view.beatMultiplier);
+        changed = true;
+    }
+    ImGui::SameLine();
+    // Dividing by zero would turn every beat into infinity and lose the timing for good.
+    if (ImGui::Button("/") && view.beatMultiplier != 0.0f) {
+        scaleBeats(list, 1.0f / view.beatMultiplier);
+        changed = true;
+    }
+
+    std::ptrdiff_t deleted = -1;
+    for (std::size_t i = 0; i < list.points.size(); ++i) {
+        ControlPoint& point = list.points[i];
+        ImGui::PushID(static_cast<int>(i));
+        drawRowSeekButtons(point, event, "##Beat3", changed);
+        ImGui::SameLine();
+        if (ImGui::InputTextMultiline("##currentvalue", &point.text, ImVec2(width - 150, 0))) {
+            if (point.text.size() > TextPointCapacity) point.text.resize(TextPointCapacity);
+            changed = true;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Delete")) deleted = static_cast<std::ptrdiff_t>(i);
+        ImGui::PopID();
+    }
+    if (deleted >= 0) {
+        list.points.erase(list.points.begin() + deleted);
+        changed = true;
+    }
+    if (ImGui::Button("Add##controlpoint")) {
+        list.points.push_back(ControlPoint{currentBeat() - event.startBeat, 0.0f, {}});
+        changed = true;
+    }
+    return changed;
+}
+
+void drawEventManager(EditorState& state, Demo& demo) {
+    Selections& s = state.selections;
+    // A selection that is no longer in the project (another project was loaded) is dropped.
+    if (s.selectedEvent && eventIndex(demo, s.selectedEvent) < 0) {
+        s.selectedEvent = nullptr;
+        clearVariableSelection(s);
+    }
+    const bool selectionChanged = drawEventList(state, demo);
+    ImGui::SameLine();
+    drawProperties(state, demo, selectionChanged);
+}
+
+}  // namespace velloran

@@ -1,0 +1,29 @@
+#pragma once
+// The Event Manager's view state, kept across frames in the editor state. The selected event
+// and variable themselves are shared selections (Selections in editor/EditorState.h).
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+namespace velloran {
+
+struct EventManagerState {
+    std::string eventFilter;  // "##eventfilter": at most 255 characters
+    // Variables marked for keyframe editing, by name only, so marks carry over to the
+    // same-named variables of the next event selected.
+    std::map<std::string, bool> keyframeSet;
+    bool selectionEditable = false;       // the selected variable's row is not disabled
+    std::string selectedVariableName;     // key of the selected value variable
+    std::string selectedTextVariableName; // key of the selected text variable
+    float beatMultiplier = 1.0f;          // the text table's "*" and "/"
+    float keyframeDestination = 0.0f;     // the keyframe tools' "Move" and "Shift"
+
+    // A control point being dragged on a curve plot: the row's key and the point's index.
+    std::string draggedKey;
+    std::ptrdiff_t draggedPoint = -1;
+    float grabbedBeat = 0.0f;   // where the point was when it was grabbed: the drag moves it by
+    float grabbedValue = 0.0f;  // the mouse's way, so a grab alone does not make it jump
+};
+
+}  // namespace velloran

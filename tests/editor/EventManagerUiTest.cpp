@@ -1,0 +1,265 @@
+// The Event Manager driven through UI frames on a copy of the showcase: selecting events,
+// automating a uniform and dragging its curve, marking keyframes, overriding a group member's
+// variable, CSV round trips of a value table and recording the free camera.
+
+#include <gtest/gtest.h>
+
+#include <SDL_scancode.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "app/Transport.h"
+#include "editor/EditorState.h"
+#include "editor/EventManager.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "project/ProjectFiles.h"
+#include "render/UniformDef.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TransportFakes.h"
+#include "tests/support/UiHarness.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+
+namespace velloran {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Title = "Event Manager";
+
+class EventManagerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
+        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        demo = loadJsonProject("content.dat.json");
+        shell().currentBeat = 0;
+        shell().loopEvent = nullptr;
+        setTransport(&transport);
+        transport.setTempo(&demo->tempo);
+        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        ui.setDraw([this] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1400, 1000));
+            ImGui::Begin(Title);
+            drawEventManager(state, *demo);
+            ImGui::End();
+        });
+        ui.frames(2);
+    }
+    void TearDown() override {
+        setProjectEditListener({});
+        setTransport(nullptr);
+        shell().loopEvent = nullptr;
+    }
+
+    Event& event(const char* name) {
+        for (auto& e : demo->events)
+            if (e->name == name) return *e;
+        ADD_FAILURE() << "no event " << name;
+        return *demo->events.front();
+    }
+
+    void select(const char* name) {
+        ui.clickText(name, Title);
+        ui.frame();
+        ASSERT_EQ(state.selections.selectedEvent, &event(name));
+    }
+
+    // The properties pane, where the variables are drawn.
+    ImGuiWindow* propertiesPane() const {
+        for (ImGuiWindow* w : ui.context()->Windows)
+            if (w->Active && std::strstr(w->Name, "Control points")) return w;
+        ADD_FAILURE() << "no properties pane";
+        return nullptr;
+    }
+
+    // Where a variable row's plot lies: right of the row's label at the widget column, as wide
+    // as the pane's remaining width, 64 high from the row's top.
+    ImRect plotOf(const char* key) {
+        const auto label = ui.findText(key, Title);
+        ImGuiWindow* pane = propertiesPane();
+        EXPECT_TRUE(label) << key;
+        if (!label || !pane) return ImRect();
+        const float left = pane->Pos.x + 234;
+        const float rowStart = pane->Pos.x + pane->WindowPadding.x;
+        const float width = pane->ContentRegionRect.Max.x - rowStart - 234;
+        return ImRect(left, label->Min.y - 1, left + width, label->Min.y - 1 + 64);
+    }
+
+    test::ScratchDir scratch;
+    std::unique_ptr<test::WorkingDirectory> inside;
+    std::unique_ptr<Demo> demo;
+    EditorState state;
+    test::FakeTicks ticks;
+    test::FakeMusic music;
+    Transport transport{shell(), ticks, music};
+    test::UiHarness ui;
+};
+
+TEST_F(EventManagerWindow, AutomatingAConstantThenDraggingItsPointOnThePlotChangesTheCurve) {
+    shell().currentBeat = 4;
+    select("burst_rings");
+    const auto hue = ui.findText("hue", Title);
+    ASSERT_TRUE(hue);
+    // The row's "Automate" button sits right of its label.
+    ui.click(ImVec2(propertiesPane()->Pos.x + 166 + 20, hue->GetCenter().y));
+    ui.frame();
+    ControlPointList& list = event("burst_rings").variable("hue");
+    ASSERT_EQ(list.points.size(), 2u);
+    EXPECT_FLOAT_EQ(list.points[1].beat, 4.0f);
+    EXPECT_FLOAT_EQ(list.points[1].value, 0.5f) << "the uniform's default";
+    EXPECT_EQ(state.selections.selectedUniform->name, "hue") << "Automate selects the row";
+
+    // The point at beat 4 of 8 and value 0.5 of 0..1 sits in the plot's middle; drag it to
+    // three quarters across and a quarter from the top.
+    const ImRect plot = plotOf("hue");
+    ui.moveMouse(ImVec2(plot.GetCenter().x + 2, plot.GetCenter().y + 2));
+    ui.mouseDown();
+    ui.frame();
+    EXPECT_NE(ui.activeId(), 0u) << "the plot holds the mouse, so the window does not move";
+    ui.mouseUp();
+    EXPECT_FLOAT_EQ(list.points[1].beat, 4.0f) << "grabbing a point without moving it leaves it";
+    EXPECT_FLOAT_EQ(list.points[1].value, 0.5f);
+    const uint64_t revision = demo->revision;
+    ui.drag(plot.GetCenter(), ImVec2(plot.Min.x + plot.GetWidth() * 0.75f, plot.Min.y + plot.GetHeight() * 0.25f));
+    ui.frame();
+    ASSERT_EQ(list.points.size(), 2u);
+    EXPECT_NEAR(list.points[1].beat, 6.0f, 0.1f);
+    EXPECT_NEAR(list.points[1].value, 0.75f, 0.05f);
+    EXPECT_NEAR(event("burst_rings").valueAt(list, 3.0f), 0.5f + 0.25f * 0.5f, 0.02f) << "the curve follows";
+    EXPECT_GT(demo->revision, revision);
+    EXPECT_FLOAT_EQ(shell().currentBeat, 4.0f) << "grabbing a point does not seek";
+
+    // A double click on empty plot space adds a point there; a right click deletes it again.
+    const ImVec2 empty(plot.Min.x + plot.GetWidth() * 0.25f, plot.Min.y + plot.GetHeight() * 0.75f);
+    ui.click(empty);
+    ui.click(empty);
+    ASSERT_EQ(list.points.size(), 3u);
+    EXPECT_NEAR(list.points[1].beat, 2.0f, 0.1f);
+    EXPECT_NEAR(list.points[1].value, 0.25f, 0.05f);
+    ui.click(empty, 1);
+    EXPECT_EQ(list.points.size(), 2u);
+
+    // A click away from the points seeks to that beat.
+    ui.click(ImVec2(plot.Min.x + plot.GetWidth() * 0.5f, plot.Min.y + 2));
+    EXPECT_NEAR(shell().currentBeat, 4.0f, 0.1f);
+}
+
+TEST_F(EventManagerWindow, ShiftClickMarksForKeyframingAndAPlainClickSelects) {
+    select("backdrop");
+    ui.setModifiers(false, true);
+    ui.clickText("hue", Title);
+    ui.setModifiers(false, false);
+    ui.frame();
+    EXPECT_TRUE(state.eventManager.keyframeSet["hue"]);
+    EXPECT_EQ(state.selections.selectedVariableIndex, -1) << "a shift-click only marks";
+    EXPECT_TRUE(ui.findText("hue [K]", Title));
+    EXPECT_TRUE(ui.findText("Keyframe", Title));
+
+    ui.clickText("flash", Title);
+    ui.frame();
+    EXPECT_EQ(state.selections.selectedVariableIndex, 1);
+    ASSERT_NE(state.selections.selectedUniform, nullptr);
+    EXPECT_EQ(state.selections.selectedUniform->name, "flash");
+    EXPECT_TRUE(ui.findText("5 control points (Beat & Value)", Title)) << "the value table of the selection";
+
+    // "Add" keys every marked variable at the current beat.
+    shell().currentBeat = 8;
+    ui.frame();
+    ui.clickText("Add", Title);
+    const ControlPointList& hue = event("backdrop").variable("hue");
+    ASSERT_EQ(hue.points.size(), 5u);
+    EXPECT_FLOAT_EQ(hue.points[1].beat, 8.0f) << "added in beat order";
+}
+
+TEST_F(EventManagerWindow, OverridingAGroupMembersVariableCopiesItIntoTheGroupEvent) {
+    select("burst_cyan");
+    const auto amount = ui.findText("burst_rings.amount", Title);
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(event("burst_cyan").findVariable("burst_rings.amount"), nullptr);
+    ui.click(ImVec2(amount->Min.x - 20, amount->GetCenter().y));  // its "##override1" box
+    ui.frame();
+    const ControlPointList* copy = event("burst_cyan").findVariable("burst_rings.amount");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->points.size(), 3u) << "the member's own three points";
+    EXPECT_EQ(copy->mode, LastValue + 1);
+
+    // Unticking erases the override; the member keeps its own.
+    ui.click(ImVec2(ui.findText("burst_rings.amount", Title)->Min.x - 20, ui.textCentre("burst_rings.amount", Title).y));
+    EXPECT_EQ(event("burst_cyan").findVariable("burst_rings.amount"), nullptr);
+    EXPECT_EQ(event("burst_rings").variable("amount").points.size(), 3u);
+}
+
+TEST_F(EventManagerWindow, AValueTableExportedToCsvImportsBack) {
+    select("backdrop");
+    ui.clickText("warp", Title);
+    ui.frame();
+    ui.clickText("Export", Title);
+    ASSERT_TRUE(fs::exists("resources/warp.csv"));
+
+    ControlPointList& warp = event("backdrop").variable("warp");
+    const std::vector<ControlPoint> before = warp.points;
+    warp.points.resize(2);
+    warp.points[1].value = 0.0f;
+    ui.frame();
+    ui.clickText("Import", Title);
+    ASSERT_EQ(warp.points.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_FLOAT_EQ(warp.points[i].beat, before[i].beat) << i;
+        EXPECT_FLOAT_EQ(warp.points[i].value, before[i].value) << i;
+    }
+    EXPECT_EQ(warp.mode, Smooth) << "the mode stays";
+}
+
+TEST_F(EventManagerWindow, CameraRecordingWritesTheFreeCameraIntoThePoints) {
+    shell().currentBeat = 29;  // cube starts at 24: relative 5, so the points at relative 4
+    select("cube");
+    ui.clickText("WSAD Camera Control", Title);
+    EXPECT_EQ(demo->cameraControlEvent, &event("cube"));
+    EXPECT_NEAR(state.camera.position.y, 1.0833f - 0.0792f, 0.01f) << "the camera jumped to the recorded path";
+
+    state.camera.position = {5, 6, 7};
+    state.camera.rotation = {0, 0, 0};
+    ui.frame();
+    const Event& cube = event("cube");
+    EXPECT_FLOAT_EQ(cube.controlPoints.at("camera_position_x").points[2].value, 5.0f);
+    EXPECT_FLOAT_EQ(cube.controlPoints.at("camera_position_z").points[2].value, 7.0f);
+    EXPECT_FLOAT_EQ(cube.controlPoints.at("camera_position_x").points[3].value, 0.5072f) << "later points stay";
+
+    ui.clickText("WSAD Camera Control", Title);
+    EXPECT_EQ(demo->cameraControlEvent, nullptr);
+}
+
+TEST_F(EventManagerWindow, TheListFiltersLoopsAndDeletes) {
+    EXPECT_TRUE(ui.findText("10 Events", Title));
+    ui.click(ImVec2(ui.textCentre("Filter Events", Title)));
+    ui.typeText("text");
+    ui.frame();
+    EXPECT_TRUE(ui.findText("intro_text", Title));
+    EXPECT_FALSE(ui.findText("backdrop", Title));
+    ui.clickText("Show All", Title);
+    ui.frame();
+    EXPECT_TRUE(ui.findText("backdrop", Title));
+
+    select("burst_rings");
+    ui.clickText("Loop", Title);
+    EXPECT_EQ(shell().loopEvent, &event("burst_rings"));
+    ui.frame();
+    EXPECT_TRUE(ui.findText("Stop burst_rings", Title));
+
+    ui.clickText("Delete", Title);
+    EXPECT_EQ(demo->events.size(), 9u);
+    EXPECT_EQ(shell().loopEvent, nullptr) << "the loop left with the event";
+    EXPECT_EQ(state.selections.selectedEvent, nullptr);
+    EXPECT_TRUE(demo->eventGroups[0]->events.size() == 1u) << "and its group membership";
+    ui.frame();
+    EXPECT_TRUE(ui.findText("Loop", Title));
+}
+
+}  // namespace
+}  // namespace velloran
