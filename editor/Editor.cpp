@@ -10,6 +10,7 @@
 #include "editor/BpmTapWindow.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
+#include "editor/EffectManager.h"
 #include "editor/EventGroupManager.h"
 #include "editor/FrameExport.h"
 #include "editor/MainMenu.h"
@@ -61,6 +62,7 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::Viewport: drawViewportWindow(state, demo); break;
         case ToolWindow::BpmTap: drawBpmTapWindow(state.bpmTap); break;
         case ToolWindow::EventGroupManager: drawEventGroupManager(state, demo); break;
+        case ToolWindow::EffectManager: drawEffectManager(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }
