@@ -14,6 +14,7 @@
 #include "editor/EventGroupManager.h"
 #include "editor/FrameExport.h"
 #include "editor/MainMenu.h"
+#include "editor/ResourceManagers.h"
 #include "editor/TimelineView.h"
 #include "editor/TransportRow.h"
 #include "editor/ViewportWindow.h"
@@ -63,6 +64,11 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::BpmTap: drawBpmTapWindow(state.bpmTap); break;
         case ToolWindow::EventGroupManager: drawEventGroupManager(state, demo); break;
         case ToolWindow::EffectManager: drawEffectManager(state, demo); break;
+        case ToolWindow::DataManager: drawDataManager(state, demo); break;
+        case ToolWindow::TextureManager: drawTextureManager(state, demo); break;
+        case ToolWindow::SampleManager: drawSampleManager(state, demo); break;
+        case ToolWindow::FontManager: drawFontManager(state, demo); break;
+        case ToolWindow::SceneManager: drawSceneManager(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }
