@@ -10,10 +10,12 @@
 #include "editor/BpmTapWindow.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
+#include "editor/EffectManager.h"
 #include "editor/EventGroupManager.h"
 #include "editor/EventManager.h"
 #include "editor/FrameExport.h"
 #include "editor/MainMenu.h"
+#include "editor/ResourceManagers.h"
 #include "editor/TimelineView.h"
 #include "editor/TransportRow.h"
 #include "editor/ViewportWindow.h"
@@ -63,6 +65,12 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::BpmTap: drawBpmTapWindow(state.bpmTap); break;
         case ToolWindow::EventGroupManager: drawEventGroupManager(state, demo); break;
         case ToolWindow::EventManager: drawEventManager(state, demo); break;
+        case ToolWindow::EffectManager: drawEffectManager(state, demo); break;
+        case ToolWindow::DataManager: drawDataManager(state, demo); break;
+        case ToolWindow::TextureManager: drawTextureManager(state, demo); break;
+        case ToolWindow::SampleManager: drawSampleManager(state, demo); break;
+        case ToolWindow::FontManager: drawFontManager(state, demo); break;
+        case ToolWindow::SceneManager: drawSceneManager(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }

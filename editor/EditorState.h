@@ -98,6 +98,36 @@ struct Selections {
     Node* selectedNode = nullptr;
 };
 
+// The Effect Manager's and the resource managers' view state: filters, dialog fields, pending
+// dialogs and the choices of the "add" combos. Object pointers here are checked against the
+// current project before every use, so a removal or a load never leaves one dangling.
+struct ManagerWindowsState {
+    // Effect Manager.
+    std::string effectFilter;
+    std::string newEventName;            // "Create Effect Event" dialog
+    bool createEffectEventRequested = false;
+    Texture* textureToAdd = nullptr;
+    FontTexture* fontTextureToAdd = nullptr;
+    Effect* effectToAdd = nullptr;
+
+    // The file picker shared by every manager.
+    std::string pickedFileName;
+    std::string pickerRequested;         // title of the picker to open next, empty for none
+
+    // Sample Manager.
+    std::string newSampleEventName;
+    bool createSampleEventRequested = false;
+
+    // Font Manager.
+    int newFontSize = 12;
+    std::string newFontTextureName;
+    int newFontTextureWidth = 320;
+    int newFontTextureHeight = 240;
+    bool newFontTextureRequested = false;
+    FontTexture* selectedFontTexture = nullptr;
+    std::string fontTexturePreviewText;
+};
+
 // The Event Group Manager's pending dialog.
 struct GroupWindowState {
     std::string newGroupEventName;     // "Event name" of the "Add as Event" dialog
@@ -121,6 +151,7 @@ struct EditorState {
     Selections selections;
     GroupWindowState groupWindow;
     EventManagerState eventManager;
+    ManagerWindowsState managers;
 };
 
 EditorState& editorState();

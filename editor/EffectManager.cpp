@@ -1,0 +1,283 @@
+#include "editor/EffectManager.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/Status.h"
+#include "editor/EditorState.h"
+#include "editor/EffectCommands.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "render/Effect.h"
+#include "render/FontTexture.h"
+#include "render/Scene.h"
+#include "render/ShaderProgram.h"
+#include "render/Texture.h"
+
+namespace velloran {
+
+namespace {
+
+constexpr const char* CreateEventTitle = "Create Effect Event";
+const ImVec2 ThumbnailSize(96, 54);
+
+const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
+
+ImTextureID textureId(uint32_t name) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(name)); }
+
+void thumbnail(uint32_t glTexture) {
+    ImGui::Image(textureId(glTexture), ThumbnailSize, ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+}
+
+// What a row's buttons asked for; applied after the list is drawn so the loop never sees a
+// list that changed under it.
+struct RowAction {
+    std::size_t remove = SIZE_MAX;
+    std::size_t swapA = SIZE_MAX, swapB = SIZE_MAX;
+};
+
+void upDownDelete(RowAction& action, std::size_t i, std::size_t count) {
+    if (ImGui::Button("Delete")) action.remove = i;
+    if (i > 0) {
+        ImGui::SameLine();
+        if (ImGui::Button("Up")) action.swapA = i - 1, action.swapB = i;
+    }
+    if (i + 1 < count) {
+        ImGui::SameLine();
+        if (ImGui::Button("Down")) action.swapA = i, action.swapB = i + 1;
+    }
+}
+
+void applySwap(Demo& demo, Effect& effect, EffectList list, const RowAction& action) {
+    if (action.swapA != SIZE_MAX) swapEffectListEntries(demo, effect, list, action.swapA, action.swapB);
+}
+
+void drawCreateEventModal(ManagerWindowsState& m, Demo& demo, Effect* effect) {
+    if (m.createEffectEventRequested) {
+        ImGui::OpenPopup(CreateEventTitle);
+        m.createEffectEventRequested = false;
+    }
+    if (!ImGui::BeginPopupModal(CreateEventTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::InputText("Name", &m.newEventName);
+    if (ImGui::Button("OK", ImVec2(120, 0))) {
+        if (effect) addEffectEvent(demo, *effect, m.newEventName);
+        m.newEventName.clear();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SetItemDefaultFocus();
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel", ImVec2(120, 0))) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
+void drawSelectables(EditorState& state, Demo& demo) {
+    Selections& s = state.selections;
+    ImGui::BeginChild("Selectables", ImVec2(150, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
+    for (std::size_t i = 0; i < demo.effects.size(); ++i) {
+        Effect* effect = demo.effects[i].get();
+        if (!effectMatchesFilter(effect->name, state.managers.effectFilter)) continue;
+        const int index = static_cast<int>(i);
+        bool marked = effect == s.selectedEffect || index == s.requestedEffectIndex;
+        ImGui::PushID(index);
+        if (ImGui::Selectable(effect->name.c_str(), &marked)) marked = true;
+        ImGui::PopID();
+        if (marked) s.selectedEffect = effect;
+    }
+    s.requestedEffectIndex = -1;
+    ImGui::EndChild();
+}
+
+void drawShaderChoice(EditorState& state, Demo& demo, Effect& effect) {
+    const char* preview = effect.program ? effect.program->fragmentFilename.c_str() : "<no shader selected>";
+    if (ImGui::BeginCombo("Shader", preview)) {
+        for (std::size_t i = 0; i < demo.shaders.size(); ++i) {
+            ShaderProgram* program = demo.shaders[i].get();
+            const bool current = program == effect.program;
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(program->fragmentFilename.c_str(), current)) setEffectProgram(demo, effect, program);
+            if (current) ImGui::SetItemDefaultFocus();
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Edit")) requestProgramEdit(demo, effect, state);
+    ImGui::Separator();
+}
+
+void drawTextures(ManagerWindowsState& m, Demo& demo, Effect& effect) {
+    ImGui::Text("%d Texture%s", static_cast<int>(effect.textures.size()), plural(effect.textures.size()));
+    RowAction action;
+    for (std::size_t i = 0; i < effect.textures.size(); ++i) {
+        const Texture* texture = effect.textures[i];
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::Text("ID %d", static_cast<int>(texture->glTexture));
+        ImGui::SameLine();
+        thumbnail(texture->glTexture);
+        ImGui::SameLine();
+        upDownDelete(action, i, effect.textures.size());
+        ImGui::PopID();
+    }
+    // A texture that failed to decode (GL name 0) goes as well: nothing else could remove it.
+    if (action.remove != SIZE_MAX) removeEffectTexture(demo, effect, effect.textures[action.remove]);
+    else applySwap(demo, effect, EffectList::Textures, action);
+
+    if (ImGui::BeginCombo("##texture", m.textureToAdd ? m.textureToAdd->name.c_str() : "Add Texture...")) {
+        for (std::size_t i = 0; i < demo.textures.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(demo.textures[i]->name.c_str(), demo.textures[i].get() == m.textureToAdd))
+                m.textureToAdd = demo.textures[i].get();
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    if (m.textureToAdd) {
+        ImGui::SameLine();
+        if (ImGui::Button("Add##texture")) {
+            addEffectTexture(demo, effect, m.textureToAdd);
+            m.textureToAdd = nullptr;
+        }
+    }
+    ImGui::Separator();
+}
+
+void drawFontTextures(ManagerWindowsState& m, Demo& demo, Effect& effect) {
+    ImGui::Text("%d Font Texture%s", static_cast<int>(effect.fontTextures.size()), plural(effect.fontTextures.size()));
+    RowAction action;
+    for (std::size_t i = 0; i < effect.fontTextures.size(); ++i) {
+        const FontTexture* fontTexture = effect.fontTextures[i];
+        ImGui::PushID(static_cast<int>(i));
+        thumbnail(fontTexture->glTexture);
+        ImGui::SameLine();
+        upDownDelete(action, i, effect.fontTextures.size());
+        ImGui::SameLine();
+        ImGui::TextUnformatted(fontTexture->name.c_str());
+        ImGui::PopID();
+    }
+    if (action.remove != SIZE_MAX) removeEffectFontTexture(demo, effect, effect.fontTextures[action.remove]);
+    else applySwap(demo, effect, EffectList::FontTextures, action);
+
+    const char* preview = m.fontTextureToAdd ? m.fontTextureToAdd->name.c_str() : "Add Font Texture...";
+    if (ImGui::BeginCombo("##add_font_texture", preview)) {
+        for (std::size_t i = 0; i < demo.fontTextures.size(); ++i) {
+            FontTexture* candidate = demo.fontTextures[i].get();
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(candidate->name.c_str(), candidate == m.fontTextureToAdd)) m.fontTextureToAdd = candidate;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    if (m.fontTextureToAdd) {
+        ImGui::SameLine();
+        if (ImGui::Button("Add##font_texture")) {
+            addEffectFontTexture(demo, effect, m.fontTextureToAdd);
+            m.fontTextureToAdd = nullptr;
+        }
+    }
+    ImGui::Separator();
+}
+
+void drawInputEffects(EditorState& state, Demo& demo, Effect& effect) {
+    ManagerWindowsState& m = state.managers;
+    ImGui::Text("%d Effect%s", static_cast<int>(effect.inputEffects.size()), plural(effect.inputEffects.size()));
+    RowAction action;
+    Effect* clicked = nullptr;
+    for (std::size_t i = 0; i < effect.inputEffects.size(); ++i) {
+        Effect* input = effect.inputEffects[i];
+        ImGui::PushID(static_cast<int>(i));
+        upDownDelete(action, i, effect.inputEffects.size());
+        ImGui::SameLine();
+        if (ImGui::Selectable(input->name.c_str())) clicked = input;
+        ImGui::PopID();
+    }
+    if (action.remove != SIZE_MAX) removeInputEffect(demo, effect, effect.inputEffects[action.remove]);
+    else applySwap(demo, effect, EffectList::InputEffects, action);
+
+    if (ImGui::BeginCombo("##effect", m.effectToAdd ? m.effectToAdd->name.c_str() : "Add Effect...")) {
+        for (std::size_t i = 0; i < demo.effects.size(); ++i) {
+            Effect* candidate = demo.effects[i].get();
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(candidate->name.c_str(), candidate == m.effectToAdd)) m.effectToAdd = candidate;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    if (m.effectToAdd) {
+        ImGui::SameLine();
+        if (ImGui::Button("Add##effect")) {
+            if (auto refusal = addInputEffect(demo, effect, m.effectToAdd)) setStatus(*refusal);
+            m.effectToAdd = nullptr;
+        }
+    }
+    // Selecting another effect last, so the rest of this frame still shows the one drawn.
+    if (clicked) state.selections.selectedEffect = clicked;
+}
+
+void drawSceneChoice(Demo& demo, Effect& effect) {
+    if (!ImGui::BeginCombo("Scene", effect.scene ? effect.scene->name.c_str() : "<no Scene>")) return;
+    if (ImGui::Selectable("<none>", effect.scene == nullptr)) setEffectScene(demo, effect, nullptr);
+    for (std::size_t i = 0; i < demo.scenes.size(); ++i) {
+        Scene* scene = demo.scenes[i].get();
+        const bool current = scene == effect.scene;
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Selectable(scene->name.c_str(), current)) setEffectScene(demo, effect, scene);
+        if (current) ImGui::SetItemDefaultFocus();
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+}
+
+void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
+    std::string name = effect.name;
+    if (ImGui::InputText("Name", &name)) renameEffect(demo, effect, name);
+
+    if (ImGui::Button("Create Effect Event...")) state.managers.createEffectEventRequested = true;
+    ImGui::Separator();
+
+    drawShaderChoice(state, demo, effect);
+    if (ImGui::Checkbox("Input from self (feedback loop)", &effect.feedback)) markChanged(demo);
+    ImGui::Separator();
+
+    drawTextures(state.managers, demo, effect);
+    drawFontTextures(state.managers, demo, effect);
+    drawInputEffects(state, demo, effect);
+    if (ImGui::Checkbox("Add entire screen as texture", &effect.screenTexture)) markChanged(demo);
+    ImGui::Separator();
+    drawSceneChoice(demo, effect);
+}
+
+}  // namespace
+
+void drawEffectManager(EditorState& state, Demo& demo) {
+    dropStaleEffectManagerChoices(demo, state);
+    Selections& s = state.selections;
+    ManagerWindowsState& m = state.managers;
+
+    if (ImGui::Button("Delete")) deleteSelectedEffect(demo, s);
+    ImGui::SameLine();
+    ImGui::Text("%d Effect%s", static_cast<int>(demo.effects.size()), plural(demo.effects.size()));
+    ImGui::SameLine();
+    if (ImGui::Button("New")) addUntitledEffect(demo);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(150);
+    ImGui::InputTextWithHint("##effectfilter", "Filter Effects", &m.effectFilter);
+    ImGui::SameLine();
+    if (ImGui::Button("Show All")) m.effectFilter.clear();
+    drawCreateEventModal(m, demo, s.selectedEffect);
+
+    drawSelectables(state, demo);
+    ImGui::SameLine();
+    ImGui::BeginChild("Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
+    if (s.selectedEffect) {
+        // The scope keeps the inspector's widget ids apart from those of other effects.
+        ImGui::PushID(s.selectedEffect);
+        drawInspector(state, demo, *s.selectedEffect);
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace velloran

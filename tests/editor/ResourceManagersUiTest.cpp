@@ -1,0 +1,163 @@
+// The resource managers driven through UI frames on the showcase: importing through the file
+// picker, font textures, the Scene Manager's New and its camera link.
+
+#include <SDL_image.h>
+
+#include "app/Status.h"
+#include "audio/AudioSample.h"
+#include "editor/ResourceManagers.h"
+#include "persistence/Data.h"
+#include "render/Font.h"
+#include "render/FontTexture.h"
+#include "render/Model.h"
+#include "render/Scene.h"
+#include "render/Surface.h"
+#include "render/Texture.h"
+#include "tests/editor/ManagerUiFixture.h"
+#include "timeline/Event.h"
+
+namespace velloran {
+namespace {
+
+class ManagerWindow : public test::ManagerUiFixture {
+protected:
+    void press(const char* text, const char* window = nullptr) {
+        ui.clickText(text, window ? window : title);
+        ui.frames(2);
+    }
+    // Opens the picker with its import button, clicks `file` in its list and accepts it.
+    void pick(const char* importButton, const char* pickerTitle, const char* file) {
+        press(importButton);
+        ASSERT_TRUE(ui.findText(file, pickerTitle)) << file;
+        ui.clickText(file, pickerTitle);
+        ui.frames(2);
+        EXPECT_EQ(state.managers.pickedFileName, file);
+        press("OK", pickerTitle);
+    }
+};
+
+TEST_F(ManagerWindow, TheTextureManagerImportsAnImageThroughThePicker) {
+    open("Texture Manager", [](EditorState& s, Demo& d) { drawTextureManager(s, d); });
+    SurfacePtr image = makeRgbaSurface(8, 4);
+    ASSERT_EQ(IMG_SavePNG(image.get(), "resources/wide.png"), 0);
+    std::filesystem::create_directory("resources/folder.png");
+    press("Import image...");
+    EXPECT_FALSE(ui.findText("folder.png", "Import image file")) << "directories are not listed";
+    EXPECT_FALSE(ui.findText("hit.wav", "Import image file")) << "only images are listed";
+    ui.clickText("wide.png", "Import image file");
+    ui.frames(2);
+    press("OK", "Import image file");
+    ASSERT_EQ(demo->textures.size(), 1u);
+    EXPECT_EQ(demo->textures[0]->name, "resources/wide.png");
+    EXPECT_EQ(demo->textures[0]->width, 8);
+    EXPECT_FALSE(ui.findText("Filename")) << "the picker closed";
+
+    press("resources/wide.png");
+    EXPECT_TRUE(ui.findText("Dimensions: 8 x 4", title));
+    press("Delete");
+    EXPECT_TRUE(demo->textures.empty());
+}
+
+TEST_F(ManagerWindow, ThePickerRefusesNamesOutsideResourcesAndIgnoresAnEmptyName) {
+    open("Data Manager", [](EditorState& s, Demo& d) { drawDataManager(s, d); });
+    press("Import Data...");
+    press("OK", "Import Data");
+    EXPECT_TRUE(ui.findText("Filename")) << "OK with no name does nothing";
+    const ImVec2 field = ui.textCentre("Filename", "Import Data");
+    typeInto(ImVec2(field.x - 100, field.y), "../content.dat.json");
+    press("OK", "Import Data");
+    EXPECT_TRUE(demo->datas.empty());
+    EXPECT_NE(currentStatus().find("inside"), std::string::npos) << currentStatus();
+    typeInto(ImVec2(field.x - 100, field.y), "box.frag");
+    press("OK", "Import Data");
+    ASSERT_EQ(demo->datas.size(), 1u);
+    EXPECT_EQ(demo->datas[0]->name, "resources/box.frag");
+}
+
+TEST_F(ManagerWindow, TheSampleManagerImportsAndPlacesASample) {
+    open("Sample Manager", [](EditorState& s, Demo& d) { drawSampleManager(s, d); });
+    test::writeFile("resources/b.WAV", test::readFile("resources/hit.wav"));
+    pick("Import Sample...", "Import Sample", "b.WAV");
+    ASSERT_EQ(demo->audioSamples.size(), 2u);
+    EXPECT_EQ(demo->audioSamples[1]->name, "resources/b.WAV");
+
+    state.selections.requestedSampleIndex = 1;
+    ui.frames(2);
+    EXPECT_EQ(state.selections.selectedSampleIndex, 1);
+    EXPECT_EQ(state.selections.requestedSampleIndex, -1);
+    const std::size_t events = demo->events.size();
+    press("Create Audio Sample Event...");
+    const ImVec2 label = ui.textCentre("Event name", "Create Audio Sample Event");
+    typeInto(ImVec2(label.x - 100, label.y), "knock");
+    press("OK", "Create Audio Sample Event");
+    ASSERT_EQ(demo->events.size(), events + 1);
+    EXPECT_EQ(demo->events.back()->name, "knock");
+    EXPECT_EQ(demo->events.back()->audioSample, demo->audioSamples[1].get());
+}
+
+TEST_F(ManagerWindow, FontTexturesAreCreatedAnimatedResizedAndCopied) {
+    open("Font Manager", [](EditorState& s, Demo& d) { drawFontManager(s, d); });
+    pick("Import new Font...", "Import Font file", "DejaVuSans-Bold.ttf");
+    ASSERT_EQ(demo->fonts.size(), 2u);
+    EXPECT_EQ(demo->fonts[1]->pointSize, 12);
+
+    press("resources/DejaVuSans-Bold.ttf (12 pt)");
+    press("Create Font Texture...");
+    const ImVec2 name = ui.textCentre("Name", "New Font Texture");
+    typeInto(ImVec2(name.x - 100, name.y), "caption");
+    press("Create", "New Font Texture");
+    ASSERT_EQ(demo->fontTextures.size(), 2u);
+    FontTexture& caption = *demo->fontTextures[1];
+    EXPECT_EQ(caption.font, demo->fonts[1].get());
+    EXPECT_EQ(caption.width, 320);
+
+    press("caption");
+    const ImVec2 preview = ui.textCentre("Copy metrics to clipboard", title);
+    typeInto(ImVec2(preview.x, preview.y - 40), "Hi");
+    EXPECT_EQ(caption.currentText, "Hi");
+
+    press("Animated");
+    EXPECT_EQ(caption.charsPerBeat, 1);
+    EXPECT_TRUE(ui.findText("Characters per Beat", title));
+
+    // Drag the width slider to its left end: the smallest canvas, with the same text.
+    const auto width = ui.findText("width", title);
+    ASSERT_TRUE(width);
+    ui.drag(ImVec2(width->Min.x - 40, width->GetCenter().y), ImVec2(width->Min.x - 400, width->GetCenter().y));
+    ui.frames(2);
+    EXPECT_EQ(caption.width, 64);
+    EXPECT_EQ(caption.currentText, "Hi");
+
+    press("Copy metrics to clipboard");
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), caption.font->metricsGlsl("Hi", 64, 240));
+}
+
+TEST_F(ManagerWindow, TheSceneManagerMakesAndLinksScenesAndLoadsModels) {
+    open("Scene Manager", [](EditorState& s, Demo& d) { drawSceneManager(s, d); });
+    press("cube_scene");
+    EXPECT_FALSE(ui.findText("Delete", title)) << "an effect draws cube_scene";
+    press("New");
+    ASSERT_EQ(demo->scenes.size(), 2u);
+    Scene& added = *demo->scenes[1];
+    EXPECT_EQ(added.name, "untitled scene");
+    ASSERT_TRUE(added.camera);
+    EXPECT_FLOAT_EQ(added.camera->aspect, 640.0f / 360.0f);
+
+    press("untitled scene");
+    ui.clickText("<none>", title);  // the "Linked to Scene" combo
+    ui.frames(2);
+    ui.clickText("cube_scene", "##Combo_00");
+    ui.frames(2);
+    EXPECT_EQ(added.camera_scene, demo->scenes[0].get());
+    EXPECT_TRUE(ui.findText("Delete", title)) << "no effect draws the new scene";
+
+    press("Models");
+    pick("Load model", "Load model file", "Box.gltf");
+    ASSERT_EQ(demo->models.size(), 2u);
+    EXPECT_TRUE(demo->models[1]->loaded);
+    press("resources/Box.gltf");
+    EXPECT_TRUE(ui.findText("Loaded: yes", title));
+}
+
+}  // namespace
+}  // namespace velloran
