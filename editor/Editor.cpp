@@ -13,6 +13,7 @@
 #include "editor/EventGroupManager.h"
 #include "editor/FrameExport.h"
 #include "editor/MainMenu.h"
+#include "editor/ShaderEditor.h"
 #include "editor/TimelineView.h"
 #include "editor/TransportRow.h"
 #include "editor/ViewportWindow.h"
@@ -61,6 +62,7 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::Viewport: drawViewportWindow(state, demo); break;
         case ToolWindow::BpmTap: drawBpmTapWindow(state.bpmTap); break;
         case ToolWindow::EventGroupManager: drawEventGroupManager(state, demo); break;
+        case ToolWindow::ShaderEditor: drawShaderEditor(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }

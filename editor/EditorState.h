@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
 #include "project/ObjectKind.h"
 #include "render/RenderContext.h"
@@ -119,6 +120,7 @@ struct EditorState {
 
     Selections selections;
     GroupWindowState groupWindow;
+    ShaderEditorState shaderEditor;
 };
 
 EditorState& editorState();
