@@ -22,11 +22,13 @@ TEST(ShaderErrors, DriverFormats) {
          "0:12(9): error: `foo' undeclared\n"
          "0:12(2): error: value of type float cannot be assigned to variable of type vec4\n"
          "0:3(1): preprocessor error: syntax error, unexpected HASH_TOKEN\n"
-         "0:7(15): warning: `col' used uninitialized\n",
+         "0:7(15): warning: `col' used uninitialized\n"
+         "0:1(1): error: syntax error, unexpected end of file\n",
          {{0, 12, "error: `foo' undeclared", false},
           {0, 12, "error: value of type float cannot be assigned to variable of type vec4", false},
           {0, 3, "preprocessor error: syntax error, unexpected HASH_TOKEN", false},
-          {0, 7, "warning: `col' used uninitialized", true}}},
+          {0, 7, "warning: `col' used uninitialized", true},
+          {0, 1, "error: syntax error, unexpected end of file", false}}},
         {"NVIDIA",
          "0(12) : error C1008: undefined variable \"foo\"\n"
          "0(13) : warning C7050: \"col\" might be used before being initialized\n"
