@@ -24,9 +24,11 @@ constexpr const char* UniformsTitle = "Uniforms";
 constexpr float DialogButtonWidth = 120.0f;
 constexpr float ErrorsHeight = 64.0f;
 constexpr float SplitterHeight = 8.0f;
+constexpr float ComboWidth = 300.0f;
 const ImVec4 ConstantNameColour(0.0f, 1.0f, 0.0f, 1.0f);
 
 void drawProgramCombo(EditorState& state, Demo& demo, ShaderProgram& program) {
+    ImGui::SetNextItemWidth(ComboWidth);
     if (!ImGui::BeginCombo("Shader", program.fragmentFilename.c_str())) return;
     for (std::size_t i = 0; i < demo.shaders.size(); ++i) {
         const bool selected = static_cast<int>(i) == state.selections.selectedProgramIndex;
@@ -316,10 +318,6 @@ void drawButtons(EditorState& state, Demo& demo, ShaderProgram* program) {
         ImGui::SameLine();
         if (ImGui::Button("Compile")) compileSelected(state, demo);
     }
-    ImGui::SameLine();
-    ImGui::Checkbox("Keep last good program", &editor.keepLastGoodProgram);
-    if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("While the edited text fails to build, effects keep drawing the last program that linked");
     if (ImGui::Button("Load")) loadSelected(state, demo);
     ImGui::SameLine();
     if (ImGui::Button("Save")) saveSelected(state, demo);
@@ -333,6 +331,10 @@ void drawButtons(EditorState& state, Demo& demo, ShaderProgram* program) {
     if (program) drawUniformsDialog(state, demo, *program);
     ImGui::SameLine();
     if (ImGui::Button("Uniforms") && program) editor.uniformsRequested = true;
+    ImGui::SameLine();
+    ImGui::Checkbox("Keep last good program", &editor.keepLastGoodProgram);
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("While the edited text fails to build, effects keep drawing the last program that linked");
 }
 
 }  // namespace
