@@ -1,6 +1,7 @@
 #include "editor/ShaderCommands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -281,6 +282,7 @@ void loadSelected(EditorState& state, Demo& demo) {
     const ShaderStage stages[2] = {ShaderStage::Vertex, ShaderStage::Fragment};
     for (int i = 0; i < 2; ++i) {
         const std::string& path = fileNameOf(*program, stages[i]);
+        std::printf("Loading file %s\n", path.c_str());
         auto text = readText(path);
         if (!text) {
             setStatus("Cannot read " + path + "; the editor keeps its text");

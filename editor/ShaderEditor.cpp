@@ -210,7 +210,8 @@ void drawEditMenu(EditorState& state, CodeEditor& pane) {
     if (ImGui::MenuItem("Copy", "Ctrl-C", false, pane.hasSelection())) pane.copy();
     if (ImGui::MenuItem("Cut", "Ctrl-X", false, pane.hasSelection())) pane.cut();
     if (ImGui::MenuItem("Delete", "Del", false, pane.hasSelection())) pane.deleteForward();
-    if (ImGui::MenuItem("Paste", "Ctrl-V", false, ImGui::GetClipboardText() != nullptr)) pane.paste();
+    const char* clipboard = ImGui::GetClipboardText();
+    if (ImGui::MenuItem("Paste", "Ctrl-V", false, clipboard && *clipboard)) pane.paste();
     ImGui::Separator();
     if (ImGui::MenuItem("Find", "Ctrl-F")) findSelection(pane, state.shaderEditor.search);
     if (ImGui::MenuItem("Find Next", "F3")) findNext(pane, state.shaderEditor.search);

@@ -213,5 +213,51 @@ TEST_F(ShaderEditorWindow, DuplicateThenDeleteThroughTheButtons) {
     EXPECT_EQ(effect->program, program);
 }
 
+TEST_F(ShaderEditorWindow, UniformsDialogAddsRenamesAndDeletesDefinitions) {
+    ui.clickText("Uniforms", Title);
+    ui.frames(2);  // a dialog that sizes itself stays hidden in its first frame
+    EXPECT_TRUE(state.shaderEditor.uniformDialogOpen);
+    EXPECT_TRUE(ui.findText("Uniforms for resources/solid.frag"));
+    ui.clickText("Add Camera Position");
+    ui.clickText("Add");
+    ui.frame();
+    ASSERT_EQ(program->uniformDefs.size(), 4u);
+    EXPECT_EQ(program->uniformDefs[0]->name, "camera_position_x");
+    EXPECT_EQ(program->uniformDefs[3]->name, "untitled");
+    EXPECT_EQ(program->uniformDefs[0]->minValue, -100.0f);
+
+    // The first row's Delete removes that row only.
+    const auto row = ui.findText("camera_position_x");
+    ASSERT_TRUE(row);
+    const auto deleteButtons = ui.findText("Delete", "Uniforms");
+    ASSERT_TRUE(deleteButtons);
+    ui.click(ImVec2(deleteButtons->GetCenter().x, row->GetCenter().y));
+    ui.frame();
+    ASSERT_EQ(program->uniformDefs.size(), 3u);
+    EXPECT_EQ(program->uniformDefs[0]->name, "camera_position_y");
+
+    ui.clickText("Close");
+    ui.frame();
+    EXPECT_FALSE(state.shaderEditor.uniformDialogOpen);
+    EXPECT_FALSE(ui.findText("Uniforms for resources/solid.frag"));
+}
+
+TEST_F(ShaderEditorWindow, TheFragmentNameDialogRenamesTheProgramsFile) {
+    ui.clickText("Fragment name", Title);
+    ui.frames(2);
+    ASSERT_TRUE(ui.findText("Filename"));
+    EXPECT_STREQ(state.shaderEditor.fragmentNameBuffer.data(), "resources/solid.frag");
+    const auto label = ui.findText("Filename");
+    ui.click(ImVec2(label->Min.x - 60, label->GetCenter().y));
+    ui.setModifiers(true, false);
+    ui.pressKey(SDL_SCANCODE_A);
+    ui.setModifiers(false, false);
+    ui.typeText("resources/glow.frag");
+    ui.clickText("OK");
+    ui.frame();
+    EXPECT_EQ(program->fragmentFilename, "resources/glow.frag");
+    EXPECT_TRUE(ui.findText("resources/glow.frag", Title)) << "the combo shows the new name";
+}
+
 }  // namespace
 }  // namespace velloran
