@@ -149,6 +149,11 @@ TEST_F(ShaderEditorWindow, ABrokenEditMarksItsLineAndTheLastGoodPictureStays) {
     EXPECT_TRUE(ui.findText("Fragment line 4", Title)) << "the Errors area lists the message";
     EXPECT_TRUE(test::colourNear(picture(), {255, 0, 0, 255})) << "the last program that linked still draws";
 
+    // Hovering the marked line shows the driver's message.
+    ui.moveMouse(ui.textCentre("@colour", Title));  // the comment at the end of the marked line
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("`oops' undeclared", "##Tooltip_00")) << "the marker's tooltip";
+
     // Clicking the listed message puts the cursor on its line.
     state.shaderEditor.fragmentEditor.setCursorPosition({0, 0});
     ui.clickText("Fragment line 4", Title);
