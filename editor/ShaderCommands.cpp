@@ -206,6 +206,10 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
         setStatus("File names longer than " + std::to_string(FileNameCapacity) + " bytes are refused");
         return false;
     }
+    if (name.empty()) {
+        setStatus("A shader needs a file name");
+        return false;
+    }
     fileNameOf(*program, stage) = std::string(name);
     markChanged(demo);
     watch(watchOf(view(state), stage), fileNameOf(*program, stage));

@@ -39,7 +39,7 @@ void settleSelection(EditorState& state, Demo& demo);
 void showProgram(EditorState& state, Demo& demo, int index);
 void selectProgram(EditorState& state, Demo& demo, int index);
 
-// "OK" of the name dialogs. False (and a status message) for a name that is too long.
+// "OK" of the name dialogs. False (and a status message) for a name that is empty or too long.
 bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::string_view name);
 // Fills the dialog's buffer from the program; false (and a status message) when the name is
 // longer than the buffer, so the dialog does not open on a cut name.

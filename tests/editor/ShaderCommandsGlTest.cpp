@@ -190,6 +190,8 @@ TEST_F(ShaderCommands, TextsThatDoNotFitAreRefusedNotCut) {
 
     EXPECT_FALSE(renameSourceFile(state, demo, ShaderStage::Fragment, std::string(256, 'n')));
     EXPECT_EQ(a->fragmentFilename, "resources/a.frag");
+    EXPECT_FALSE(renameSourceFile(state, demo, ShaderStage::Fragment, ""));
+    EXPECT_EQ(currentStatus(), "A shader needs a file name");
     EXPECT_TRUE(renameSourceFile(state, demo, ShaderStage::Fragment, std::string(255, 'n')));
     EXPECT_EQ(a->fragmentFilename.size(), 255u);
 
