@@ -201,6 +201,19 @@ void CodeEditor::drawLine(int line, ImDrawList* drawList, float& longestLine) {
     const int maxColumn = lineMaxColumn(line);
     const float lineEndX = textDistanceToLineStart({line, maxColumn});
 
+    const auto marker = errorMarkers().find(line);
+    if (marker != errorMarkers().end()) {
+        const float left = lineStart.x + ImGui::GetScrollX();
+        const ImVec2 from(left, lineStart.y);
+        const ImVec2 to(left + ImGui::GetWindowWidth(), lineBottom);
+        drawList->AddRectFilled(from, to, paletteColor(livePalette_, ColorSlot::ErrorMarkerFill));
+        if (ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(from, to)) {
+            ImGui::BeginTooltip();
+            ImGui::TextUnformatted(marker->second.c_str());
+            ImGui::EndTooltip();
+        }
+    }
+
     const TextPosition selStart = selectionStart();
     const TextPosition selEnd = selectionEnd();
     const TextPosition thisLineStart{line, 0};

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,12 @@ public:
     static constexpr int LinesPerStepWithTokenizer = 10000;
     static constexpr int LinesPerStepWithRules = 10;
 
+    // Error markers: a message per line (0-based), drawn as a marked line with the message as
+    // its tooltip. They stay on their line numbers until replaced, as a build reports them.
+    using ErrorMarkers = std::map<int, std::string>;
+    void setErrorMarkers(ErrorMarkers markers) { errorMarkers_ = std::move(markers); }
+    const ErrorMarkers& errorMarkers() const { return errorMarkers_; }
+
 protected:
     // Asks the drawing layer to bring the cursor into view on its next frame.
     void ensureCursorVisible() { scrollToCursor_ = true; }
@@ -198,6 +205,7 @@ private:
     int scanFrom_ = 0;
     int unscannedLines_ = 0;
     std::string colorScratch_;
+    ErrorMarkers errorMarkers_;
 };
 
 }  // namespace velloran

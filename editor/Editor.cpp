@@ -16,6 +16,7 @@
 #include "editor/FrameExport.h"
 #include "editor/MainMenu.h"
 #include "editor/ResourceManagers.h"
+#include "editor/ShaderEditor.h"
 #include "editor/TimelineView.h"
 #include "editor/TransportRow.h"
 #include "editor/ViewportWindow.h"
@@ -71,6 +72,7 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::SampleManager: drawSampleManager(state, demo); break;
         case ToolWindow::FontManager: drawFontManager(state, demo); break;
         case ToolWindow::SceneManager: drawSceneManager(state, demo); break;
+        case ToolWindow::ShaderEditor: drawShaderEditor(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/EventManagerState.h"
+#include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
 #include "project/ObjectKind.h"
 #include "render/RenderContext.h"
@@ -152,6 +153,7 @@ struct EditorState {
     GroupWindowState groupWindow;
     EventManagerState eventManager;
     ManagerWindowsState managers;
+    ShaderEditorState shaderEditor;
 };
 
 EditorState& editorState();

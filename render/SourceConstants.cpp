@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace velloran {
 
@@ -55,9 +56,11 @@ Annotation readAnnotation(std::string_view text, std::size_t at) {
     return a;
 }
 
+// Constants are recorded in text order, so those of the annotation's line are the last ones;
+// walking back from the end keeps a long annotated source linear rather than quadratic.
 void applyAnnotation(std::vector<SourceConstant>& constants, int line, const Annotation& a) {
-    for (SourceConstant& c : constants) {
-        if (c.line != line) continue;
+    for (auto it = constants.rbegin(); it != constants.rend() && it->line == line; ++it) {
+        SourceConstant& c = *it;
         c.annotated = true;
         if (a.fields >= 1) c.name = a.name;
         if (a.fields == 3) {
@@ -96,7 +99,7 @@ std::vector<SourceConstant> scanConstants(std::string_view source) {
     auto endLiteral = [&](std::size_t at) {
         if (collecting && literal.literalText != "-") {
             literal.end = static_cast<int>(at);
-            constants.push_back(literal);
+            constants.push_back(std::move(literal));  // the next literal starts afresh
         }
         collecting = false;
     };

@@ -173,7 +173,7 @@ TEST_F(EditorShell, CtrlKeysQuitAndCtrlShiftKeysToggleWindows) {
 
 TEST_F(EditorShell, ArrangeFromTheViewMenuPlacesTheWindows) {
     editorState().windows.showSceneManager = true;
-    ui.clickText("View");
+    ui.clickText("View", "##MainMenuBar");  // the Shader Editor has a "View" menu too
     ui.clickText("Arrange windows");
     ui.frames(2);
     EXPECT_FALSE(editorState().arrangePending);

@@ -1,0 +1,469 @@
+#include "editor/ShaderCommands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <system_error>
+
+#include "app/Status.h"
+#include "code_editor/SyntaxLanguage.h"
+#include "editor/EditorState.h"
+#include "persistence/WholeFile.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "render/ShaderProgram.h"
+#include "render/ShaderSources.h"
+#include "render/ShaderStageLogs.h"
+
+namespace velloran {
+
+namespace {
+
+constexpr const char* GlslWords[] = {"mat2", "mat3",      "mat4",      "vec2", "vec3",  "vec4",    "sampler2D",
+                                     "sampler3D", "in", "out", "inout", "varying", "uniform"};
+
+int programCount(const Demo& demo) { return static_cast<int>(demo.shaders.size()); }
+
+ShaderEditorState& view(EditorState& state) { return state.shaderEditor; }
+int& selection(EditorState& state) { return state.selections.selectedProgramIndex; }
+
+std::string& bufferOf(ShaderEditorState& editor, ShaderStage stage) {
+    return stage == ShaderStage::Fragment ? editor.fragmentBuffer : editor.vertexBuffer;
+}
+CodeEditor& paneOf(ShaderEditorState& editor, ShaderStage stage) {
+    return stage == ShaderStage::Fragment ? editor.fragmentEditor : editor.vertexEditor;
+}
+std::string& sourceOf(ShaderProgram& program, ShaderStage stage) {
+    return stage == ShaderStage::Fragment ? program.fragmentSource : program.vertexSource;
+}
+std::string& fileNameOf(ShaderProgram& program, ShaderStage stage) {
+    return stage == ShaderStage::Fragment ? program.fragmentFilename : program.vertexFilename;
+}
+WatchedFile& watchOf(ShaderEditorState& editor, ShaderStage stage) {
+    return stage == ShaderStage::Fragment ? editor.fragmentFile : editor.vertexFile;
+}
+
+bool fitsPane(std::string_view text, std::string_view what) {
+    if (text.size() <= SourceBufferCapacity) return true;
+    setStatus(std::string(what) + " is longer than " + std::to_string(SourceBufferCapacity) +
+              " bytes; it was not taken into the editor");
+    return false;
+}
+
+// A pane's text replaced from its buffer; the cursor stays where it was.
+void setPaneText(CodeEditor& pane, const std::string& text) {
+    const TextPosition cursor = pane.getCursorPosition();
+    pane.setText(text, false);
+    pane.setCursorPosition(pane.sanitize(cursor));
+}
+
+void recordMessages(ShaderEditorState& editor, const ShaderStageLogs& logs) {
+    editor.report.vertex = parseShaderLog(logs.vertex);
+    editor.report.fragment = parseShaderLog(logs.fragment);
+    auto markersOf = [](const std::vector<ShaderMessage>& messages) {
+        CodeEditorModel::ErrorMarkers markers;
+        for (const ShaderMessage& message : messages) {
+            if (message.line <= 0) continue;
+            std::string& text = markers[message.line - 1];
+            if (!text.empty()) text += '\n';
+            text += message.text;
+        }
+        return markers;
+    };
+    editor.vertexEditor.setErrorMarkers(markersOf(editor.report.vertex));
+    editor.fragmentEditor.setErrorMarkers(markersOf(editor.report.fragment));
+}
+
+struct DiskState {
+    std::optional<std::filesystem::file_time_type> stamp;
+    std::uintmax_t size = 0;
+};
+
+DiskState diskState(const std::string& path) {
+    std::error_code error;
+    const auto stamp = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    const auto size = std::filesystem::file_size(path, error);
+    return {stamp, error ? 0 : size};
+}
+
+std::optional<std::string> readText(const std::string& path) {
+    try {
+        auto bytes = readFileIfPresent(path);
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void watch(WatchedFile& file, const std::string& path) {
+    file.path = path;
+    const DiskState disk = diskState(path);
+    file.stamp = disk.stamp;
+    file.size = disk.size;
+    file.diskText = disk.stamp ? readText(path) : std::nullopt;
+}
+
+void watchFiles(ShaderEditorState& editor, ShaderProgram& program) {
+    watch(editor.fragmentFile, program.fragmentFilename);
+    watch(editor.vertexFile, program.vertexFilename);
+}
+
+// Whether the pane holds text that is not what its file held when last read or written.
+bool hasUnsavedEdits(const WatchedFile& file, const std::string& buffer) {
+    return !file.diskText || *file.diskText != buffer;
+}
+
+void afterSourceChange(EditorState& state, ShaderProgram& program) {
+    ShaderEditorState& editor = view(state);
+    if (!editor.constants.empty()) editor.constants = scanConstants(editor.fragmentBuffer);
+    if (editor.autoRecompile) rebuildProgram(state, program);
+}
+
+}  // namespace
+
+SyntaxLanguage glslLanguage() {
+    SyntaxLanguage language = SyntaxLanguage::CppLanguage();
+    for (const char* word : GlslWords) language.keywords.insert(word);
+    return language;
+}
+
+ShaderProgram* selectedProgram(EditorState& state, Demo& demo) {
+    const int index = selection(state);
+    if (index < 0 || index >= programCount(demo)) return nullptr;
+    return demo.shaders[static_cast<std::size_t>(index)].get();
+}
+
+void settleSelection(EditorState& state, Demo& demo) {
+    ShaderEditorState& editor = view(state);
+    int& selected = selection(state);
+    int& requested = state.selections.requestedProgramIndex;
+    if (!editor.started) {
+        editor.started = true;
+        const SyntaxLanguage language = glslLanguage();
+        editor.fragmentEditor.setLanguage(language);
+        editor.vertexEditor.setLanguage(language);
+    }
+    if (editor.shownDemo != &demo) {
+        editor.shownDemo = &demo;
+        editor.shownProgram = nullptr;
+    }
+    if (requested >= 0 && requested < programCount(demo)) {
+        selected = requested;
+        editor.shownProgram = nullptr;
+    }
+    requested = -1;
+    if (selected < 0 || selected >= programCount(demo))
+        selected = programCount(demo) == 0 ? -1 : std::clamp(selected, 0, programCount(demo) - 1);
+    const ShaderProgram* program = selectedProgram(state, demo);
+    if (program && program != editor.shownProgram) showProgram(state, demo, selected);
+    if (!program) editor.shownProgram = nullptr;
+}
+
+void showProgram(EditorState& state, Demo& demo, int index) {
+    if (index < 0 || index >= programCount(demo)) return;
+    ShaderEditorState& editor = view(state);
+    ShaderProgram& program = *demo.shaders[static_cast<std::size_t>(index)];
+    editor.vertexBuffer = program.vertexSource;
+    editor.fragmentBuffer = program.fragmentSource;
+    editor.search.matches.clear();
+    editor.vertexEditor.setText(editor.vertexBuffer);
+    editor.fragmentEditor.setText(editor.fragmentBuffer);
+    if (!editor.constants.empty()) editor.constants = scanConstants(editor.fragmentBuffer);
+    editor.shownProgram = &program;
+    editor.report.keptLastGood = false;
+    recordMessages(editor, readStageLogs(program));
+    watchFiles(editor, program);
+}
+
+void selectProgram(EditorState& state, Demo& demo, int index) {
+    if (index < 0 || index >= programCount(demo)) return;
+    selection(state) = index;
+    showProgram(state, demo, index);
+}
+
+bool fillNameBuffer(EditorState& state, Demo& demo, ShaderStage stage) {
+    ShaderProgram* program = selectedProgram(state, demo);
+    if (!program) return false;
+    const std::string& name = fileNameOf(*program, stage);
+    if (name.size() > FileNameCapacity) {
+        setStatus("The file name is longer than " + std::to_string(FileNameCapacity) + " bytes and cannot be edited here");
+        return false;
+    }
+    auto& buffer = stage == ShaderStage::Fragment ? view(state).fragmentNameBuffer : view(state).vertexNameBuffer;
+    buffer.fill('\0');
+    std::copy(name.begin(), name.end(), buffer.begin());
+    return true;
+}
+
+bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::string_view name) {
+    ShaderProgram* program = selectedProgram(state, demo);
+    if (!program) return false;
+    if (name.size() > FileNameCapacity) {
+        setStatus("File names longer than " + std::to_string(FileNameCapacity) + " bytes are refused");
+        return false;
+    }
+    if (name.empty()) {
+        setStatus("A shader needs a file name");
+        return false;
+    }
+    fileNameOf(*program, stage) = std::string(name);
+    markChanged(demo);
+    watch(watchOf(view(state), stage), fileNameOf(*program, stage));
+    return true;
+}
+
+ShaderProgram* newProgram(EditorState& state, Demo& demo) {
+    ShaderProgram* program = addObject(demo, std::make_unique<ShaderProgram>());
+    selectProgram(state, demo, programCount(demo) - 1);
+    return program;
+}
+
+void deleteSelectedProgram(EditorState& state, Demo& demo) {
+    const int index = selection(state);
+    if (!selectedProgram(state, demo)) return;
+    view(state).shownProgram = nullptr;
+    {
+        RemovedObject removed = removeObject(demo, ObjectKind::ShaderProgram, static_cast<std::size_t>(index));
+    }
+    // The removal's notice cleared the selection; keep the user's place in the list instead.
+    selection(state) = programCount(demo) == 0 ? -1 : std::min(index, programCount(demo) - 1);
+    if (selection(state) >= 0) showProgram(state, demo, selection(state));
+}
+
+ShaderProgram* duplicateSelectedProgram(EditorState& state, Demo& demo) {
+    ShaderProgram* source = selectedProgram(state, demo);
+    if (!source) {
+        setStatus("No shader selected for duplication!");
+        return nullptr;
+    }
+    auto copy = std::make_unique<ShaderProgram>();
+    copy->vertexSource = source->vertexSource;
+    copy->vertexFilename = source->vertexFilename;
+    copy->fragmentSource = source->fragmentSource;
+    copy->fragmentFilename = source->fragmentFilename + ".copy";
+    for (const auto& def : source->uniformDefs)
+        copy->uniformDefs.push_back(
+            std::make_unique<UniformDef>(def->name, def->minValue, def->maxValue, def->defaultValue));
+    copy->recompile();
+    ShaderProgram* added = addObject(demo, std::move(copy));
+    selectProgram(state, demo, programCount(demo) - 1);
+    return added;
+}
+
+void rebuildProgram(EditorState& state, ShaderProgram& program) {
+    ShaderEditorState& editor = view(state);
+    const bool showsThis = editor.shownProgram == &program;
+    if (editor.keepLastGoodProgram && program.isLinked()) {
+        ShaderProgram trial(program.vertexSource, program.fragmentSource);
+        if (!trial.isLinked()) {
+            program.compileLog = trial.compileLog;
+            if (showsThis) {
+                editor.report.keptLastGood = true;
+                recordMessages(editor, readStageLogs(trial));
+            }
+            return;
+        }
+    }
+    program.recompile();
+    if (showsThis) {
+        editor.report.keptLastGood = false;
+        recordMessages(editor, readStageLogs(program));
+    }
+}
+
+void compileSelected(EditorState& state, Demo& demo) {
+    if (ShaderProgram* program = selectedProgram(state, demo)) rebuildProgram(state, *program);
+}
+
+void loadSelected(EditorState& state, Demo& demo) {
+    ShaderProgram* program = selectedProgram(state, demo);
+    if (!program) return;
+    std::string texts[2];
+    const ShaderStage stages[2] = {ShaderStage::Vertex, ShaderStage::Fragment};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& path = fileNameOf(*program, stages[i]);
+        std::printf("Loading file %s\n", path.c_str());
+        auto text = readText(path);
+        if (!text) {
+            setStatus("Cannot read " + path + "; the editor keeps its text");
+            return;
+        }
+        if (!fitsPane(*text, path)) return;
+        texts[i] = std::move(*text);
+    }
+    program->vertexSource = std::move(texts[0]);
+    program->fragmentSource = std::move(texts[1]);
+    markChanged(demo);
+    showProgram(state, demo, selection(state));
+    // The new texts are compiled for their messages; effects keep drawing the linked program
+    // until the next rebuild.
+    program->compileShaders();
+    recordMessages(view(state), readStageLogs(*program));
+}
+
+void saveSelected(EditorState& state, Demo& demo) {
+    ShaderProgram* program = selectedProgram(state, demo);
+    if (!program) return;
+    try {
+        program->saveSourcesToFiles();
+    } catch (const std::exception& error) {
+        setStatus(std::string("Save failed: ") + error.what() + "; the editor keeps its text");
+        return;
+    }
+    watchFiles(view(state), *program);
+    setStatus("Saved " + program->fragmentFilename + " and " + program->vertexFilename);
+}
+
+void addShaderToyHeaderToSelected(EditorState& state, Demo& demo) {
+    ShaderProgram* program = selectedProgram(state, demo);
+    if (!program) return;
+    std::string text = withShaderToyHeader(program->fragmentSource);
+    if (!fitsPane(text, "The fragment source with the ShaderToy header")) return;
+    program->fragmentSource = std::move(text);
+    markChanged(demo);
+    showProgram(state, demo, selection(state));
+}
+
+void toggleConstants(ShaderEditorState& editor) {
+    if (!editor.constants.empty()) {
+        editor.constants.clear();
+        return;
+    }
+    editor.constants = scanConstants(editor.fragmentBuffer);
+}
+
+void applyPaneEdit(EditorState& state, Demo& demo, ShaderStage stage, std::string text) {
+    ShaderEditorState& editor = view(state);
+    ShaderProgram* program = selectedProgram(state, demo);
+    if (!program) return;
+    if (!fitsPane(text, stage == ShaderStage::Fragment ? "The fragment source" : "The vertex source")) {
+        setPaneText(paneOf(editor, stage), bufferOf(editor, stage));
+        return;
+    }
+    bufferOf(editor, stage) = std::move(text);
+    sourceOf(*program, stage) = bufferOf(editor, stage);
+    markChanged(demo);
+    afterSourceChange(state, *program);
+}
+
+std::vector<NumberRow> numberRows(const std::vector<SourceConstant>& constants) {
+    std::vector<NumberRow> rows;
+    int previousLine = -1;
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        if (!constants[i].annotated) continue;
+        if (rows.empty() || constants[i].line != previousLine) rows.emplace_back();
+        rows.back().constants.push_back(i);
+        previousLine = constants[i].line;
+    }
+    return rows;
+}
+
+namespace {
+
+void applyFragmentRewrite(EditorState& state, Demo& demo, std::string text) {
+    ShaderEditorState& editor = view(state);
+    ShaderProgram* program = selectedProgram(state, demo);
+    if (!program || !fitsPane(text, "The fragment source")) return;
+    editor.fragmentBuffer = std::move(text);
+    setPaneText(editor.fragmentEditor, editor.fragmentBuffer);
+    program->fragmentSource = editor.fragmentBuffer;
+    editor.constantsDirty = true;
+    markChanged(demo);
+    if (editor.autoRecompile) rebuildProgram(state, *program);
+}
+
+}  // namespace
+
+void setConstant(EditorState& state, Demo& demo, std::size_t index, float value) {
+    ShaderEditorState& editor = view(state);
+    if (index >= editor.constants.size()) return;
+    applyFragmentRewrite(state, demo, writeConstant(editor.fragmentBuffer, editor.constants[index], value));
+}
+
+void setColourRow(EditorState& state, Demo& demo, const NumberRow& row, const float rgb[3]) {
+    ShaderEditorState& editor = view(state);
+    if (!row.hasColour() || row.constants[2] >= editor.constants.size()) return;
+    applyFragmentRewrite(state, demo,
+                         writeConstantTriple(editor.fragmentBuffer, editor.constants[row.constants[0]],
+                                             editor.constants[row.constants[2]], rgb[0], rgb[1], rgb[2]));
+}
+
+void addUntitledUniform(Demo& demo, ShaderProgram& program) {
+    program.uniformDefs.push_back(makeUntitledUniformDef());
+    markChanged(demo);
+}
+
+void addCameraUniforms(Demo& demo, ShaderProgram& program, CameraDefinitionSet set) {
+    addCameraDefinitions(program.uniformDefs, set);
+    markChanged(demo);
+}
+
+void renameUniform(Demo& demo, ShaderProgram& program, std::size_t index, std::string name) {
+    if (index >= program.uniformDefs.size()) return;
+    program.uniformDefs[index]->name = std::move(name);
+    program.lookupLocations();
+    markChanged(demo);
+}
+
+void deleteUniform(Demo& demo, ShaderProgram& program, std::size_t index) {
+    if (index >= program.uniformDefs.size()) return;
+    program.uniformDefs.erase(program.uniformDefs.begin() + static_cast<std::ptrdiff_t>(index));
+    markChanged(demo);
+}
+
+bool uniformFound(const UniformDef& def) { return def.location != -1 || isCameraDefinitionName(def.name); }
+
+void goToMessage(EditorState& state, ShaderStage stage, const ShaderMessage& message) {
+    if (message.line <= 0) return;
+    ShaderEditorState& editor = view(state);
+    CodeEditor& pane = paneOf(editor, stage);
+    const TextPosition at = pane.sanitize({message.line - 1, 0});
+    pane.setCursorPosition(at);
+    pane.setSelection(at, at);
+    editor.requestedTab = stage;
+}
+
+void checkExternalChanges(EditorState& state, Demo& demo, uint32_t nowMs) {
+    ShaderEditorState& editor = view(state);
+    if (nowMs - editor.lastFileCheckMs < FileCheckIntervalMs) return;
+    editor.lastFileCheckMs = nowMs;
+    ShaderProgram* program = selectedProgram(state, demo);
+    if (!program || editor.shownProgram != program) return;
+    bool reloaded = false;
+    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment}) {
+        WatchedFile& file = watchOf(editor, stage);
+        if (file.path != fileNameOf(*program, stage)) {
+            watch(file, fileNameOf(*program, stage));
+            continue;
+        }
+        const DiskState disk = diskState(file.path);
+        if (!disk.stamp || (disk.stamp == file.stamp && disk.size == file.size)) continue;
+        const bool unsaved = hasUnsavedEdits(file, bufferOf(editor, stage));
+        file.stamp = disk.stamp;
+        file.size = disk.size;
+        std::optional<std::string> text = readText(file.path);
+        if (!text || text == file.diskText) continue;
+        if (unsaved) {
+            file.diskText = std::move(text);
+            setStatus(file.path + " changed on disk; the editor keeps its unsaved edits");
+            continue;
+        }
+        if (!fitsPane(*text, file.path)) continue;
+        file.diskText = *text;
+        bufferOf(editor, stage) = *text;
+        sourceOf(*program, stage) = std::move(*text);
+        setPaneText(paneOf(editor, stage), bufferOf(editor, stage));
+        reloaded = true;
+        setStatus("Reloaded " + file.path);
+    }
+    if (!reloaded) return;
+    markChanged(demo);
+    if (!editor.constants.empty()) editor.constants = scanConstants(editor.fragmentBuffer);
+    rebuildProgram(state, *program);
+}
+
+}  // namespace velloran

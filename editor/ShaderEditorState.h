@@ -1,0 +1,81 @@
+#pragma once
+// The Shader Editor window's view state: the two source panes, the search, the numbers panel,
+// the pending dialogs, what the last build reported and which files on disk are watched.
+// The program being edited is `Selections::selectedProgramIndex`; the project is the model.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "code_editor/CodeEditor.h"
+#include "code_editor/TextSearch.h"
+#include "render/ShaderErrors.h"
+#include "render/SourceConstants.h"
+
+namespace velloran {
+
+class Demo;
+class ShaderProgram;
+
+// Longest source a pane takes and longest file name the name dialogs take, in bytes.
+inline constexpr std::size_t SourceBufferCapacity = 400000;
+inline constexpr std::size_t FileNameCapacity = 255;
+
+enum class ShaderStage { Vertex, Fragment };
+
+// What the last build the window started said, split per stage and per line.
+struct ShaderBuildReport {
+    std::vector<ShaderMessage> vertex;
+    std::vector<ShaderMessage> fragment;
+    bool keptLastGood = false;  // the edited text failed and the last program that linked still draws
+};
+
+// A source file as the window last saw it on disk, to notice other programs writing it.
+struct WatchedFile {
+    std::string path;
+    std::optional<std::filesystem::file_time_type> stamp;  // none: missing
+    std::uintmax_t size = 0;
+    std::optional<std::string> diskText;  // its text as last read or written; none: unreadable
+};
+
+struct ShaderEditorState {
+    bool started = false;        // the first draw happened (language set up)
+    bool autoRecompile = true;   // rebuild after every edit
+    bool keepLastGoodProgram = false;  // opt-in: a failing edit leaves the last working program drawing
+
+    std::string fragmentBuffer;  // the panes' texts, as last copied to or from the program
+    std::string vertexBuffer;
+    CodeEditor fragmentEditor;
+    CodeEditor vertexEditor;
+
+    std::array<char, FileNameCapacity + 1> fragmentNameBuffer{};
+    std::array<char, FileNameCapacity + 1> vertexNameBuffer{};
+    bool fragmentNameRequested = false;  // open the name dialogs at the window's root next
+    bool vertexNameRequested = false;
+    bool uniformsRequested = false;
+    bool uniformDialogOpen = false;  // the "Uniforms" dialog was drawn this frame
+
+    SearchState search;      // shared by both panes
+    bool focusSearch = false;
+
+    std::vector<SourceConstant> constants;  // the numbers panel; empty = hidden
+    bool constantsDirty = false;
+    int numbersPanelHeight = 100;
+    bool bigCodeFont = false;
+
+    // Which program the panes show, to notice a new selection or another project; compared
+    // only, never followed.
+    const Demo* shownDemo = nullptr;
+    const ShaderProgram* shownProgram = nullptr;
+    std::optional<ShaderStage> requestedTab;  // bring this tab to the front next frame
+
+    ShaderBuildReport report;
+    WatchedFile fragmentFile;
+    WatchedFile vertexFile;
+    uint32_t lastFileCheckMs = 0;
+};
+
+}  // namespace velloran
