@@ -35,7 +35,7 @@ std::optional<std::string> pickedNameRefusal(std::string_view name) {
     if (name.empty()) return std::nullopt;
     // The working-directory rule applied to the name within "resources": no absolute path,
     // no drive letter, no ".." step, so folder + "/" + name never leaves the folder.
-    if (isWritableResourcePath(name)) return std::nullopt;
+    if (isInsideProjectFolder(name)) return std::nullopt;
     return "Refused \"" + std::string(name) + "\": choose a file inside \"" + ResourceFolder + "\"";
 }
 
