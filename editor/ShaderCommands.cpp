@@ -10,6 +10,7 @@
 #include "app/Status.h"
 #include "code_editor/SyntaxLanguage.h"
 #include "editor/EditorState.h"
+#include "persistence/ProjectPath.h"
 #include "persistence/WholeFile.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -89,7 +90,9 @@ DiskState diskState(const std::string& path) {
     return {stamp, error ? 0 : size};
 }
 
+// Names outside the project folder are never read, also when a binary project carried them.
 std::optional<std::string> readText(const std::string& path) {
+    if (!isInsideProjectFolder(path)) return std::nullopt;
     try {
         auto bytes = readFileIfPresent(path);
         if (!bytes) return std::nullopt;
@@ -287,6 +290,10 @@ void loadSelected(EditorState& state, Demo& demo) {
     for (int i = 0; i < 2; ++i) {
         const std::string& path = fileNameOf(*program, stages[i]);
         std::printf("Loading file %s\n", path.c_str());
+        if (!isInsideProjectFolder(path)) {
+            setStatus("Cannot read " + path + ": " + std::string(OutsideProjectFolder) + "; the editor keeps its text");
+            return;
+        }
         auto text = readText(path);
         if (!text) {
             setStatus("Cannot read " + path + "; the editor keeps its text");

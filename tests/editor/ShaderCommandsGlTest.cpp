@@ -219,6 +219,14 @@ TEST_F(ShaderCommands, LoadTakesBothFilesOrNothing) {
     test::writeFile("resources/a.frag", std::string(SourceBufferCapacity + 1, ' '));
     loadSelected(state, demo);
     EXPECT_EQ(a->fragmentSource, fromDisk);
+
+    // A binary project may carry names that leave the folder; Load never reads through them.
+    test::writeFile("../outside.frag", solidFragment("vec4(1.0)"));
+    a->fragmentFilename = "resources/../../outside.frag";
+    loadSelected(state, demo);
+    EXPECT_EQ(a->fragmentSource, fromDisk);
+    EXPECT_NE(currentStatus().find("outside the project folder"), std::string::npos) << currentStatus();
+    std::filesystem::remove("../outside.frag");
 }
 
 TEST_F(ShaderCommands, SaveWritesBothFilesAndAFailureSaysSo) {
