@@ -43,14 +43,11 @@ bool isYellow(Rgba c) { return colourNear(c, {255, 255, 0, 255}, 8); }
 // far from the yellow demo.
 bool isDark(Rgba c) { return c.r < 100 && c.g < 100 && c.b < 100; }
 
+// Polling waits are long: they cost nothing when things go well, and a loaded machine (the
+// software renderer shares two cores with the rest of the suite) may need them.
 template <typename Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return velloran::test::waitFor(condition, std::max<std::chrono::milliseconds>(timeout, 30s));
 }
 
 // `velloran` in a scratch folder holding `project` as content.dat.json, with its window found.

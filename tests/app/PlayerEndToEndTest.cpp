@@ -37,11 +37,15 @@ TEST_F(RunningPlayer, OpensABorderlessDesktopWideWindowAndKeepsDrawing) {
     EXPECT_TRUE(x.isBorderless(window));
 
     long before = processCpuTicks(player->pid());
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(velloran::test::waitFor([&] { return processCpuTicks(player->pid()) > before; }, 30s)) << "the frame loop stopped";
     EXPECT_TRUE(player->running());
-    EXPECT_GT(processCpuTicks(player->pid()), before) << "the frame loop stopped";
-    Rgba centre = x.pixel(window, g.width / 2, g.height / 2);
-    EXPECT_GT(centre.r + centre.g + centre.b, 60) << "nothing was drawn";
+    EXPECT_TRUE(velloran::test::waitFor(
+        [&] {
+            const Rgba centre = x.pixel(window, g.width / 2, g.height / 2);
+            return centre.r + centre.g + centre.b > 60;
+        },
+        30s))
+        << "nothing was drawn";
 }
 
 TEST_F(RunningPlayer, EscapeEndsItWithExitCode0) {

@@ -52,9 +52,10 @@ TEST(ProjectEndToEnd, JsonProjectIsOnScreenAndThePlayerEndsByItself) {
     ChildProcess player(binaryPath("velloran"), {}, dir.path(), dir.file("output.txt"));
     auto window = x.waitForWindow(Title, 20s);
     ASSERT_TRUE(window) << output(dir);
-    std::this_thread::sleep_for(1200ms);
     auto g = x.geometry(*window);
-    EXPECT_TRUE(colourNear(x.pixel(*window, g.width / 2, g.height / 2), {255, 0, 0, 255}, 8)) << output(dir);
+    EXPECT_TRUE(velloran::test::waitFor([&] { return colourNear(x.pixel(*window, g.width / 2, g.height / 2), {255, 0, 0, 255}, 8); },
+                              30s))
+        << output(dir);
     EXPECT_EQ(player.wait(30s), 0) << "the demo should end after beat 6; output:\n" << output(dir);
     EXPECT_FALSE(std::filesystem::exists(dir.file("crash.txt")));
 }

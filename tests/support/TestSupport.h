@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velloran::test {
@@ -31,6 +32,19 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// Polls `condition` every 50 ms until it holds (true) or `timeout` passes (false). End-to-end
+// tests wait for what they expect to see rather than sleeping a fixed time, so a slow machine
+// only makes them slower, never red.
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 std::string testDataPath(const std::string& name);  // tests/data/<name>
 std::string binaryPath(const std::string& name);    // <build dir>/<name>

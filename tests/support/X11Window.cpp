@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,7 +12,21 @@
 
 namespace velloran::test {
 
+namespace {
+
+// Other tests open and close windows on the same X server at any moment, so a window found while
+// walking the tree may be gone by the time it is asked about. Such a window is simply not the
+// one looked for; Xlib's default handler would end the whole test binary instead.
+int skipVanishedWindows(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) return 0;
+    std::fprintf(stderr, "X error %d (request %d)\n", error->error_code, error->request_code);
+    return 0;
+}
+
+}  // namespace
+
 X11Session::X11Session() {
+    XSetErrorHandler(skipVanishedWindows);
     display_ = XOpenDisplay(nullptr);
     if (display_) {
         // Without a window manager these atoms do not exist and SDL would skip setting them.
