@@ -21,16 +21,8 @@ namespace velloran {
 namespace {
 
 template <class T>
-int indexIn(const std::vector<std::unique_ptr<T>>& collection, const T* object) {
-    if (!object) return -1;
-    for (std::size_t i = 0; i < collection.size(); ++i)
-        if (collection[i].get() == object) return static_cast<int>(i);
-    return -1;
-}
-
-template <class T>
 void dropUnlessIn(const std::vector<std::unique_ptr<T>>& collection, T*& pointer) {
-    if (indexIn(collection, pointer) < 0) pointer = nullptr;
+    if (indexOfObject(collection, pointer) < 0) pointer = nullptr;
 }
 
 template <class T>
@@ -54,7 +46,7 @@ bool effectMatchesFilter(std::string_view name, std::string_view filter) {
     return !name.empty() && name.find(filter) != std::string_view::npos;
 }
 
-int effectIndex(const Demo& demo, const Effect* effect) { return indexIn(demo.effects, effect); }
+int effectIndex(const Demo& demo, const Effect* effect) { return indexOfObject(demo.effects, effect); }
 
 Effect* addUntitledEffect(Demo& demo) { return addObject(demo, std::make_unique<Effect>("untitled effect")); }
 
@@ -89,7 +81,7 @@ void setEffectScene(Demo& demo, Effect& effect, Scene* scene) {
 }
 
 bool requestProgramEdit(const Demo& demo, const Effect& effect, EditorState& state) {
-    const int index = indexIn(demo.shaders, static_cast<const ShaderProgram*>(effect.program));
+    const int index = indexOfObject(demo.shaders, static_cast<const ShaderProgram*>(effect.program));
     if (index < 0) return false;
     state.selections.requestedProgramIndex = index;
     state.windows.showShaderEditor = true;

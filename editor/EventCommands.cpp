@@ -18,9 +18,7 @@
 namespace velloran {
 
 int eventIndex(const Demo& demo, const Event* event) {
-    for (std::size_t i = 0; i < demo.events.size(); ++i)
-        if (demo.events[i].get() == event) return static_cast<int>(i);
-    return -1;
+    return indexOfObject(demo.events, event);
 }
 
 void deleteSelectedEvent(Demo& demo, Selections& selections) {

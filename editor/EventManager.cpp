@@ -49,13 +49,6 @@ void seek(float beat) {
     if (hasTransport()) transport().seekToBeat(beat);
 }
 
-template <class T>
-int indexIn(const std::vector<std::unique_ptr<T>>& list, const T* object) {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == object) return static_cast<int>(i);
-    return -1;
-}
-
 bool floatField(const char* label, float* value, float width) {
     ImGui::SetNextItemWidth(width);
     return ImGui::InputFloat(label, value, FloatStep, FloatFastStep, "%.3f");
@@ -205,7 +198,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
         ImGui::SameLine();
         if (ImGui::Button("Edit") && event.effect) {
             state.windows.showEffectManager = true;
-            s.requestedEffectIndex = indexIn(demo.effects, event.effect);
+            s.requestedEffectIndex = indexOfObject(demo.effects, event.effect);
         }
         drawTimingControls(demo, event);
         break;
@@ -214,7 +207,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
         ImGui::SameLine();
         if (ImGui::Button("Edit") && event.audioSample) {
             state.windows.showSampleManager = true;
-            s.requestedSampleIndex = indexIn(demo.audioSamples, event.audioSample);
+            s.requestedSampleIndex = indexOfObject(demo.audioSamples, event.audioSample);
         }
         ImGui::SameLine();
         if (ImGui::Button("Play") && event.audioSample) event.audioSample->play();
@@ -224,7 +217,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
         ImGui::SameLine();
         if (ImGui::Button("Edit") && event.group) {
             state.windows.showEventGroupManager = true;
-            s.requestedGroupIndex = indexIn(demo.eventGroups, event.group);
+            s.requestedGroupIndex = indexOfObject(demo.eventGroups, event.group);
         }
         drawTimingControls(demo, event);
         break;

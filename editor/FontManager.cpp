@@ -32,9 +32,7 @@ const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 ImTextureID textureId(uint32_t name) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(name)); }
 
 int fontTextureIndex(const Demo& demo, const FontTexture* fontTexture) {
-    for (std::size_t i = 0; i < demo.fontTextures.size(); ++i)
-        if (demo.fontTextures[i].get() == fontTexture) return static_cast<int>(i);
-    return -1;
+    return indexOfObject(demo.fontTextures, fontTexture);
 }
 
 void drawNewFontTextureModal(ManagerWindowsState& m, Demo& demo, Font* font) {

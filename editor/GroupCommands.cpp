@@ -11,9 +11,7 @@
 namespace velloran {
 
 int groupIndex(const Demo& demo, const EventGroup* group) {
-    for (std::size_t i = 0; i < demo.eventGroups.size(); ++i)
-        if (demo.eventGroups[i].get() == group) return static_cast<int>(i);
-    return -1;
+    return indexOfObject(demo.eventGroups, group);
 }
 
 void deleteSelectedGroup(Demo& demo, Selections& selections) {

@@ -32,13 +32,6 @@ bool readable(const std::string& path) {
 
 std::string unreadable(const std::string& path) { return "Cannot read " + path; }
 
-template <class T>
-int indexIn(const std::vector<std::unique_ptr<T>>& collection, const T* object) {
-    for (std::size_t i = 0; i < collection.size(); ++i)
-        if (collection[i].get() == object) return static_cast<int>(i);
-    return -1;
-}
-
 // Objects whose file is read with the "no bytes when missing" rule: they join the project
 // either way, and the message tells what went wrong.
 template <class T, class Decoded>
@@ -114,7 +107,7 @@ Event* addSampleEvent(Demo& demo, AudioSample& sample, std::string name) {
 }
 
 void renameFont(Demo& demo, Font& font, std::string name) {
-    const int index = indexIn(demo.fonts, &font);
+    const int index = indexOfObject(demo.fonts, &font);
     if (index >= 0) renameObject(demo, ObjectKind::Font, static_cast<std::size_t>(index), std::move(name));
 }
 
@@ -167,7 +160,7 @@ void deleteSelectedScene(Demo& demo, int& selectedIndex) {
 }
 
 void renameScene(Demo& demo, Scene& scene, std::string name) {
-    const int index = indexIn(demo.scenes, &scene);
+    const int index = indexOfObject(demo.scenes, &scene);
     if (index >= 0) renameObject(demo, ObjectKind::Scene, static_cast<std::size_t>(index), std::move(name));
 }
 

@@ -64,6 +64,16 @@ template <> constexpr ObjectKind kindOf<Model>() { return ObjectKind::Model; }
 template <> constexpr ObjectKind kindOf<Scene>() { return ObjectKind::Scene; }
 
 
+// The list index of `object` in `collection`, or -1 when it is not there (or null). Windows find
+// their selection by identity: an index alone may name another object by now.
+template <class T>
+int indexOfObject(const std::vector<std::unique_ptr<T>>& collection, const T* object) {
+    if (!object) return -1;
+    for (std::size_t i = 0; i < collection.size(); ++i)
+        if (collection[i].get() == object) return static_cast<int>(i);
+    return -1;
+}
+
 // Appends `object` to its kind's collection and returns it (still owned by the project).
 template <class T>
 T* addObject(Demo& demo, std::unique_ptr<T> object);

@@ -15,24 +15,15 @@
 #include "editor/CurveCsv.h"
 #include "editor/EventCommands.h"
 #include "render/UniformDef.h"
+#include "tests/editor/ControlPointLists.h"
 #include "tests/support/TestSupport.h"
 #include "timeline/Event.h"
 
 namespace velloran {
 namespace {
 
-ControlPointList listOf(std::vector<std::pair<float, float>> points, int32_t mode = Linear) {
-    ControlPointList list;
-    list.mode = mode;
-    for (auto [beat, value] : points) list.points.push_back(ControlPoint{beat, value, {}});
-    return list;
-}
-
-std::vector<float> beatsOf(const ControlPointList& list) {
-    std::vector<float> beats;
-    for (const ControlPoint& p : list.points) beats.push_back(p.beat);
-    return beats;
-}
+using test::beatsOf;
+using test::listOf;
 
 // ---- keyframe tools ----
 

@@ -15,24 +15,15 @@
 #include "render/Effect.h"
 #include "render/ShaderProgram.h"
 #include "render/UniformDef.h"
+#include "tests/editor/ControlPointLists.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
 
 namespace velloran {
 namespace {
 
-ControlPointList listOf(std::vector<std::pair<float, float>> points, int32_t mode = Linear) {
-    ControlPointList list;
-    list.mode = mode;
-    for (auto [beat, value] : points) list.points.push_back(ControlPoint{beat, value, {}});
-    return list;
-}
-
-std::vector<float> beatsOf(const ControlPointList& list) {
-    std::vector<float> beats;
-    for (const ControlPoint& p : list.points) beats.push_back(p.beat);
-    return beats;
-}
+using test::beatsOf;
+using test::listOf;
 
 class Project : public ::testing::Test {
 protected:
