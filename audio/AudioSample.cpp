@@ -41,6 +41,7 @@ AudioSample::~AudioSample() = default;
 void AudioSample::decode() {
     chunk_.reset();
     durationMs = 0;
+    if (shell().dataOnly) return;
     // SDL reads memory through an int length.
     if (audioBuffer.empty() || audioBuffer.length() > static_cast<uint64_t>(INT_MAX)) return;
     SDL_RWops* stream = SDL_RWFromConstMem(audioBuffer.data.data(), static_cast<int>(audioBuffer.length()));

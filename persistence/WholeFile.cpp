@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/Diagnostics.h"
 #include "persistence/LoadError.h"
 #include "platform/Platform.h"
 
@@ -38,7 +39,7 @@ std::optional<Container> readIfPresent(const std::string& path) {
 }
 
 void reportMissing(const std::string& path) {
-    std::printf("File %s not found! Returning empty string, with possibly bad outcomes...\n", path.c_str());
+    notice("File %s not found! Returning empty string, with possibly bad outcomes...", path.c_str());
 }
 
 }  // namespace

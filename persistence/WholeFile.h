@@ -19,7 +19,7 @@ std::optional<std::vector<uint8_t>> readFileIfPresent(const std::string& path);
 
 // The file's bytes. A file that cannot be opened prints
 // "File <path> not found! Returning empty string, with possibly bad outcomes..." on standard
-// output and gives no bytes. Throws LoadError like readFileIfPresent.
+// error and gives no bytes. Throws LoadError like readFileIfPresent.
 std::vector<uint8_t> readWholeFile(const std::string& path);
 
 // The file's bytes as text, with the same rules as readWholeFile.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 
+#include "platform/Diagnostics.h"
 #include "platform/ShellState.h"
 #include "audio/AudioSample.h"
 #include "audio/Music.h"
@@ -131,7 +132,7 @@ void Demo::progress(uint64_t& counter) {
 
 void Demo::finishLoad() {
     cameraControlEvent = nullptr;
-    for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
+    for (const std::string& problem : problems) notice("%s", problem.c_str());
     for (std::string& cycle : reportGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
     if (progressHandler()) progressHandler()(objectCount, objectCount);
 }

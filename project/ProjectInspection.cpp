@@ -27,11 +27,14 @@ void countMissing(const std::vector<T*>& references, const std::string& owner, c
     }
 }
 
+// A program loaded data-only was never compiled; that is no failure to report.
+bool buildFailed(const ShaderProgram& program) { return program.wasBuilt() && !program.isLinked(); }
+
 void inspectEffects(const Demo& demo, std::vector<std::string>& problems) {
     for (const auto& effect : demo.effects) {
         const std::string owner = "effect \"" + effect->name + "\"";
         if (!effect->program) problems.push_back(owner + " has no shader program");
-        else if (!effect->program->isLinked()) problems.push_back(owner + ": its shader program does not build");
+        else if (buildFailed(*effect->program)) problems.push_back(owner + ": its shader program does not build");
         countMissing(effect->textures, owner, "texture", problems);
         countMissing(effect->inputEffects, owner, "input effect", problems);
         countMissing(effect->fontTextures, owner, "font texture", problems);
@@ -66,7 +69,7 @@ void inspectResources(const Demo& demo, std::vector<std::string>& problems) {
         }
     }
     for (const auto& program : demo.shaders) {
-        if (!program->isLinked()) problems.push_back("shader \"" + program->fragmentFilename + "\" does not build");
+        if (buildFailed(*program)) problems.push_back("shader \"" + program->fragmentFilename + "\" does not build");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Diagnostics.h"
 #include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
@@ -119,8 +120,7 @@ void Effect::readBinary(BinaryReader& in) {
 void Effect::reportMissing(const char* kind, std::string_view key) const {
     // An empty key is a reference saved as deliberately empty; nothing to report.
     if (key.empty()) return;
-    std::printf("Effect \"%s\": %s %.*s not found\n", name.c_str(), kind,
-                static_cast<int>(key.size()), key.data());
+    notice("Effect \"%s\": %s %.*s not found", name.c_str(), kind, static_cast<int>(key.size()), key.data());
 }
 
 void Effect::resolveReferences(JsonValue& value, const NameMap<Effect>& effects,
@@ -189,6 +189,7 @@ void Effect::deleteQuad() {
 
 void Effect::buildQuad() {
     deleteQuad();
+    if (shell().dataOnly) return;
     glGenVertexArrays(1, &quadVertexArray);
     glBindVertexArray(quadVertexArray);
     glGenBuffers(1, &quadBuffer);
@@ -219,8 +220,8 @@ void Effect::bindUnit(int unit, uint32_t texture) {
 void Effect::prerender(Effect& input, RenderContext& context, bool applyDefaults) {
     if (context.prerendering.contains(&input)) {
         if (!cycleReported_) {
-            std::printf("Effect \"%s\": input effects form a cycle through \"%s\"; it is not pre-rendered again\n",
-                        name.c_str(), input.name.c_str());
+            notice("Effect \"%s\": input effects form a cycle through \"%s\"; it is not pre-rendered again",
+                   name.c_str(), input.name.c_str());
             cycleReported_ = true;
         }
         return;

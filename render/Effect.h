@@ -17,7 +17,7 @@
 // identity, the name, feedback u8, screen texture u8, the scene identity (0 = none).
 // References are filled after every object of the project exists: resolveReferences (JSON)
 // or remapReferences (binary). A name or identity that matches nothing leaves that reference
-// missing and is reported on standard output.
+// missing and is reported on standard error.
 
 #include <cstdint>
 #include <functional>

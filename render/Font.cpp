@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "render/GlyphMetrics.h"
@@ -81,6 +82,8 @@ void Font::closeFont() {
 
 void Font::openFont() {
     closeFont();
+    // The font is opened only to draw its atlas and texts.
+    if (shell().dataOnly) return;
     if (!TTF_WasInit()) TTF_Init();
     if (!fontBytes.empty() && fontBytes.length() <= INT_MAX) {
         // The stream reads `fontBytes` in place; SDL_ttf closes it together with the font.

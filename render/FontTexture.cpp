@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "render/Font.h"
@@ -80,6 +81,7 @@ void FontTexture::releaseCanvas() {
 void FontTexture::createCanvas() {
     releaseCanvas();
     currentText.clear();  // the new canvas shows no text yet
+    if (shell().dataOnly) return;  // no canvas: setText finds none and draws nothing
     const int w = std::max(0, width);
     const int h = std::max(0, height);
     surface = makeRgbaSurface(w, h);

@@ -12,6 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/Diagnostics.h"
 #include "persistence/ProjectPath.h"
 #include "persistence/WholeFile.h"
 
@@ -326,23 +327,23 @@ bool parseGltf(tinygltf::Model& out, const GltfSource& source) {
     out = tinygltf::Model();
     std::optional<GltfFormat> format = gltfFormatForName(source.name);
     if (!format) {
-        std::printf("Expected a file extension in name %s\n", source.name.c_str());
+        notice("Expected a file extension in name %s", source.name.c_str());
         return false;
     }
     if (source.forceBinary) format = GltfFormat::Binary;
 
     std::string err, warn;
     const bool parsed = parseWithTinyGltf(out, source, *format, err, warn);
-    if (!warn.empty()) std::printf("Warn: %s\n", oneLine(warn).c_str());
-    if (!err.empty()) std::printf("Err: %s\n", oneLine(err).c_str());
+    if (!warn.empty()) notice("Warn: %s", oneLine(warn).c_str());
+    if (!err.empty()) notice("Err: %s", oneLine(err).c_str());
     if (!parsed) {
-        std::printf("Failed to parse glTF\n");
+        notice("Failed to parse glTF");
         out = tinygltf::Model();
         return false;
     }
     std::string problem = findGltfProblem(out);
     if (!problem.empty()) {
-        std::printf("Refusing glTF %s: %s\n", source.name.c_str(), problem.c_str());
+        notice("Refusing glTF %s: %s", source.name.c_str(), problem.c_str());
         out = tinygltf::Model();
         return false;
     }

@@ -53,7 +53,7 @@ struct GltfSource {
 
 // Parses `source` into `out` and checks it. Prints tinygltf's warnings and errors, "Failed to
 // parse glTF", "Expected a file extension in name ..." or the refusal of a document that reads
-// outside its buffers, each as one line on standard output. Returns true when `out` holds a
+// outside its buffers, each as one line on standard error. Returns true when `out` holds a
 // usable document; otherwise `out` is left empty (it draws nothing).
 bool parseGltf(tinygltf::Model& out, const GltfSource& source);
 

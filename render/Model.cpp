@@ -8,6 +8,8 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/Diagnostics.h"
+#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
@@ -133,6 +135,7 @@ void Model::releaseGlObjects() {
 
 void Model::buildVertexArrays() {
     releaseGlObjects();
+    if (shell().dataOnly) return;
     glBuffers_.resize(gltf.buffers.size());
     if (!glBuffers_.empty()) glGenBuffers(static_cast<GLsizei>(glBuffers_.size()), glBuffers_.data());
     for (size_t i = 0; i < gltf.buffers.size(); ++i) {
@@ -170,7 +173,7 @@ void Model::buildVertexArrays() {
     }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    std::clog << "Number of VAOs: " << vaos.size() << std::endl;
+    progressNotice("Number of VAOs: %zu", vaos.size());
     loaded = true;
 }
 

@@ -7,7 +7,7 @@
 // "uNormalMatrix" (mat4 each) for every mesh node.
 //
 // A file that does not parse, or whose accessors and buffer views reach outside their buffers,
-// is reported on standard output and kept as bytes only: it draws nothing, and is saved again
+// is reported on standard error and kept as bytes only: it draws nothing, and is saved again
 // unchanged.
 //
 // JSON: "filename", and "buffer" (base64) unless the project is saved with its files separate,

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/Diagnostics.h"
+#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/WholeFile.h"
@@ -62,9 +64,9 @@ ShaderProgram::~ShaderProgram() { deleteGlObjects(); }
 void ShaderProgram::loadSourcesFromFiles() {
     requireReadableResourcePath(vertexFilename);
     requireReadableResourcePath(fragmentFilename);
-    std::printf("Loading file %s\n", vertexFilename.c_str());
+    progressNotice("Loading file %s", vertexFilename.c_str());
     vertexSource = readWholeText(vertexFilename);
-    std::printf("Loading file %s\n", fragmentFilename.c_str());
+    progressNotice("Loading file %s", fragmentFilename.c_str());
     fragmentSource = readWholeText(fragmentFilename);
 }
 
@@ -128,6 +130,8 @@ void ShaderProgram::readBinary(BinaryReader& in) {
 }
 
 void ShaderProgram::build() {
+    if (shell().dataOnly) return;
+    built_ = true;
     createShaders();
     compileShaders();
     link();
@@ -147,7 +151,7 @@ void ShaderProgram::compileShader(uint32_t shader, const std::string& source) {
     if (log.empty()) {
         compileLog = CompileSuccessMessage;
     } else {
-        std::printf("%s\n", log.c_str());
+        notice("%s", log.c_str());
         compileLog = log;
     }
 }
@@ -168,7 +172,7 @@ void ShaderProgram::link() {
     glLinkProgram(programId);
     std::string log = programInfoLog(programId);
     if (!log.empty()) {
-        std::printf("%s%s\n", LinkerErrorPrefix, log.c_str());
+        notice("%s%s", LinkerErrorPrefix, log.c_str());
         compileLog += "\n";
         compileLog += LinkerErrorPrefix;
         compileLog += log;

@@ -3,7 +3,8 @@
 // uniform definitions and the message of the last build.
 //
 // Building never throws: a compile or link failure leaves the driver's message in `compileLog`
-// (and on standard output) and the program simply draws nothing until it builds again.
+// (and on standard error) and the program simply draws nothing until it builds again. Loaded
+// data-only (shell().dataOnly) nothing is built and no GL object is made.
 //
 // Reserved names every draw sets (see Effect::setStandardUniforms):
 //   float beat, vec2 iTime2, int sound, sampler2D sound_texture (unit 16),
@@ -62,7 +63,7 @@ public:
     // Deletes the program and both shaders and builds everything again (the editor's Compile).
     void recompile();
 
-    // Prints "Loading file <path>" and reads each text from its file (a missing file gives an
+    // Notes "Loading file <path>" on standard error and reads each text from its file (a missing file gives an
     // empty text and a notice). Does not compile.
     void loadSourcesFromFiles();
     // Writes both texts to their files; throws SaveError when a name points outside the working
@@ -77,6 +78,9 @@ public:
 
     // True when the current program object linked; an unlinked program is never drawn.
     bool isLinked() const { return linked_; }
+    // False while the texts were never given to a driver (objects loaded data-only): whether they
+    // build is then unknown, not false.
+    bool wasBuilt() const { return built_; }
 
     std::string vertexSource;
     std::string fragmentSource;
@@ -107,6 +111,7 @@ private:
     void deleteGlObjects();
 
     bool linked_ = false;
+    bool built_ = false;
 };
 
 // The sampler name of texture unit `unit`: "tex" for 0, "tex1" .. "tex15" after it.

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/ResourcePath.h"
@@ -47,6 +48,7 @@ void Texture::decodeAndUpload() {
     if (glTexture != 0) glDeleteTextures(1, &glTexture);
     glTexture = 0;
     width = height = 0;
+    if (shell().dataOnly) return;
     if (!imageBytes || imageBytes->empty() || imageBytes->length() > INT_MAX) return;
     SDL_RWops* stream =
         SDL_RWFromConstMem(imageBytes->data.data(), static_cast<int>(imageBytes->length()));

@@ -4,7 +4,8 @@
 //
 // Decoding blits the image onto a transparent RGBA canvas, so an image with an alpha channel
 // ends up with its colour multiplied by alpha. An image that does not decode gives texture 0
-// and size 0 x 0; binding it binds no texture.
+// and size 0 x 0; binding it binds no texture. Loaded data-only (shell().dataOnly) it keeps its
+// bytes and is not decoded: texture 0, size 0 x 0.
 //
 // JSON: "name" and, unless the project is saved with its files, "image_buffer" (base64). Without
 // "image_buffer" the bytes are read from the file `name`. Binary: name as a string record, then

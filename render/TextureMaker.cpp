@@ -2,9 +2,13 @@
 
 #include <GL/glew.h>
 
+#include "platform/ShellState.h"
+
 namespace velloran {
 
 uint32_t makeTexture(int width, int height, const void* pixels, int wrap) {
+    // Without a GL context there is nothing to upload into; texture 0 binds nothing.
+    if (shell().dataOnly) return 0;
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/Diagnostics.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "timeline/Event.h"
@@ -55,7 +56,7 @@ void EventGroup::resolveMembers(JsonValue& value, const NameMap<Event>& table) {
     const JsonValue* names = value.find("events");
     if (!names || names->isNull()) return;
     if (names->kind() != JsonValue::Kind::Array) {
-        std::printf("Event group \"%s\": \"events\" is not an array; the group has no members\n", name.c_str());
+        notice("Event group \"%s\": \"events\" is not an array; the group has no members", name.c_str());
         return;
     }
     for (const JsonValue& element : names->elements()) {
@@ -63,7 +64,7 @@ void EventGroup::resolveMembers(JsonValue& value, const NameMap<Event>& table) {
         if (Event* event = lookUp(table, memberName)) {
             events.push_back(event);
         } else {
-            std::printf("Event group \"%s\": no event named \"%s\"; member dropped\n", name.c_str(), memberName.c_str());
+            notice("Event group \"%s\": no event named \"%s\"; member dropped", name.c_str(), memberName.c_str());
         }
     }
 }
@@ -73,7 +74,7 @@ void EventGroup::remapReferences(const IdentityMap<Event>& table) {
         if (Event* event = lookUp(table, identity)) {
             events.push_back(event);
         } else {
-            std::printf("Event group \"%s\": a member matches no event of the project; member dropped\n", name.c_str());
+            notice("Event group \"%s\": a member matches no event of the project; member dropped", name.c_str());
         }
     }
     storedMembers_.clear();
@@ -161,7 +162,7 @@ std::vector<std::string> findGroupCycles(std::span<const std::unique_ptr<EventGr
 std::vector<std::string> reportGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups) {
     CycleFinder finder(groups);
     const std::vector<std::string> cycles = finder.run();
-    for (const std::string& line : cycles) std::printf("%s\n", line.c_str());
+    for (const std::string& line : cycles) notice("%s", line.c_str());
     for (const auto& group : groups) {
         const auto& marked = finder.groupsOnCycles();
         if (group && std::find(marked.begin(), marked.end(), group.get()) != marked.end()) group->cycleReported = true;

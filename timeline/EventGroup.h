@@ -51,7 +51,7 @@ private:
 // ("Event group cycle: a -> b -> a"), empty when there is none. Rendering also guards its depth.
 std::vector<std::string> findGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups);
 
-// For a project just loaded: writes each cycle's line to standard output and marks the groups
+// For a project just loaded: writes each cycle's line to standard error and marks the groups
 // on it as reported, so rendering (which draws nothing for the inner group event) stays quiet.
 // Returns the lines it wrote.
 std::vector<std::string> reportGroupCycles(std::span<const std::unique_ptr<EventGroup>> groups);

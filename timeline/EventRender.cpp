@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/Diagnostics.h"
 #include "audio/AudioSample.h"
 #include "render/Camera.h"
 #include "render/Effect.h"
@@ -51,7 +52,7 @@ private:
     static void report(EventGroup& group, const char* problem) {
         if (group.cycleReported) return;
         group.cycleReported = true;
-        std::printf("Event group \"%s\" %s\n", group.name.c_str(), problem);
+        notice("Event group \"%s\" %s", group.name.c_str(), problem);
     }
 };
 

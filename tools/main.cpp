@@ -3,17 +3,17 @@
 //   velloran-tool export PROJECT OUT a player executable playing PROJECT
 //   velloran-tool info PROJECT       counts, tempo and every problem found
 // Run it from the project's folder: JSON projects name their resource files relative to it.
-
-#include <GL/glew.h>
-#include <SDL.h>
-#include <SDL_mixer.h>
-#include <SDL_ttf.h>
+//
+// Pipelines run where there is no display, and these commands only read and write files: the
+// project is loaded data-only (shell().dataOnly), so no window, GL context, mixer or font engine
+// is ever opened. Standard output carries the result alone; notices go to standard error.
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "project/Demo.h"
 #include "persistence/LoadError.h"
@@ -21,14 +21,15 @@
 #include "project/ProjectInspection.h"
 #include "persistence/SaveError.h"
 #include "platform/Platform.h"
+#include "platform/ShellState.h"
 
 using namespace velloran;
 
 namespace {
 
 constexpr const char* Usage =
-    "Usage: velloran-tool COMMAND ...\n"
-    "Works on Velloran projects without opening the editor.\n"
+    "Usage: velloran-tool [--verbose] COMMAND ...\n"
+    "Works on Velloran projects without opening the editor; needs no display.\n"
     "\n"
     "  convert IN OUT       convert a project between JSON and binary; a name ending in \".json\"\n"
     "                       is a complete JSON project, any other name the binary project record\n"
@@ -36,43 +37,20 @@ constexpr const char* Usage =
     "                       (the velloran program beside this tool with the project appended)\n"
     "  info PROJECT         print the object counts, end beat, tempo and beat offset, and every\n"
     "                       problem found (references matching nothing, group cycles, duplicate\n"
-    "                       names); exits 1 when the project cannot be read\n"
+    "                       names); exits 1 when the project cannot be read. Shaders are not\n"
+    "                       compiled: that needs a GL driver, which the editor has\n"
+    "  --verbose            also show loading progress (\"Loading file ...\") on standard error\n"
+    "  --version            print the version\n"
     "  --help               show this text\n"
     "\n"
     "Run it from the project's folder: JSON projects name their resource files relative to it.\n"
+    "Standard output carries only the result (the report of info); notices go to standard error.\n"
     "Exit code 0 on success; otherwise a one-line message on standard error.\n";
 
 bool isJsonName(std::string_view name) { return name.size() >= 5 && name.substr(name.size() - 5) == ".json"; }
 
 std::unique_ptr<Demo> loadProject(const std::string& path) {
     return isJsonName(path) ? loadJsonProject(path) : loadBinaryProject(path);
-}
-
-// Project objects upload textures and compile shaders as they load: they need a GL context,
-// which a hidden window gives. Sound is decoded but never played.
-bool startGraphics() {
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER) != 0) {
-        std::fprintf(stderr, "velloran-tool: SDL_Init failed: %s\n", SDL_GetError());
-        return false;
-    }
-    Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024);
-    TTF_Init();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_Window* window = SDL_CreateWindow("velloran-tool", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window || !SDL_GL_CreateContext(window)) {
-        std::fprintf(stderr, "velloran-tool: cannot create an OpenGL context: %s\n", SDL_GetError());
-        return false;
-    }
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "velloran-tool: cannot load the OpenGL functions\n");
-        return false;
-    }
-    glGetError();
-    return true;
 }
 
 std::string playerBesideTool() {
@@ -86,28 +64,46 @@ std::string playerBesideTool() {
 #endif
 }
 
-int run(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fputs(Usage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+// The arguments after the program name, without "--verbose" (accepted anywhere), which sets
+// `verbose` instead.
+std::vector<std::string> argumentsOf(int argc, char** argv, bool& verbose) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0) verbose = true;
+        else args.emplace_back(argv[i]);
     }
-    const std::string command = argv[1];
-    const int wanted = command == "info" ? 3 : 4;
-    if ((command != "convert" && command != "export" && command != "info") || argc != wanted) {
+    return args;
+}
+
+int run(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h") {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (command == "--version" && args.size() == 1) {
+        std::puts(VELLORAN_VERSION);
+        return 0;
+    }
+    const size_t wanted = command == "info" ? 2 : 3;
+    if ((command != "convert" && command != "export" && command != "info") || args.size() != wanted) {
         std::fprintf(stderr, "velloran-tool: unknown command or wrong arguments (see velloran-tool --help)\n");
         return 2;
     }
-    if (!startGraphics()) return 1;
+    shell().dataOnly = true;
 
-    std::unique_ptr<Demo> demo = loadProject(argv[2]);
+    std::unique_ptr<Demo> demo = loadProject(args[1]);
     if (command == "info") {
         std::fputs(formatReport(inspectProject(*demo)).c_str(), stdout);
     } else if (command == "convert") {
-        const std::string out = argv[3];
-        if (isJsonName(out)) saveJsonProject(*demo, out, false);
-        else saveBinaryProject(*demo, out);
+        if (isJsonName(args[2])) saveJsonProject(*demo, args[2], false);
+        else saveBinaryProject(*demo, args[2]);
     } else {
-        exportExecutable(*demo, playerBesideTool(), argv[3]);
+        exportExecutable(*demo, playerBesideTool(), args[2]);
     }
     return 0;
 }
@@ -115,17 +111,25 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool verbose = false;
+    const std::vector<std::string> args = argumentsOf(argc, argv, verbose);
+    shell().progressNotices = verbose;
     int code = 1;
     try {
-        code = run(argc, argv);
+        code = run(args);
     } catch (const LoadError& error) {
-        std::fprintf(stderr, "velloran-tool: cannot read %s: %s\n", argc > 2 ? argv[2] : "", error.what());
+        std::fprintf(stderr, "velloran-tool: cannot read %s: %s\n", args.size() > 1 ? args[1].c_str() : "",
+                     error.what());
     } catch (const SaveError& error) {
         std::fprintf(stderr, "velloran-tool: cannot write: %s\n", error.what());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "velloran-tool: %s\n", error.what());
     }
-    std::fflush(stdout);
-    // Project objects hold GL and mixer resources; the process ends without releasing them.
+    // A result that never reached its reader is a failure the script must see.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "velloran-tool: cannot write to standard output\n");
+        if (code == 0) code = 1;
+    }
+    // Freeing the project object by object would only cost time; the process ends here.
     std::_Exit(code);
 }

@@ -56,10 +56,10 @@ TEST(GltfDocument, ParserFollowsTheLastExtension) {
 }
 
 TEST(GltfDocument, NameWithoutExtensionIsNotParsed) {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     bool ok = true;
     tinygltf::Model gltf = parseText("resources/model", readFile(testDataPath("models/Box.gltf")), &ok);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Expected a file extension in name resources/model\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Expected a file extension in name resources/model\n");
     EXPECT_FALSE(ok);
     EXPECT_TRUE(gltf.meshes.empty());
 }

@@ -27,10 +27,10 @@ Outcome parseBytes(const std::string& name, std::span<const uint8_t> bytes) {
     GltfSource source;
     source.name = name;
     source.bytes = bytes;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Outcome outcome;
     outcome.accepted = parseGltf(gltf, source);
-    outcome.output = testing::internal::GetCapturedStdout();
+    outcome.output = testing::internal::GetCapturedStderr();
     // Whatever was accepted must be safe to walk and bound.
     std::ostringstream errors;
     computeBoundingBox(gltf, errors);

@@ -293,9 +293,9 @@ TEST(ModelDraw, RefusedModelKeepsItsBytesAndDrawsNothing) {
     const size_t at = text.find("\"byteLength\": 12");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, std::string("\"byteLength\": 12").size(), "\"byteLength\": 99");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     auto model = modelFromMemory("bad.gltf", std::vector<uint8_t>(text.begin(), text.end()));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Refusing glTF bad.gltf: buffer view 1"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Refusing glTF bad.gltf: buffer view 1"), std::string::npos);
     EXPECT_FALSE(model->parsed);
     EXPECT_EQ(model->buffer.length(), text.size());
     EXPECT_TRUE(model->vaos.empty());

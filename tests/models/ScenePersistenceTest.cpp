@@ -289,14 +289,14 @@ TEST(ModelRecord, UnparsedModelKeepsItsBytesThroughABinarySave) {
     auto model = std::make_unique<Model>();
     model->filename = "resources/broken.gltf";
     model->buffer = ByteBuffer(std::vector<uint8_t>{'{', '"', 'x'});
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(model->parseBuffer("", false));
     BinaryWriter out;
     model->writeBinary(out);
     BinaryReader in(out.bytes().data(), out.bytes().size());
     Model back;
     back.readBinary(in);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = testing::internal::GetCapturedStderr();
     EXPECT_NE(output.find("Failed to parse glTF\n"), std::string::npos);
     EXPECT_EQ(back.filename, "resources/broken.gltf");
     EXPECT_EQ(back.buffer, model->buffer);

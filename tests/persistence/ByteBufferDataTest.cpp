@@ -67,9 +67,9 @@ TEST(WholeFile, ReadsWritesAndReportsMissingFiles) {
     ASSERT_TRUE(writeWholeFile(path, std::string("x")));
     EXPECT_EQ(readWholeFile(path), std::vector<uint8_t>{'x'}) << "writing truncates";
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(readWholeFile(dir.file("none")).empty());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "File " + dir.file("none") + " not found! Returning empty string, with possibly bad outcomes...\n");
     EXPECT_FALSE(readFileIfPresent(dir.file("none")));
     EXPECT_FALSE(writeWholeFile(dir.file("no/such/dir/file"), std::string("x")));

@@ -118,15 +118,15 @@ TEST_F(EffectGl, InputCyclesEndAndAreReportedOnce) {
     a.inputEffects.push_back(&b);
     a.inputEffects.push_back(&a);
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (int frame = 0; frame < 3; ++frame) {
         RenderContext context;
         a.prerenderInputs(context);
         a.drawForEvent(context);
         a.render(context, true);
     }
-    std::fflush(stdout);
-    const std::string output = testing::internal::GetCapturedStdout();
+    std::fflush(stderr);
+    const std::string output = testing::internal::GetCapturedStderr();
     std::size_t reports = 0;
     for (std::size_t at = output.find("form a cycle"); at != std::string::npos;
          at = output.find("form a cycle", at + 1))

@@ -280,10 +280,10 @@ TEST_F(SerializationGl, EffectRoundTripsItsReferences) {
         R"({"name": "sparse", "textures": ["nowhere.png", "resources/t.png"], "program": "none.frag",)"
         R"( "scene": "no scene", "feedback": 1})");
     Effect partial(sparse);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     partial.resolveReferences(sparse, {}, {{"resources/t.png", &texture}}, {}, {}, {});
-    std::fflush(stdout);
-    const std::string report = testing::internal::GetCapturedStdout();
+    std::fflush(stderr);
+    const std::string report = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(partial.feedback);
     EXPECT_EQ(partial.textures, (std::vector<Texture*>{nullptr, &texture}));
     EXPECT_TRUE(partial.inputEffects.empty());

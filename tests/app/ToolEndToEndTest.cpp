@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+using namespace velloran::test;
+
+namespace {
+
+// A JSON project whose shader texts live in their own files (so loading reads files), with one
+// effect drawing them from beat 0 to 8. `textures` is the effect's texture list.
+void writeProject(const ScratchDir& dir, const std::string& textures = "") {
+    std::filesystem::create_directories(dir.path() / "resources");
+    writeFile(dir.file("resources/default.vert"), "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
+    writeFile(dir.file("resources/fill.frag"), "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    writeFile(dir.file("project.json"), R"({
+  "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/fill.frag",
+      "uniform_defs" : []}],
+  "effects" : [{"name" : "fill", "program" : "resources/fill.frag", "textures" : [)" + textures + R"(], "effects" : [],
+      "font_textures" : [], "feedback" : false, "screen_texture" : false}],
+  "events" : [{"type" : 1, "name" : "fill", "effect" : "fill", "start_beat" : 0.0, "end_beat" : 8.0, "visible" : "true"}],
+  "music" : "", "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : 8.0
+})");
+}
+
+std::string reportOf(const std::string& problems) {
+    return "events: 1\neffects: 1\nshaders: 1\ntextures: 0\naudio_samples: 0\nevent_groups: 0\nfonts: 0\n"
+           "font_textures: 0\ndatas: 0\nmodels: 0\nscenes: 0\nend_beat: 8.000000\nbpm: 120.000000\n"
+           "beat_offset: 0.000000\n" + problems;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs velloran-tool in `dir` with standard output and error kept apart; `withoutDisplay` unsets
+// DISPLAY and WAYLAND_DISPLAY, as on a build machine.
+Outcome runTool(const std::filesystem::path& dir, const std::string& args, bool withoutDisplay) {
+    const std::filesystem::path errFile = dir / "tool-stderr.txt";
+    Outcome outcome;
+    outcome.out = runCommand("cd '" + dir.string() + "' && " + (withoutDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "") +
+                                 "timeout 60 " + binaryPath("velloran-tool") + " " + args + " 2>'" + errFile.string() + "'",
+                             &outcome.exitCode);
+    outcome.err = readFile(errFile.string());
+    std::filesystem::remove(errFile);
+    return outcome;
+}
+
+std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+// Every command, as a pipeline runs it: no display at all. The result alone is on standard output
+// (ending in a newline), and each run gives what it gives where a display exists.
+TEST(ToolEndToEnd, EveryCommandWorksWithoutADisplayAndPrintsOnlyItsResult) {
+    ScratchDir dir;
+    writeProject(dir);
+    struct Case {
+        const char* args;
+        int exitCode;
+        std::string out;          // exactly
+        std::size_t errLines;     // lines on standard error
+        const char* errContains;  // "" for nothing in particular
+        const char* writes;       // a file the command must create, or ""
+    };
+    const Case cases[] = {
+        {"info project.json", 0, reportOf("problems: 0\n"), 0, "", ""},
+        {"convert project.json content.dat", 0, "", 0, "", "content.dat"},
+        {"info content.dat", 0, reportOf("problems: 0\n"), 0, "", ""},
+        {"convert content.dat back.json", 0, "", 0, "", "back.json"},
+        {"info back.json", 0, reportOf("problems: 0\n"), 0, "", ""},
+        {"export project.json player", 0, "", 0, "", "player"},
+        {"--version", 0, "0.10\n", 0, "", ""},
+        {"info nothing.dat", 1, "", 1, "nothing.dat", ""},
+        {"convert project.json", 2, "", 1, "velloran-tool --help", ""},
+        {"inform project.json", 2, "", 1, "velloran-tool --help", ""},
+    };
+    for (const Case& c : cases) {
+        if (*c.writes) std::filesystem::remove(dir.file(c.writes));
+        const Outcome headless = runTool(dir.path(), c.args, true);
+        EXPECT_EQ(headless.exitCode, c.exitCode) << c.args << ": " << headless.err;
+        EXPECT_EQ(headless.out, c.out) << c.args;
+        EXPECT_EQ(lineCount(headless.err), c.errLines) << c.args << ": " << headless.err;
+        EXPECT_TRUE(headless.err.empty() || headless.err.back() == '\n') << c.args << ": " << headless.err;
+        EXPECT_NE(headless.err.find(c.errContains), std::string::npos) << c.args << ": " << headless.err;
+        if (*c.writes) EXPECT_TRUE(std::filesystem::exists(dir.file(c.writes))) << c.args;
+
+        const Outcome withDisplay = runTool(dir.path(), c.args, false);
+        EXPECT_EQ(withDisplay.exitCode, headless.exitCode) << c.args;
+        EXPECT_EQ(withDisplay.out, headless.out) << c.args;
+        EXPECT_EQ(withDisplay.err, headless.err) << c.args;
+    }
+    const std::string record = readFile(dir.file("content.dat"));
+    const std::string player = readFile(dir.file("player"));
+    ASSERT_GT(player.size(), record.size() + 8);
+    EXPECT_TRUE(player.compare(player.size() - 8 - record.size(), record.size(), record) == 0)
+        << "the exported player carries the project record convert writes";
+    EXPECT_EQ(player.substr(player.size() - 4), "DEMO");
+    const auto permissions = std::filesystem::status(dir.file("player")).permissions();
+    EXPECT_NE(permissions & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+}
+
+// Loading progress is silent unless asked for, and then it goes to standard error, never into
+// the report a script reads.
+TEST(ToolEndToEnd, LoadingProgressIsShownOnStandardErrorOnlyWithVerbose) {
+    ScratchDir dir;
+    writeProject(dir);
+    for (const char* args : {"--verbose info project.json", "info project.json --verbose"}) {
+        const Outcome verbose = runTool(dir.path(), args, true);
+        EXPECT_EQ(verbose.exitCode, 0) << args << ": " << verbose.err;
+        EXPECT_EQ(verbose.out, reportOf("problems: 0\n")) << args;
+        EXPECT_EQ(verbose.err, "Loading file resources/default.vert\nLoading file resources/fill.frag\n") << args;
+    }
+    const Outcome quiet = runTool(dir.path(), "convert project.json out.json", true);
+    EXPECT_EQ(quiet.err, "");
+}
+
+// A reference matching nothing is one problem line in the report and one notice on standard
+// error; the two never share a line.
+TEST(ToolEndToEnd, ProblemsAreInTheReportAndNoticesStayOnStandardError) {
+    ScratchDir dir;
+    writeProject(dir, R"("nowhere.png")");
+    const Outcome info = runTool(dir.path(), "info project.json", true);
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out, reportOf("problems: 1\nproblem: effect \"fill\": texture 0 matches nothing\n"));
+    EXPECT_EQ(info.err, "Effect \"fill\": texture \"nowhere.png\" not found\n");
+}
+
+// The showcase uses every kind of object (model, font, sound sample, groups); its report is
+// exactly these lines, with no display.
+TEST(ToolEndToEnd, ShowcaseReportIsExactlyItsLinesWithoutADisplay) {
+    const Outcome info = runTool(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", "info content.dat.json", true);
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out,
+              "events: 10\neffects: 4\nshaders: 4\ntextures: 0\naudio_samples: 1\nevent_groups: 1\nfonts: 1\n"
+              "font_textures: 1\ndatas: 0\nmodels: 1\nscenes: 1\nend_beat: 64.000000\nbpm: 130.000000\n"
+              "beat_offset: 0.500000\nproblems: 0\n");
+    EXPECT_EQ(info.err, "");
+}
+
+// Writing the result can fail (a full disk behind a redirection); the script must see it.
+TEST(ToolEndToEnd, AResultThatCannotBeWrittenFails) {
+    ScratchDir dir;
+    writeProject(dir);
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const Outcome info = runTool(dir.path(), "info project.json >/dev/full", true);
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_EQ(info.err, "velloran-tool: cannot write to standard output\n");
+}
