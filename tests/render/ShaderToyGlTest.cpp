@@ -8,6 +8,7 @@
 
 #include "persistence/JsonValue.h"
 #include "project/Demo.h"
+#include "project/ProjectFiles.h"
 #include "render/Effect.h"
 #include "render/ShaderErrors.h"
 #include "render/ShaderStageLogs.h"
@@ -192,4 +193,21 @@ TEST_F(ShaderToyGl, ALoopSteppedByTheTimeDeltaFinishesTheFirstFrame) {
         glFinish();
         EXPECT_TRUE(colourNear(readPixel(5, 5), {255, 0, 0, 255})) << describe(readPixel(5, 5));
     }
+}
+
+// The example project's shaders were written behind the header; they build without a message
+// and its frame draws without a GL error.
+TEST_F(ShaderToyGl, TheShowcaseStillBuildsAndDraws) {
+    ScratchDir project;
+    std::filesystem::copy(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", project.path(),
+                          std::filesystem::copy_options::recursive);
+    WorkingDirectory cd(project.path());
+    auto demo = loadJsonProject("content.dat.json");
+    ASSERT_FALSE(demo->shaders.empty());
+    for (const auto& program : demo->shaders) {
+        EXPECT_TRUE(program->isLinked()) << program->fragmentFilename << ": " << program->compileLog;
+        EXPECT_EQ(program->compileLog, CompileSuccessMessage) << program->fragmentFilename;
+    }
+    clear(0, 0, 0);
+    EXPECT_NE(demo->renderAtBeat(8.5f), nullptr);
 }
