@@ -96,7 +96,7 @@ std::optional<std::string> readText(const std::string& path) {
     try {
         auto bytes = readFileIfPresent(path);
         if (!bytes) return std::nullopt;
-        return std::string(bytes->begin(), bytes->end());
+        return withoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -60,6 +60,13 @@ std::string readWholeText(const std::string& path) {
     return {};
 }
 
+std::string withoutByteOrderMark(std::string text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return text;
+}
+
+std::string readSourceText(const std::string& path) { return withoutByteOrderMark(readWholeText(path)); }
+
 bool writeWholeFile(const std::string& path, const void* data, std::size_t count) {
     // Written beside the target and renamed over it, so a failed write (a full disk) leaves
     // the previous file as it was.

@@ -25,6 +25,11 @@ std::vector<uint8_t> readWholeFile(const std::string& path);
 // The file's bytes as text, with the same rules as readWholeFile.
 std::string readWholeText(const std::string& path);
 
+// A source text as readWholeText gives it, without a leading UTF-8 byte-order mark: editors
+// on some systems store one, and no compiler reads past it.
+std::string readSourceText(const std::string& path);
+std::string withoutByteOrderMark(std::string text);
+
 // Creates or truncates the file and writes the bytes; false when it cannot be opened or the
 // write or close comes up short (nothing is written through a stream that failed to open).
 bool writeWholeFile(const std::string& path, const void* data, std::size_t count);

@@ -23,6 +23,7 @@
 #include "render/Scene.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
+#include "render/ShaderToySource.h"
 #include "render/Texture.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
@@ -328,7 +329,7 @@ Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {
                     picture.spectrum.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    frameContext_.beat = beat;
+    advanceFrameInputs(beat);
     frameContext_.soundLevel = soundLevel();
     frameContext_.soundTexture = soundTexture->glTexture;
     frameContext_.cameraPosition = camera.position;
@@ -338,6 +339,20 @@ Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {
     // programs, and whoever restores the current program afterwards must not meet a dead one.
     glUseProgram(0);
     return last;
+}
+
+void Demo::advanceFrameInputs(float beat) {
+    const auto now = std::chrono::steady_clock::now();
+    if (previousFrameTime_) {
+        const std::chrono::duration<float> interval = now - *previousFrameTime_;
+        if (interval.count() > 0.0f) frameContext_.frameRate = 1.0f / interval.count();
+    }
+    previousFrameTime_ = now;
+    const float advance = previousBeat_ ? beat - *previousBeat_ : 0.0f;
+    previousBeat_ = beat;
+    frameContext_.beat = beat;
+    frameContext_.beatDelta = shaderToyTimeDelta(advance, tempo.bpm, frameContext_.frameRate);
+    frameContext_.frame = static_cast<int32_t>(renderedFrames - 1);
 }
 
 void Demo::primeEffects() {

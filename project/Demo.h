@@ -10,9 +10,11 @@
 // audio_samples, event_groups, fonts, font_textures, datas, models, scenes) its size, then each
 // object's identity and record; the music as a byte buffer; end beat, bpm and beat offset.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,10 @@ private:
     void finishLoad();
     // Reused every frame so the per-frame pass allocates nothing once it has warmed up.
     RenderContext frameContext_;
+    // The previous renderAtBeat, for the frame inputs of ShaderToy programs.
+    std::optional<float> previousBeat_;
+    std::optional<std::chrono::steady_clock::time_point> previousFrameTime_;
+    void advanceFrameInputs(float beat);
     void progress(uint64_t& counter);
 };
 

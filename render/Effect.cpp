@@ -5,7 +5,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +54,52 @@ std::vector<uint64_t> readIdentities(BinaryReader& in) {
 }
 
 std::string identityText(uint64_t identity) { return "with identity " + std::to_string(identity); }
+
+// A texture's size as iChannelResolution gives it: width, height, pixel aspect 1.
+glm::vec3 sizeOf(int width, int height) {
+    return {static_cast<float>(width), static_cast<float>(height), 1.0f};
+}
+
+std::array<float, 4> localDate() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::chrono::duration<double> fraction = now - std::chrono::system_clock::from_time_t(seconds);
+    return shaderToyDate(local, fraction.count());
+}
+
+// The ShaderToy inputs of a mainImage program; each only when the program uses it.
+void setShaderToyInputs(const ShaderProgram& p, const RenderContext& context,
+                        const std::array<glm::vec3, 4>& channelSizes) {
+    auto location = [&p](ShaderToyInput input) { return p.shaderToyLocation(input); };
+    const float beat = context.beat;
+    if (const int32_t at = location(ShaderToyInput::Resolution); at != -1)
+        glUniform3f(at, static_cast<float>(shell().resolution.renderWidth),
+                    static_cast<float>(shell().resolution.renderHeight), 1.0f);
+    if (const int32_t at = location(ShaderToyInput::Time); at != -1) glUniform1f(at, beat);
+    if (const int32_t at = location(ShaderToyInput::GlobalTime); at != -1) glUniform1f(at, beat);
+    if (const int32_t at = location(ShaderToyInput::TimeDelta); at != -1) glUniform1f(at, context.beatDelta);
+    if (const int32_t at = location(ShaderToyInput::Frame); at != -1) glUniform1i(at, context.frame);
+    if (const int32_t at = location(ShaderToyInput::FrameRate); at != -1) glUniform1f(at, context.frameRate);
+    if (const int32_t at = location(ShaderToyInput::Mouse); at != -1) glUniform4f(at, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (const int32_t at = location(ShaderToyInput::Date); at != -1) {
+        const std::array<float, 4> date = localDate();
+        glUniform4f(at, date[0], date[1], date[2], date[3]);
+    }
+    if (const int32_t at = location(ShaderToyInput::SampleRate); at != -1)
+        glUniform1f(at, static_cast<float>(shell().audioSpec.frequency));
+    if (const int32_t at = location(ShaderToyInput::ChannelResolution); at != -1)
+        glUniform3fv(at, static_cast<GLsizei>(channelSizes.size()), &channelSizes[0].x);
+    if (const int32_t at = location(ShaderToyInput::ChannelTime); at != -1) {
+        const float times[ShaderToyChannelCount] = {beat, beat, beat, beat};
+        glUniform1fv(at, ShaderToyChannelCount, times);
+    }
+    for (int channel = 0; channel < ShaderToyChannelCount; ++channel) {
+        const auto input = static_cast<ShaderToyInput>(static_cast<int>(ShaderToyInput::Channel0) + channel);
+        if (const int32_t at = location(input); at != -1) glUniform1i(at, channel);
+    }
+}
 
 }  // namespace
 
@@ -259,29 +307,48 @@ int Effect::bindInputs(RenderContext& context, bool preRender) {
 
     const std::vector<InputUnit> plan = planInputUnits(
         feedback, textures.size(), fontTextures.size(), inputEffects.size(), screenTexture);
+    channelSizes_.fill(glm::vec3(0.0f));
     int unit = 0;
     for (const InputUnit& input : plan) {
         uint32_t texture = 0;
+        glm::vec3 size(0.0f);
+        auto captureSize = [](const Effect& effect) {
+            return effect.captureBuffer ? sizeOf(effect.captureBuffer->width, effect.captureBuffer->height)
+                                        : glm::vec3(0.0f);
+        };
         switch (input.source) {
         case InputSource::Feedback:
             texture = captureTexture;
+            size = captureSize(*this);
             break;
         case InputSource::Texture:
-            if (const Texture* t = textures[input.index]) texture = t->glTexture;
+            if (const Texture* t = textures[input.index]) {
+                texture = t->glTexture;
+                size = sizeOf(t->width, t->height);
+            }
             break;
         case InputSource::FontTexture:
-            if (const FontTexture* t = fontTextures[input.index]) texture = t->glTexture;
+            if (const FontTexture* t = fontTextures[input.index]) {
+                texture = t->glTexture;
+                size = sizeOf(t->width, t->height);
+            }
             break;
         case InputSource::InputEffect:
-            if (const Effect* e = inputEffects[input.index]) texture = e->captureTexture;
+            if (const Effect* e = inputEffects[input.index]) {
+                texture = e->captureTexture;
+                if (texture != 0) size = captureSize(*e);
+            }
             break;
         case InputSource::Screen:
             // Capture on the screen copy's own unit so the units bound so far stay untouched.
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
             captureScreen();
             texture = captureTexture;
+            size = captureSize(*this);
             break;
         }
+        if (texture != 0 && unit < static_cast<int>(channelSizes_.size()))
+            channelSizes_[static_cast<std::size_t>(unit)] = size;
         bindUnit(unit, texture);
         ++unit;
     }
@@ -309,6 +376,7 @@ void Effect::setStandardUniforms(const RenderContext& context) {
     if (p.cameraRotationLocation != -1)
         glUniform3f(p.cameraRotationLocation, context.cameraRotation.x, context.cameraRotation.y,
                     context.cameraRotation.z);
+    setShaderToyInputs(p, context, channelSizes_);
 }
 
 void Effect::draw() {

@@ -19,6 +19,7 @@
 // or remapReferences (binary). A name or identity that matches nothing leaves that reference
 // missing and is reported on standard error.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@
 #include "render/References.h"
 #include "render/RenderContext.h"
 #include "render/Surface.h"
+
+#include <glm/vec3.hpp>
 
 namespace velloran {
 
@@ -142,6 +145,8 @@ private:
     StoredIdentities stored_;
 
     bool cycleReported_ = false;
+    // Sizes of the textures bindInputs put on units 0 .. 3 ("iChannelResolution").
+    std::array<glm::vec3, 4> channelSizes_{};
 };
 
 // Primes every effect in collection order (see Effect::prime); the project root's

@@ -25,6 +25,11 @@ struct RenderContext {
     uint32_t soundTexture = 0;             // GL texture bound to unit 16 for effect events; 0 = none
     glm::vec3 cameraPosition{0.0f};        // "camera_position": the editor viewport's camera
     glm::vec3 cameraRotation{0.0f};        // "camera_rotation"
+    // The frame's ShaderToy inputs (see ShaderToySource.h). A context made for a single draw
+    // keeps the defaults: one 60 Hz frame at one beat per second.
+    float beatDelta = 1.0f / 60.0f;        // "iTimeDelta": beats since the last frame, never 0
+    int32_t frame = 0;                     // "iFrame": frames since the project started playing
+    float frameRate = 60.0f;               // "iFrameRate"
 
     // Effects already pre-rendered as inputs this frame and those being pre-rendered right now;
     // together they keep pre-rendering finite when input effects form a cycle. Start each frame

@@ -11,6 +11,7 @@
 #include "persistence/WholeFile.h"
 #include "persistence/ResourcePath.h"
 #include "render/ShaderSources.h"
+#include "render/ShaderToySource.h"
 
 namespace velloran {
 
@@ -33,6 +34,22 @@ std::string programInfoLog(GLuint program) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+// What the context offers mainImage sources; every context of the process comes from the same
+// driver, so it is asked once.
+const GlslTarget& driverGlslTarget() {
+    static const GlslTarget target = [] {
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+        std::vector<std::string> extensions;
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i)
+            if (const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))))
+                extensions.emplace_back(name);
+        return chooseGlslTarget(version ? version : "", extensions);
+    }();
+    return target;
+}
+
 }  // namespace
 
 std::string textureSamplerName(int unit) {
@@ -42,7 +59,10 @@ std::string textureSamplerName(int unit) {
     return buffer;
 }
 
-ShaderProgram::ShaderProgram(Unbuilt) { texLocations.fill(-1); }
+ShaderProgram::ShaderProgram(Unbuilt) {
+    texLocations.fill(-1);
+    shaderToyLocations.fill(-1);
+}
 
 ShaderProgram::ShaderProgram()
     : ShaderProgram(std::string(DefaultVertexSource), std::string()) {}
@@ -65,9 +85,9 @@ void ShaderProgram::loadSourcesFromFiles() {
     requireReadableResourcePath(vertexFilename);
     requireReadableResourcePath(fragmentFilename);
     progressNotice("Loading file %s", vertexFilename.c_str());
-    vertexSource = readWholeText(vertexFilename);
+    vertexSource = readSourceText(vertexFilename);
     progressNotice("Loading file %s", fragmentFilename.c_str());
-    fragmentSource = readWholeText(fragmentFilename);
+    fragmentSource = readSourceText(fragmentFilename);
 }
 
 void ShaderProgram::saveSourcesToFiles() {
@@ -158,7 +178,7 @@ void ShaderProgram::compileShader(uint32_t shader, const std::string& source) {
 
 void ShaderProgram::compileShaders() {
     compileShader(vertexShader, vertexSource);
-    compileShader(fragmentShader, fragmentSource);
+    compileShader(fragmentShader, driverFragmentSource(fragmentSource, driverGlslTarget()));
 }
 
 void ShaderProgram::link() {
@@ -197,6 +217,8 @@ void ShaderProgram::lookupLocations() {
     resolutionLocation = uniform("resolution");
     cameraPositionLocation = uniform("camera_position");
     cameraRotationLocation = uniform("camera_rotation");
+    for (int input = 0; input < ShaderToyInputCount; ++input)
+        shaderToyLocations[static_cast<std::size_t>(input)] = uniform(ShaderToyInputNames[static_cast<std::size_t>(input)]);
     vpAttribLocation = linked_ ? glGetAttribLocation(programId, "vp") : -1;
     for (auto& def : uniformDefs) def->location = uniform(def->name.c_str());
 }

@@ -10,6 +10,8 @@
 //   float beat, vec2 iTime2, int sound, sampler2D sound_texture (unit 16),
 //   sampler2D tex (unit 0), tex1 .. tex15 (units 1 .. 15), vec2 resolution,
 //   vec3 camera_position, vec3 camera_rotation.
+// A fragment source in the mainImage convention is compiled with the ShaderToy inputs declared
+// in front of it (see ShaderToySource.h); their locations are kept in `shaderToyLocations`.
 // Vertex attributes are bound before linking: "vp" (position) to 0, "vn" (normal) to 1 and
 // "vt" (texture coordinate) to 2, the indices scene geometry feeds. A shader may instead
 // declare explicit `layout(location = n)` inputs; those take precedence.
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "persistence/ISerializable.h"
+#include "render/ShaderToySource.h"
 #include "render/UniformDef.h"
 
 namespace velloran {
@@ -101,6 +104,11 @@ public:
     int32_t cameraRotationLocation = -1;
     int32_t soundTextureLocation = -1;
     int32_t vpAttribLocation = -1;
+    // Indexed by ShaderToyInput; -1 for an input the program does not use.
+    std::array<int32_t, ShaderToyInputCount> shaderToyLocations{};
+    int32_t shaderToyLocation(ShaderToyInput input) const {
+        return shaderToyLocations[static_cast<std::size_t>(input)];
+    }
 
 private:
     struct Unbuilt {};

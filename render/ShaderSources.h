@@ -2,10 +2,10 @@
 // Built-in GLSL texts shared by the whole program.
 //
 // DefaultVertexSource  the vertex shader of every new program: passes the quad's "vp" through.
-// ShaderToyHeader      put in front of a fragment shader written in the "mainImage" style so it
-//                      compiles unchanged: mainImage becomes main, iTime reads the beat,
-//                      iResolution the render size, fragCoord the window coordinate,
-//                      iChannel0..3 the first four texture units, iMouse is a constant zero.
+// ShaderToyHeader      put in front of a fragment shader written in the "mainImage" style. Its
+//                      text stays as it always was, so projects and the default source keep
+//                      their bytes; a source starting with it is compiled with the full set of
+//                      ShaderToy inputs in its place (see ShaderToySource.h).
 // DefaultMainImage     the fragment body a brand-new project starts with.
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -227,6 +228,28 @@ TEST_F(ShaderCommands, LoadTakesBothFilesOrNothing) {
     EXPECT_EQ(a->fragmentSource, fromDisk);
     EXPECT_NE(currentStatus().find("outside the project folder"), std::string::npos) << currentStatus();
     std::filesystem::remove("../outside.frag");
+}
+
+// A mainImage shader from a collection saved with a byte-order mark: it loads without the mark,
+// and its error is marked on the line the pane shows, with the header in front or not.
+TEST_F(ShaderCommands, APastedMainImageFileLoadsWithoutItsMarkAndItsErrorsStayOnTheirLines) {
+    const std::string text = "void mainImage(out vec4 c, in vec2 p)\n{\n    c = nothing;\n}\n";
+    test::writeFile("resources/default.vert", std::string(DefaultVertexSource));
+    test::writeFile("resources/a.frag", "\xEF\xBB\xBF" + text);
+    loadSelected(state, demo);
+    EXPECT_EQ(a->fragmentSource, text);
+    EXPECT_EQ(editor().fragmentEditor.getText(), text);
+    EXPECT_EQ(editor().fragmentEditor.errorMarkers().count(2), 1u) << a->compileLog;
+
+    addShaderToyHeaderToSelected(state, demo);
+    compileSelected(state, demo);
+    const int headerLines = static_cast<int>(std::count(ShaderToyHeader.begin(), ShaderToyHeader.end(), '\n'));
+    EXPECT_EQ(editor().fragmentEditor.errorMarkers().count(headerLines + 2), 1u) << a->compileLog;
+
+    applyPaneEdit(state, demo, ShaderStage::Fragment, withShaderToyHeader("void mainImage(out vec4 c, in vec2 p)\n{\n    c = vec4(1.0);\n}\n"));
+    compileSelected(state, demo);
+    EXPECT_TRUE(a->isLinked()) << a->compileLog;
+    EXPECT_TRUE(editor().fragmentEditor.errorMarkers().empty());
 }
 
 TEST_F(ShaderCommands, SaveWritesBothFilesAndAFailureSaysSo) {

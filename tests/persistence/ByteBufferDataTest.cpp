@@ -75,6 +75,30 @@ TEST(WholeFile, ReadsWritesAndReportsMissingFiles) {
     EXPECT_FALSE(writeWholeFile(dir.file("no/such/dir/file"), std::string("x")));
 }
 
+// Only a mark at the very start is an encoding signature; the same bytes later are text.
+TEST(WholeFile, SourceTextsLoseALeadingByteOrderMark) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"marked", "\xEF\xBB\xBFvoid main() {}", "void main() {}"},
+        {"unmarked", "void main() {}", "void main() {}"},
+        {"only the mark", "\xEF\xBB\xBF", ""},
+        {"mark inside", "// \xEF\xBB\xBF\n", "// \xEF\xBB\xBF\n"},
+        {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+        {"a partial mark", "\xEF\xBBx", "\xEF\xBBx"},
+    };
+    ScratchDir dir;
+    const std::string path = dir.file("shader.frag");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(writeWholeFile(path, c.bytes));
+        EXPECT_EQ(readSourceText(path), c.text) << c.label;
+        EXPECT_EQ(readWholeText(path), c.bytes) << c.label << ": other files keep every byte";
+    }
+}
+
 TEST(Data, JsonEmbedsTheBytesOrNamesTheFile) {
     ScratchDir dir;
     WorkingDirectory cwd(dir.path());

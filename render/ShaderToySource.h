@@ -1,0 +1,85 @@
+#pragma once
+// Fragment sources in the common "mainImage" convention, made into what the driver compiles.
+// No GL here: the caller queries the driver once and passes what it offers as a GlslTarget.
+//
+// A source is in the convention when its text (outside comments and preprocessor lines)
+// defines a function mainImage and no function main. Such a source is handed to the driver as
+//
+//   prologue   #version, the extensions the driver has, every ShaderToy input, the output
+//   #line      so the driver counts the user's lines from 1 again
+//   the text   with its own #version line (or the whole ShaderToy header) blanked out
+//   epilogue   void main() { mainImage(fragColor, gl_FragCoord.xy); }
+//
+// The user's text is never changed; only the driver's copy differs, and only on the blanked
+// lines, so every compile message keeps the line numbers the user sees. A source that starts
+// with the ShaderToy header also keeps the Velloran names the header declared (sound, beat,
+// tex, resolution) and gets tex1 .. tex3, which the header's iChannel defines pointed at.
+// Any other source goes to the driver exactly as written.
+
+#include <array>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velloran {
+
+// What the driver offers the prologue.
+struct GlslTarget {
+    int version = 150;                    // the "#version" of the prologue: 150 or 330
+    std::vector<std::string> extensions;  // enabled by the prologue
+};
+
+// The highest GLSL version from 1.50 up to 3.30 that a context reporting
+// `shadingLanguageVersion` (GL_SHADING_LANGUAGE_VERSION, e.g. "4.50 (Core Profile) Mesa")
+// compiles; 150 when the text cannot be read.
+int shaderToyGlslVersion(std::string_view shadingLanguageVersion);
+
+// The target for a driver with this version text and these extensions: the version above and
+// the extensions that widen what pasted shaders may use (C-style initialisers, and the bit
+// casts a 1.50 context lacks), each only when the driver has it.
+GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion,
+                            const std::vector<std::string>& driverExtensions);
+
+// True when `source` defines mainImage and does not define main.
+bool usesMainImageConvention(std::string_view source);
+
+// The text handed to the driver for a fragment source: `source` itself unless it is in the
+// mainImage convention, else prologue, blanked text and epilogue as described above.
+std::string driverFragmentSource(std::string_view source, const GlslTarget& target);
+
+// The GLSL names of the ShaderToy inputs, in the order ShaderProgram keeps their locations.
+enum class ShaderToyInput {
+    Resolution,         // vec3 iResolution: render width, height, 1
+    Time,               // float iTime: the beat
+    TimeDelta,          // float iTimeDelta: the beat advance since the last frame, never 0
+    Frame,              // int iFrame: frames since the project started playing
+    FrameRate,          // float iFrameRate: frames per second
+    Mouse,              // vec4 iMouse: zero
+    Date,               // vec4 iDate: year, month - 1, day, seconds since midnight
+    SampleRate,         // float iSampleRate: the mixer's rate
+    ChannelResolution,  // vec3 iChannelResolution[4]: the sizes of units 0 .. 3
+    ChannelTime,        // float iChannelTime[4]: the beat
+    GlobalTime,         // float iGlobalTime: the older name of iTime
+    Channel0,           // sampler2D iChannel0 .. iChannel3: units 0 .. 3
+    Channel1,
+    Channel2,
+    Channel3,
+};
+inline constexpr int ShaderToyInputCount = 15;
+inline constexpr int ShaderToyChannelCount = 4;
+inline constexpr std::array<const char*, ShaderToyInputCount> ShaderToyInputNames = {
+    "iResolution",  "iTime",        "iTimeDelta", "iFrame",    "iFrameRate",
+    "iMouse",       "iDate",        "iSampleRate", "iChannelResolution", "iChannelTime",
+    "iGlobalTime",  "iChannel0",    "iChannel1",  "iChannel2", "iChannel3",
+};
+
+// iTimeDelta from the beat advance since the previous frame: a frame that did not move forward
+// (the first one, a paused or rewound clock) gets the beats of one frame at `frameRate` and
+// `bpm`, so a shader that divides by it or steps a loop by it always gets a positive number.
+float shaderToyTimeDelta(float beatAdvance, float bpm, float frameRate);
+
+// iDate from a local calendar time and the seconds past its whole second.
+std::array<float, 4> shaderToyDate(const std::tm& local, double fractionOfSecond);
+
+}  // namespace velloran

@@ -1,0 +1,218 @@
+#include "render/ShaderToySource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/ShaderSources.h"
+
+using namespace velloran;
+
+namespace {
+
+std::vector<std::string> linesOf(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The lines the driver gets for the user's text: those after the "#line" directive, without the
+// closing main.
+std::vector<std::string> userPart(const std::string& driverText) {
+    std::vector<std::string> lines = linesOf(driverText);
+    const auto directive = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& line) { return line.starts_with("#line "); });
+    EXPECT_NE(directive, lines.end()) << driverText;
+    if (directive == lines.end()) return {};
+    EXPECT_EQ(lines.back(), "void main() { mainImage(fragColor, gl_FragCoord.xy); }");
+    return {directive + 1, lines.end() - 1};
+}
+
+const std::string Body =
+    "void mainImage(out vec4 o, in vec2 p)\n"
+    "{\n"
+    "    o = vec4(p, 0.0, 1.0);\n"
+    "}\n";
+
+}  // namespace
+
+TEST(ShaderToySource, VersionIsTheHighestFrom150To330) {
+    struct Case {
+        const char* reported;
+        int version;
+    };
+    const Case cases[] = {
+        {"4.50 (Core Profile) Mesa 23.2.1", 330},
+        {"4.60 NVIDIA", 330},
+        {"3.30", 330},
+        {"3.3", 330},
+        {"1.50 NVIDIA via Cg compiler", 150},
+        {"1.40", 150},
+        {"", 150},
+        {"Mesa", 150},
+        {"4", 150},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shaderToyGlslVersion(c.reported), c.version) << '"' << c.reported << '"';
+}
+
+TEST(ShaderToySource, ExtensionsAreEnabledOnlyWhenTheDriverHasThemAndTheVersionLacksThem) {
+    const std::vector<std::string> all = {"GL_ARB_texture_float", "GL_ARB_shading_language_420pack",
+                                          "GL_ARB_shader_bit_encoding"};
+    struct Case {
+        const char* label;
+        const char* version;
+        std::vector<std::string> driver;
+        std::vector<std::string> enabled;
+    };
+    const Case cases[] = {
+        {"3.30 with both", "4.50", all, {"GL_ARB_shading_language_420pack"}},
+        {"1.50 with both", "1.50", all, {"GL_ARB_shading_language_420pack", "GL_ARB_shader_bit_encoding"}},
+        {"1.50 with none", "1.50", {"GL_ARB_texture_float"}, {}},
+    };
+    for (const Case& c : cases) {
+        const GlslTarget target = chooseGlslTarget(c.version, c.driver);
+        EXPECT_EQ(target.extensions, c.enabled) << c.label;
+    }
+    const std::string text = driverFragmentSource(Body, chooseGlslTarget("4.50", all));
+    EXPECT_TRUE(text.starts_with("#version 330\n#extension GL_ARB_shading_language_420pack : enable\n")) << text;
+}
+
+TEST(ShaderToySource, TheConventionIsAMainImageDefinitionWithoutMain) {
+    struct Case {
+        const char* label;
+        std::string source;
+        bool convention;
+    };
+    const Case cases[] = {
+        {"plain", Body, true},
+        {"behind the header", withShaderToyHeader(Body), true},
+        {"default project", defaultFragmentSource(), true},
+        {"own main", "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", false},
+        {"both", Body + "void main() { mainImage(gl_FragData[0], gl_FragCoord.xy); }\n", false},
+        {"header and own main", withShaderToyHeader("void main() { fragColor = vec4(1.0); }\n"), false},
+        {"main only in a comment", Body + "// void main() { }\n/* void main() {} */\n", true},
+        {"mainImage only in a comment", "// void mainImage(out vec4 c, in vec2 p) {}\n", false},
+        {"a prototype only", "void mainImage(out vec4 c, in vec2 p);\n", false},
+        {"the header's define only", std::string(ShaderToyHeader), false},
+        {"a main inside a directive", "#define RUN void main() { }\n" + Body, true},
+        {"a continued directive", "#define RUN \\\n void main() { }\n" + Body, true},
+        {"a call of main", "void mainImage(out vec4 c, in vec2 p) { main(); }\n", true},
+        {"nested parentheses", "void mainImage(out vec4 c, in vec2 p /* (x) */ ) { c = vec4((1.0)); }\n", true},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(usesMainImageConvention(c.source), c.convention) << c.label;
+}
+
+TEST(ShaderToySource, OtherSourcesReachTheDriverUnchanged) {
+    const GlslTarget target{330, {"GL_ARB_shading_language_420pack"}};
+    for (const std::string& source :
+         {std::string("#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n"), std::string(),
+          withShaderToyHeader("void main() { fragColor = vec4(1.0); }\n")})
+        EXPECT_EQ(driverFragmentSource(source, target), source);
+}
+
+// Every line of the user's text keeps its number; only the lines the prologue replaces are
+// blanked, and comments on them stay.
+TEST(ShaderToySource, TheUsersLinesKeepTheirNumbers) {
+    struct Case {
+        const char* label;
+        std::string source;
+        std::vector<std::string> expected;  // the user's part of the driver's text, line by line
+    };
+    const std::vector<std::string> bodyLines = linesOf(Body);
+    auto after = [&](std::vector<std::string> first) {
+        first.insert(first.end(), bodyLines.begin(), bodyLines.end());
+        return first;
+    };
+    const Case cases[] = {
+        {"bare", Body, bodyLines},
+        {"own version line", "#version 300 es\n" + Body, after({std::string(15, ' ')})},
+        {"version after a comment", "// by someone\n  #  version 150 // old\n" + Body,
+         after({"// by someone", std::string(17, ' ') + "// old"})},
+        {"version inside a block comment stays", "/*\n#version 150\n*/\n" + Body,
+         after({"/*", "#version 150", "*/"})},
+        {"a later version line is the user's error", "\n" + Body + "#version 150\n", [&] {
+             std::vector<std::string> lines = after({""});
+             lines.push_back("#version 150");
+             return lines;
+         }()},
+        {"no final line feed", Body.substr(0, Body.size() - 1), bodyLines},
+        {"behind the header", withShaderToyHeader(Body),
+         after(std::vector<std::string>(16, std::string()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string text = driverFragmentSource(c.source, GlslTarget{330, {}});
+        EXPECT_EQ(userPart(text), c.expected) << text;
+        EXPECT_NE(text.find("\n#line 1\n"), std::string::npos);
+    }
+    // 1.50 counts "#line n" as the number of the line before the next one.
+    EXPECT_NE(driverFragmentSource(Body, GlslTarget{150, {}}).find("\n#line 0\n"), std::string::npos);
+}
+
+TEST(ShaderToySource, TheHeaderKeepsItsOwnNamesAndGetsItsChannelSamplers) {
+    const GlslTarget target{330, {}};
+    const std::string bare = driverFragmentSource(Body, target);
+    const std::string behind = driverFragmentSource(withShaderToyHeader(Body), target);
+    for (const char* declaration : {"uniform int sound;", "uniform float beat;", "uniform sampler2D tex;",
+                                    "uniform vec2 resolution;", "uniform sampler2D tex1;",
+                                    "uniform sampler2D tex2;", "uniform sampler2D tex3;"}) {
+        EXPECT_NE(behind.find(declaration), std::string::npos) << declaration;
+        EXPECT_EQ(bare.find(declaration), std::string::npos) << declaration << ": a bare shader may use the name";
+    }
+    for (const char* input : ShaderToyInputNames) {
+        EXPECT_NE(bare.find(std::string(" ") + input), std::string::npos) << input;
+        EXPECT_NE(behind.find(std::string(" ") + input), std::string::npos) << input;
+    }
+    // A body behind the header that declared a channel sampler itself keeps its declaration alone.
+    const std::string declaring =
+        driverFragmentSource(withShaderToyHeader("uniform sampler2D tex2, tex1;\n" + Body), target);
+    EXPECT_EQ(declaring.find("uniform sampler2D tex1;"), std::string::npos);
+    EXPECT_EQ(declaring.find("uniform sampler2D tex2;"), std::string::npos);
+    EXPECT_NE(declaring.find("uniform sampler2D tex3;"), std::string::npos);
+}
+
+TEST(ShaderToySource, TimeDeltaIsNeverZero) {
+    struct Case {
+        const char* label;
+        float advance, bpm, frameRate, delta;
+    };
+    const Case cases[] = {
+        {"moving forward", 0.25f, 120.0f, 60.0f, 0.25f},
+        {"first or paused frame", 0.0f, 120.0f, 60.0f, 2.0f / 60.0f},
+        {"rewound", -3.0f, 120.0f, 30.0f, 2.0f / 30.0f},
+        {"not a number", std::nanf(""), 120.0f, 60.0f, 2.0f / 60.0f},
+        {"no tempo", 0.0f, 0.0f, 60.0f, 1.0f / 60.0f},
+        {"no frame rate yet", 0.0f, 120.0f, 0.0f, 2.0f / 60.0f},
+    };
+    for (const Case& c : cases) {
+        const float delta = shaderToyTimeDelta(c.advance, c.bpm, c.frameRate);
+        EXPECT_FLOAT_EQ(delta, c.delta) << c.label;
+        EXPECT_GT(delta, 0.0f) << c.label;
+    }
+}
+
+TEST(ShaderToySource, DateCountsMonthsFromZeroAndTheDayInSeconds) {
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 0;
+    local.tm_mday = 31;
+    local.tm_hour = 13;
+    local.tm_min = 2;
+    local.tm_sec = 5;
+    const std::array<float, 4> date = shaderToyDate(local, 0.5);
+    EXPECT_EQ(date[0], 2024.0f);
+    EXPECT_EQ(date[1], 0.0f);
+    EXPECT_EQ(date[2], 31.0f);
+    EXPECT_FLOAT_EQ(date[3], 13 * 3600.0f + 2 * 60.0f + 5.5f);
+}
