@@ -127,24 +127,24 @@ TEST_F(ProjectFolder, GltfFilesBesideTheModelLoadAndFilesOutsideAreRefused) {
 
     test::writeFile(scratch.file("secret.bin"), triangleBufferBytes());
     test::writeFile("resources/escape.gltf", triangleWithBuffer("../../secret.bin"));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Model escape("resources/escape.gltf");
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(escape.parsed);
     EXPECT_NE(said.find("outside the project folder"), std::string::npos) << said;
 
     const std::string absoluteImage = (scratch.path() / "secret.txt").string();
     test::writeFile("resources/image.gltf", triangleWithBuffer("triangle.bin", absoluteImage));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Model image("resources/image.gltf");
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     for (const auto& picture : image.gltf.images)
         EXPECT_TRUE(picture.image.empty()) << "the absolute image URI was read";
 
     test::writeFile("resources/home.gltf", triangleWithBuffer("~/secret.bin"));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Model home("resources/home.gltf");
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_FALSE(home.parsed) << "no expansion of \"~\"";
 }
 
@@ -154,9 +154,9 @@ TEST_F(ProjectFolder, EmbeddedModelsWithExternalFilesOutsideAreRefusedToo) {
     const std::string embedded = base64Encode(gltf);
     test::writeFile("content.dat.json", project("models", "{\"filename\": \"resources/m.gltf\", \"buffer\": \"" +
                                                                embedded + "\"}"));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     auto demo = loadJsonProject("content.dat.json");
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     ASSERT_EQ(demo->models.size(), 1u);
     EXPECT_FALSE(demo->models[0]->parsed);
 }
