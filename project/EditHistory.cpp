@@ -109,6 +109,8 @@ const char* objectKindLabel(ObjectKind kind) {
 EditHistory::EditHistory(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
 
 EditHistory::~EditHistory() = default;
+EditHistory::EditHistory(EditHistory&&) noexcept = default;
+EditHistory& EditHistory::operator=(EditHistory&&) noexcept = default;
 
 void EditHistory::record(Demo& demo, std::string label, std::unique_ptr<ProjectUndoStep> step) {
     if (applying_ || !step) return;
@@ -134,12 +136,11 @@ void EditHistory::push(Demo& demo, Entry entry) {
 }
 
 void EditHistory::beginGesture() {
-    if (gesture_) return;
-    gesture_ = std::make_unique<Entry>();
+    if (gestureDepth_++ == 0) gesture_ = std::make_unique<Entry>();
 }
 
 void EditHistory::endGesture(Demo& demo) {
-    if (!gesture_) return;
+    if (!gesture_ || --gestureDepth_ > 0) return;
     std::unique_ptr<Entry> gesture = std::move(gesture_);
     if (!gesture->steps.empty()) push(demo, std::move(*gesture));
 }
@@ -154,13 +155,19 @@ const std::string& EditHistory::redoLabel() const {
     return redo_.empty() ? none : redo_.back().label;
 }
 
-bool EditHistory::undo(Demo& demo) {
+void EditHistory::closeGesture(Demo& demo) {
+    if (!gesture_) return;
+    gestureDepth_ = 1;
     endGesture(demo);
+}
+
+bool EditHistory::undo(Demo& demo) {
+    closeGesture(demo);
     return apply(demo, true);
 }
 
 bool EditHistory::redo(Demo& demo) {
-    endGesture(demo);
+    closeGesture(demo);
     return apply(demo, false);
 }
 
@@ -209,6 +216,7 @@ bool EditHistory::hasUnsavedChanges() const { return unrecordedChange_ || topId(
 
 void EditHistory::reset(const Demo& demo) {
     gesture_.reset();
+    gestureDepth_ = 0;
     redo_.clear();
     undo_.clear();
     savedId_ = 0;

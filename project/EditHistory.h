@@ -68,10 +68,11 @@ public:
     // More than the 500 entries a person can expect to take back.
     static constexpr std::size_t DefaultCapacity = 1000;
 
-    explicit EditHistory(std::size_t capacity = DefaultCapacity);
+    EditHistory() : EditHistory(DefaultCapacity) {}
+    explicit EditHistory(std::size_t capacity);
     ~EditHistory() override;
-    EditHistory(const EditHistory&) = delete;
-    EditHistory& operator=(const EditHistory&) = delete;
+    EditHistory(EditHistory&&) noexcept;
+    EditHistory& operator=(EditHistory&&) noexcept;
 
     // Records a step that already happened to `demo`; drops the redo side. Inside a gesture the
     // step joins the gesture's entry. `label` is what the Edit menu shows ("Move event").
@@ -85,8 +86,9 @@ public:
     }
 
     // Everything recorded until endGesture is one entry, labelled after its first step (a drag
-    // from press to release, typing into a field while it has focus). Gestures do not nest: a
-    // second begin ends the first. An empty gesture leaves no entry.
+    // from press to release, typing into a field while it has focus). A gesture begun inside
+    // another one joins it; the entry is made when the outermost one ends. An empty gesture
+    // leaves no entry.
     void beginGesture();
     void endGesture(Demo& demo);
     bool inGesture() const { return gesture_ != nullptr; }
@@ -134,6 +136,7 @@ private:
     };
 
     void push(Demo& demo, Entry entry);
+    void closeGesture(Demo& demo);  // ends every open level
     bool apply(Demo& demo, bool undoing);
     uint64_t topId() const { return undo_.empty() ? 0 : undo_.back().id; }
 
@@ -141,6 +144,7 @@ private:
     std::deque<Entry> undo_;  // oldest first
     std::vector<Entry> redo_;  // next to redo last
     std::unique_ptr<Entry> gesture_;
+    int gestureDepth_ = 0;
     uint64_t nextId_ = 1;
     bool applying_ = false;
 
