@@ -21,7 +21,9 @@
 #include "app/Transport.h"
 #include "assets/BuiltinAssets.h"
 #include "editor/Editor.h"
+#include "editor/EditorState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
 #include "render/Texture.h"
 
 namespace velloran {
@@ -219,7 +221,10 @@ int runApplication(const std::string& exePath) {
     if (!state.quitRequested) runFrameLoop(state, frames);
 
     SDL_DelEventWatch(quitWatch, nullptr);
-    // The project is not released: its GL objects and sounds go with the process.
+    // Objects the undo history keeps out of the project are freed while GL and audio still run;
+    // the project itself is not released: its GL objects and sounds go with the process.
+    setProjectEditRecorder(nullptr);
+    editorState().history.reset(currentDemo());
     replaceCurrentDemo(nullptr).release();
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(state.mainWindow);

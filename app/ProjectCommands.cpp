@@ -27,6 +27,7 @@ void report(const std::string& message) {
 void makeCurrent(std::unique_ptr<Demo> demo) {
     std::unique_ptr<Demo> previous = replaceCurrentDemo(std::move(demo));
     forgetProject(editorState().selections);
+    editorState().history.reset(currentDemo());
     startCurrentProject();
     previous.reset();
 }
@@ -65,6 +66,7 @@ void saveBinaryCommand() {
     try {
         saveBinaryProject(currentDemo(), name);
         noteProjectSaved();
+        editorState().history.markSaved(currentDemo());
         setStatus("Saved " + name);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what());
@@ -76,6 +78,7 @@ void saveJsonCommand(bool projectFiles) {
     try {
         saveJsonProject(currentDemo(), name, projectFiles);
         noteProjectSaved();
+        editorState().history.markSaved(currentDemo());
         setStatus("Saved " + name);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what());

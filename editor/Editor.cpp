@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <optional>
+
 #include "app/CurrentProject.h"
 #include "app/ProjectCommands.h"
 #include "app/Transport.h"
@@ -14,6 +16,7 @@
 #include "editor/EventGroupManager.h"
 #include "editor/EventManager.h"
 #include "editor/FrameExport.h"
+#include "editor/HistoryCommands.h"
 #include "editor/MainMenu.h"
 #include "editor/ResourceManagers.h"
 #include "editor/ShaderEditor.h"
@@ -112,17 +115,70 @@ void firstDraw(EditorState& state) {
     setProjectEditListener([](ObjectKind kind, const void* object) {
         forgetObject(editorState().selections, kind, object);
     });
+    attachHistory(state, currentDemo());
     if (!ImGui::FindWindowSettings(ImHashStr(MainWindowTitle))) arrangeWindows(state);
 }
 
-void dispatchCtrlKey(int32_t ctrlKey, Transport& transport) {
+void dispatchCtrlKey(EditorState& state, int32_t ctrlKey, int32_t ctrlShiftKey, Transport& transport) {
+    if (ctrlShiftCommand(ctrlShiftKey) == CtrlCommand::Redo) {
+        if (!ImGui::GetIO().WantTextInput) redoCommand(state, currentDemo());
+    } else {
+        applyCtrlShiftKey(state, ctrlShiftKey);
+    }
+    // A text field with the keyboard (the code editor among them) keeps Ctrl+Z / Ctrl+Y for its
+    // own text.
+    const bool textFocused = ImGui::GetIO().WantTextInput;
     switch (ctrlCommand(ctrlKey)) {
         case CtrlCommand::ToggleFullscreen: transport.toggleFullscreen(); break;
-        case CtrlCommand::LoadJson: loadJsonCommand(); break;
-        case CtrlCommand::Quit: shell().quitRequested = true; break;
+        case CtrlCommand::LoadJson: leaveProject(state, LeaveAction::LoadJson); break;
+        case CtrlCommand::Quit: leaveProject(state, LeaveAction::Quit); break;
         case CtrlCommand::SaveJsonProject: saveJsonCommand(true); break;
+        case CtrlCommand::Undo:
+            if (!textFocused) undoCommand(state, currentDemo());
+            break;
+        case CtrlCommand::Redo:
+            if (!textFocused) redoCommand(state, currentDemo());
+            break;
         case CtrlCommand::None: break;
     }
+}
+
+// Whatever a widget does to the project while the mouse or the keys hold it (a slider dragged,
+// a name typed into) is one entry of the history: the gesture follows the active widget.
+void followItemGesture(EditorState& state, Demo& demo) {
+    const bool held = ImGui::GetActiveID() != 0;
+    if (held == state.itemGestureOpen) return;
+    state.itemGestureOpen = held;
+    if (held) state.history.beginGesture();
+    else state.history.endGesture(demo);
+}
+
+constexpr const char* QuitQuestion = "Save changes before quitting?";
+constexpr const char* LoadQuestion = "Save changes before loading?";
+
+// The unsaved-changes question, at the root of the ID stack where its popup id is opened.
+void drawLeaveQuestion(EditorState& state) {
+    LeaveQuestion& question = state.leaveQuestion;
+    if (question.pending == LeaveAction::None) return;
+    const bool quitting = question.pending == LeaveAction::Quit;
+    const char* title = quitting ? QuitQuestion : LoadQuestion;
+    if (!question.opened) {
+        ImGui::OpenPopup(title);
+        question.opened = true;
+    }
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::TextUnformatted("The project has unsaved changes.");
+    std::optional<LeaveAnswer> answer;
+    if (ImGui::Button("Save")) answer = LeaveAnswer::Save;
+    ImGui::SameLine();
+    if (ImGui::Button(quitting ? "Quit without saving" : "Load without saving")) answer = LeaveAnswer::DontSave;
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) answer = LeaveAnswer::Cancel;
+    if (answer) {
+        ImGui::CloseCurrentPopup();
+        answerLeaveQuestion(state, *answer);
+    }
+    ImGui::EndPopup();
 }
 
 }  // namespace
@@ -133,6 +189,8 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     keepProjectBackedUp();
 
     firstDraw(state);
+    carryOutAnsweredLeave(state);
+    followItemGesture(state, currentDemo());
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = state.seeThrough ? 0.0f : 0.96f;
     ImGui::Begin(MainWindowTitle);
     if (state.frameExportIndex >= 0) {
@@ -145,11 +203,12 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     placeMainWindow(state);
     drawTimeline(currentDemo(), playback);
 
-    dispatchCtrlKey(ctrlKey, playback);
-    applyCtrlShiftKey(state, ctrlShiftKey);
+    dispatchCtrlKey(state, ctrlKey, ctrlShiftKey, playback);
     // A load above may have replaced the project; everything below reads the current one.
     drawMainMenu(state, currentDemo(), playback, shell().appIconTexture);
     ImGui::End();
+    drawLeaveQuestion(state);
+    if (!state.itemGestureOpen) state.history.settle(currentDemo());
     if (state.windows.showUiDemo) ImGui::ShowDemoWindow(&state.windows.showUiDemo);
     return state.windows.showViewport;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <utility>
 
 #include <SDL_keycode.h>
 
@@ -72,8 +73,30 @@ CtrlCommand ctrlCommand(int32_t keycode) {
         case SDLK_l: return CtrlCommand::LoadJson;
         case SDLK_q: return CtrlCommand::Quit;
         case SDLK_s: return CtrlCommand::SaveJsonProject;
+        case SDLK_z: return CtrlCommand::Undo;
+        case SDLK_y: return CtrlCommand::Redo;
         default: return CtrlCommand::None;
     }
+}
+
+CtrlCommand ctrlShiftCommand(int32_t keycode) { return keycode == SDLK_z ? CtrlCommand::Redo : CtrlCommand::None; }
+
+LeaveAction requestLeave(LeaveQuestion& question, LeaveAction action, bool unsavedChanges) {
+    if (!unsavedChanges || action == LeaveAction::None) return action;
+    question.pending = action;
+    question.opened = false;
+    return LeaveAction::None;
+}
+
+LeaveAction answerLeave(LeaveQuestion& question, LeaveAnswer answer, bool savedAll) {
+    const LeaveAction pending = std::exchange(question.pending, LeaveAction::None);
+    question.opened = false;
+    switch (answer) {
+        case LeaveAnswer::Save: return savedAll ? pending : LeaveAction::None;
+        case LeaveAnswer::DontSave: return pending;
+        case LeaveAnswer::Cancel: return LeaveAction::None;
+    }
+    return LeaveAction::None;
 }
 
 bool applyCtrlShiftKey(EditorState& state, int32_t keycode) {

@@ -48,10 +48,20 @@ void arrangeWindows(EditorState& state);
 void toggleSeeThrough(EditorState& state);
 
 // What a Ctrl key (handed over by the frame loop) asks of the editor.
-enum class CtrlCommand { None, ToggleFullscreen, LoadJson, Quit, SaveJsonProject };
+enum class CtrlCommand { None, ToggleFullscreen, LoadJson, Quit, SaveJsonProject, Undo, Redo };
 CtrlCommand ctrlCommand(int32_t keycode);
+// A Ctrl+Shift key that is a command rather than a window toggle: Ctrl+Shift+Z redoes.
+CtrlCommand ctrlShiftCommand(int32_t keycode);
 // A Ctrl+Shift key: toggles a window, see-through or arranges. Returns false for other keys.
 bool applyCtrlShiftKey(EditorState& state, int32_t keycode);
+
+// Leaving the project (quit, load) asks first while it has unsaved changes. Returns the action
+// to carry out now: `action` itself when nothing is unsaved; otherwise None, with the action
+// kept in `question` for the modal to ask about.
+LeaveAction requestLeave(LeaveQuestion& question, LeaveAction action, bool unsavedChanges);
+// The modal's answer. Save is answered after the save ran; `savedAll` says whether the project
+// has no unsaved changes now (a failed save keeps the question's action from happening).
+LeaveAction answerLeave(LeaveQuestion& question, LeaveAnswer answer, bool savedAll);
 
 // Window placement, in display pixels with a top-left pivot.
 struct Placement {

@@ -15,6 +15,7 @@
 #include "editor/EventManagerState.h"
 #include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
+#include "project/EditHistory.h"
 #include "project/ObjectKind.h"
 #include "render/RenderContext.h"
 
@@ -135,6 +136,18 @@ struct GroupWindowState {
     bool addAsEventRequested = false;  // open the dialog at the window's root next
 };
 
+// Leaving the current project: quitting, or loading another one over it.
+enum class LeaveAction { None, Quit, LoadJson, LoadBinary };
+// The answers to "Save changes before quitting?" (and before loading).
+enum class LeaveAnswer { Save, DontSave, Cancel };
+
+// The question asked before leaving a project with unsaved changes.
+struct LeaveQuestion {
+    LeaveAction pending = LeaveAction::None;  // what waits for the answer
+    bool opened = false;                      // the modal has been opened for it
+    LeaveAction answered = LeaveAction::None; // to carry out at the start of the next frame
+};
+
 struct EditorState {
     EditorWindows windows;
 
@@ -154,6 +167,12 @@ struct EditorState {
     EventManagerState eventManager;
     ManagerWindowsState managers;
     ShaderEditorState shaderEditor;
+
+    // Every project edit, for Edit > Undo / Redo and the unsaved-changes marker. Cleared when
+    // another project becomes current.
+    EditHistory history;
+    bool itemGestureOpen = false;  // the history's gesture of the widget the mouse or keys hold
+    LeaveQuestion leaveQuestion;
 };
 
 EditorState& editorState();

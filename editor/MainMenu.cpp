@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/CurrentProject.h"
 #include "app/ProjectCommands.h"
 #include "app/Status.h"
 #include "app/Transport.h"
@@ -13,6 +14,7 @@
 #include "audio/Music.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
+#include "editor/HistoryCommands.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 
@@ -21,11 +23,12 @@ namespace velloran {
 namespace {
 
 constexpr const char* ProductTitle = "Velloran :: 0.10";
+constexpr const char* UnsavedMarker = "* unsaved changes";
 
 void drawFileMenu(EditorState& state, Demo& demo) {
     if (!ImGui::BeginMenu("File")) return;
-    if (ImGui::MenuItem("Load BIN")) loadBinaryCommand();
-    if (ImGui::MenuItem("Load JSON", "Ctrl+L")) loadJsonCommand();
+    if (ImGui::MenuItem("Load BIN")) leaveProject(state, LeaveAction::LoadBinary);
+    if (ImGui::MenuItem("Load JSON", "Ctrl+L")) leaveProject(state, LeaveAction::LoadJson);
     if (ImGui::MenuItem("Save BIN")) saveBinaryCommand();
     if (ImGui::MenuItem("Save JSON (complete)")) saveJsonCommand(false);
     if (ImGui::MenuItem("Save JSON (project)", "Ctrl+S")) saveJsonCommand(true);
@@ -44,7 +47,18 @@ void drawFileMenu(EditorState& state, Demo& demo) {
         stopAudioExport();
         setStatus("Audio written to " + audioExportPath());
     }
-    if (ImGui::MenuItem("Quit", "Ctrl+Q")) shell().quitRequested = true;
+    if (ImGui::MenuItem("Quit", "Ctrl+Q")) leaveProject(state, LeaveAction::Quit);
+    ImGui::EndMenu();
+}
+
+// "Undo <what>" / "Redo <what>", greyed out when there is nothing to take back or bring back.
+void drawEditMenu(EditorState& state, Demo& demo) {
+    if (!ImGui::BeginMenu("Edit")) return;
+    const EditHistory& history = state.history;
+    const std::string undo = history.canUndo() ? "Undo " + history.undoLabel() : std::string("Undo");
+    const std::string redo = history.canRedo() ? "Redo " + history.redoLabel() : std::string("Redo");
+    if (ImGui::MenuItem(undo.c_str(), "Ctrl+Z", false, history.canUndo())) undoCommand(state, demo);
+    if (ImGui::MenuItem(redo.c_str(), "Ctrl+Y", false, history.canRedo())) redoCommand(state, demo);
     ImGui::EndMenu();
 }
 
@@ -87,8 +101,11 @@ void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned
     }
     if (ImGui::BeginMenu(ProductTitle, false)) ImGui::EndMenu();
     drawFileMenu(state, demo);
+    // A load from the File menu may have replaced the project.
+    drawEditMenu(state, currentDemo());
     drawViewMenu(state, transport);
-    drawTimelineMenu(demo, transport);
+    drawTimelineMenu(currentDemo(), transport);
+    if (state.history.hasUnsavedChanges() && ImGui::BeginMenu(UnsavedMarker, false)) ImGui::EndMenu();
     const std::string status = currentStatus();
     if (!status.empty() && ImGui::BeginMenu(status.c_str(), false)) ImGui::EndMenu();
     ImGui::EndMainMenuBar();

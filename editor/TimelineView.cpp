@@ -12,6 +12,7 @@
 #include "editor/EditorState.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
 #include "timeline/Event.h"
 
 namespace velloran {
@@ -119,9 +120,19 @@ bool drawHandle(const char* id, DragPart part, float beat, float top, const Beat
     return hot;
 }
 
-// Where a drag's edit of an event reaches the project: the project's change marker belongs
-// here, next to the write, once project/ has one.
-void storeDraggedSpan(Demo&, Event& event, BeatSpan span) { applyEventSpan(event, span); }
+// Where a drag's edit of an event reaches the project.
+void storeDraggedSpan(Demo& demo, Event& event, BeatSpan span) {
+    if (applyEventSpan(event, span)) markChanged(demo);
+}
+
+// A drag of `event` just ended: its beats from the press to the release are one entry.
+void recordFinishedDrag(Demo& demo, Event& event, BeatSpan origin) {
+    EditHistory& history = editorState().history;
+    history.beginGesture();
+    history.recordValue(demo, "Change event beats", event.startBeat, origin.start);
+    history.recordValue(demo, "Change event beats", event.endBeat, origin.end);
+    history.endGesture(demo);
+}
 
 }  // namespace
 
@@ -244,7 +255,10 @@ void drawTimeline(Demo& demo, Transport& transport) {
             // Scoped by index: two events with the same name must not share their handles.
             ImGui::PushID(static_cast<int>(i));
             BeatSpan span{event.startBeat, event.endBeat};
+            const TimelineDrag& drag = editorState().timelineDrag;
+            const bool wasDragged = drag.active && drag.owner == &event;
             if (timelineEvent(event.name.c_str(), span, &event)) storeDraggedSpan(demo, event, span);
+            if (wasDragged && !drag.active) recordFinishedDrag(demo, event, drag.drag.origin());
             ImGui::PopID();
         }
     }

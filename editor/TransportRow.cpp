@@ -9,8 +9,10 @@
 #include "audio/AudioState.h"
 #include "audio/CaptureInput.h"
 #include "audio/SoundAnalysis.h"
+#include "editor/FieldEdit.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
 
 namespace velloran {
 
@@ -32,15 +34,21 @@ void drawTempo(Demo& demo) {
     ImGui::SameLine();
     label("End beat:");
     ImGui::SetNextItemWidth(100);
-    ImGui::InputFloat("##End beat", &demo.tempo.endBeat, 0.125f, 1.0f, "%.3f");
+    FieldEdit endBeat(demo.tempo.endBeat);
+    if (ImGui::InputFloat("##End beat", &demo.tempo.endBeat, 0.125f, 1.0f, "%.3f")) markChanged(demo);
+    endBeat.finish(demo, "Change end beat");
     ImGui::SameLine();
     label("BPM:");
     ImGui::SetNextItemWidth(100);
-    ImGui::InputFloat("##BPM", &demo.tempo.bpm, 1.0f, 10.0f, "%.3f");
+    FieldEdit bpm(demo.tempo.bpm);
+    if (ImGui::InputFloat("##BPM", &demo.tempo.bpm, 1.0f, 10.0f, "%.3f")) markChanged(demo);
+    bpm.finish(demo, "Change BPM");
     ImGui::SameLine();
     label("Beat offset:");
     ImGui::SetNextItemWidth(100);
-    ImGui::SliderFloat("##Beat offset", &demo.tempo.beatOffset, -1.0f, 1.0f, "%.3f");
+    FieldEdit beatOffset(demo.tempo.beatOffset);
+    if (ImGui::SliderFloat("##Beat offset", &demo.tempo.beatOffset, -1.0f, 1.0f, "%.3f")) markChanged(demo);
+    beatOffset.finish(demo, "Change beat offset");
 }
 
 void drawVolume() {

@@ -29,6 +29,11 @@ ProjectEditListener& listener() {
     return instance;
 }
 
+ProjectEditRecorder*& recorder() {
+    static ProjectEditRecorder* instance = nullptr;
+    return instance;
+}
+
 template <class T>
 std::vector<std::unique_ptr<T>>& collectionOf(Demo& demo) {
     if constexpr (std::is_same_v<T, Event>) return demo.events;
@@ -286,6 +291,7 @@ T* insertObject(Demo& demo, std::unique_ptr<T> object, std::size_t index) {
     T* inserted = object.get();
     collection.insert(collection.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
     markChanged(demo);
+    if (recorder()) recorder()->inserted(demo, kindOf<T>(), index);
     return inserted;
 }
 
@@ -309,6 +315,7 @@ RemovedObject removeObject(Demo& demo, ObjectKind kind, std::size_t index) {
     ReferenceClearer(address, removed.cleared).clearIn(demo);
     markChanged(demo);
     if (listener()) listener()(kind, address);
+    if (recorder()) recorder()->removed(demo, removed);
     return removed;
 }
 
@@ -338,7 +345,9 @@ void moveObject(Demo& demo, ObjectKind kind, std::size_t from, std::size_t to) {
                         first + static_cast<std::ptrdiff_t>(from) + 1);
         }
     });
-    if (from != to) markChanged(demo);
+    if (from == to) return;
+    markChanged(demo);
+    if (recorder()) recorder()->moved(demo, kind, from, to);
 }
 
 void swapObjects(Demo& demo, ObjectKind kind, std::size_t a, std::size_t b) {
@@ -347,7 +356,9 @@ void swapObjects(Demo& demo, ObjectKind kind, std::size_t a, std::size_t b) {
         checkIndex(b, collection.size(), "swapObjects");
         std::swap(collection[a], collection[b]);
     });
-    if (a != b) markChanged(demo);
+    if (a == b) return;
+    markChanged(demo);
+    if (recorder()) recorder()->swapped(demo, kind, a, b);
 }
 
 bool isRenameable(ObjectKind kind) {
@@ -368,12 +379,15 @@ std::string renameObject(Demo& demo, ObjectKind kind, std::size_t index, std::st
         checkIndex(index, collection.size(), "renameObject");
         auto& object = *collection[index];
         if constexpr (requires { object.name = std::string(); }) {
-            return std::exchange(object.name, std::move(newName));
+            return std::exchange(object.name, newName);
         } else {
             return {};
         }
     });
+    // Typing the same text again is no edit; a history would fill with empty steps.
+    if (oldName == newName) return oldName;
     markChanged(demo);
+    if (recorder()) recorder()->renamed(demo, kind, index, oldName, newName);
     return oldName;
 }
 
@@ -386,6 +400,7 @@ void insertGroupMember(Demo& demo, EventGroup& group, std::size_t position, Even
     checkInsertIndex(position, group.events.size(), "insertGroupMember");
     group.events.insert(group.events.begin() + static_cast<std::ptrdiff_t>(position), event);
     markChanged(demo);
+    if (recorder()) recorder()->memberInserted(demo, group, position, event);
 }
 
 Event* removeGroupMember(Demo& demo, EventGroup& group, std::size_t position) {
@@ -393,12 +408,15 @@ Event* removeGroupMember(Demo& demo, EventGroup& group, std::size_t position) {
     Event* member = group.events[position];
     group.events.erase(group.events.begin() + static_cast<std::ptrdiff_t>(position));
     markChanged(demo);
+    if (recorder()) recorder()->memberRemoved(demo, group, position, member);
     return member;
 }
 
 void markChanged(Demo& demo) { ++demo.revision; }
 
 void setProjectEditListener(ProjectEditListener newListener) { listener() = std::move(newListener); }
+
+void setProjectEditRecorder(ProjectEditRecorder* newRecorder) { recorder() = newRecorder; }
 
 #define VELLORAN_PROJECT_EDITS_FOR(T)                                                   \
     template T* addObject<T>(Demo&, std::unique_ptr<T>);                                \

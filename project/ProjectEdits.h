@@ -13,8 +13,9 @@
 //   Group members     appendGroupMember, insertGroupMember, removeGroupMember
 //   Change tracking   markChanged
 //   Notice            setProjectEditListener
+//   Recording         ProjectEditRecorder, setProjectEditRecorder
 //
-// Undo is not built here, but every edit can be reversed from what it returns: a removal hands
+// Every edit can be reversed from what it returns: a removal hands
 // back the object together with the record of every reference it cleared, moves and swaps are
 // their own inverses with the arguments exchanged, a rename returns the old name. Reversals
 // must come in the reverse order of the edits (last edit first): a record names positions and
@@ -172,5 +173,26 @@ void markChanged(Demo& demo);
 // The editor installs one that clears its selections. An empty function removes the listener.
 using ProjectEditListener = std::function<void(ObjectKind kind, const void* object)>;
 void setProjectEditListener(ProjectEditListener listener);
+
+
+// Process-wide: hears every edit above right after it happened, with what reverses it. The
+// editor's history is one; with none installed the edits only change the project.
+class ProjectEditRecorder {
+public:
+    virtual ~ProjectEditRecorder() = default;
+    virtual void inserted(Demo& demo, ObjectKind kind, std::size_t index) = 0;
+    // May move the record out (the history keeps the object alive for an undo); removeObject
+    // then returns what is left of it: kind and index, no object.
+    virtual void removed(Demo& demo, RemovedObject& removed) = 0;
+    virtual void moved(Demo& demo, ObjectKind kind, std::size_t from, std::size_t to) = 0;
+    virtual void swapped(Demo& demo, ObjectKind kind, std::size_t a, std::size_t b) = 0;
+    virtual void renamed(Demo& demo, ObjectKind kind, std::size_t index, const std::string& oldName,
+                         const std::string& newName) = 0;
+    virtual void memberInserted(Demo& demo, EventGroup& group, std::size_t position, Event* event) = 0;
+    virtual void memberRemoved(Demo& demo, EventGroup& group, std::size_t position, Event* event) = 0;
+};
+// Installs `recorder` (not owned; null removes it). Restores do not report: they are what the
+// recorder itself does on an undo.
+void setProjectEditRecorder(ProjectEditRecorder* recorder);
 
 }  // namespace velloran

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <SDL_keycode.h>
 
 #include <cmath>
@@ -47,7 +49,8 @@ TEST(EditorCommands, CtrlKeysDispatch) {
         {SDLK_RETURN, CtrlCommand::ToggleFullscreen}, {SDLK_l, CtrlCommand::LoadJson},
         {SDLK_q, CtrlCommand::Quit},                  {SDLK_s, CtrlCommand::SaveJsonProject},
         {SDLK_t, CtrlCommand::None},                  {0, CtrlCommand::None},
-        {SDLK_x, CtrlCommand::None},
+        {SDLK_x, CtrlCommand::None},                  {SDLK_z, CtrlCommand::Undo},
+        {SDLK_y, CtrlCommand::Redo},
     };
     for (const Case& c : cases) EXPECT_EQ(ctrlCommand(c.key), c.command) << "key " << c.key;
 }
@@ -195,6 +198,50 @@ TEST(EditorCommands, MouseLookIgnoresItsFirstFrameAndJumps) {
     stopMouseLook(look);
     EXPECT_FALSE(look.active);
     EXPECT_EQ(look.lastMouseX, -10000);
+}
+
+}  // namespace
+}  // namespace velloran
+
+namespace velloran {
+namespace {
+
+TEST(EditorCommands, CtrlShiftZRedoesAndLeavesTheWindowTogglesAlone) {
+    EXPECT_EQ(ctrlShiftCommand(SDLK_z), CtrlCommand::Redo);
+    EXPECT_EQ(ctrlShiftCommand(SDLK_y), CtrlCommand::None) << "Ctrl+Shift+Y arranges the windows";
+    EXPECT_EQ(ctrlShiftCommand(0), CtrlCommand::None);
+}
+
+TEST(EditorCommands, LeavingAProjectAsksOnlyOverUnsavedChanges) {
+    struct Case {
+        const char* name;
+        bool unsaved;
+        std::optional<LeaveAnswer> answer;  // none: no question expected
+        bool savedAll;                      // after a Save answer
+        LeaveAction carriedOut;             // what happens in the end
+    } cases[] = {
+        {"nothing unsaved quits at once", false, std::nullopt, false, LeaveAction::Quit},
+        {"save that worked", true, LeaveAnswer::Save, true, LeaveAction::Quit},
+        {"save that failed", true, LeaveAnswer::Save, false, LeaveAction::None},
+        {"quit without saving", true, LeaveAnswer::DontSave, false, LeaveAction::Quit},
+        {"cancel", true, LeaveAnswer::Cancel, false, LeaveAction::None},
+    };
+    for (const Case& c : cases) {
+        LeaveQuestion question;
+        const LeaveAction now = requestLeave(question, LeaveAction::Quit, c.unsaved);
+        if (!c.answer) {
+            EXPECT_EQ(now, c.carriedOut) << c.name;
+            EXPECT_EQ(question.pending, LeaveAction::None) << c.name;
+            continue;
+        }
+        EXPECT_EQ(now, LeaveAction::None) << c.name;
+        EXPECT_EQ(question.pending, LeaveAction::Quit) << c.name;
+        EXPECT_EQ(answerLeave(question, *c.answer, c.savedAll), c.carriedOut) << c.name;
+        EXPECT_EQ(question.pending, LeaveAction::None) << c.name << ": the question is answered";
+    }
+    LeaveQuestion question;
+    requestLeave(question, LeaveAction::LoadBinary, true);
+    EXPECT_EQ(answerLeave(question, LeaveAnswer::DontSave, false), LeaveAction::LoadBinary);
 }
 
 }  // namespace

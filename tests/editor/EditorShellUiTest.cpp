@@ -17,6 +17,7 @@
 #include "editor/EditorState.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TransportFakes.h"
@@ -50,6 +51,7 @@ protected:
         ui.frames(2);
     }
     void TearDown() override {
+        setProjectEditRecorder(nullptr);
         setTransport(nullptr);
         replaceCurrentDemo(nullptr).reset();
     }
@@ -67,6 +69,23 @@ protected:
         ui.pressKey(SDL_SCANCODE_A);  // select what the field holds
         ui.setModifiers(false, false);
         ui.typeText(text);
+    }
+
+    // The point on the bar of `name`'s row in the timeline.
+    ImVec2 barOf(const char* name) {
+        const ImVec2 label = ui.textCentre(name, "Velloran :: 0.10");
+        for (float x = label.x + 100; x < 1280; x += 12) {
+            ui.moveMouse(ImVec2(x, label.y));
+            ui.frame();
+            if (ui.hoveredId() != 0) return ImVec2(x + 30, label.y);
+        }
+        ADD_FAILURE() << "no bar on the row of " << name;
+        return ImVec2();
+    }
+
+    void pressCtrl(int32_t key, bool shift = false) {
+        (shift ? ctrlShiftKey : ctrlKey) = key;
+        ui.frames(2);
     }
 
     Event& event(const char* name) {
@@ -256,6 +275,118 @@ TEST_F(EditorShell, BpmTapWindowShowsTheTappedTempo) {
     for (int i = 0; i < 3; ++i) ui.clickText("Tap", "BPM Tap");
     EXPECT_EQ(editorState().bpmTap.tapIntervals.size(), 3u);
     EXPECT_GT(editorState().bpmTap.tappedBpm, 0.0f);
+}
+
+}  // namespace
+}  // namespace velloran
+
+namespace velloran {
+namespace {
+
+TEST_F(EditorShell, CtrlZTakesBackAnEventDragAndCtrlYBringsItBack) {
+    editorState().windows.showViewport = false;
+    Event& cube = event("cube");
+    const float start = cube.startBeat, end = cube.endBeat;
+    const ImVec2 bar = barOf("cube");
+    ui.drag(bar, ImVec2(bar.x + 90, bar.y), 60);
+    ui.frames(2);  // the release reaches the timeline on the next frame
+    const float movedStart = cube.startBeat;
+    ASSERT_NE(movedStart, start);
+    EXPECT_EQ(editorState().history.undoCount(), 1u) << "the whole drag is one entry";
+    EXPECT_TRUE(editorState().history.hasUnsavedChanges());
+
+    pressCtrl(SDLK_z);
+    EXPECT_EQ(cube.startBeat, start);
+    EXPECT_EQ(cube.endBeat, end);
+    EXPECT_FALSE(editorState().history.hasUnsavedChanges()) << "back where it was loaded";
+    pressCtrl(SDLK_y);
+    EXPECT_EQ(cube.startBeat, movedStart);
+    pressCtrl(SDLK_z);
+    pressCtrl(SDLK_z, true);  // Ctrl+Shift+Z
+    EXPECT_EQ(cube.startBeat, movedStart);
+
+    ui.clickText("Edit", "##MainMenuBar");
+    ui.clickText("Undo Change event beats");
+    ui.frames(2);
+    EXPECT_EQ(cube.startBeat, start);
+    EXPECT_EQ(editorState().history.redoLabel(), "Change event beats");
+}
+
+TEST_F(EditorShell, CtrlZInATextFieldLeavesTheProjectAlone) {
+    renameObject(currentDemo(), ObjectKind::Event, 0, "renamed");
+    ui.click(rightOf(">>16", 40));  // the cue field
+    ui.typeText("1");
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    ctrlKey = SDLK_z;
+    ui.frame();
+    EXPECT_EQ(currentDemo().events[0]->name, "renamed");
+    EXPECT_TRUE(editorState().history.canUndo());
+}
+
+TEST_F(EditorShell, TempoFieldsAreUndoneOneGestureAtATime) {
+    const float bpm = currentDemo().tempo.bpm;
+    typeInto(rightOf("BPM:"), "99");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    ASSERT_EQ(currentDemo().tempo.bpm, 99.0f);
+    EXPECT_EQ(editorState().history.undoCount(), 1u) << "typing two digits is one entry";
+    EXPECT_EQ(editorState().history.undoLabel(), "Change BPM");
+    ui.click(ImVec2(5, 500));  // away from every field
+    pressCtrl(SDLK_z);
+    EXPECT_EQ(currentDemo().tempo.bpm, bpm);
+}
+
+TEST_F(EditorShell, QuittingWithUnsavedChangesAsksFirst) {
+    renameObject(currentDemo(), ObjectKind::Event, 0, "renamed");
+    ui.frame();
+    EXPECT_TRUE(ui.findText("* unsaved changes")) << "the menu bar's marker";
+    pressCtrl(SDLK_q);
+    EXPECT_FALSE(shell().quitRequested);
+    ASSERT_TRUE(ui.window("Save changes before quitting?"));
+    ui.clickText("Cancel", "Save changes before quitting?");
+    ui.frames(2);
+    EXPECT_FALSE(shell().quitRequested);
+    EXPECT_FALSE(ui.window("Save changes before quitting?"));
+
+    pressCtrl(SDLK_q);
+    ui.clickText("Quit without saving", "Save changes before quitting?");
+    ui.frame();
+    EXPECT_TRUE(shell().quitRequested);
+    EXPECT_NE(loadJsonProject("content.dat.json")->events[0]->name, "renamed") << "nothing was saved";
+}
+
+TEST_F(EditorShell, SavingFromTheQuestionWritesTheProjectAndQuits) {
+    renameObject(currentDemo(), ObjectKind::Event, 0, "renamed");
+    ui.clickText("File", "##MainMenuBar");
+    ui.clickText("Quit");
+    ui.frames(2);
+    ASSERT_TRUE(ui.window("Save changes before quitting?"));
+    ui.clickText("Save", "Save changes before quitting?");
+    ui.frame();
+    EXPECT_TRUE(shell().quitRequested);
+    EXPECT_EQ(loadJsonProject("content.dat.json")->events[0]->name, "renamed");
+}
+
+TEST_F(EditorShell, LoadingOverUnsavedChangesAsksAndAfterASaveLoadsAtOnce) {
+    const std::string name = currentDemo().events[0]->name;
+    ui.clickText("File", "##MainMenuBar");
+    ui.clickText("Save BIN");
+    renameObject(currentDemo(), ObjectKind::Event, 0, "renamed");
+    ui.clickText("File", "##MainMenuBar");
+    ui.clickText("Load BIN");
+    ui.frames(2);
+    ASSERT_TRUE(ui.window("Save changes before loading?"));
+    ui.clickText("Load without saving", "Save changes before loading?");
+    ui.frames(2);
+    EXPECT_EQ(currentDemo().events[0]->name, name);
+    EXPECT_FALSE(editorState().history.canUndo()) << "a load clears the history";
+
+    renameObject(currentDemo(), ObjectKind::Event, 0, "renamed");
+    pressCtrl(SDLK_s);
+    EXPECT_FALSE(editorState().history.hasUnsavedChanges());
+    EXPECT_FALSE(ui.findText("* unsaved changes"));
+    pressCtrl(SDLK_q);
+    EXPECT_TRUE(shell().quitRequested) << "nothing unsaved: Quit acts at once";
 }
 
 }  // namespace

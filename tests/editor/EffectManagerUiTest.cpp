@@ -15,6 +15,8 @@
 #include "render/Surface.h"
 #include "render/Texture.h"
 #include "tests/editor/ManagerUiFixture.h"
+#include "editor/HistoryCommands.h"
+#include "project/ProjectEdits.h"
 #include "timeline/Event.h"
 
 namespace velloran {
@@ -178,6 +180,31 @@ TEST_F(EffectWindow, FilterNewAndDelete) {
     EXPECT_EQ(state.selections.selectedEffect, nullptr);
     EXPECT_EQ(titleEvent->effect, nullptr) << "the event forgets the deleted effect";
     EXPECT_TRUE(effect("backdrop").inputEffects.empty());
+}
+
+}  // namespace
+}  // namespace velloran
+
+namespace velloran {
+namespace {
+
+TEST_F(EffectWindow, UndoingTheDeletionOfAnEffectBringsThePictureBack) {
+    attachHistory(state, *demo);
+    const std::vector<uint8_t> before = picture(30.0f);
+    Effect* const backdrop = &effect("backdrop");
+    select("backdrop");
+    press("Delete");
+    ASSERT_EQ(demo->effects.size(), 3u);
+    EXPECT_NE(picture(30.0f), before);
+    EXPECT_EQ(state.history.undoLabel(), "Delete effect");
+
+    undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(&effect("backdrop"), backdrop) << "the same effect, not a copy";
+    EXPECT_EQ(picture(30.0f), before);
+    redoCommand(state, *demo);
+    EXPECT_EQ(demo->effects.size(), 3u);
+    setProjectEditRecorder(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "editor/HistoryCommands.h"
+
+#include <utility>
+
+#include "app/CurrentProject.h"
+#include "app/ProjectCommands.h"
+#include "app/Status.h"
+#include "editor/EditorCommands.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+
+namespace velloran {
+
+namespace {
+
+void carryOut(LeaveAction action) {
+    switch (action) {
+        case LeaveAction::Quit: shell().quitRequested = true; break;
+        case LeaveAction::LoadJson: loadJsonCommand(); break;
+        case LeaveAction::LoadBinary: loadBinaryCommand(); break;
+        case LeaveAction::None: break;
+    }
+}
+
+}  // namespace
+
+void attachHistory(EditorState& state, Demo& demo) {
+    state.history.reset(demo);
+    setProjectEditRecorder(&state.history);
+}
+
+void undoCommand(EditorState& state, Demo& demo) {
+    if (!state.history.canUndo()) return;
+    const std::string label = state.history.undoLabel();
+    if (state.history.undo(demo)) setStatus("Undone: " + label);
+    else setStatus("Undo failed; the undo history was cleared");
+}
+
+void redoCommand(EditorState& state, Demo& demo) {
+    if (!state.history.canRedo()) return;
+    const std::string label = state.history.redoLabel();
+    if (state.history.redo(demo)) setStatus("Redone: " + label);
+    else setStatus("Redo failed; the undo history was cleared");
+}
+
+void leaveProject(EditorState& state, LeaveAction action) {
+    carryOut(requestLeave(state.leaveQuestion, action, state.history.hasUnsavedChanges()));
+}
+
+void answerLeaveQuestion(EditorState& state, LeaveAnswer answer) {
+    if (answer == LeaveAnswer::Save) saveJsonCommand(true);
+    state.leaveQuestion.answered = answerLeave(state.leaveQuestion, answer, !state.history.hasUnsavedChanges());
+}
+
+void carryOutAnsweredLeave(EditorState& state) {
+    carryOut(std::exchange(state.leaveQuestion.answered, LeaveAction::None));
+}
+
+}  // namespace velloran

@@ -1,0 +1,25 @@
+#pragma once
+// The Edit menu's and the leave question's commands on the current project: undo, redo, and
+// quitting or loading with the unsaved-changes check in front. No UI in here.
+
+#include "editor/EditorState.h"
+
+namespace velloran {
+
+class Demo;
+
+// Makes the history hear the project edits; the editor calls it once, before its first frame.
+void attachHistory(EditorState& state, Demo& demo);
+
+void undoCommand(EditorState& state, Demo& demo);  // Edit > Undo, Ctrl+Z
+void redoCommand(EditorState& state, Demo& demo);  // Edit > Redo, Ctrl+Y, Ctrl+Shift+Z
+
+// Quit or load now, or ask first when the project has unsaved changes.
+void leaveProject(EditorState& state, LeaveAction action);
+// Takes the modal's answer (Save saves the project files as Ctrl+S does). What it decides is
+// carried out by carryOutAnsweredLeave at the start of the next frame, before any window
+// draws from the project a load would free.
+void answerLeaveQuestion(EditorState& state, LeaveAnswer answer);
+void carryOutAnsweredLeave(EditorState& state);
+
+}  // namespace velloran
