@@ -228,7 +228,8 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
 void drawProperties(EditorState& state, Demo& demo, bool selectionChanged) {
     ImGui::BeginChild("Control points", ImVec2(0, 0), true);
     Event* event = state.selections.selectedEvent;
-    if (event) {
+    // The shader editor's uniform dialog changes what the variables panel would list.
+    if (event && !state.shaderEditor.uniformDialogOpen) {
         drawNameField(demo, *event);
         drawAddToGroup(demo, *event);
         drawCameraControl(state, demo, *event);

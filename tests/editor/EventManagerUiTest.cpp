@@ -177,6 +177,17 @@ TEST_F(EventManagerWindow, ShiftClickMarksForKeyframingAndAPlainClickSelects) {
     EXPECT_FLOAT_EQ(hue.points[1].beat, 8.0f) << "added in beat order";
 }
 
+TEST_F(EventManagerWindow, ThePropertiesWaitWhileTheShaderEditorsUniformDialogIsOpen) {
+    select("backdrop");
+    ASSERT_TRUE(ui.findText("hue", Title));
+    state.shaderEditor.uniformDialogOpen = true;
+    ui.frame();
+    EXPECT_FALSE(ui.findText("hue", Title));
+    state.shaderEditor.uniformDialogOpen = false;
+    ui.frame();
+    EXPECT_TRUE(ui.findText("hue", Title));
+}
+
 TEST_F(EventManagerWindow, OverridingAGroupMembersVariableCopiesItIntoTheGroupEvent) {
     select("burst_cyan");
     const auto amount = ui.findText("burst_rings.amount", Title);
