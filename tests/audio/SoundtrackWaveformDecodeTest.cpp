@@ -41,22 +41,22 @@ TEST(SoundtrackWaveformCache, DecodesEachSoundtrackOnceAndFollowsNewMusic) {
     SoundtrackWaveform cache;
     const auto first = alternatingWav(10, 8000);
     const auto second = alternatingWav(30, 8000);
-    const AudioSpec& spec = shell().audioSpec;
+    const AudioSpec& mixerFormat = shell().audioSpec;
 
-    EXPECT_EQ(cache.of({}, spec), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return cache.of(first, spec) != nullptr; }));
-    const Waveform* decoded = cache.of(first, spec);
+    EXPECT_EQ(cache.of({}, mixerFormat), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cache.of(first, mixerFormat) != nullptr; }));
+    const Waveform* decoded = cache.of(first, mixerFormat);
     EXPECT_EQ(decoded->peaks.size(), 10u);
-    EXPECT_EQ(cache.of(first, spec), decoded) << "the same bytes are not decoded again";
+    EXPECT_EQ(cache.of(first, mixerFormat), decoded) << "the same bytes are not decoded again";
 
     ASSERT_TRUE(waitUntil([&] {
-        const Waveform* w = cache.of(second, spec);
+        const Waveform* w = cache.of(second, mixerFormat);
         return w && w->peaks.size() == 30u;
     })) << "new music replaces the waveform";
 
     const std::vector<uint8_t> garbage(4096, 0x5A);
-    cache.of(garbage, spec);
-    EXPECT_FALSE(waitUntil([&] { return cache.of(garbage, spec) != nullptr; }, std::chrono::milliseconds(300)))
+    cache.of(garbage, mixerFormat);
+    EXPECT_FALSE(waitUntil([&] { return cache.of(garbage, mixerFormat) != nullptr; }, std::chrono::milliseconds(300)))
         << "undecodable music draws nothing";
 }
 
