@@ -30,25 +30,24 @@ void drawFileName(std::string& projectFileName) {
     if (projectFileName.size() > ProjectFileNameCapacity) projectFileName.resize(ProjectFileNameCapacity);
 }
 
+// One tempo field: its label, the widget, and one undoable entry per gesture.
+template <typename Widget>
+void tempoField(Demo& demo, const char* text, float& value, const char* what, Widget widget) {
+    ImGui::SameLine();
+    label(text);
+    ImGui::SetNextItemWidth(100);
+    FieldEdit edit(value);
+    if (widget(value)) markChanged(demo);
+    edit.finish(demo, what);
+}
+
 void drawTempo(Demo& demo) {
-    ImGui::SameLine();
-    label("End beat:");
-    ImGui::SetNextItemWidth(100);
-    FieldEdit endBeat(demo.tempo.endBeat);
-    if (ImGui::InputFloat("##End beat", &demo.tempo.endBeat, 0.125f, 1.0f, "%.3f")) markChanged(demo);
-    endBeat.finish(demo, "Change end beat");
-    ImGui::SameLine();
-    label("BPM:");
-    ImGui::SetNextItemWidth(100);
-    FieldEdit bpm(demo.tempo.bpm);
-    if (ImGui::InputFloat("##BPM", &demo.tempo.bpm, 1.0f, 10.0f, "%.3f")) markChanged(demo);
-    bpm.finish(demo, "Change BPM");
-    ImGui::SameLine();
-    label("Beat offset:");
-    ImGui::SetNextItemWidth(100);
-    FieldEdit beatOffset(demo.tempo.beatOffset);
-    if (ImGui::SliderFloat("##Beat offset", &demo.tempo.beatOffset, -1.0f, 1.0f, "%.3f")) markChanged(demo);
-    beatOffset.finish(demo, "Change beat offset");
+    tempoField(demo, "End beat:", demo.tempo.endBeat, "Change end beat",
+               [](float& v) { return ImGui::InputFloat("##End beat", &v, 0.125f, 1.0f, "%.3f"); });
+    tempoField(demo, "BPM:", demo.tempo.bpm, "Change BPM",
+               [](float& v) { return ImGui::InputFloat("##BPM", &v, 1.0f, 10.0f, "%.3f"); });
+    tempoField(demo, "Beat offset:", demo.tempo.beatOffset, "Change beat offset",
+               [](float& v) { return ImGui::SliderFloat("##Beat offset", &v, -1.0f, 1.0f, "%.3f"); });
 }
 
 void drawVolume() {
