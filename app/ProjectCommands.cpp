@@ -27,6 +27,7 @@ void report(const std::string& message) {
 void makeCurrent(std::unique_ptr<Demo> demo) {
     std::unique_ptr<Demo> previous = replaceCurrentDemo(std::move(demo));
     forgetProject(editorState().selections);
+    editorState().watches.forget();
     editorState().history.reset(currentDemo());
     startCurrentProject();
     previous.reset();

@@ -208,6 +208,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     drawMainMenu(state, currentDemo(), playback, shell().appIconTexture);
     ImGui::End();
     drawLeaveQuestion(state);
+    followCameraGesture(state, currentDemo());
     if (!state.itemGestureOpen) state.history.settle(currentDemo());
     if (state.windows.showUiDemo) ImGui::ShowDemoWindow(&state.windows.showUiDemo);
     return state.windows.showViewport;

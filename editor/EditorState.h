@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/EventManagerState.h"
+#include "editor/InspectorWatch.h"
 #include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
 #include "project/EditHistory.h"
@@ -148,6 +149,22 @@ struct LeaveQuestion {
     LeaveAction answered = LeaveAction::None; // to carry out at the start of the next frame
 };
 
+// What each inspector window edits in place, watched for the undo history.
+struct InspectorWatches {
+    InspectorWatch<Event> event;              // Event Manager: the selected event
+    InspectorWatch<Effect> effect;            // Effect Manager: the selected effect
+    InspectorWatch<Scene> scene;              // Scene Manager: the selected scene and its camera
+    InspectorWatch<FontTexture> fontTexture;  // Font Manager: the selected font texture
+    InspectorWatch<ShaderProgram> uniforms;   // Shader Editor: the selected program's uniforms
+    void forget() {
+        event.forget();
+        effect.forget();
+        scene.forget();
+        fontTexture.forget();
+        uniforms.forget();
+    }
+};
+
 struct EditorState {
     EditorWindows windows;
 
@@ -172,6 +189,11 @@ struct EditorState {
     // another project becomes current.
     EditHistory history;
     bool itemGestureOpen = false;  // the history's gesture of the widget the mouse or keys hold
+    // The history's gesture of a camera flight recorded into the camera-control event: open from
+    // the first recorded frame until a frame records nothing.
+    bool cameraGestureOpen = false;
+    bool cameraRecordedThisFrame = false;
+    InspectorWatches watches;
     LeaveQuestion leaveQuestion;
 };
 

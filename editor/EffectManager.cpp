@@ -8,6 +8,7 @@
 
 #include "app/Status.h"
 #include "editor/EditorState.h"
+#include "editor/FieldEdit.h"
 #include "editor/EffectCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -274,7 +275,11 @@ void drawEffectManager(EditorState& state, Demo& demo) {
     if (s.selectedEffect) {
         // The scope keeps the inspector's widget ids apart from those of other effects.
         ImGui::PushID(s.selectedEffect);
-        drawInspector(state, demo, *s.selectedEffect);
+        state.watches.effect.before(demo, s.selectedEffect);
+        Effect& effect = *s.selectedEffect;
+        drawInspector(state, demo, effect);
+        // A delete inside the inspector (none today) would leave the watch its own object.
+        state.watches.effect.after(demo, state.history, "Edit effect", widgetHeld());
         ImGui::PopID();
     }
     ImGui::EndChild();

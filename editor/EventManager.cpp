@@ -15,7 +15,9 @@
 #include "editor/ControlPointEditing.h"
 #include "editor/CurveCsv.h"
 #include "editor/EditorState.h"
+#include "editor/FieldEdit.h"
 #include "editor/EventCommands.h"
+#include "editor/HistoryCommands.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -99,10 +101,13 @@ void drawFilter(EventManagerState& view) {
 }
 
 // One row of the list; returns whether it selected its event.
-bool drawEventRow(Demo& demo, Selections& s, Event& event, int i) {
+bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
+    Selections& s = state.selections;
     bool selected = false;
     ImGui::PushID(i);
+    FieldsEdit<Event, EventTiming, captureTiming> row(state.history, event);
     if (ImGui::Checkbox("##Visible", &event.visible)) markChanged(demo);
+    row.finish(demo, event.visible ? "Show event" : "Hide event");
     ImGui::SameLine();
     if (ImGui::Selectable(event.name.c_str(), i == s.selectedEventIndex, 0, ImVec2(150, 16))) {
         s.selectedEvent = &event;
@@ -115,9 +120,11 @@ bool drawEventRow(Demo& demo, Selections& s, Event& event, int i) {
         setEventStart(event, start);
         markChanged(demo);
     }
+    row.finish(demo, "Change event beats");
     if (event.type != AudioSampleEvent) {
         ImGui::SameLine();
         if (floatField("##End", &event.endBeat, 110)) markChanged(demo);
+        row.finish(demo, "Change event beats");
     }
     ImGui::PopID();
     return selected;
@@ -135,7 +142,7 @@ bool drawEventList(EditorState& state, Demo& demo) {
     for (std::size_t i = 0; i < demo.events.size(); ++i) {
         Event& event = *demo.events[i];
         if (!eventMatchesFilter(event.name, state.eventManager.eventFilter)) continue;
-        if (drawEventRow(demo, s, event, static_cast<int>(i))) selectionChanged = true;
+        if (drawEventRow(state, demo, event, static_cast<int>(i))) selectionChanged = true;
     }
     ImGui::EndChild();
     ImGui::EndChild();
@@ -174,7 +181,10 @@ void drawCameraControl(EditorState& state, Demo& demo, Event& event) {
     bool ticked = demo.cameraControlEvent == &event;
     if (ImGui::Checkbox("WSAD Camera Control", &ticked))
         setCameraControl(demo, ticked ? &event : nullptr, state.camera, currentBeat());
-    if (demo.cameraControlEvent == &event && recordCamera(event, state.camera, currentBeat())) markChanged(demo);
+    if (demo.cameraControlEvent == &event && recordCamera(event, state.camera, currentBeat())) {
+        markChanged(demo);
+        noteCameraRecorded(state);
+    }
 }
 
 void drawTimingControls(Demo& demo, Event& event) {
@@ -230,6 +240,8 @@ void drawProperties(EditorState& state, Demo& demo, bool selectionChanged) {
     Event* event = state.selections.selectedEvent;
     // The shader editor's uniform dialog changes what the variables panel would list.
     if (event && !state.shaderEditor.uniformDialogOpen) {
+        InspectorWatch<Event>& watch = state.watches.event;
+        watch.before(demo, event);
         drawNameField(demo, *event);
         drawAddToGroup(demo, *event);
         drawCameraControl(state, demo, *event);
@@ -237,6 +249,7 @@ void drawProperties(EditorState& state, Demo& demo, bool selectionChanged) {
         drawTypeSection(state, demo, *event);
         ImGui::Separator();
         drawVariablesPanel(state, demo, *event, selectionChanged);
+        watch.after(demo, state.history, "Edit event", widgetHeld() || state.cameraRecordedThisFrame);
     }
     ImGui::EndChild();
 }

@@ -9,6 +9,7 @@
 
 #include "app/Status.h"
 #include "editor/EditorState.h"
+#include "editor/FieldEdit.h"
 #include "editor/ResourceCommands.h"
 #include "editor/ResourceListing.h"
 #include "editor/ResourceManagers.h"
@@ -158,7 +159,9 @@ void drawFontTextureHalf(EditorState& state, Demo& demo) {
     m.selectedFontTexture = chosen;
     ImGui::SameLine();
     ImGui::BeginChild("Font Texture Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
+    state.watches.fontTexture.before(demo, chosen);
     if (chosen) drawFontTextureInspector(m, demo, *chosen);
+    state.watches.fontTexture.after(demo, state.history, "Edit font texture", widgetHeld());
     ImGui::EndChild();
 }
 

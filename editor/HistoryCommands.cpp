@@ -29,6 +29,21 @@ void attachHistory(EditorState& state, Demo& demo) {
     setProjectEditRecorder(&state.history);
 }
 
+void noteCameraRecorded(EditorState& state) {
+    state.cameraRecordedThisFrame = true;
+    if (state.cameraGestureOpen) return;
+    state.cameraGestureOpen = true;
+    state.history.beginGesture();
+}
+
+void followCameraGesture(EditorState& state, Demo& demo) {
+    if (state.cameraGestureOpen && !state.cameraRecordedThisFrame) {
+        state.cameraGestureOpen = false;
+        state.history.endGesture(demo);
+    }
+    state.cameraRecordedThisFrame = false;
+}
+
 void undoCommand(EditorState& state, Demo& demo) {
     if (!state.history.canUndo()) return;
     const std::string label = state.history.undoLabel();

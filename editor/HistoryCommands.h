@@ -11,6 +11,12 @@ class Demo;
 // Makes the history hear the project edits; the editor calls it once, before its first frame.
 void attachHistory(EditorState& state, Demo& demo);
 
+// The camera-control event took the flying camera's position this frame. A flight is one
+// entry: followCameraGesture, once per frame after the windows drew, ends it on the first
+// frame that records nothing.
+void noteCameraRecorded(EditorState& state);
+void followCameraGesture(EditorState& state, Demo& demo);
+
 void undoCommand(EditorState& state, Demo& demo);  // Edit > Undo, Ctrl+Z
 void redoCommand(EditorState& state, Demo& demo);  // Edit > Redo, Ctrl+Y, Ctrl+Shift+Z
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/EditorState.h"
+#include "editor/FieldEdit.h"
 #include "editor/ResourceCommands.h"
 #include "editor/ResourceManagers.h"
 #include "editor/ResourcePicker.h"
@@ -97,6 +98,7 @@ void drawScenesTab(EditorState& state, Demo& demo) {
     scene = objectAt(demo.scenes, s.selectedSceneIndex);
     ImGui::SameLine();
     ImGui::BeginChild("Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
+    state.watches.scene.before(demo, scene);
     if (scene && ImGui::BeginTabBar("SceneTabBar")) {
         if (ImGui::BeginTabItem("General")) {
             drawGeneralTab(demo, *scene);
@@ -112,6 +114,7 @@ void drawScenesTab(EditorState& state, Demo& demo) {
         }
         ImGui::EndTabBar();
     }
+    state.watches.scene.after(demo, state.history, "Edit scene", widgetHeld());
     ImGui::EndChild();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/EditorState.h"
+#include "editor/FieldEdit.h"
 #include "editor/ShaderCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -101,6 +102,7 @@ void drawUniformsDialog(EditorState& state, Demo& demo, ShaderProgram& program) 
     }
     if (!ImGui::BeginPopupModal(UniformsTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     editor.uniformDialogOpen = true;
+    state.watches.uniforms.before(demo, &program);
     ImGui::Text("Uniforms for %s", program.fragmentFilename.c_str());
     ImGui::Separator();
     if (ImGui::Button("Add##uniform")) addUntitledUniform(demo, program);
@@ -112,6 +114,7 @@ void drawUniformsDialog(EditorState& state, Demo& demo, ShaderProgram& program) 
     if (ImGui::Button("Add Camera Up Vector")) addCameraUniforms(demo, program, CameraDefinitionSet::UpVector);
     ImGui::Separator();
     drawUniformRows(demo, program);
+    state.watches.uniforms.after(demo, state.history, "Edit uniforms", widgetHeld());
     ImGui::Separator();
     if (ImGui::Button("Close", ImVec2(DialogButtonWidth, 0))) {
         editor.uniformDialogOpen = false;

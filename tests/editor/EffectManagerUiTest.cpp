@@ -17,6 +17,7 @@
 #include "tests/editor/ManagerUiFixture.h"
 #include "editor/HistoryCommands.h"
 #include "project/ProjectEdits.h"
+#include "project/ProjectFiles.h"
 #include "timeline/Event.h"
 
 namespace velloran {
@@ -204,6 +205,38 @@ TEST_F(EffectWindow, UndoingTheDeletionOfAnEffectBringsThePictureBack) {
     EXPECT_EQ(picture(30.0f), before);
     redoCommand(state, *demo);
     EXPECT_EQ(demo->effects.size(), 3u);
+    setProjectEditRecorder(nullptr);
+}
+
+TEST_F(EffectWindow, InspectorEditsAreUndoneOneGestureAtATime) {
+    attachHistory(state, *demo);
+    Texture* green = addTexture("resources/green.png", true);
+    select("backdrop");
+    const std::string original = jsonProjectText(*demo, false);
+    press("Input from self (feedback loop)");
+    ASSERT_TRUE(effect("backdrop").feedback);
+    const std::string withFeedback = jsonProjectText(*demo, false);
+    choose("Add Texture...", "resources/green.png");
+    press("Add");
+    ASSERT_EQ(effect("backdrop").textures, (std::vector<Texture*>{green}));
+    choose("resources/showcase.frag", "resources/burst.frag");
+    const std::string rewired = jsonProjectText(*demo, false);
+
+    undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(effect("backdrop").program->fragmentFilename, "resources/showcase.frag");
+    EXPECT_NE(effect("backdrop").quadVertexArray, 0u) << "the quad is built again for the old program";
+    undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), withFeedback), "");
+    undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), original), "");
+    redoCommand(state, *demo);
+    redoCommand(state, *demo);
+    redoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), rewired), "");
     setProjectEditRecorder(nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "app/Transport.h"
 #include "editor/EditorState.h"
 #include "editor/EventManager.h"
+#include "editor/HistoryCommands.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -270,6 +271,98 @@ TEST_F(EventManagerWindow, TheListFiltersLoopsAndDeletes) {
     EXPECT_TRUE(demo->eventGroups[0]->events.size() == 1u) << "and its group membership";
     ui.frame();
     EXPECT_TRUE(ui.findText("Loop", Title));
+}
+
+// Every in-place edit of the properties is one history entry per gesture, and undoing it gives
+// back the project as it was, byte for byte in its saved form.
+TEST_F(EventManagerWindow, PropertyGesturesAreUndoneAndRedoneOneAtATime) {
+    attachHistory(state, *demo);
+    shell().currentBeat = 4;
+    select("burst_rings");
+    const std::string original = jsonProjectText(*demo, false);
+
+    ui.click(ImVec2(propertiesPane()->Pos.x + 166 + 20, ui.textCentre("hue", Title).y));  // Automate
+    ui.frame();
+    const std::string automated = jsonProjectText(*demo, false);
+    ASSERT_NE(automated, original);
+    const ImRect plot = plotOf("hue");
+    ui.drag(plot.GetCenter(), ImVec2(plot.Min.x + plot.GetWidth() * 0.75f, plot.Min.y + plot.GetHeight() * 0.25f));
+    ui.frame();
+    const std::string dragged = jsonProjectText(*demo, false);
+    ASSERT_NE(dragged, automated);
+    EXPECT_EQ(state.history.undoCount(), 2u) << "a drag over ten frames is one entry";
+    EXPECT_EQ(state.history.undoLabel(), "Edit event");
+
+    // Marking both variables and keying them at beat 6 is one more entry.
+    for (const char* key : {"amount", "hue"}) {
+        ui.setModifiers(false, true);
+        ui.clickText(key, Title);
+        ui.setModifiers(false, false);
+        ui.frame();
+    }
+    shell().currentBeat = 6;
+    ui.frame();
+    ui.clickText("Add", Title);
+    ui.frame();
+    EXPECT_EQ(state.history.undoCount(), 3u);
+    const std::string keyed = jsonProjectText(*demo, false);
+
+    undoCommand(state, *demo);
+    ui.frame();
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), dragged), "");
+    undoCommand(state, *demo);
+    ui.frame();
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), automated), "");
+    undoCommand(state, *demo);
+    ui.frame();
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), original), "");
+    redoCommand(state, *demo);
+    redoCommand(state, *demo);
+    redoCommand(state, *demo);
+    ui.frame();
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), keyed), "");
+    EXPECT_EQ(state.history.undoCount(), 3u) << "redrawing after an undo records nothing";
+    setProjectEditRecorder(nullptr);
+}
+
+TEST_F(EventManagerWindow, ACameraFlightRecordedIntoTheEventIsOneEntry) {
+    attachHistory(state, *demo);
+    shell().currentBeat = 29;
+    select("cube");
+    ui.clickText("WSAD Camera Control", Title);
+    for (int settle = 0; settle < 2; ++settle) {  // the camera's jump onto the path is recorded first
+        ui.frame();
+        followCameraGesture(state, *demo);
+    }
+    const std::string before = jsonProjectText(*demo, false);
+    const std::size_t entries = state.history.undoCount();
+    for (int step = 1; step <= 5; ++step) {
+        state.camera.position = {float(step), 6, 7};
+        ui.frame();
+        // What the shell does after the windows of each frame.
+        followCameraGesture(state, *demo);
+    }
+    ui.frame();
+    followCameraGesture(state, *demo);
+    EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_x").points[2].value, 5.0f);
+    EXPECT_EQ(state.history.undoCount(), entries + 1);
+    undoCommand(state, *demo);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
+    ui.clickText("WSAD Camera Control", Title);
+    setProjectEditRecorder(nullptr);
+}
+
+TEST_F(EventManagerWindow, HidingAnEventFromItsListRowIsUndone) {
+    attachHistory(state, *demo);
+    const auto row = ui.findText("hit_text", Title);
+    ASSERT_TRUE(row);
+    ui.click(ImVec2(row->Min.x - 14, row->GetCenter().y));  // its visibility box
+    ui.frame();
+    ASSERT_FALSE(event("hit_text").visible);
+    EXPECT_EQ(state.history.undoLabel(), "Hide event");
+    undoCommand(state, *demo);
+    EXPECT_TRUE(event("hit_text").visible);
+    setProjectEditRecorder(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/Status.h"
 #include "audio/AudioSample.h"
+#include "editor/HistoryCommands.h"
 #include "editor/ResourceManagers.h"
 #include "persistence/Data.h"
 #include "render/Font.h"
@@ -157,6 +158,44 @@ TEST_F(ManagerWindow, TheSceneManagerMakesAndLinksScenesAndLoadsModels) {
     EXPECT_TRUE(demo->models[1]->loaded);
     press("resources/Box.gltf");
     EXPECT_TRUE(ui.findText("Loaded: yes", title));
+}
+
+// Font texture settings come back with Undo, one gesture at a time, the canvas around its text.
+TEST_F(ManagerWindow, FontTextureSettingsAreUndone) {
+    open("Font Manager", [](EditorState& s, Demo& d) { drawFontManager(s, d); });
+    attachHistory(state, *demo);
+    press("title_text");
+    FontTexture& fontTexture = *demo->fontTextures[0];
+    const std::string text = fontTexture.currentText;
+    const std::string original = jsonProjectText(*demo, false);
+    press("Centered");
+    const auto width = ui.findText("width", title);
+    ASSERT_TRUE(width);
+    ui.drag(ImVec2(width->Min.x - 40, width->GetCenter().y), ImVec2(width->Min.x - 400, width->GetCenter().y));
+    ui.frames(2);
+    ASSERT_EQ(fontTexture.width, 64);
+    EXPECT_EQ(state.history.undoCount(), 2u) << "the slider drag is one entry";
+    undoCommand(state, *demo);
+    EXPECT_NE(fontTexture.width, 64);
+    EXPECT_EQ(fontTexture.currentText, text) << "the canvas is rebuilt around the same text";
+    undoCommand(state, *demo);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), original), "");
+    setProjectEditRecorder(nullptr);
+}
+
+TEST_F(ManagerWindow, SceneCameraFieldsAreUndone) {
+    open("Scene Manager", [](EditorState& s, Demo& d) { drawSceneManager(s, d); });
+    attachHistory(state, *demo);
+    press("cube_scene");
+    const std::string original = jsonProjectText(*demo, false);
+    typeInto(fieldOf("znear", 40), "2.5");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    ASSERT_FLOAT_EQ(demo->scenes[0]->camera->znear, 2.5f);
+    EXPECT_EQ(state.history.undoCount(), 1u) << "typing into a field is one entry";
+    undoCommand(state, *demo);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), original), "");
+    setProjectEditRecorder(nullptr);
 }
 
 }  // namespace

@@ -16,11 +16,13 @@
 #include <thread>
 
 #include "editor/EditorState.h"
+#include "editor/HistoryCommands.h"
 #include "editor/ShaderCommands.h"
 #include "editor/ShaderEditor.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "project/ProjectFiles.h"
 #include "render/Effect.h"
 #include "render/RenderContext.h"
 #include "render/ShaderProgram.h"
@@ -262,6 +264,29 @@ TEST_F(ShaderEditorWindow, TheFragmentNameDialogRenamesTheProgramsFile) {
     ui.frame();
     EXPECT_EQ(program->fragmentFilename, "resources/glow.frag");
     EXPECT_TRUE(ui.findText("resources/glow.frag", Title)) << "the combo shows the new name";
+}
+
+TEST_F(ShaderEditorWindow, UniformDefinitionEditsAreUndone) {
+    attachHistory(state, demo);
+    ui.clickText("Uniforms", Title);
+    ui.frames(2);
+    const std::string original = jsonProjectText(demo, false);
+    ui.clickText("Add Camera Position");
+    ui.frame();
+    ASSERT_EQ(program->uniformDefs.size(), 3u);
+    const auto row = ui.findText("camera_position_x");
+    ASSERT_TRUE(row);
+    ui.click(ImVec2(ui.findText("Delete", "Uniforms")->GetCenter().x, row->GetCenter().y));
+    ui.frame();
+    ASSERT_EQ(program->uniformDefs.size(), 2u);
+    undoCommand(state, demo);
+    ASSERT_EQ(program->uniformDefs.size(), 3u);
+    EXPECT_EQ(program->uniformDefs[0]->name, "camera_position_x");
+    undoCommand(state, demo);
+    EXPECT_EQ(test::difference(jsonProjectText(demo, false), original), "");
+    ui.clickText("Close");
+    ui.frame();
+    setProjectEditRecorder(nullptr);
 }
 
 }  // namespace
