@@ -11,6 +11,7 @@
 #include "editor/BackupWriter.h"
 #include "editor/EditorState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
 #include "persistence/LoadError.h"
 #include "project/ProjectFiles.h"
 #include "persistence/SaveError.h"
@@ -95,6 +96,8 @@ void importMusicCommand() {
     }
     try {
         importMusic(path, currentDemo().music);
+        // Not undoable (the history keeps no resource bytes), but the new soundtrack is unsaved work.
+        markChanged(currentDemo());
         setStatus("Imported " + path);
     } catch (const LoadError& error) {
         report(std::string("Import failed: ") + error.what());

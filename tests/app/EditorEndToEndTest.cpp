@@ -22,6 +22,11 @@ constexpr int FileMenuX = 194;
 constexpr int MenuBarTextY = 9;
 constexpr int ExportVideoframesX = 230;
 constexpr int ExportVideoframesY = 19 + 8 + 13 / 2 + 7 * 17 + 2 * 4;  // 7 items and 2 separators above it
+constexpr int ImportMusicY = 19 + 8 + 13 / 2 + 5 * 17 + 4;              // 5 items and 1 separator above it
+// The unsaved-changes question sizes itself around its text and buttons and sits at the centre
+// of the 1280x720 window: its title bar, and its "Save" button.
+constexpr int QuestionTitleX = 560, QuestionTitleY = 334;
+constexpr int QuestionSaveX = 536, QuestionSaveY = 378;
 
 // A complete JSON project: one effect filling the screen with bright yellow from beat 0 to 64;
 // 120 bpm, so a beat is half a second and beat 2 is frame 60 of an export.
@@ -106,6 +111,24 @@ struct RunningEditor : ::testing::Test {
         EXPECT_FALSE(std::filesystem::exists(dir.file("crash.txt")));
     }
 
+    // A change the editor has no undo for, made through the File menu: the soundtrack imported
+    // from resources/music.mp3.
+    void importMusic() {
+        std::filesystem::create_directories(dir.file("resources"));
+        std::filesystem::copy_file(std::filesystem::path(VELLORAN_SOURCE_DIR) / "examples/showcase/resources/music.mp3",
+                                   dir.file("resources/music.mp3"));
+        click(FileMenuX, MenuBarTextY);
+        std::this_thread::sleep_for(300ms);
+        click(ExportVideoframesX, ImportMusicY);
+        std::this_thread::sleep_for(500ms);
+    }
+
+    // The question's title bar: ImGui's active title blue, not the dimmed editor behind it.
+    bool questionShown() {
+        const Rgba c = x.pixel(window, QuestionTitleX, QuestionTitleY);
+        return c.b > c.r + 40 && c.b > 90;
+    }
+
     // The tool's output without the "Loading file ..." lines a project with resource files prints.
     std::string tool(const std::string& args) {
         int rc = 0;
@@ -176,5 +199,42 @@ TEST_F(RunningEditor, ExportVideoframesWritesOneFramePerSixtiethOfASecondUpToThe
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(std::filesystem::exists(dir.file("render/00061.png"))) << "frames past the end beat";
     EXPECT_EQ(readFile(dir.file("render/00030.png")).substr(1, 3), "PNG");
+    quitWithCtrlQ();
+}
+
+TEST_F(RunningEditor, QuittingOverUnsavedChangesAsksCancelKeepsRunningAndSaveSavesThenQuits) {
+    const std::string original = yellowProject(600.0f);
+    start(original);
+    showEditor();
+    importMusic();
+    ctrlKey("q");
+    ASSERT_TRUE(waitUntil([&] { return questionShown(); }, 5s)) << "no question after Ctrl+Q; output:\n" << output();
+    EXPECT_TRUE(program->running());
+
+    int rc = 0;
+    // Cancel; the key is held a moment, as a press and release within one frame is never seen.
+    runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown Escape sleep 0.2 keyup Escape", &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(waitUntil([&] { return !questionShown(); }, 5s)) << "the question stayed after Cancel";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(program->running()) << "Cancel quit";
+    EXPECT_EQ(readFile(dir.file("content.dat.json")), original) << "Cancel saved";
+
+    ctrlKey("q");
+    ASSERT_TRUE(waitUntil([&] { return questionShown(); }, 5s));
+    click(QuestionSaveX, QuestionSaveY);
+    EXPECT_EQ(program->wait(10s), 0) << output();
+    EXPECT_NE(readFile(dir.file("content.dat.json")), original) << "Save did not write the project";
+    EXPECT_TRUE(std::filesystem::exists(dir.file("resources/fill.frag")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("crash.txt")));
+}
+
+TEST_F(RunningEditor, AfterCtrlSQuitAsksNothing) {
+    const std::string original = yellowProject(600.0f);
+    start(original);
+    showEditor();
+    importMusic();
+    ctrlKey("s");
+    ASSERT_TRUE(waitUntil([&] { return readFile(dir.file("content.dat.json")) != original; }, 10s)) << output();
     quitWithCtrlQ();
 }
