@@ -59,7 +59,11 @@ void redoCommand(EditorState& state, Demo& demo) {
 }
 
 void leaveProject(EditorState& state, LeaveAction action) {
-    carryOut(requestLeave(state.leaveQuestion, action, state.history.hasUnsavedChanges()));
+    // Like an answered question, a load waits for the start of the next frame: this frame's
+    // draw lists may still show textures of the project it would free. Quitting frees nothing.
+    const LeaveAction now = requestLeave(state.leaveQuestion, action, state.history.hasUnsavedChanges());
+    if (now == LeaveAction::Quit) carryOut(now);
+    else if (now != LeaveAction::None) state.leaveQuestion.answered = now;
 }
 
 void answerLeaveQuestion(EditorState& state, LeaveAnswer answer) {

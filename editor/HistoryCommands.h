@@ -20,7 +20,8 @@ void followCameraGesture(EditorState& state, Demo& demo);
 void undoCommand(EditorState& state, Demo& demo);  // Edit > Undo, Ctrl+Z
 void redoCommand(EditorState& state, Demo& demo);  // Edit > Redo, Ctrl+Y, Ctrl+Shift+Z
 
-// Quit or load now, or ask first when the project has unsaved changes.
+// Quit now or load at the start of the next frame, or ask first when the project has unsaved
+// changes.
 void leaveProject(EditorState& state, LeaveAction action);
 // Takes the modal's answer (Save saves the project files as Ctrl+S does). What it decides is
 // carried out by carryOutAnsweredLeave at the start of the next frame, before any window

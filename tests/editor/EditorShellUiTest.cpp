@@ -389,5 +389,20 @@ TEST_F(EditorShell, LoadingOverUnsavedChangesAsksAndAfterASaveLoadsAtOnce) {
     EXPECT_TRUE(shell().quitRequested) << "nothing unsaved: Quit acts at once";
 }
 
+// The frame that asks for a load still shows the old project's picture in the Viewport; the
+// load waits for the next frame, so nothing of the old project is drawn after it is freed (the
+// harness fails on any GL error inside a frame).
+TEST_F(EditorShell, CtrlLWithTheViewportOpenLoadsOnTheNextFrame) {
+    editorState().windows.showViewport = true;
+    shell().currentBeat = 30;
+    ui.frames(3);
+    const Demo* before = &currentDemo();
+    ctrlKey = SDLK_l;
+    ui.frame();
+    EXPECT_EQ(&currentDemo(), before) << "loaded in the middle of the frame that asked";
+    ui.frames(3);
+    EXPECT_NE(&currentDemo(), before);
+}
+
 }  // namespace
 }  // namespace velloran
