@@ -12,6 +12,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <optional>
+#include <utility>
+
 #include "editor/EditorState.h"
 #include "editor/InspectorWatch.h"
 
@@ -20,32 +23,34 @@ namespace velloran {
 // A widget is pressed or has the keyboard: the gesture it belongs to is still going on.
 inline bool widgetHeld() { return ImGui::GetActiveID() != 0; }
 
+// The value a field had when the widget now editing it was activated. One widget is active at
+// a time, so one value per type is enough. Returns the value to record once the widget is
+// deactivated, else nothing.
+template <class T>
+std::optional<T> widgetEditDone(const T& before) {
+    struct Pending {
+        ImGuiID item = 0;
+        T before{};
+    };
+    static Pending pending;
+    const ImGuiID item = ImGui::GetItemID();
+    if (ImGui::IsItemActivated()) pending = {item, before};
+    if (!ImGui::IsItemDeactivated() || pending.item != item || item == 0) return std::nullopt;
+    pending.item = 0;
+    return std::move(pending.before);
+}
+
 template <class T>
 class FieldEdit {
 public:
     explicit FieldEdit(T& field) : field_(field), before_(field) {}
 
     void finish(Demo& demo, const char* label) {
-        Pending& pending = pendingEdit();
-        const ImGuiID item = ImGui::GetItemID();
-        if (ImGui::IsItemActivated()) pending = {item, before_};
-        if (ImGui::IsItemDeactivated() && pending.item == item && item != 0) {
-            pending.item = 0;
-            editorState().history.recordValue(demo, label, field_, pending.before);
-        }
+        if (std::optional<T> before = widgetEditDone(before_))
+            editorState().history.recordValue(demo, label, field_, std::move(*before));
     }
 
 private:
-    // One widget is active at a time, so one value per field type is enough.
-    struct Pending {
-        ImGuiID item = 0;
-        T before{};
-    };
-    static Pending& pendingEdit() {
-        static Pending pending;
-        return pending;
-    }
-
     T& field_;
     T before_;
 };
@@ -62,27 +67,15 @@ public:
     FieldsEdit(EditHistory& history, Object& object) : history_(history), object_(object), before_(capture(object)) {}
 
     void finish(Demo& demo, const char* label) {
-        Pending& pending = pendingEdit();
-        const ImGuiID item = ImGui::GetItemID();
-        if (ImGui::IsItemActivated()) pending = {item, before_};
-        if (ImGui::IsItemDeactivated() && pending.item == item && item != 0) {
-            pending.item = 0;
-            Fields now = capture(object_);
-            if (!(now == pending.before))
-                history_.record(demo, label, std::make_unique<FieldsChange<Object, Fields>>(object_, pending.before, std::move(now)));
-        }
+        std::optional<Fields> before = widgetEditDone(before_);
+        if (!before) return;
+        Fields now = capture(object_);
+        if (!(now == *before))
+            history_.record(demo, label,
+                            std::make_unique<FieldsChange<Object, Fields>>(object_, std::move(*before), std::move(now)));
     }
 
 private:
-    struct Pending {
-        ImGuiID item = 0;
-        Fields before{};
-    };
-    static Pending& pendingEdit() {
-        static Pending pending;
-        return pending;
-    }
-
     EditHistory& history_;
     Object& object_;
     Fields before_;
