@@ -1,7 +1,8 @@
 // One frame of 8 effects at 1280 x 720, each fed by its own input effect, drawn the way the
-// player draws an effect event: with the input pre-rendered and captured (read back from the
-// back buffer and uploaded into its texture), and the same draws without the captures. The
-// capture share of a frame is 1 - without / with; "CaptureOnly" times the 8 read-backs alone.
+// player draws an effect event: with the input pre-rendered and captured (copied on the GPU
+// from the back buffer into its texture), and the same draws without the captures. The capture
+// share of a frame is 1 - without / with. "CaptureOnly" times the 8 copies alone, and
+// "CaptureByReadBackOnly" the read-back into memory and upload the captures used to cost.
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/render_bench
 
@@ -95,9 +96,26 @@ void BM_CaptureOnly(benchmark::State& state) {
     }
 }
 
+void BM_CaptureByReadBackOnly(benchmark::State& state) {
+    Frame& f = frame();
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(Width) * Height * 4);
+    glFinish();
+    for (auto _ : state) {
+        for (auto& input : f.inputs) {
+            input->ensureCapture();
+            glReadBuffer(GL_BACK);
+            glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            glBindTexture(GL_TEXTURE_2D, input->captureTexture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        glFinish();
+    }
+}
+
 BENCHMARK(BM_FrameWithCaptures)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameWithoutCaptures)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CaptureOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CaptureByReadBackOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
