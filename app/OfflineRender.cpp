@@ -66,6 +66,8 @@ extern "C" void onInterrupt(int) { interrupted.store(true); }
 bool isJsonName(const std::string& name) { return name.size() >= 5 && name.compare(name.size() - 5, 5, ".json") == 0; }
 
 std::unique_ptr<Demo> loadAnyProject(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) throw LoadError("no such file");
     if (isJsonName(path)) return loadJsonProject(path);
     if (auto appended = loadAppendedProject(path)) return appended;
     return loadBinaryProject(path);
