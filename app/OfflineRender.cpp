@@ -1,8 +1,8 @@
 #include "app/OfflineRender.h"
+#include "app/FramePng.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
@@ -35,7 +35,6 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
-#include "render/Surface.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
 
@@ -128,7 +127,6 @@ public:
             shell().audioSpec.channels != MixChannels)
             throw RenderFailure("the mixer did not open as 44100 Hz 16-bit stereo");
         TTF_Init();
-        IMG_Init(IMG_INIT_PNG);  // before the encoder threads use it
 
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -263,19 +261,12 @@ private:
     }
 
     std::string write(const Job& job) const {
-        SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 24, SDL_PIXELFORMAT_RGB24));
-        if (!picture) return std::string("cannot make a frame picture: ") + SDL_GetError();
-        const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
-        auto* pixels = static_cast<uint8_t*>(picture->pixels);
-        for (int y = 0; y < height_; ++y)
-            std::memcpy(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->pitch),
-                        job.rows.data() + static_cast<std::size_t>(height_ - 1 - y) * rowBytes, rowBytes);
         const fs::path path = folder_ / frameFileName(job.frame);
-        const std::string partial = path.string() + ".part";
-        if (IMG_SavePNG(picture.get(), partial.c_str()) != 0) return "cannot write " + partial + ": " + IMG_GetError();
-        std::error_code error;
-        fs::rename(partial, path, error);
-        if (error) return "cannot write " + path.string() + ": " + error.message();
+        try {
+            writeFileAtomically(path, encodeFramePng(job.rows, width_, height_));
+        } catch (const std::exception& error) {
+            return error.what();
+        }
         return {};
     }
 
@@ -463,8 +454,16 @@ private:
     bool terminal_;
 };
 
-int render(const RenderOptions& options) {
-    if (!options.videoFile.empty()) checkFfmpeg();
+void drawFrame(Demo& demo, const FramePlan& plan, int64_t frame) {
+    const auto beat = static_cast<float>(plan.beatOfFrame(frame));
+    shell().currentBeat = beat;
+    glClearColor(Background[0], Background[1], Background[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    demo.renderAtBeat(beat);
+}
+
+int render(const RenderOptions& options, bool writeFiles) {
+    if (writeFiles && !options.videoFile.empty()) checkFfmpeg();
     OfflineContext context;
     const int limit = OfflineContext::sizeLimit();
     if (options.width > limit || options.height > limit)
@@ -500,8 +499,8 @@ int render(const RenderOptions& options) {
     const fs::path folder(options.outputFolder);
     const fs::path framesFolder = folder / "frames";
     std::error_code folderError;
-    fs::create_directories(framesFolder, folderError);
-    if (folderError || !fs::is_directory(framesFolder))
+    if (writeFiles) fs::create_directories(framesFolder, folderError);
+    if (writeFiles && (folderError || !fs::is_directory(framesFolder)))
         throw RenderFailure("cannot create the output folder " + framesFolder.string() +
                             (folderError ? ": " + folderError.message() : std::string()));
 
@@ -516,30 +515,33 @@ int render(const RenderOptions& options) {
 
     auto previousHandler = std::signal(SIGINT, onInterrupt);
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    FrameEncoder encoder(framesFolder, options.width, options.height, threads);
-    FrameReadBack readBack(options.width, options.height);
+    std::unique_ptr<FrameEncoder> encoder;
+    std::unique_ptr<FrameReadBack> readBack;
+    if (writeFiles) {
+        encoder = std::make_unique<FrameEncoder>(framesFolder, options.width, options.height, threads);
+        readBack = std::make_unique<FrameReadBack>(options.width, options.height);
+    }
     ProgressLine progress(plan.frameCount);
     int64_t done = 0;
     for (; done < plan.frameCount && !interrupted.load(); ++done) {
-        const std::string failure = encoder.error();
-        if (!failure.empty()) throw RenderFailure(failure);
+        if (encoder && !encoder->error().empty()) throw RenderFailure(encoder->error());
         AudioState& audioState = audio();
         audioState.pictures.back() = soundPictureAt(sound, spanStart - leadIn, plan.mixFrameOf(done, MixRate));
         audioState.pictures.publish();
-        const auto beat = static_cast<float>(plan.beatOfFrame(done));
-        shell().currentBeat = beat;
-        glClearColor(Background[0], Background[1], Background[2], 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        demo->renderAtBeat(beat);
-        readBack.read(done, encoder);
+        drawFrame(*demo, plan, done);
+        if (readBack) readBack->read(done, *encoder);
         progress.update(done + 1);
     }
-    readBack.drain(encoder);
-    encoder.finish();
     std::signal(SIGINT, previousHandler);
+    if (!writeFiles) {
+        glFinish();
+        progress.update(done, true);
+        return 0;
+    }
+    readBack->drain(*encoder);
+    encoder->finish();
     progress.update(done, true);
-    const std::string failure = encoder.error();
-    if (!failure.empty()) throw RenderFailure(failure);
+    if (!encoder->error().empty()) throw RenderFailure(encoder->error());
 
     // The sound of the frames written, so an interrupted render still has matching picture and sound.
     const int64_t soundFrames = FramePlan::mixFramesFor(done, plan.fps, MixRate);
@@ -558,9 +560,9 @@ int render(const RenderOptions& options) {
 
 }  // namespace
 
-int runOfflineRender(const RenderOptions& options) {
+int runOfflineRender(const RenderOptions& options, bool writeFiles) {
     try {
-        return render(options);
+        return render(options, writeFiles);
     } catch (const RenderFailure& failure) {
         std::fprintf(stderr, "velloran-tool: %s\n", failure.what());
     } catch (const LoadError& error) {

@@ -20,6 +20,8 @@ namespace velloran {
 // Runs the render and returns the exit code: 0 when done, 1 for bad input or a failure (one
 // line on standard error), 130 when interrupted by Ctrl+C (the frames written so far and the
 // sound that goes with them stay).
-int runOfflineRender(const RenderOptions& options);
+// With `writeFiles` false the same frames are drawn (and finished) without being read back or
+// written, and no sound is mixed: the peer the render's throughput is measured against.
+int runOfflineRender(const RenderOptions& options, bool writeFiles = true);
 
 }  // namespace velloran
