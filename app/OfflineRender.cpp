@@ -137,7 +137,12 @@ public:
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) throw RenderFailure(std::string("cannot create an OpenGL 3.2 context: ") + SDL_GetError());
         glewExperimental = GL_TRUE;
-        if (glewInit() != GLEW_OK) throw RenderFailure("cannot load the OpenGL functions (GLEW)");
+        const GLenum glew = glewInit();
+        // Under the offscreen driver the context is EGL's: GLEW loads the GL functions, then
+        // finds no X display for its GLX extensions, which the render does not use.
+        if (glew != GLEW_OK && !(glew == GLEW_ERROR_NO_GLX_DISPLAY && glGenFramebuffers != nullptr))
+            throw RenderFailure(std::string("cannot load the OpenGL functions (GLEW): ") +
+                                reinterpret_cast<const char*>(glewGetErrorString(glew)));
         while (glGetError() != GL_NO_ERROR) {
         }
         shell().mainWindow = window_;
