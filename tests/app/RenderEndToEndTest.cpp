@@ -8,6 +8,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -218,6 +220,33 @@ TEST(RenderEndToEnd, BadInputIsOneLineAndLeavesNothingThatLooksComplete) {
         }
         fs::remove_all(dir.path() / "out");
     }
+}
+
+TEST(RenderEndToEnd, CtrlCStopsAndKeepsTheFramesWrittenWithTheirSound) {
+    ScratchDir dir;
+    writeProject(dir);
+    const std::string log = dir.file("render.log");
+    // 400 beats at 60 fps: far more frames than the test waits for.
+    ChildProcess render(binaryPath("velloran-tool"),
+                        {"render", "project.json", "--out", "out", "--size", "96x54", "--to", "400"}, dir.path(), log);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(dir.file("out/frames/00003.png")); }, std::chrono::seconds(60)))
+        << readFile(log);
+    ::kill(render.pid(), SIGINT);
+    ASSERT_EQ(render.wait(std::chrono::seconds(60)), 130) << readFile(log);
+    EXPECT_NE(readFile(log).find("interrupted"), std::string::npos) << readFile(log);
+
+    const std::vector<fs::path> frames = framesIn(dir.path() / "out");
+    ASSERT_GE(frames.size(), 4u);
+    ASSERT_LT(frames.size(), 24001u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05zu.png", i);
+        ASSERT_EQ(frames[i].filename(), name) << "the frames kept run from 0 without a gap or a partial file";
+        SDL_Surface* png = IMG_Load(frames[i].c_str());
+        EXPECT_NE(png, nullptr) << frames[i] << " is not a whole PNG";
+        SDL_FreeSurface(png);
+    }
+    EXPECT_EQ(readFile(dir.file("out/audio.wav")).size(), 44u + frames.size() * 735u * 4u) << "sound for the frames kept";
 }
 
 TEST(RenderEndToEnd, VideoHoldsEveryFrameAndTheSound) {
