@@ -171,13 +171,15 @@ private:
     SDL_GLContext context_ = nullptr;
 };
 
-// The render target: RGB colour like the window's back buffer (no alpha to read), depth and stencil.
+// The render target: RGBA colour, depth and stencil. Its alpha stays 1 (see keepAlphaOpaque), as
+// in a window's back buffer without alpha, so captures and shaders see what the player shows;
+// the RGBA layout matches the capture textures, so captures are plain GPU copies.
 class OffscreenTarget {
 public:
     OffscreenTarget(int width, int height) {
         glGenRenderbuffers(2, renderbuffers_);
         glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
         glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
         glGenFramebuffers(1, &framebuffer_);
@@ -203,6 +205,16 @@ private:
 
 // --- Frame files ------------------------------------------------------------------------------
 
+std::vector<uint8_t> rgbOf(const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> rgb(rgba.size() / 4 * 3);
+    for (std::size_t i = 0, o = 0; i + 3 < rgba.size(); i += 4, o += 3) {
+        rgb[o] = rgba[i];
+        rgb[o + 1] = rgba[i + 1];
+        rgb[o + 2] = rgba[i + 2];
+    }
+    return rgb;
+}
+
 // Encodes frames to PNG on worker threads. `submit` waits while the queue is full, so memory
 // stays bounded when the encoders are the slower side.
 class FrameEncoder {
@@ -215,7 +227,7 @@ public:
     FrameEncoder(const FrameEncoder&) = delete;
     FrameEncoder& operator=(const FrameEncoder&) = delete;
 
-    // `rows`: width * 3 bytes per row, bottom row first, as glReadPixels gives them.
+    // `rows`: width * 4 bytes (RGBA) per row, bottom row first, as glReadPixels gives them.
     void submit(int64_t frame, std::vector<uint8_t> rows) {
         std::unique_lock lock(mutex_);
         space_.wait(lock, [this] { return queue_.size() < maxQueued_; });
@@ -268,7 +280,7 @@ private:
     std::string write(const Job& job) const {
         const fs::path path = folder_ / frameFileName(job.frame);
         try {
-            writeFileAtomically(path, encodeFramePng(job.rows, width_, height_));
+            writeFileAtomically(path, encodeFramePng(rgbOf(job.rows), width_, height_));
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -292,7 +304,7 @@ private:
 // after it is drawn and collected ReadBackDepth frames later, when the GL has long finished it.
 class FrameReadBack {
 public:
-    FrameReadBack(int width, int height) : bytes_(static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height)),
+    FrameReadBack(int width, int height) : bytes_(static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height)),
                                            width_(width), height_(height) {
         glGenBuffers(ReadBackDepth, buffers_);
         for (GLuint buffer : buffers_) {
@@ -312,7 +324,8 @@ public:
         glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[slot]);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        // RGBA is the target's own layout: the GL copies it as it is, the encoder drops the alpha.
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         frames_[slot] = frame;
     }
@@ -459,11 +472,18 @@ private:
     bool terminal_;
 };
 
+// Clears the target to the background with alpha 1, then masks alpha out of every later write.
+void clearFrame() {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(Background[0], Background[1], Background[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
 void drawFrame(Demo& demo, const FramePlan& plan, int64_t frame) {
     const auto beat = static_cast<float>(plan.beatOfFrame(frame));
     shell().currentBeat = beat;
-    glClearColor(Background[0], Background[1], Background[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    clearFrame();
     demo.renderAtBeat(beat);
 }
 
@@ -516,6 +536,7 @@ int render(const RenderOptions& options, bool writeFiles) {
     const StereoPcm sound = mix.mix(spanStart - leadIn, leadIn + FramePlan::mixFramesFor(plan.frameCount, plan.fps, MixRate));
 
     shell().currentBeat = static_cast<float>(fromBeat);
+    clearFrame();
     demo->primeEffects();
 
     auto previousHandler = std::signal(SIGINT, onInterrupt);
