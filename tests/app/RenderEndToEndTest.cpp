@@ -127,6 +127,32 @@ TEST(RenderEndToEnd, TwoRendersOfASpanAreIdenticalAndHoldEveryFrame) {
         << "frame 0 from beat 1 is frame 5 from beat 0";
 }
 
+TEST(RenderEndToEnd, BinaryProjectsAndExportedPlayersRenderAsTheirJson) {
+    ScratchDir dir;
+    writeProject(dir);
+    int code = -1;
+    runCommand("cd '" + dir.path().string() + "' && " + binaryPath("velloran-tool") +
+                   " convert project.json content.dat && " + binaryPath("velloran-tool") + " export project.json player",
+               &code);
+    ASSERT_EQ(code, 0);
+    struct Case {
+        const char* name;
+        const char* project;
+    };
+    const Case cases[] = {{"JSON", "project.json"}, {"binary", "content.dat"}, {"exported player", "player"}};
+    std::string reference;
+    for (const Case& c : cases) {
+        const Outcome outcome =
+            runRender(dir.path(), std::string(c.project) + " --out " + c.project + "-out --size 64x36 --from 1.5 --to 1.5");
+        ASSERT_EQ(outcome.exitCode, 0) << c.name << ": " << outcome.err;
+        const std::string frame = readFile(dir.file(std::string(c.project) + "-out/frames/00000.png"));
+        if (reference.empty()) reference = frame;
+        EXPECT_TRUE(frame == reference) << c.name << " renders differently";
+        EXPECT_TRUE(readFile(dir.file(std::string(c.project) + "-out/audio.wav")) == readFile(dir.file("project.json-out/audio.wav")))
+            << c.name << " sounds differently";
+    }
+}
+
 TEST(RenderEndToEnd, SoundPictureAndSampleOnsetMatchTheSoundtrack) {
     ScratchDir dir;
     writeProject(dir);
