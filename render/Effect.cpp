@@ -103,6 +103,12 @@ void setShaderToyInputs(const ShaderProgram& p, const RenderContext& context,
 
 }  // namespace
 
+void selectReadBuffer() {
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glReadBuffer(readFramebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+}
+
 Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* texture,
                Effect* inputEffect, bool withFeedback, bool withScreenTexture, Scene* effectScene)
     : program(effectProgram),
@@ -437,15 +443,11 @@ void Effect::ensureCapture() {
 
 void Effect::captureScreen() {
     ensureCapture();
-    const int width = captureBuffer->width;
-    const int height = captureBuffer->height;
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, captureBuffer->pixels.data());
+    // A copy inside the GPU: reading into client memory and uploading again would stall the
+    // pipeline once per capture. The pixels and their orientation are those glReadPixels gives.
+    selectReadBuffer();
     glBindTexture(GL_TEXTURE_2D, captureTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
-                    captureBuffer->pixels.data());
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, captureBuffer->width, captureBuffer->height);
 }
 
 SurfacePtr Effect::grabFrame() {
@@ -455,7 +457,7 @@ SurfacePtr Effect::grabFrame() {
     if (!frame) return frame;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     std::vector<uint8_t> rows(rowBytes * static_cast<std::size_t>(height));
-    glReadBuffer(GL_BACK);
+    selectReadBuffer();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

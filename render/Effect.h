@@ -2,9 +2,9 @@
 // One render pass: a ShaderProgram drawn over the render area as a full-screen quad (or the
 // geometry of its Scene), fed with input textures.
 //
-// No framebuffer objects: every pass draws straight into the back buffer, blending over what
-// earlier passes left there, and an output another pass needs is copied back from the back
-// buffer into the effect's capture texture.
+// Every pass draws straight into the current target (the window's back buffer, or the offscreen
+// framebuffer of an offline render), blending over what earlier passes left there, and an output
+// another pass needs is copied on the GPU from that target into the effect's capture texture.
 //
 // Texture units, in order (see InputUnits.h): own capture when `feedback`, `textures`,
 // `fontTextures`, the captures of `inputEffects`, the screen copy when `screenTexture`.
@@ -104,9 +104,11 @@ public:
 
     // Creates or resizes the capture buffer and texture to the current render size.
     void ensureCapture();
-    // Copies the render area of the back buffer into `captureTexture` (bound on the active unit).
+    // Copies the render area of the read framebuffer into `captureTexture` (bound on the active
+    // unit) without leaving the GPU. Row 0 is the bottom row, as glReadPixels gives it.
     void captureScreen();
-    // The window-size area of the back buffer as an upright 24-bit RGB surface (frame export).
+    // The window-size area of the read framebuffer as an upright 24-bit RGB surface (frame
+    // export); a read-back, since its pixels go to a file.
     static SurfacePtr grabFrame();
 
     std::vector<Texture*> textures;
@@ -119,7 +121,7 @@ public:
     bool screenTexture = false;  // the back buffer so far as the last input
     uint32_t quadBuffer = 0;
     uint32_t quadVertexArray = 0;
-    std::unique_ptr<Buffer> captureBuffer;
+    std::unique_ptr<Buffer> captureBuffer;  // the capture's size and the texture's first contents
     uint32_t captureTexture = 0;  // 0 until the first capture or feedback bind
 
 private:
@@ -148,6 +150,10 @@ private:
     // Sizes of the textures bindInputs put on units 0 .. 3 ("iChannelResolution").
     std::array<glm::vec3, 4> channelSizes_{};
 };
+
+// Selects what captures and frame grabs read: the back buffer when the window's framebuffer is
+// bound for reading, else the first colour attachment of the bound framebuffer object.
+void selectReadBuffer();
 
 // Primes every effect in collection order (see Effect::prime); the project root's
 // primeEffects runs it over its "effects" collection once after a load.

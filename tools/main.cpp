@@ -2,11 +2,13 @@
 //   velloran-tool convert IN OUT     JSON <-> binary by the names' extensions
 //   velloran-tool export PROJECT OUT a player executable playing PROJECT
 //   velloran-tool info PROJECT       counts, tempo and every problem found
+//   velloran-tool render [PROJECT] --out DIR ...  frames, sound and video of the project
 // Run it from the project's folder: JSON projects name their resource files relative to it.
 //
-// Pipelines run where there is no display, and these commands only read and write files: the
-// project is loaded data-only (shell().dataOnly), so no window, GL context, mixer or font engine
-// is ever opened. Standard output carries the result alone; notices go to standard error.
+// Pipelines run where there is no display, and convert, export and info only read and write
+// files: the project is loaded data-only (shell().dataOnly), so no window, GL context, mixer or
+// font engine is ever opened. render draws, so it opens a GL context on a hidden window (see
+// app/OfflineRender.h). Standard output carries the result alone; notices go to standard error.
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/OfflineRender.h"
+#include "app/RenderPlan.h"
 #include "project/Demo.h"
 #include "persistence/LoadError.h"
 #include "project/ProjectFiles.h"
@@ -88,6 +92,14 @@ int run(const std::vector<std::string>& args) {
     if (command == "--version" && args.size() == 1) {
         std::puts(VELLORAN_VERSION);
         return 0;
+    }
+    if (command == "render") {
+        try {
+            return runOfflineRender(parseRenderOptions({args.begin() + 1, args.end()}));
+        } catch (const RenderUsageError& error) {
+            std::fprintf(stderr, "velloran-tool: %s\n", error.what());
+            return 2;
+        }
     }
     const size_t wanted = command == "info" ? 2 : 3;
     if ((command != "convert" && command != "export" && command != "info") || args.size() != wanted) {

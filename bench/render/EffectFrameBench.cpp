@@ -1,7 +1,12 @@
 // One frame of 8 effects at 1280 x 720, each fed by its own input effect, drawn the way the
-// player draws an effect event: with the input pre-rendered and captured (read back from the
-// back buffer and uploaded into its texture), and the same draws without the captures. The
-// capture share of a frame is 1 - without / with; "CaptureOnly" times the 8 read-backs alone.
+// player draws an effect event: with the input pre-rendered and captured (copied on the GPU
+// from the back buffer into its texture), and the same draws without the captures. The capture
+// share of a frame is 1 - without / with. "CaptureOnly" times the 8 copies alone, and
+// "CaptureByReadBackOnly" the read-back into memory and upload the captures used to cost.
+// Each runs on two targets: /0 the window's back buffer (the player), /1 an RGBA framebuffer
+// object (the offline render). Under Mesa's llvmpipe a copy between differing formats (the X
+// back buffer is BGRX, the capture texture RGBA) is drawn by the rasteriser; one between equal
+// formats is a plain copy.
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/render_bench
 
@@ -55,11 +60,28 @@ struct Frame {
 
 // Built in main once the context exists and released before it goes.
 std::unique_ptr<Frame> currentFrame;
+GLuint offscreenFramebuffer = 0;
 
-Frame& frame() { return *currentFrame; }
+// The frame for a benchmark, drawing into the target its argument names.
+Frame& frame(const benchmark::State& state) {
+    glBindFramebuffer(GL_FRAMEBUFFER, state.range(0) == 0 ? 0 : offscreenFramebuffer);
+    return *currentFrame;
+}
+
+GLuint makeOffscreenFramebuffer() {
+    GLuint colour = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Width, Height);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return framebuffer;
+}
 
 void BM_FrameWithCaptures(benchmark::State& state) {
-    Frame& f = frame();
+    Frame& f = frame(state);
     for (auto _ : state) {
         RenderContext context;
         context.beat = 1.0f;
@@ -72,7 +94,7 @@ void BM_FrameWithCaptures(benchmark::State& state) {
 }
 
 void BM_FrameWithoutCaptures(benchmark::State& state) {
-    Frame& f = frame();
+    Frame& f = frame(state);
     for (auto _ : state) {
         RenderContext context;
         context.beat = 1.0f;
@@ -87,7 +109,7 @@ void BM_FrameWithoutCaptures(benchmark::State& state) {
 }
 
 void BM_CaptureOnly(benchmark::State& state) {
-    Frame& f = frame();
+    Frame& f = frame(state);
     glFinish();
     for (auto _ : state) {
         for (auto& input : f.inputs) input->captureScreen();
@@ -95,9 +117,26 @@ void BM_CaptureOnly(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_FrameWithCaptures)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FrameWithoutCaptures)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CaptureOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_CaptureByReadBackOnly(benchmark::State& state) {
+    Frame& f = frame(state);
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(Width) * Height * 4);
+    glFinish();
+    for (auto _ : state) {
+        for (auto& input : f.inputs) {
+            input->ensureCapture();
+            selectReadBuffer();
+            glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            glBindTexture(GL_TEXTURE_2D, input->captureTexture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        glFinish();
+    }
+}
+
+BENCHMARK(BM_FrameWithCaptures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameWithoutCaptures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CaptureOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CaptureByReadBackOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
@@ -124,6 +163,7 @@ int main(int argc, char** argv) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    offscreenFramebuffer = makeOffscreenFramebuffer();
     currentFrame = std::make_unique<Frame>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

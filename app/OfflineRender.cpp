@@ -1,0 +1,600 @@
+#include "app/OfflineRender.h"
+#include "app/FramePng.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/AudioSample.h"
+#include "audio/AudioState.h"
+#include "audio/OfflineMix.h"
+#include "persistence/LoadError.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+#include "project/ProjectFiles.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+
+extern char** environ;
+
+namespace velloran {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Thrown for anything that ends the render early; the message is the one line the user sees.
+class RenderFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The player's background behind the project (its frame loop clears to it before drawing).
+constexpr float Background[3] = {0.45f, 0.55f, 0.60f};
+constexpr int MixRate = 44100;
+// Frames read back behind the drawing: the read-back of a frame is collected this many frames later.
+constexpr int ReadBackDepth = 3;
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int) { interrupted.store(true); }
+
+bool isJsonName(const std::string& name) { return name.size() >= 5 && name.compare(name.size() - 5, 5, ".json") == 0; }
+
+std::unique_ptr<Demo> loadAnyProject(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) throw LoadError("no such file");
+    if (isJsonName(path)) return loadJsonProject(path);
+    if (auto appended = loadAppendedProject(path)) return appended;
+    return loadBinaryProject(path);
+}
+
+// Runs `program` with `args`, its standard output and error going to /dev/null unless `showErrors`.
+// Returns its exit status, or -1 when it could not be started.
+int runProgram(const std::vector<std::string>& args, bool showErrors) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!showErrors) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void writeFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    const fs::path partial = path.string() + ".part";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw RenderFailure("cannot write " + partial.string());
+    }
+    std::error_code error;
+    fs::rename(partial, path, error);
+    if (error) throw RenderFailure("cannot write " + path.string() + ": " + error.message());
+}
+
+// --- The GL side ------------------------------------------------------------------------------
+
+// SDL with a hidden window that only holds the GL context, the mixer on the dummy audio driver
+// (it decodes, it never plays) and the font engine.
+class OfflineContext {
+public:
+    OfflineContext() {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER) != 0) {
+            // No display at all: SDL's offscreen driver makes GL contexts through EGL.
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER) != 0)
+                throw RenderFailure(std::string("cannot start SDL: ") + SDL_GetError());
+        }
+        if (Mix_OpenAudio(MixRate, AUDIO_S16LSB, MixChannels, 1024) != 0)
+            throw RenderFailure(std::string("cannot open the mixer: ") + Mix_GetError());
+        Mix_QuerySpec(&shell().audioSpec.frequency, &shell().audioSpec.format, &shell().audioSpec.channels);
+        if (shell().audioSpec.frequency != MixRate || shell().audioSpec.format != AUDIO_S16LSB ||
+            shell().audioSpec.channels != MixChannels)
+            throw RenderFailure("the mixer did not open as 44100 Hz 16-bit stereo");
+        TTF_Init();
+
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = SDL_CreateWindow("velloran-tool render", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window_) throw RenderFailure(std::string("cannot create the GL window: ") + SDL_GetError());
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) throw RenderFailure(std::string("cannot create an OpenGL 3.2 context: ") + SDL_GetError());
+        glewExperimental = GL_TRUE;
+        const GLenum glew = glewInit();
+        // Under the offscreen driver the context is EGL's: GLEW loads the GL functions, then
+        // finds no X display for its GLX extensions, which the render does not use.
+        if (glew != GLEW_OK && !(glew == GLEW_ERROR_NO_GLX_DISPLAY && glGenFramebuffers != nullptr))
+            throw RenderFailure(std::string("cannot load the OpenGL functions (GLEW): ") +
+                                reinterpret_cast<const char*>(glewGetErrorString(glew)));
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        shell().mainWindow = window_;
+        shell().glContext = context_;
+    }
+    ~OfflineContext() {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        Mix_CloseAudio();
+        SDL_Quit();
+    }
+    OfflineContext(const OfflineContext&) = delete;
+    OfflineContext& operator=(const OfflineContext&) = delete;
+
+    // The largest width and height a framebuffer of this GL can have.
+    static int sizeLimit() {
+        GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        return std::min({texture, renderbuffer, viewport[0], viewport[1]});
+    }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+// The render target: RGBA colour, depth and stencil. Its alpha stays 1 (see keepAlphaOpaque), as
+// in a window's back buffer without alpha, so captures and shaders see what the player shows;
+// the RGBA layout matches the capture textures, so captures are plain GPU copies.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height) {
+        glGenRenderbuffers(2, renderbuffers_);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers_[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers_[1]);
+        if (glGetError() != GL_NO_ERROR || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw RenderFailure("cannot make an offscreen framebuffer of " + std::to_string(width) + "x" +
+                                std::to_string(height) + " (out of GL memory?)");
+    }
+    ~OffscreenTarget() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteRenderbuffers(2, renderbuffers_);
+    }
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+private:
+    GLuint framebuffer_ = 0;
+    GLuint renderbuffers_[2] = {0, 0};
+};
+
+// --- Frame files ------------------------------------------------------------------------------
+
+std::vector<uint8_t> rgbOf(const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> rgb(rgba.size() / 4 * 3);
+    for (std::size_t i = 0, o = 0; i + 3 < rgba.size(); i += 4, o += 3) {
+        rgb[o] = rgba[i];
+        rgb[o + 1] = rgba[i + 1];
+        rgb[o + 2] = rgba[i + 2];
+    }
+    return rgb;
+}
+
+// Encodes frames to PNG on worker threads. `submit` waits while the queue is full, so memory
+// stays bounded when the encoders are the slower side.
+class FrameEncoder {
+public:
+    FrameEncoder(fs::path folder, int width, int height, unsigned threads)
+        : folder_(std::move(folder)), width_(width), height_(height), maxQueued_(threads * 2) {
+        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    }
+    ~FrameEncoder() { finish(); }
+    FrameEncoder(const FrameEncoder&) = delete;
+    FrameEncoder& operator=(const FrameEncoder&) = delete;
+
+    // `rows`: width * 4 bytes (RGBA) per row, bottom row first, as glReadPixels gives them.
+    void submit(int64_t frame, std::vector<uint8_t> rows) {
+        std::unique_lock lock(mutex_);
+        space_.wait(lock, [this] { return queue_.size() < maxQueued_; });
+        queue_.push_back({frame, std::move(rows)});
+        work_.notify_one();
+    }
+
+    // Waits until every submitted frame is written, then stops the workers.
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            if (finished_) return;
+            finished_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+    // The first write that failed, empty while all went well.
+    std::string error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    struct Job {
+        int64_t frame;
+        std::vector<uint8_t> rows;
+    };
+
+    void work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return finished_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+                space_.notify_one();
+            }
+            std::string failure = write(job);
+            if (!failure.empty()) {
+                std::lock_guard lock(mutex_);
+                if (error_.empty()) error_ = std::move(failure);
+            }
+        }
+    }
+
+    std::string write(const Job& job) const {
+        const fs::path path = folder_ / frameFileName(job.frame);
+        try {
+            writeFileAtomically(path, encodeFramePng(rgbOf(job.rows), width_, height_));
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return {};
+    }
+
+    const fs::path folder_;
+    const int width_;
+    const int height_;
+    const std::size_t maxQueued_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable space_;
+    std::deque<Job> queue_;
+    bool finished_ = false;
+    std::string error_;
+    std::vector<std::thread> workers_;
+};
+
+// Reads frames back through a ring of pixel buffer objects: a frame's read is started right
+// after it is drawn and collected ReadBackDepth frames later, when the GL has long finished it.
+class FrameReadBack {
+public:
+    FrameReadBack(int width, int height) : bytes_(static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height)),
+                                           width_(width), height_(height) {
+        glGenBuffers(ReadBackDepth, buffers_);
+        for (GLuint buffer : buffers_) {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+            glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes_), nullptr, GL_STREAM_READ);
+        }
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    ~FrameReadBack() { glDeleteBuffers(ReadBackDepth, buffers_); }
+    FrameReadBack(const FrameReadBack&) = delete;
+    FrameReadBack& operator=(const FrameReadBack&) = delete;
+
+    // Starts reading the frame just drawn; hands the frame read ReadBackDepth frames ago to `encoder`.
+    void read(int64_t frame, FrameEncoder& encoder) {
+        const std::size_t slot = static_cast<std::size_t>(frame % ReadBackDepth);
+        collect(slot, encoder);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[slot]);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        // RGBA is the target's own layout: the GL copies it as it is, the encoder drops the alpha.
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        frames_[slot] = frame;
+    }
+
+    // Hands every frame still being read to `encoder`, in frame order.
+    void drain(FrameEncoder& encoder) {
+        std::vector<std::size_t> slots;
+        for (std::size_t s = 0; s < ReadBackDepth; ++s)
+            if (frames_[s] >= 0) slots.push_back(s);
+        std::sort(slots.begin(), slots.end(), [this](std::size_t a, std::size_t b) { return frames_[a] < frames_[b]; });
+        for (std::size_t s : slots) collect(s, encoder);
+    }
+
+private:
+    void collect(std::size_t slot, FrameEncoder& encoder) {
+        if (frames_[slot] < 0) return;
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[slot]);
+        const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes_), GL_MAP_READ_BIT);
+        if (!mapped) throw RenderFailure("cannot read frame " + std::to_string(frames_[slot]) + " back from the GL");
+        const auto* bytes = static_cast<const uint8_t*>(mapped);
+        std::vector<uint8_t> rows(bytes, bytes + bytes_);
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        encoder.submit(frames_[slot], std::move(rows));
+        frames_[slot] = -1;
+    }
+
+    GLuint buffers_[ReadBackDepth] = {};
+    int64_t frames_[ReadBackDepth] = {-1, -1, -1};
+    std::size_t bytes_;
+    int width_;
+    int height_;
+};
+
+// --- Sound ------------------------------------------------------------------------------------
+
+StereoPcm pcmOf(const Mix_Chunk* chunk) {
+    if (!chunk || !chunk->abuf) return {};
+    const std::size_t values = chunk->alen / sizeof(int16_t) / MixChannels * MixChannels;
+    StereoPcm pcm(values);
+    std::memcpy(pcm.data(), chunk->abuf, values * sizeof(int16_t));
+    return pcm;
+}
+
+StereoPcm decodeSoundtrack(const ByteBuffer& music) {
+    if (music.data.empty()) return {};
+    SDL_RWops* stream = SDL_RWFromConstMem(music.data.data(), static_cast<int>(music.data.size()));
+    Mix_Chunk* chunk = stream ? Mix_LoadWAV_RW(stream, 1) : nullptr;
+    if (!chunk) {
+        std::fprintf(stderr, "velloran-tool: the soundtrack does not decode (%s); rendering without it\n", Mix_GetError());
+        return {};
+    }
+    StereoPcm pcm = pcmOf(chunk);
+    Mix_FreeChunk(chunk);
+    return pcm;
+}
+
+// Where each sample's events are active, in beats, as the frame pass plays them: visible events
+// at the top level, and through group events every member whose local span is active while the
+// group event is (a group already being walked is not entered again).
+using SampleSpans = std::map<AudioSample*, std::vector<std::pair<double, double>>>;
+
+void collectSampleSpans(const Event& event, double shift, double low, double high,
+                        std::vector<const EventGroup*>& path, SampleSpans& spans) {
+    const double from = std::max(event.startBeat + shift, low);
+    const double to = std::min(event.endBeat + shift, high);
+    if (!(from < to)) return;
+    if (event.type == AudioSampleEvent && event.audioSample) {
+        spans[event.audioSample].emplace_back(from, to);
+    } else if (event.type == GroupEvent && event.group && !event.group->events.empty()) {
+        if (std::find(path.begin(), path.end(), event.group) != path.end()) return;
+        path.push_back(event.group);
+        const double memberShift = event.startBeat + shift - event.group->baseBeat();
+        for (const Event* member : event.group->events)
+            if (member) collectSampleSpans(*member, memberShift, from, to, path, spans);
+        path.pop_back();
+    }
+}
+
+OfflineMix projectMix(Demo& demo) {
+    const double bpm = demo.tempo.bpm;
+    OfflineMix mix(decodeSoundtrack(demo.music), mixFrameOfBeat(demo.tempo.beatOffset, bpm, MixRate));
+    SampleSpans spans;
+    std::vector<const EventGroup*> path;
+    for (const auto& event : demo.events)
+        if (event && event->visible) collectSampleSpans(*event, 0.0, -1e30, 1e30, path, spans);
+    for (const auto& sample : demo.audioSamples) {
+        const auto found = spans.find(sample.get());
+        if (found == spans.end()) continue;
+        std::vector<FrameSpan> frames;
+        for (const auto& [from, to] : found->second)
+            frames.push_back({mixFrameOfBeat(from, bpm, MixRate), mixFrameOfBeat(to, bpm, MixRate)});
+        mix.addSample(pcmOf(sample->chunk()), frames);
+    }
+    return mix;
+}
+
+// --- The render -------------------------------------------------------------------------------
+
+void checkFfmpeg() {
+    if (runProgram({"ffmpeg", "-version"}, false) != 0)
+        throw RenderFailure("--video needs the ffmpeg program, which was not found; install it (Debian: apt-get install ffmpeg)");
+}
+
+void encodeVideo(const fs::path& folder, const FramePlan& plan, int64_t frames, const std::string& videoFile) {
+    const std::string partial = videoFile + ".part";
+    const std::vector<std::string> command = {
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+        "-framerate", std::to_string(plan.fps), "-start_number", "0",
+        "-i", (folder / "frames" / "%05d.png").string(), "-i", (folder / "audio.wav").string(),
+        "-frames:v", std::to_string(frames),
+        // H.264 in 4:2:0 needs an even width and height.
+        "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+        "-c:a", "aac", "-f", "mp4", partial};
+    const int status = runProgram(command, true);
+    if (status != 0) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw RenderFailure("ffmpeg could not encode " + videoFile + " (exit status " + std::to_string(status) + ")");
+    }
+    std::error_code error;
+    fs::rename(partial, videoFile, error);
+    if (error) throw RenderFailure("cannot write " + videoFile + ": " + error.message());
+}
+
+class ProgressLine {
+public:
+    explicit ProgressLine(int64_t total) : total_(total), start_(Clock::now()), shown_(start_), terminal_(isatty(STDERR_FILENO) != 0) {}
+
+    void update(int64_t done, bool last = false) {
+        const auto now = Clock::now();
+        if (!last && now - shown_ < (terminal_ ? std::chrono::milliseconds(250) : std::chrono::seconds(2))) return;
+        shown_ = now;
+        const std::string text = progressText(done, total_, std::chrono::duration<double>(now - start_).count());
+        std::fprintf(stderr, terminal_ ? "\r%s\033[K%s" : "%s%s\n", text.c_str(), terminal_ && last ? "\n" : "");
+        std::fflush(stderr);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    int64_t total_;
+    Clock::time_point start_;
+    Clock::time_point shown_;
+    bool terminal_;
+};
+
+// Clears the target to the background with alpha 1, then masks alpha out of every later write.
+void clearFrame() {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(Background[0], Background[1], Background[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
+void drawFrame(Demo& demo, const FramePlan& plan, int64_t frame) {
+    const auto beat = static_cast<float>(plan.beatOfFrame(frame));
+    shell().currentBeat = beat;
+    clearFrame();
+    demo.renderAtBeat(beat);
+}
+
+int render(const RenderOptions& options, bool writeFiles) {
+    if (writeFiles && !options.videoFile.empty()) checkFfmpeg();
+    OfflineContext context;
+    const int limit = OfflineContext::sizeLimit();
+    if (options.width > limit || options.height > limit)
+        throw RenderFailure("size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                            " is beyond this GL's limit of " + std::to_string(limit) + "x" + std::to_string(limit));
+
+    Resolution& resolution = shell().resolution;
+    resolution.windowWidth = resolution.renderWidth = options.width;
+    resolution.windowHeight = resolution.renderHeight = options.height;
+    OffscreenTarget target(options.width, options.height);
+    glViewport(0, 0, options.width, options.height);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    shell().dataOnly = false;
+    shell().playerMode = true;
+    std::unique_ptr<Demo> demo;
+    try {
+        demo = loadAnyProject(options.project);
+    } catch (const LoadError& error) {
+        throw RenderFailure("cannot read " + options.project + ": " + error.what());
+    }
+    const double fromBeat = options.fromBeat.value_or(0.0);
+    const double toBeat = options.toBeat.value_or(demo->tempo.endBeat);
+    const FramePlan plan = planFrames(fromBeat, toBeat, demo->tempo.bpm, options.fps);
+    if (plan.frameCount == 0) {
+        char span[128];
+        std::snprintf(span, sizeof span, "the span from beat %g to beat %g at %g bpm holds no frames", fromBeat, toBeat,
+                      static_cast<double>(demo->tempo.bpm));
+        throw RenderFailure(span);
+    }
+
+    const fs::path folder(options.outputFolder);
+    const fs::path framesFolder = folder / "frames";
+    std::error_code folderError;
+    if (writeFiles) fs::create_directories(framesFolder, folderError);
+    if (writeFiles && (folderError || !fs::is_directory(framesFolder)))
+        throw RenderFailure("cannot create the output folder " + framesFolder.string() +
+                            (folderError ? ": " + folderError.message() : std::string()));
+
+    // The whole sound of the span at once, with one analyser block of lead-in for the first frame.
+    const OfflineMix mix = projectMix(*demo);
+    const int64_t spanStart = plan.mixFrameOf(0, MixRate);
+    const int64_t leadIn = SpectrumAnalyser::FftSize;
+    const StereoPcm sound = mix.mix(spanStart - leadIn, leadIn + FramePlan::mixFramesFor(plan.frameCount, plan.fps, MixRate));
+
+    shell().currentBeat = static_cast<float>(fromBeat);
+    clearFrame();
+    demo->primeEffects();
+
+    auto previousHandler = std::signal(SIGINT, onInterrupt);
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::unique_ptr<FrameEncoder> encoder;
+    std::unique_ptr<FrameReadBack> readBack;
+    if (writeFiles) {
+        encoder = std::make_unique<FrameEncoder>(framesFolder, options.width, options.height, threads);
+        readBack = std::make_unique<FrameReadBack>(options.width, options.height);
+    }
+    ProgressLine progress(plan.frameCount);
+    int64_t done = 0;
+    for (; done < plan.frameCount && !interrupted.load(); ++done) {
+        if (encoder && !encoder->error().empty()) throw RenderFailure(encoder->error());
+        AudioState& audioState = audio();
+        audioState.pictures.back() = soundPictureAt(sound, spanStart - leadIn, plan.mixFrameOf(done, MixRate));
+        audioState.pictures.publish();
+        drawFrame(*demo, plan, done);
+        if (readBack) readBack->read(done, *encoder);
+        progress.update(done + 1);
+    }
+    std::signal(SIGINT, previousHandler);
+    if (!writeFiles) {
+        glFinish();
+        progress.update(done, true);
+        return 0;
+    }
+    readBack->drain(*encoder);
+    encoder->finish();
+    progress.update(done, true);
+    if (!encoder->error().empty()) throw RenderFailure(encoder->error());
+
+    // The sound of the frames written, so an interrupted render still has matching picture and sound.
+    const int64_t soundFrames = FramePlan::mixFramesFor(done, plan.fps, MixRate);
+    writeFileAtomically(folder / "audio.wav",
+                        wavFileBytes(std::span<const int16_t>(sound).subspan(static_cast<std::size_t>(leadIn) * MixChannels,
+                                                                             static_cast<std::size_t>(soundFrames) * MixChannels),
+                                     MixRate));
+    if (interrupted.load()) {
+        std::fprintf(stderr, "velloran-tool: interrupted; %lld of %lld frames and their sound are in %s\n",
+                     static_cast<long long>(done), static_cast<long long>(plan.frameCount), folder.string().c_str());
+        return 130;
+    }
+    if (!options.videoFile.empty()) encodeVideo(folder, plan, done, options.videoFile);
+    return 0;
+}
+
+}  // namespace
+
+int runOfflineRender(const RenderOptions& options, bool writeFiles) {
+    try {
+        return render(options, writeFiles);
+    } catch (const RenderFailure& failure) {
+        std::fprintf(stderr, "velloran-tool: %s\n", failure.what());
+    } catch (const LoadError& error) {
+        std::fprintf(stderr, "velloran-tool: cannot read %s: %s\n", options.project.c_str(), error.what());
+    }
+    return 1;
+}
+
+}  // namespace velloran

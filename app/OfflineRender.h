@@ -1,0 +1,27 @@
+#pragma once
+// The offline render of `velloran-tool render`: the project drawn frame by frame into an
+// offscreen framebuffer of the chosen size (a hidden window only holds the GL context), each
+// frame written as DIR/frames/NNNNN.png, the sound mixed into DIR/audio.wav, and optionally
+// both encoded into a video by the ffmpeg program.
+//
+// The sound is computed, never played: the soundtrack and the samples are decoded through the
+// mixer (opened on SDL's dummy audio driver) and mixed by audio/OfflineMix, and every frame
+// gets the sound picture the analyser makes of that mix at the frame's time. So a render is
+// the same on every run.
+//
+// Frames are read back through pixel buffer objects a few frames behind the drawing and
+// encoded on worker threads, so the GL never waits for an encoder and an encoder never for a
+// read-back. Files are written under a temporary name and renamed once complete.
+
+#include "app/RenderPlan.h"
+
+namespace velloran {
+
+// Runs the render and returns the exit code: 0 when done, 1 for bad input or a failure (one
+// line on standard error), 130 when interrupted by Ctrl+C (the frames written so far and the
+// sound that goes with them stay).
+// With `writeFiles` false the same frames are drawn (and finished) without being read back or
+// written, and no sound is mixed: the peer the render's throughput is measured against.
+int runOfflineRender(const RenderOptions& options, bool writeFiles = true);
+
+}  // namespace velloran

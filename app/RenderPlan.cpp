@@ -1,0 +1,114 @@
+#include "app/RenderPlan.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace velloran {
+
+namespace {
+
+bool parseInt(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end;
+}
+
+bool parseBeat(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end && std::isfinite(value);
+}
+
+}  // namespace
+
+RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
+    RenderOptions options;
+    bool projectGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw RenderUsageError(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "--out") {
+            options.outputFolder = value();
+            if (options.outputFolder.empty()) throw RenderUsageError("--out needs a folder name");
+        } else if (arg == "--fps") {
+            const std::string& text = value();
+            if (!parseInt(text, options.fps) || options.fps < 1)
+                throw RenderUsageError("--fps takes a whole number of frames per second, at least 1 (got \"" + text + "\")");
+        } else if (arg == "--size") {
+            const std::string& text = value();
+            const auto x = text.find('x');
+            if (x == std::string::npos || !parseInt(text.substr(0, x), options.width) ||
+                !parseInt(text.substr(x + 1), options.height) || options.width < 1 || options.height < 1)
+                throw RenderUsageError("--size takes WIDTHxHEIGHT in pixels, each at least 1 (got \"" + text + "\")");
+        } else if (arg == "--from" || arg == "--to") {
+            const std::string& text = value();
+            double beat = 0.0;
+            if (!parseBeat(text, beat)) throw RenderUsageError(arg + " takes a beat number (got \"" + text + "\")");
+            (arg == "--from" ? options.fromBeat : options.toBeat) = beat;
+        } else if (arg == "--video") {
+            options.videoFile = value();
+            if (options.videoFile.empty()) throw RenderUsageError("--video needs a file name");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw RenderUsageError("unknown option " + arg + " (see velloran-tool --help)");
+        } else if (projectGiven) {
+            throw RenderUsageError("only one project can be rendered at a time (got \"" + options.project +
+                                   "\" and \"" + arg + "\")");
+        } else {
+            options.project = arg;
+            projectGiven = true;
+        }
+    }
+    if (options.outputFolder.empty()) throw RenderUsageError("render needs --out FOLDER");
+    return options;
+}
+
+double FramePlan::beatOfFrame(int64_t frame) const {
+    return fromBeat + static_cast<double>(frame) / fps * bpm / 60.0;
+}
+
+int64_t FramePlan::mixFrameOf(int64_t frame, int rate) const {
+    return mixFrameOfBeat(fromBeat, bpm, rate) + mixFramesFor(frame, fps, rate);
+}
+
+int64_t FramePlan::mixFramesFor(int64_t frames, int fps, int rate) {
+    return frames * rate / fps;
+}
+
+FramePlan planFrames(double fromBeat, double toBeat, double bpm, int fps) {
+    FramePlan plan{fromBeat, bpm, fps, 0};
+    if (!(bpm > 0.0) || fps < 1 || !(toBeat >= fromBeat)) return plan;
+    // Frames a hair past a whole number are rounding, not a frame short of the end.
+    const double frames = (toBeat - fromBeat) * 60.0 / bpm * fps;
+    plan.frameCount = static_cast<int64_t>(std::floor(frames + 1e-9)) + 1;
+    return plan;
+}
+
+int64_t mixFrameOfBeat(double beat, double bpm, int rate) {
+    return std::llround(beat * 60.0 / bpm * rate);
+}
+
+std::string frameFileName(int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05lld.png", static_cast<long long>(frame));
+    return name;
+}
+
+std::string progressText(int64_t done, int64_t total, double seconds) {
+    const double rate = seconds > 0.0 ? static_cast<double>(done) / seconds : 0.0;
+    char text[96];
+    if (rate > 0.0) {
+        const auto left = static_cast<long long>(std::llround(static_cast<double>(total - done) / rate));
+        std::snprintf(text, sizeof text, "frame %lld of %lld, %.1f fps, %lld:%02lld left", static_cast<long long>(done),
+                      static_cast<long long>(total), rate, left / 60, left % 60);
+    } else {
+        std::snprintf(text, sizeof text, "frame %lld of %lld", static_cast<long long>(done),
+                      static_cast<long long>(total));
+    }
+    return text;
+}
+
+}  // namespace velloran

@@ -1,0 +1,58 @@
+// Throughput of velloran-tool render: examples/showcase at 1280 x 720 and 60 fps over its first
+// beats, written to PNG frames and a WAV ("WithFiles"), against the same frames drawn without
+// reading anything back or writing anything ("DrawOnly"). The figure is the ratio of their
+// frames per second (items_per_second); the goal is at least 0.9.
+//
+// Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/offline_render_bench
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/OfflineRender.h"
+
+using namespace velloran;
+
+namespace {
+
+constexpr double ToBeat = 2.0;  // 2 beats at 130 bpm: 56 frames at 60 fps
+
+RenderOptions showcaseOptions(const std::string& out) {
+    RenderOptions options;
+    options.project = "content.dat.json";
+    options.outputFolder = out;
+    options.width = 1280;
+    options.height = 720;
+    options.fps = 60;
+    options.toBeat = ToBeat;
+    return options;
+}
+
+void run(benchmark::State& state, bool writeFiles) {
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "velloran-offline-render-bench";
+    const RenderOptions options = showcaseOptions(out.string());
+    const int64_t frames = planFrames(0.0, ToBeat, 130.0, options.fps).frameCount;
+    for (auto _ : state) {
+        if (runOfflineRender(options, writeFiles) != 0) state.SkipWithError("the render failed");
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    std::filesystem::remove_all(out);
+}
+
+void BM_OfflineRenderWithFiles(benchmark::State& state) { run(state, true); }
+void BM_OfflineRenderDrawOnly(benchmark::State& state) { run(state, false); }
+
+BENCHMARK(BM_OfflineRenderDrawOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OfflineRenderWithFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // JSON projects name their resource files relative to their folder.
+    std::filesystem::current_path(std::filesystem::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

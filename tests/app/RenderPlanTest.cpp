@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/RenderPlan.h"
+
+using namespace velloran;
+
+TEST(RenderPlan, OptionsTakeDefaultsAndEveryValue) {
+    const RenderOptions defaults = parseRenderOptions({"--out", "out"});
+    EXPECT_EQ(defaults.project, "content.dat.json");
+    EXPECT_EQ(defaults.outputFolder, "out");
+    EXPECT_EQ(defaults.fps, 60);
+    EXPECT_EQ(defaults.width, 1920);
+    EXPECT_EQ(defaults.height, 1080);
+    EXPECT_FALSE(defaults.fromBeat);
+    EXPECT_FALSE(defaults.toBeat);
+    EXPECT_TRUE(defaults.videoFile.empty());
+
+    const RenderOptions all = parseRenderOptions(
+        {"--fps", "25", "demo.exe", "--size", "1280x720", "--from", "8", "--to", "16.5", "--out", "o", "--video", "v.mp4"});
+    EXPECT_EQ(all.project, "demo.exe");
+    EXPECT_EQ(all.fps, 25);
+    EXPECT_EQ(all.width, 1280);
+    EXPECT_EQ(all.height, 720);
+    EXPECT_EQ(all.fromBeat, 8.0);
+    EXPECT_EQ(all.toBeat, 16.5);
+    EXPECT_EQ(all.videoFile, "v.mp4");
+}
+
+TEST(RenderPlan, BadOptionsAreOneLineErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{}, "--out"},
+        {{"p.json"}, "--out"},
+        {{"--out"}, "--out needs a value"},
+        {{"--out", "o", "--fps", "0"}, "--fps"},
+        {{"--out", "o", "--fps", "-3"}, "--fps"},
+        {{"--out", "o", "--fps", "24fps"}, "--fps"},
+        {{"--out", "o", "--size", "0x720"}, "--size"},
+        {{"--out", "o", "--size", "1280x0"}, "--size"},
+        {{"--out", "o", "--size", "1280"}, "--size"},
+        {{"--out", "o", "--size", "axb"}, "--size"},
+        {{"--out", "o", "--from", "eight"}, "--from"},
+        {{"--out", "o", "--to", "nan"}, "--to"},
+        {{"--out", "o", "--speed", "2"}, "unknown option --speed"},
+        {{"--out", "o", "a.json", "b.json"}, "one project"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        try {
+            parseRenderOptions(c.args);
+            ADD_FAILURE() << "accepted: " << joined;
+        } catch (const RenderUsageError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.mentions), std::string::npos) << joined << "-> " << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << joined;
+        }
+    }
+}
+
+TEST(RenderPlan, FrameCountsFollowTheEditorsExport) {
+    struct Case {
+        const char* name;
+        double from, to, bpm;
+        int fps;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"64 beats at 120 bpm end on frame 1920", 0, 64, 120, 60, 1921},
+        {"an end between frames", 0, 8, 130, 10, 37},
+        {"a span that starts later", 8, 16, 120, 60, 241},
+        {"one frame when start and end meet", 4, 4, 120, 60, 1},
+        {"an end before the start", 8, 4, 120, 60, 0},
+        {"no tempo", 0, 8, 0, 60, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(planFrames(c.from, c.to, c.bpm, c.fps).frameCount, c.frames) << c.name;
+}
+
+TEST(RenderPlan, FramesSitOnTheTimelineAtFrameTimes) {
+    const FramePlan plan = planFrames(8, 16, 120, 60);
+    EXPECT_DOUBLE_EQ(plan.beatOfFrame(0), 8.0);
+    EXPECT_DOUBLE_EQ(plan.beatOfFrame(30), 9.0);
+    EXPECT_EQ(plan.mixFrameOf(0, 44100), 4 * 44100);
+    EXPECT_EQ(plan.mixFrameOf(60, 44100), 5 * 44100);
+    EXPECT_EQ(FramePlan::mixFramesFor(61, 60, 44100), 61 * 735);
+    EXPECT_EQ(mixFrameOfBeat(1.0, 130, 44100), 20354);  // 60 / 130 s
+    EXPECT_EQ(frameFileName(42), "00042.png");
+    EXPECT_EQ(frameFileName(123456), "123456.png");
+}
+
+TEST(RenderPlan, ProgressShowsCountRateAndTimeLeft) {
+    EXPECT_EQ(progressText(120, 1800, 4.0), "frame 120 of 1800, 30.0 fps, 0:56 left");
+    EXPECT_EQ(progressText(0, 10, 0.0), "frame 0 of 10");
+}
