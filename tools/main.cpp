@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: velloran-tool [--verbose] COMMAND ...\n"
-    "Works on Velloran projects without opening the editor; needs no display.\n"
+    "Works on Velloran projects without opening the editor; only render needs a display or EGL.\n"
     "\n"
     "  convert IN OUT       convert a project between JSON and binary; a name ending in \".json\"\n"
     "                       is a complete JSON project, any other name the binary project record\n"
@@ -43,6 +43,11 @@ constexpr const char* Usage =
     "                       problem found (references matching nothing, group cycles, duplicate\n"
     "                       names); exits 1 when the project cannot be read. Shaders are not\n"
     "                       compiled: that needs a GL driver, which the editor has\n"
+    "  render [PROJECT] --out DIR [--fps N] [--size WxH] [--from BEAT] [--to BEAT] [--video FILE]\n"
+    "                       render PROJECT (default content.dat.json) offscreen into\n"
+    "                       DIR/frames/00000.png onward (default 60 fps, 1920x1080, the whole\n"
+    "                       demo) and its sound into DIR/audio.wav; --video also encodes FILE\n"
+    "                       (H.264 + AAC) with ffmpeg. Needs a GL driver; no window is shown\n"
     "  --verbose            also show loading progress (\"Loading file ...\") on standard error\n"
     "  --version            print the version\n"
     "  --help               show this text\n"
