@@ -537,6 +537,7 @@ int render(const RenderOptions& options, bool writeFiles) {
 
     shell().currentBeat = static_cast<float>(fromBeat);
     clearFrame();
+    demo->fixedFrameRate = static_cast<float>(options.fps);
     demo->primeEffects();
 
     auto previousHandler = std::signal(SIGINT, onInterrupt);

@@ -343,7 +343,9 @@ Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {
 
 void Demo::advanceFrameInputs(float beat) {
     const auto now = std::chrono::steady_clock::now();
-    if (previousFrameTime_) {
+    if (fixedFrameRate) {
+        frameContext_.frameRate = *fixedFrameRate;
+    } else if (previousFrameTime_) {
         const std::chrono::duration<float> interval = now - *previousFrameTime_;
         if (interval.count() > 0.0f) frameContext_.frameRate = 1.0f / interval.count();
     }

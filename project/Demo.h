@@ -83,6 +83,10 @@ public:
     uint64_t objectCount = 0;               // objects of the last load (the loader's total)
     Event* cameraControlEvent = nullptr;    // receives the editor's free camera
     uint64_t renderedFrames = 0;            // calls of renderAtBeat so far (diagnostics and tests)
+    // Frames per second for the ShaderToy frame inputs ("iFrameRate", and "iTimeDelta" on the
+    // first frame) when frames are not shown as they are drawn (an offline render); otherwise
+    // they follow the wall clock.
+    std::optional<float> fixedFrameRate;
     // Bumped by every edit (project/ProjectEdits.h: the collection edits, and markChanged for
     // fields edited in place); never saved. Equal revisions mean no edit happened in between,
     // so the editor compares it with the revision it last saved.

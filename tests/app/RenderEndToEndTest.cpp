@@ -127,6 +127,23 @@ TEST(RenderEndToEnd, TwoRendersOfASpanAreIdenticalAndHoldEveryFrame) {
         << "frame 0 from beat 1 is frame 5 from beat 0";
 }
 
+// ShaderToy's frame inputs follow the render's frame rate, not how fast the machine draws.
+TEST(RenderEndToEnd, ShaderToyFrameInputsAreTheSameOnEveryRun) {
+    ScratchDir dir;
+    writeProject(dir);
+    writeFile(dir.file("resources/sound.frag"),
+              "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
+              "    fragColor = vec4(fract(iTimeDelta * 3.0), fract(iFrameRate * 0.37), float(iFrame) / 40.0, 1.0);\n}\n");
+    for (const char* out : {"a", "b"}) {
+        const Outcome outcome = runRender(dir.path(), std::string("project.json --out ") + out + " --size 32x18 --fps 10");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    }
+    const std::vector<fs::path> a = framesIn(dir.path() / "a"), b = framesIn(dir.path() / "b");
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_TRUE(readFile(a[i].string()) == readFile(b[i].string())) << a[i].filename() << " differs between runs";
+}
+
 TEST(RenderEndToEnd, BinaryProjectsAndExportedPlayersRenderAsTheirJson) {
     ScratchDir dir;
     writeProject(dir);
