@@ -64,6 +64,26 @@ bool untouched(const ControlPointList& list) { return list.points.empty() && lis
 
 }  // namespace
 
+std::size_t extraBytes(const EventFields& fields) {
+    std::size_t bytes = sizeof(fields);
+    for (const auto& [key, list] : fields.controlPoints) {
+        bytes += 48 + key.capacity() + list.points.capacity() * sizeof(ControlPoint);  // 48: a map node
+        for (const ControlPoint& point : list.points) bytes += point.text.capacity();
+    }
+    return bytes;
+}
+
+std::size_t extraBytes(const EffectFields& fields) {
+    return sizeof(fields) + (fields.textures.capacity() + fields.fontTextures.capacity() + fields.inputEffects.capacity()) *
+                                sizeof(void*);
+}
+
+std::size_t extraBytes(const UniformFields& fields) {
+    std::size_t bytes = sizeof(fields) + fields.definitions.capacity() * sizeof(UniformFields::Definition);
+    for (const auto& definition : fields.definitions) bytes += definition.name.capacity();
+    return bytes;
+}
+
 // Untouched lists are left out: drawing makes them without changing the project's revision, so
 // a state read before one appeared must not take it away again.
 EventFields captureFields(const Event& event) {

@@ -14,6 +14,7 @@
 // the window's own edit would have done after it (rebuild a quad, look up uniforms again,
 // rebuild a canvas keeping its text).
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,6 +97,14 @@ struct UniformFields {
     std::vector<Definition> definitions;
     bool operator==(const UniformFields&) const = default;
 };
+
+// Bytes a state holds beyond its own size (control points, names), for the history's memory figure.
+std::size_t extraBytes(const EventFields& fields);
+std::size_t extraBytes(const EffectFields& fields);
+std::size_t extraBytes(const UniformFields& fields);
+inline std::size_t extraBytes(const SceneFields&) { return 0; }
+inline std::size_t extraBytes(const FontTextureFields&) { return 0; }
+inline std::size_t extraBytes(const EventTiming&) { return 0; }
 
 EventFields captureFields(const Event& event);
 void applyFields(Demo& demo, Event& event, const EventFields& fields);

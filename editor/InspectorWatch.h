@@ -30,7 +30,7 @@ public:
         : object_(&object), before_(std::move(before)), after_(std::move(after)) {}
     void undo(Demo& demo) override { applyFields(demo, *object_, before_); }
     void redo(Demo& demo) override { applyFields(demo, *object_, after_); }
-    std::size_t heldBytes() const override { return 2 * sizeof(Fields); }
+    std::size_t heldBytes() const override { return extraBytes(before_) + extraBytes(after_); }
 
 private:
     Object* object_;  // lives as long as an entry can reach it (removed objects sit in the history)

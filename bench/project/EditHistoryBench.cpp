@@ -1,5 +1,6 @@
 // Undo and redo of 1,000 mixed project edits on the showcase: renames, reorders, start beats set
-// in place, effects added, and effects removed while events and other effects use them. Each
+// in place, effects added, effects removed while events and other effects use them, and control
+// points added to an event as the Event Manager records them (the event's fields before and after). Each
 // benchmark iteration takes back (or brings back) all 1,000; "per_edit" is the time of one.
 // "history_bytes" is the memory the history holds for the run, objects it keeps aside counted by
 // their own size only (no resource bytes are copied into it).
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/InspectorWatch.h"
 #include "project/Demo.h"
 #include "project/EditHistory.h"
 #include "project/ProjectEdits.h"
@@ -41,7 +43,7 @@ Run& run() {
 void makeMixedEdits(Demo& demo, EditHistory& history) {
     for (int i = 0; i < EditCount; ++i) {
         const std::size_t events = demo.events.size();
-        switch (i % 5) {
+        switch (i % 6) {
             case 0: renameObject(demo, ObjectKind::Event, i % events, "event " + std::to_string(i)); break;
             case 1: moveObject(demo, ObjectKind::Event, 0, events - 1); break;
             case 2: {
@@ -54,6 +56,15 @@ void makeMixedEdits(Demo& demo, EditHistory& history) {
             }
             case 3: addObject(demo, std::make_unique<Effect>("added " + std::to_string(i))); break;
             case 4: removeObject(demo, ObjectKind::Effect, 0); break;  // drawn by events, input of others
+            case 5: {
+                Event& event = *demo.events[i % events];
+                EventFields before = captureFields(event);
+                event.variable("bench").points.push_back({static_cast<float>(i % 64), 0.5f, {}});
+                markChanged(demo);
+                history.record(demo, "Edit event",
+                               std::make_unique<FieldsChange<Event, EventFields>>(event, std::move(before), captureFields(event)));
+                break;
+            }
         }
     }
 }
