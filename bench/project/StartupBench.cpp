@@ -5,7 +5,8 @@
 //
 // The project is the showcase saved complete with 50 MB of noise images added as textures, about
 // 70 MB of JSON, generated in a temporary folder on each run. Each stage is timed on its own
-// several times; the median is printed.
+// several times; the first run (what a start-up pays: all of its memory is new) and the median
+// are printed.
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/project/startup_bench
 
 #include <GL/glew.h>
@@ -173,16 +174,23 @@ int main() {
         demo.reset();
     }
 
-    const double tRead = median(read), tParse = median(parse), tBuild = median(build);
-    const double tGl = std::max(0.0, median(buildWithGl) - tBuild), tFrame = median(firstFrame);
-    const double total = tRead + tParse + tBuild + tGl + tFrame;
-    std::printf("median of %d runs, milliseconds:\n", Repetitions);
-    std::printf("  read                        %8.1f\n", tRead * 1e3);
-    std::printf("  parse                       %8.1f\n", tParse * 1e3);
-    std::printf("  object construction         %8.1f   (data-only: base64 and the objects' own work)\n", tBuild * 1e3);
-    std::printf("  image decoding and GL upload %7.1f   (full construction less data-only)\n", tGl * 1e3);
-    std::printf("  prime effects, first frame  %8.1f\n", tFrame * 1e3);
-    std::printf("  total to the first frame    %8.1f\n", total * 1e3);
+    // The first run is the one a start-up has: every buffer is new memory. Later runs may reuse
+    // memory the earlier ones freed, so their median can be lower.
+    std::printf("milliseconds            first run   median of %d\n", Repetitions);
+    double firstTotal = 0, medianTotal = 0;
+    auto row = [&](const char* name, double first, double middle) {
+        std::printf("  %-22s %9.1f %12.1f\n", name, first * 1e3, middle * 1e3);
+        firstTotal += first;
+        medianTotal += middle;
+    };
+    row("read", read[0], median(read));
+    row("parse", parse[0], median(parse));
+    row("object construction", build[0], median(build));
+    row("decoding and GL upload", std::max(0.0, buildWithGl[0] - build[0]), std::max(0.0, median(buildWithGl) - median(build)));
+    row("prime, first frame", firstFrame[0], median(firstFrame));
+    std::printf("  %-22s %9.1f %12.1f\n", "total", firstTotal * 1e3, medianTotal * 1e3);
+    std::printf("object construction: data-only (base64 decoding and the objects' own work, no GL);\n"
+                "decoding and GL upload: the full construction less the data-only one.\n");
 
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(work);
