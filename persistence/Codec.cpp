@@ -253,28 +253,47 @@ namespace {
 
 [[noreturn, gnu::noinline, gnu::cold]] void throwMalformed() { throw MalformedDataError(); }
 
-// Reads a varint when at least ten bytes are available. Up to three bytes (values below 2^21,
-// nearly every token) are decoded from one word without branching on each byte.
-inline uint64_t readVarintUnchecked(const uint8_t*& in) {
+// The varint at the start of `word` (eight bytes as they lie in memory, little-endian) when it
+// takes at most eight bytes, decoded without branching on each byte, with its length in
+// `length`; `length` is 0 for a longer one.
+inline uint64_t decodeShortVarint(uint64_t word, unsigned& length) {
+    const uint64_t stops = ~word & 0x8080808080808080ull;
+    if (!stops) {
+        length = 0;
+        return 0;
+    }
+    length = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
+    const uint64_t value = (word & 0x7F) | ((word >> 1) & 0x3F80) | ((word >> 2) & 0x1FC000) |
+                           ((word >> 3) & 0xFE00000) | ((word >> 4) & 0x7F0000000ull) |
+                           ((word >> 5) & 0x3F800000000ull) | ((word >> 6) & 0x1FC0000000000ull) |
+                           ((word >> 7) & 0xFE000000000000ull);
+    return value & ((uint64_t{1} << (7 * length)) - 1);
+}
+
+inline uint64_t loadWord(const uint8_t* in) {
     uint64_t word;
     std::memcpy(&word, in, 8);
-    if constexpr (std::endian::native == std::endian::little) {
-        const uint64_t stops = ~word & 0x0000000000808080ull;
-        if (stops) {
-            const unsigned length = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
-            const uint64_t value = (word & 0x7F) | ((word >> 1) & 0x3F80) | ((word >> 2) & 0x1FC000);
-            in += length;
-            return value & ((uint64_t{1} << (7 * length)) - 1);
-        }
+    if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+inline uint64_t peekShortVarint(const uint8_t* in, unsigned& length) { return decodeShortVarint(loadWord(in), length); }
+
+// Reads a varint when at least ten bytes are available.
+inline uint64_t readVarintUnchecked(const uint8_t*& in) {
+    unsigned length;
+    const uint64_t value = peekShortVarint(in, length);
+    if (length != 0) {
+        in += length;
+        return value;
     }
     uint64_t byte = *in++;
-    if (byte < 128) return byte;
-    uint64_t value = byte & 127;
+    uint64_t result = byte & 127;
     for (unsigned shift = 7;; shift += 7) {
         byte = *in++;
         if (shift == 63 && byte > 1) throwMalformed();
-        value |= (byte & 127) << shift;
-        if (byte < 128) return value;
+        result |= (byte & 127) << shift;
+        if (byte < 128) return result;
         if (shift == 63) throwMalformed();
     }
 }
@@ -300,7 +319,20 @@ void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
         }
     };
     while (written < size && end - in >= Margin) {
-        const uint64_t token = readVarintUnchecked(in);
+        // Sixteen bytes hold the token and, for a back-reference, its length varint: both are
+        // decoded from the same two loads, so the second does not wait for the first's length.
+        const uint64_t low8 = loadWord(in);
+        const uint64_t high8 = loadWord(in + 8);
+        unsigned tokenLength;
+        uint64_t token = decodeShortVarint(low8, tokenLength);
+        uint64_t following = 0;  // the eight bytes after the token
+        if (__builtin_expect(tokenLength != 0, 1)) {
+            in += tokenLength;
+            following = tokenLength == 8 ? high8 : (low8 >> (8 * tokenLength)) | (high8 << (64 - 8 * tokenLength));
+        } else {
+            token = readVarintUnchecked(in);
+            following = loadWord(in);
+        }
         const uint64_t value = token >> 1;
         if (token & 1) {
             if (value > size - written) throwMalformed();
@@ -317,15 +349,35 @@ void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
             in += value;
             written += value;
         } else {
-            const uint64_t k = (value & 7) ? (value & 7) : readVarintUnchecked(in);
+            // The length's own varint is decoded whether or not the token has one, and taken
+            // only when it does: that choice is data, not a branch.
+            unsigned extraLength;
+            const uint64_t extra = decodeShortVarint(following, extraLength);
+            const uint64_t low = value & 7;
+            uint64_t k;
+            if (__builtin_expect((low | extraLength) == 0, 0)) {
+                k = readVarintUnchecked(in);  // a length varint longer than eight bytes
+            } else {
+                const uint64_t extendedMask = uint64_t{0} - static_cast<uint64_t>(low == 0);
+                k = low | (extra & extendedMask);
+                in += extraLength & extendedMask;
+            }
             const uint64_t distance = value >> 3;
             const uint64_t room = size - written;
             if (distance > written || k > room || room - k < 4) throwMalformed();
             const uint64_t length = k + 4;
             ensure(length);
             char* dst = out + written;
-            if (distance >= 8 && length <= 16) {
-                // The common short match: two word copies, each reading finished bytes.
+            if (distance >= 16) {
+                // 16-byte blocks, each reading bytes finished before it; the first two always, so
+                // that most matches take no loop (may run 31 bytes over, into the slack).
+                const char* src = dst - distance;
+                std::memcpy(dst, src, 16);
+                std::memcpy(dst + 16, src + 16, 16);
+                for (uint64_t i = 32; i < length; i += 16) std::memcpy(dst + i, src + i, 16);
+                written += length;
+            } else if (distance >= 8 && length <= 16) {
+                // A short match close by: two word copies, each reading finished bytes.
                 std::memcpy(dst, dst - distance, 8);
                 std::memcpy(dst + 8, dst + 8 - distance, 8);
                 written += length;

@@ -74,7 +74,7 @@ private:
     void decodeFast(const uint8_t*& in, const uint8_t* end);
 
     // Bytes kept behind the output so that short copies can move whole words.
-    static constexpr uint64_t Slack = 16;
+    static constexpr uint64_t Slack = 32;
 
     uint64_t maximum_;
     // Grows towards the declared length as bytes are produced, so that a damaged header that

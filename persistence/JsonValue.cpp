@@ -1,9 +1,14 @@
 #include "persistence/JsonValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velloran {
 
@@ -19,13 +24,12 @@ JsonValue::JsonValue(const char* text) : value_(std::string(text)) {}
 JsonValue::JsonValue(std::string text) : value_(std::move(text)) {}
 JsonValue::JsonValue(std::string_view text) : value_(std::string(text)) {}
 
-JsonValue::JsonValue(std::initializer_list<std::pair<JsonValue, JsonValue>> members)
-    : value_(std::make_unique<ObjectMap>()) {
-    ObjectMap& map = *std::get<std::unique_ptr<ObjectMap>>(value_);
-    for (const auto& [key, value] : members) map.insert_or_assign(key.toText(), value);
+JsonValue::JsonValue(std::initializer_list<std::pair<JsonValue, JsonValue>> members) : value_(ObjectMap()) {
+    std::get<ObjectMap>(value_).reserve(members.size());
+    for (const auto& [key, value] : members) member(key.toText()) = value;
 }
 
-JsonValue::JsonValue(const JsonValue& other) { *this = other; }
+JsonValue::JsonValue(const JsonValue& other) : value_(other.value_) {}
 
 JsonValue::JsonValue(JsonValue&& other) noexcept : value_(std::move(other.value_)) {
     other.value_ = std::monostate{};
@@ -33,19 +37,10 @@ JsonValue::JsonValue(JsonValue&& other) noexcept : value_(std::move(other.value_
 
 JsonValue& JsonValue::operator=(const JsonValue& other) {
     if (this == &other) return *this;
-    switch (other.kind()) {
-    case Kind::Object:
-        value_ = std::make_unique<ObjectMap>(*std::get<std::unique_ptr<ObjectMap>>(other.value_));
-        break;
-    case Kind::Array:
-        value_ = std::make_unique<ArrayList>(*std::get<std::unique_ptr<ArrayList>>(other.value_));
-        break;
-    case Kind::Null: value_ = std::monostate{}; break;
-    case Kind::String: value_ = std::get<std::string>(other.value_); break;
-    case Kind::Floating: value_ = std::get<double>(other.value_); break;
-    case Kind::Integral: value_ = std::get<int32_t>(other.value_); break;
-    case Kind::Boolean: value_ = std::get<bool>(other.value_); break;
-    }
+    // Copying whole before replacing keeps this safe when `other` contains this value or this
+    // value contains `other`.
+    Payload copy = other.value_;
+    value_ = std::move(copy);
     return *this;
 }
 
@@ -70,8 +65,8 @@ void JsonValue::setKind(Kind kind) {
     if (this->kind() == kind) return;
     switch (kind) {
     case Kind::Null: value_ = std::monostate{}; break;
-    case Kind::Object: value_ = std::make_unique<ObjectMap>(); break;
-    case Kind::Array: value_ = std::make_unique<ArrayList>(); break;
+    case Kind::Object: value_ = ObjectMap(); break;
+    case Kind::Array: value_ = ArrayList(); break;
     case Kind::String: value_ = std::string(); break;
     case Kind::Floating: value_ = 0.0; break;
     case Kind::Integral: value_ = int32_t{0}; break;
@@ -79,11 +74,22 @@ void JsonValue::setKind(Kind kind) {
     }
 }
 
+namespace {
+
+// The first member whose key is not less than `key` (members are in byte-wise key order).
+template <class Map>
+auto lowerBound(Map& map, std::string_view key) {
+    return std::lower_bound(map.begin(), map.end(), key,
+                            [](const JsonValue::Member& m, std::string_view k) { return std::string_view(m.first) < k; });
+}
+
+}  // namespace
+
 JsonValue& JsonValue::member(std::string_view key) {
     setKind(Kind::Object);
-    ObjectMap& map = *std::get<std::unique_ptr<ObjectMap>>(value_);
-    auto it = map.find(key);
-    if (it == map.end()) it = map.emplace(std::string(key), JsonValue()).first;
+    ObjectMap& map = std::get<ObjectMap>(value_);
+    auto it = lowerBound(map, key);
+    if (it == map.end() || std::string_view(it->first) != key) it = map.emplace(it, std::string(key), JsonValue());
     return it->second;
 }
 
@@ -92,10 +98,10 @@ JsonValue* JsonValue::find(std::string_view key) {
 }
 
 const JsonValue* JsonValue::find(std::string_view key) const {
-    if (kind() != Kind::Object) return nullptr;
-    const ObjectMap& map = *std::get<std::unique_ptr<ObjectMap>>(value_);
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : &it->second;
+    const ObjectMap* map = std::get_if<ObjectMap>(&value_);
+    if (!map) return nullptr;
+    auto it = lowerBound(*map, key);
+    return it == map->end() || std::string_view(it->first) != key ? nullptr : &it->second;
 }
 
 JsonValue& JsonValue::element(std::size_t index) {
@@ -109,22 +115,24 @@ void JsonValue::append(JsonValue value) { elements().push_back(std::move(value))
 bool JsonValue::hasKey(std::string_view key) const { return find(key) != nullptr; }
 
 int64_t JsonValue::size() const {
-    if (kind() == Kind::Object) return static_cast<int64_t>(std::get<std::unique_ptr<ObjectMap>>(value_)->size());
-    if (kind() == Kind::Array) return static_cast<int64_t>(std::get<std::unique_ptr<ArrayList>>(value_)->size());
+    if (const ObjectMap* map = std::get_if<ObjectMap>(&value_)) return static_cast<int64_t>(map->size());
+    if (const ArrayList* list = std::get_if<ArrayList>(&value_)) return static_cast<int64_t>(list->size());
     return -1;
 }
 
 const JsonValue::ObjectMap& JsonValue::members() const {
-    return kind() == Kind::Object ? *std::get<std::unique_ptr<ObjectMap>>(value_) : EmptyObject;
+    const ObjectMap* map = std::get_if<ObjectMap>(&value_);
+    return map ? *map : EmptyObject;
 }
 
 const JsonValue::ArrayList& JsonValue::elements() const {
-    return kind() == Kind::Array ? *std::get<std::unique_ptr<ArrayList>>(value_) : EmptyArray;
+    const ArrayList* list = std::get_if<ArrayList>(&value_);
+    return list ? *list : EmptyArray;
 }
 
 JsonValue::ArrayList& JsonValue::elements() {
     setKind(Kind::Array);
-    return *std::get<std::unique_ptr<ArrayList>>(value_);
+    return std::get<ArrayList>(value_);
 }
 
 const std::string& JsonValue::toText() const {
@@ -163,17 +171,53 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
 
 namespace {
 
+bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || (c >= '\b' && c <= '\r' && c != '\v'); }
+
+// The first byte in [p, end) that needs escaping, or `end`. Many bytes are tested at once: a block
+// with no quote, no backslash and no byte below 0x0E holds none.
+const char* findEscape(const char* p, const char* end) {
+    for (;;) {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i control = _mm_set1_epi8(0x0D);
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, control), block);  // bytes <= 0x0D
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)), low);
+            if (_mm_movemask_epi8(hit) != 0) break;
+            p += 16;
+        }
+        const char* stop = end - p > 16 ? p + 16 : end;
+#else
+        constexpr uint64_t Ones = 0x0101010101010101ULL;
+        constexpr uint64_t Highs = 0x8080808080808080ULL;
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            const uint64_t quote = word ^ (Ones * '"');
+            const uint64_t backslash = word ^ (Ones * '\\');
+            const uint64_t hit = ((quote - Ones) & ~quote) | ((backslash - Ones) & ~backslash) |
+                                 ((word - Ones * 0x0E) & ~word);
+            if (hit & Highs) break;
+            p += 8;
+        }
+        const char* stop = end - p > 8 ? p + 8 : end;
+#endif
+        for (; p < stop; ++p)
+            if (needsEscape(static_cast<unsigned char>(*p))) return p;
+        if (p == end) return end;
+    }
+}
+
 void appendEscaped(std::string& out, const std::string& text) {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
         // Copy the plain stretch in one go; only a few bytes need escaping.
         const char* run = p;
-        while (p < end) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '"' || c == '\\' || (c >= '\b' && c <= '\r' && c != '\v')) break;
-            ++p;
-        }
+        p = findEscape(p, end);
         out.append(run, static_cast<std::size_t>(p - run));
         if (p == end) break;
         switch (*p) {
@@ -253,8 +297,37 @@ void JsonValue::dumpTo(std::string& out, int depth, std::string_view tab) const 
     }
 }
 
+namespace {
+
+// About the length of dump(depth, tab) (numbers counted at a typical width), so that the text is
+// written into one buffer instead of being copied as it grows.
+std::size_t dumpSizeHint(const JsonValue& v, int depth, std::size_t tabSize) {
+    switch (v.kind()) {
+    case JsonValue::Kind::Null: return 4;
+    case JsonValue::Kind::Boolean: return 5;
+    case JsonValue::Kind::Integral: return 6;
+    case JsonValue::Kind::Floating: return 10;
+    case JsonValue::Kind::String: return v.toText().size() + 2;
+    case JsonValue::Kind::Array: {
+        std::size_t size = 2;
+        for (const JsonValue& element : v.elements()) size += 2 + dumpSizeHint(element, depth + 1, tabSize);
+        return size;
+    }
+    case JsonValue::Kind::Object: {
+        const std::size_t pad = static_cast<std::size_t>(depth > 0 ? depth : 0) * tabSize;
+        std::size_t size = 3 + pad;
+        for (const auto& [key, value] : v.members()) size += pad + key.size() + 7 + dumpSizeHint(value, depth + 1, tabSize);
+        return size;
+    }
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::string JsonValue::dump(int depth, std::string_view tab) const {
     std::string out;
+    out.reserve(dumpSizeHint(*this, depth, tab.size()));
     dumpTo(out, depth, tab);
     return out;
 }
@@ -266,12 +339,17 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool endsNumber(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}'; }
 
+}  // namespace
+
 // Recursive descent over the text, one pass, no tokens. Each problem yields one message; a
 // problem at the end of the text or past the depth limit also stops the enclosing values without
 // further messages.
-class Parser {
+//
+// The members and elements of the containers being read wait on two stacks shared by the whole
+// parse; a finished container moves its own off the top into one buffer of the exact size.
+class JsonParser {
 public:
-    Parser(std::string_view text, std::vector<std::string>* messages)
+    JsonParser(std::string_view text, std::vector<std::string>* messages)
         : p_(text.data()), end_(text.data() + text.size()), messages_(messages) {}
 
     JsonValue nextValue() {
@@ -354,27 +432,76 @@ private:
         return static_cast<std::size_t>(end_ - p_) >= word.size() && std::memcmp(p_, word.data(), word.size()) == 0;
     }
 
+    // The members from `base` up on the stack as one Object, in key order, a later member with
+    // the same key replacing the earlier one.
+    JsonValue finishObject(std::size_t base) {
+        const std::size_t count = members_.size() - base;
+        if (count == 0) return JsonValue::object();
+        const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
+        const auto last = members_.end();
+        bool ordered = true;  // files are written in key order, so sorting is rarely needed
+        for (std::size_t i = base + 1; i < members_.size(); ++i) {
+            if (!(members_[i - 1].first < members_[i].first)) {
+                ordered = false;
+                break;
+            }
+        }
+        JsonValue::ObjectMap map;
+        if (ordered) {
+            map.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+        } else {
+            std::stable_sort(first, last, [](const JsonValue::Member& a, const JsonValue::Member& b) {
+                return a.first < b.first;
+            });
+            map.reserve(count);
+            for (auto it = first; it != last; ++it) {
+                if (!map.empty() && map.back().first == it->first) {
+                    map.back().second = std::move(it->second);
+                } else {
+                    map.push_back(std::move(*it));
+                }
+            }
+        }
+        members_.erase(first, last);
+        return JsonValue(std::move(map));
+    }
+
+    // The elements from `base` up on the stack as one Array.
+    JsonValue finishArray(std::size_t base) {
+        if (elements_.size() == base) return JsonValue::array();
+        const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(base);
+        JsonValue::ArrayList list(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
+        elements_.erase(first, elements_.end());
+        return JsonValue(std::move(list));
+    }
+
     JsonValue parseObject() {
         ++p_;  // '{'
-        JsonValue object = JsonValue::object();
         skipSpace();
         if (peek() == '}' && !atEnd()) {
             ++p_;
-            return object;
+            return JsonValue::object();
         }
+        const std::size_t base = members_.size();
         for (;;) {
-            JsonValue key = nextValue();
-            if (stopped_) return object;
+            std::string key;
+            skipSpace();
+            if (peek() == '"') {
+                if (readString(key) != StringResult::Read) key.clear();
+            } else {
+                key = nextValue().toText();  // not a string: the empty key, after its own message
+            }
+            if (stopped_) return finishObject(base);
             skipSpace();
             if (atEnd() || *p_ != ':') {
                 reportAt("Error: Object: Expected colon, found '");
-                return object;
+                return finishObject(base);
             }
             ++p_;
             skipSpace();
             JsonValue value = nextValue();
-            object.member(key.toText()) = std::move(value);
-            if (stopped_) return object;
+            members_.emplace_back(std::move(key), std::move(value));
+            if (stopped_) return finishObject(base);
             skipSpace();
             if (!atEnd() && *p_ == ',') {
                 ++p_;
@@ -382,25 +509,25 @@ private:
             }
             if (!atEnd() && *p_ == '}') {
                 ++p_;
-                return object;
+                return finishObject(base);
             }
             reportAt("ERROR: Object: Expected comma, found '");
-            return object;
+            return finishObject(base);
         }
     }
 
     JsonValue parseArray() {
         ++p_;  // '['
-        JsonValue array = JsonValue::array();
         skipSpace();
         if (peek() == ']' && !atEnd()) {
             ++p_;
-            return array;
+            return JsonValue::array();
         }
-        JsonValue::ArrayList& list = array.elements();
+        const std::size_t base = elements_.size();
         for (;;) {
-            list.push_back(nextValue());
-            if (stopped_) return JsonValue::array();
+            JsonValue element = nextValue();
+            elements_.push_back(std::move(element));
+            if (stopped_) return dropElements(base);
             skipSpace();
             if (!atEnd() && *p_ == ',') {
                 ++p_;
@@ -408,16 +535,34 @@ private:
             }
             if (!atEnd() && *p_ == ']') {
                 ++p_;
-                return array;
+                return finishArray(base);
             }
             reportAt("ERROR: Array: Expected ',' or ']', found '");
-            return JsonValue::array();  // the elements read so far are dropped
+            return dropElements(base);  // the elements read so far are dropped
         }
     }
 
+    JsonValue dropElements(std::size_t base) {
+        if (elements_.size() > base) elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
+        return JsonValue::array();
+    }
+
+    // How reading a string ended: read whole, or a problem that makes the value Null or "".
+    enum class StringResult { Read, Null, Empty };
+
     JsonValue parseString() {
-        ++p_;  // opening quote
         std::string text;
+        switch (readString(text)) {
+        case StringResult::Read: return JsonValue(std::move(text));
+        case StringResult::Empty: return JsonValue(std::string());
+        case StringResult::Null: break;
+        }
+        return {};
+    }
+
+    // Reads the string at the opening quote into `text` (which is empty).
+    StringResult readString(std::string& text) {
+        ++p_;  // opening quote
         for (;;) {
             const char* quote = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
             const char* stretchEnd = quote ? quote : end_;
@@ -428,16 +573,16 @@ private:
                 p_ = stretchEnd;
                 if (!quote) {
                     reportAt("ERROR: String: Expected closing quote, found '");
-                    return {};
+                    return StringResult::Null;
                 }
                 ++p_;
-                return JsonValue(std::move(text));
+                return StringResult::Read;
             }
             text.append(p_, backslash);
             p_ = backslash + 1;
             if (atEnd()) {
                 reportAt("ERROR: String: Expected closing quote, found '");
-                return {};
+                return StringResult::Null;
             }
             const char escaped = *p_++;
             switch (escaped) {
@@ -453,7 +598,7 @@ private:
                 for (int i = 0; i < 4; ++i) {
                     if (atEnd() || !isHex(*p_)) {
                         reportAt("ERROR: String: Expected hex character in unicode escape, found '");
-                        return JsonValue(std::string());
+                        return StringResult::Empty;
                     }
                     ++p_;
                 }
@@ -554,12 +699,12 @@ private:
     std::vector<std::string>* messages_;
     int depth_ = 0;
     bool stopped_ = false;
+    std::vector<JsonValue::Member> members_;
+    std::vector<JsonValue> elements_;
 };
 
-}  // namespace
-
 JsonValue JsonValue::parse(std::string_view text, std::vector<std::string>* messages) {
-    Parser parser(text, messages);
+    JsonParser parser(text, messages);
     return parser.nextValue();
 }
 

@@ -2,7 +2,10 @@
 // The program's own JSON value: project files and every object's toJson/fromJson use it.
 //
 // A value has one of seven kinds and owns its payload; copies are deep, a moved-from value is
-// Null. Objects keep their members ordered by byte-wise key comparison, arrays are double-ended.
+// Null. Objects keep their members ordered by byte-wise key comparison, arrays keep their
+// elements in order. Both are contiguous: a member() that inserts, and an append() or element()
+// that grows, may move the other members or elements of that same Object or Array, so a
+// reference to one of them is not kept across such a call (what they hold stays where it is).
 //
 // Reading is strict by kind and never fails: toFloat() of an Integral is 0.0, toInt() of a
 // Floating is 0, a missing member reads as Null. So a float must be written with a decimal point
@@ -12,10 +15,7 @@
 // it); use find() or hasKey() to look without inserting.
 
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,8 +29,9 @@ public:
     // The seven kinds, with their fixed numbers.
     enum class Kind : int { Null = 0, Object = 1, Array = 2, String = 3, Floating = 4, Integral = 5, Boolean = 6 };
 
-    using ObjectMap = std::map<std::string, JsonValue, std::less<>>;  // members in byte-wise key order
-    using ArrayList = std::deque<JsonValue>;                           // elements in order
+    using Member = std::pair<std::string, JsonValue>;
+    using ObjectMap = std::vector<Member>;   // members in byte-wise key order, keys unique
+    using ArrayList = std::vector<JsonValue>;  // elements in order
 
     // The parser stops with a message at values nested deeper than this.
     static constexpr int MaxParseDepth = 512;
@@ -107,8 +108,13 @@ public:
     friend bool operator==(const JsonValue& a, const JsonValue& b);
 
 private:
-    using Payload = std::variant<std::monostate, std::unique_ptr<ObjectMap>, std::unique_ptr<ArrayList>, std::string,
-                                 double, int32_t, bool>;
+    friend class JsonParser;
+    explicit JsonValue(ObjectMap members) : value_(std::move(members)) {}
+    explicit JsonValue(ArrayList elements) : value_(std::move(elements)) {}
+
+    // The containers sit in the payload itself: an Object or Array costs one allocation (its
+    // buffer) and none while empty.
+    using Payload = std::variant<std::monostate, ObjectMap, ArrayList, std::string, double, int32_t, bool>;
     Payload value_;
 };
 

@@ -1,5 +1,6 @@
 #include "project/ProjectFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -34,9 +35,10 @@ std::unique_ptr<Demo> loadBinaryProject(const std::string& path) {
 }
 
 std::unique_ptr<Demo> loadJsonProject(const std::string& path) {
-    // As text the file ends at its first zero byte.
-    const std::string whole = readWholeText(path);
-    const std::string text = whole.substr(0, whole.find('\0'));
+    // As text the file ends at its first zero byte (cut in place: a complete project can be tens
+    // of megabytes, and a copy costs as much as the read).
+    std::string text = readWholeText(path);
+    text.resize(std::min(text.size(), text.find('\0')));
     if (text.empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");
     std::vector<std::string> messages;
     JsonValue json = JsonValue::parse(text, &messages);

@@ -10,6 +10,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@
 #include "persistence/BinaryStream.h"
 #include "persistence/Codec.h"
 #include "persistence/JsonValue.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+#include "project/ProjectFiles.h"
 
 using namespace velloran;
 
@@ -76,6 +81,24 @@ const std::string& projectJson() {
         }
         root.member("bpm") = JsonValue(130.0);
         return root.dump(1, "  ");
+    }();
+    return text;
+}
+
+// The showcase saved as a complete JSON project (its resources inside as base64), as the editor's
+// "Save JSON (complete)" writes it; loaded data-only, so no display is needed.
+const std::string& showcaseJson() {
+    static const std::string text = [] {
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase");
+        shell().dataOnly = true;
+        shell().progressNotices = false;
+        std::unique_ptr<Demo> demo = loadJsonProject("content.dat.json");
+        std::string json = jsonProjectText(*demo, false);
+        demo.reset();
+        shell().dataOnly = false;
+        std::filesystem::current_path(before);
+        return json;
     }();
     return text;
 }
@@ -195,6 +218,34 @@ void BM_JsonParse_RapidJson(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+void BM_JsonParseShowcase_Velloran(benchmark::State& state) {
+    const std::string& text = showcaseJson();
+    for (auto _ : state) {
+        JsonValue v = JsonValue::parse(text);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_JsonParseShowcase_Nlohmann(benchmark::State& state) {
+    const std::string& text = showcaseJson();
+    for (auto _ : state) {
+        nlohmann::json v = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_JsonParseShowcase_RapidJson(benchmark::State& state) {
+    const std::string& text = showcaseJson();
+    for (auto _ : state) {
+        rapidjson::Document v;
+        v.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void BM_JsonDump_Velloran(benchmark::State& state) {
     const JsonValue v = JsonValue::parse(projectJson());
     std::size_t size = 0;
@@ -292,6 +343,9 @@ BENCHMARK(BM_Decompress_Zlib6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse_Velloran)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse_RapidJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParseShowcase_Velloran)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParseShowcase_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParseShowcase_RapidJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDump_Velloran)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDump_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDump_RapidJson)->Unit(benchmark::kMillisecond);

@@ -322,3 +322,109 @@ TEST(JsonValue, ReadsTheJsonTestSuiteSafely) {
     }
     EXPECT_GT(files, 300);
 }
+
+// Strings are copied in long stretches and scanned many bytes at a time for escapes: a byte that
+// needs one is written escaped wherever it stands in the stretch, and a multi-megabyte string
+// reads back whole.
+TEST(JsonValue, LongStringsAndEscapesAtEveryOffsetReadBack) {
+    std::vector<std::string> messages;
+    for (const char special : {'"', '\\', '\b', '\t', '\n', '\f', '\r'}) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'x');
+                text[at] = special;
+                const JsonValue v(text);
+                const std::string written = v.dump();
+                EXPECT_EQ(written.size(), text.size() + 3) << int(special) << " at " << at << " of " << length;
+                EXPECT_EQ(parseQuiet(written, messages).toText(), text) << int(special) << " at " << at;
+            }
+        }
+    }
+    // Bytes that need no escape, the high ones and 0x0B included, are written as they are.
+    std::string plain;
+    for (int c = 0; c < 256; ++c)
+        if (c != '"' && c != '\\' && !(c >= '\b' && c <= '\r' && c != '\v')) plain += static_cast<char>(c);
+    EXPECT_EQ(JsonValue(plain).dump(), "\"" + plain + "\"");
+
+    std::string big(6u << 20, 'A');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64];
+    big[3] = '\n';
+    big[big.size() / 2] = '"';
+    big.back() = '\\';
+    const JsonValue document{{"data_buffer", big}, {"name", "resources/big.bin"}};
+    const std::string text = document.dump(1, "  ");
+    const JsonValue back = parseQuiet(text, messages);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(back.find("data_buffer")->toText(), big);
+    EXPECT_EQ(back.dump(1, "  "), text);
+}
+
+// Containers are collected on the parser's shared stacks: each level keeps its own members and
+// elements down to the deepest level allowed.
+TEST(JsonValue, NestingAtTheLimitKeepsEveryLevel) {
+    std::string text;
+    for (int i = 0; i < JsonValue::MaxParseDepth; ++i) text += i % 2 ? "[1, " : "{\"a\" : 0, \"b\" : ";
+    text += "2";
+    for (int i = JsonValue::MaxParseDepth - 1; i >= 0; --i) text += i % 2 ? ", 3]" : ", \"c\" : 4}";
+    std::vector<std::string> messages;
+    const JsonValue v = parseQuiet(text, messages);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const JsonValue* level = &v;
+    int depth = 0;
+    while (level->kind() == Kind::Object || level->kind() == Kind::Array) {
+        ++depth;
+        if (level->kind() == Kind::Object) {
+            ASSERT_EQ(level->size(), 3) << "level " << depth;
+            EXPECT_EQ(level->find("c")->toInt(), 4);
+            level = level->find("b");
+        } else {
+            ASSERT_EQ(level->size(), 3) << "level " << depth;
+            EXPECT_EQ(level->elements()[2].toInt(), 3);
+            level = &level->elements()[1];
+        }
+    }
+    EXPECT_EQ(depth, JsonValue::MaxParseDepth);
+    EXPECT_EQ(level->toInt(), 2);
+    EXPECT_EQ(parseQuiet(v.dump(), messages).dump(), v.dump());
+    EXPECT_TRUE(messages.empty());
+
+    // One level more stops at the innermost container, and each level keeps what it had read.
+    const std::string over = "[" + text + "]";
+    const JsonValue stopped = parseQuiet(over, messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "ERROR: Parse: Nesting deeper than 512 levels, found '['");
+    EXPECT_EQ(stopped.kind(), Kind::Array);
+    EXPECT_EQ(stopped.size(), 0);
+}
+
+// Members are gathered in the order read and put in key order once the object closes: the last
+// of equal keys wins, however many there are and wherever they stand.
+TEST(JsonValue, ManyMembersWithOneKeyKeepTheLast) {
+    std::string text = "{";
+    for (int i = 0; i < 20000; ++i) text += (i ? ", \"k\" : " : "\"k\" : ") + std::to_string(i);
+    text += "}";
+    std::vector<std::string> messages;
+    const JsonValue same = parseQuiet(text, messages);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(same.size(), 1);
+    EXPECT_EQ(same.find("k")->toInt(), 19999);
+
+    const JsonValue mixed = parseQuiet(R"({"b" : 1, "a" : 2, "b" : 3, "" : 6, "c" : 4, "a" : 5, "" : 7})", messages);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(mixed.dump(0, ""), "{\n\"\" : 7,\n\"a\" : 5,\n\"b\" : 3,\n\"c\" : 4\n}");
+
+    // Out of order and stopped part way: the members read so far, in key order.
+    const JsonValue partial = parseQuiet(R"({"z" : 1, "y" : 2, "z" : 3, "x" : )", messages);
+    EXPECT_EQ(partial.dump(0, ""), "{\n\"x\" : null,\n\"y\" : 2,\n\"z\" : 3\n}");
+
+    // Many different keys arriving in reverse order are all kept, in key order.
+    std::string reversed = "{";
+    for (int i = 9999; i >= 0; --i) reversed += "\"" + std::to_string(100000 + i) + "\" : " + std::to_string(i) + (i ? ", " : "}");
+    const JsonValue many = parseQuiet(reversed, messages);
+    ASSERT_EQ(many.size(), 10000);
+    int expected = 0;
+    for (const auto& [key, value] : many.members()) {
+        EXPECT_EQ(key, std::to_string(100000 + expected));
+        EXPECT_EQ(value.toInt(), expected++);
+    }
+}
