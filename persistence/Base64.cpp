@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/Platform.h"
+
 namespace velloran {
 
 namespace {
@@ -51,7 +53,7 @@ bool isPad(char c) { return c == '=' || c == '.'; }
 
 std::string base64Encode(const void* data, std::size_t length) {
     const uint8_t* in = static_cast<const uint8_t*>(data);
-    std::string out((length + 2) / 3 * 4, '\0');
+    auto out = platform::zeroedBuffer<std::string>((length + 2) / 3 * 4);
     char* o = out.data();
     std::size_t i = 0;
     for (; i + 3 <= length; i += 3) {
@@ -80,7 +82,7 @@ std::string base64Encode(const void* data, std::size_t length) {
 
 std::vector<uint8_t> base64Decode(std::string_view text) {
     const std::size_t n = text.size();
-    std::vector<uint8_t> out(n / 4 * 3 + 3);
+    auto out = platform::zeroedBuffer<std::vector<uint8_t>>(n / 4 * 3 + 3);
     uint8_t* o = out.data();
     const uint8_t* s = reinterpret_cast<const uint8_t*>(text.data());
     std::size_t i = 0;

@@ -8,6 +8,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "platform/Platform.h"
 #endif
 
 namespace velloran {
@@ -569,6 +571,11 @@ private:
             const char* backslash =
                 static_cast<const char*>(std::memchr(p_, '\\', static_cast<std::size_t>(stretchEnd - p_)));
             if (!backslash) {
+                // Resources embedded as base64 make strings of megabytes: advised before filled.
+                if (text.empty()) {
+                    text.reserve(static_cast<std::size_t>(stretchEnd - p_));
+                    platform::adviseHugePages(text.data(), static_cast<std::size_t>(stretchEnd - p_));
+                }
                 text.append(p_, stretchEnd);
                 p_ = stretchEnd;
                 if (!quote) {

@@ -25,7 +25,8 @@ std::optional<Container> readOpenFile(std::FILE* file, const std::string& path) 
     if (static_cast<uint64_t>(end) >= WholeFileLimit)
         throw LoadError(path + ": file is 2 GiB or larger, which is not supported");
     std::rewind(file);
-    Container bytes(static_cast<std::size_t>(end), 0);
+    // A project of tens of megabytes would otherwise spend most of its read in page faults.
+    auto bytes = platform::zeroedBuffer<Container>(static_cast<std::size_t>(end));
     if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
         throw LoadError(path + ": read error");
     return bytes;

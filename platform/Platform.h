@@ -1,6 +1,7 @@
 #pragma once
 // The few operating-system services that differ between Linux and Windows.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,21 @@ bool ensureDirectory(const std::string& path);
 
 // Moves `from` over `to`, replacing `to` in one step where the system allows it.
 bool replaceFile(const std::string& from, const std::string& to);
+
+// Asks the system to back the 2 MiB-aligned inside of a freshly allocated, not yet touched
+// buffer with huge pages, so filling it faults once per 2 MiB instead of once per 4 KiB. A hint:
+// nothing happens where the system does not offer it, or for buffers under 4 MiB.
+void adviseHugePages(void* data, std::size_t size);
+
+// A string or byte vector of `size` zero bytes whose pages were advised before being touched.
+template <class Container>
+Container zeroedBuffer(std::size_t size) {
+    Container buffer;
+    buffer.reserve(size);
+    adviseHugePages(buffer.data(), size);
+    buffer.resize(size);
+    return buffer;
+}
 
 // Gives a file execute permission for its owner, group and others (no-op on Windows).
 bool makeExecutable(const std::string& path);
