@@ -1,8 +1,10 @@
 #include "persistence/Codec.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -164,9 +166,16 @@ struct Match {
 
 // Bytes the cost model charges for a back-reference's distance: the varint of 16 × distance,
 // capped at four.
-inline size_t distanceCost(size_t distance) {
+constexpr size_t distanceCost(size_t distance) {
     return 1u + (distance >= 8) + (distance >= 1024) + (distance >= 131072);
 }
+
+// distanceCost by the number of leading zero bits of a 64-bit distance (1 or more): one load.
+constexpr auto DistanceCostByLeadingZeros = [] {
+    std::array<uint8_t, 64> costs{};
+    for (int zeros = 0; zeros < 64; ++zeros) costs[zeros] = static_cast<uint8_t>(distanceCost(size_t{1} << (63 - zeros)));
+    return costs;
+}();
 
 // Bytes the cost model charges for a back-reference of `length` bytes at `distance`.
 inline size_t matchCost(size_t length, size_t distance) {
@@ -197,9 +206,10 @@ struct ScanOrder {
     uint32_t slot(uint32_t i) const { return ring - i + (i >= ring ? ways : 0); }
 };
 
-// Scan for a position with fewer than 16 bytes after it: byte by byte where needed.
+// Scan that works everywhere: for positions with fewer than 16 bytes after them, and for tables
+// the quick scan does not take.
 template <class Entry>
-Match scanNearEnd(const uint8_t* x, size_t p, size_t length, const Entry* bucket, uint32_t ways) {
+Match scanCarefully(const uint8_t* x, size_t p, size_t length, const Entry* bucket, uint32_t ways) {
     const ScanOrder<Entry> order(bucket, ways);
     Match best;
     for (uint32_t i = 0; i < order.count; ++i) {
@@ -226,34 +236,49 @@ inline size_t equalPrefix16(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
-// Scan for a position with at least 16 bytes after it. The first 16 bytes of every candidate are
-// compared at once and the best is kept without branching on the data, so the candidates' loads
-// all go out together and unpredictable outcomes cost no mispredictions. Only a candidate that
-// matches all 16 bytes, and may still win, is followed further.
-template <class Entry>
-Match scan(const uint8_t* x, size_t p, size_t length, const Entry* bucket, uint32_t ways) {
-    const ScanOrder<Entry> order(bucket, ways);
-    size_t bestLength = 0, bestDistance = 0, bestGain = 0;
+// Largest number of ways the quick scan takes: a candidate's rank in the scan fits in a byte.
+constexpr uint32_t QuickScanMaxWays = 255;
+
+// Scan for a position with at least 16 bytes after it, in a table of 32-bit entries of at most
+// QuickScanMaxWays ways. The first 16 bytes of every candidate are compared at once and the best
+// is kept without branching on the data, so the candidates' loads all go out together and
+// unpredictable outcomes cost no mispredictions. Only a candidate that matches all 16 bytes, and
+// may still win, is followed further.
+//
+// Each candidate's gain goes into a key, gain × 256 + (255 − rank in the scan), and the best is
+// the largest key: a larger gain wins, and between equal gains the earlier candidate. The winner's
+// length and distance are worked out again from its rank at the end.
+Match scanQuickly(const uint8_t* x, size_t p, size_t length, const uint32_t* bucket, uint32_t ways) {
+    const ScanOrder<uint32_t> order(bucket, ways);
+    uint64_t bestKey = 0;
+    size_t bestLongLength = 0;  // the length of the best key's candidate when it matched 16 bytes or more
     for (uint32_t i = 0; i < order.count; ++i) {
         const size_t candidate = static_cast<size_t>(bucket[order.slot(i)]) - 1;
-        const size_t distance = p - candidate;
-        size_t m = equalPrefix16(x + candidate, x + p);
-        const size_t dCost = distanceCost(distance);
+        const uint64_t distance = p - candidate;
+        const size_t m = equalPrefix16(x + candidate, x + p);
+        const uint64_t dCost = DistanceCostByLeadingZeros[static_cast<size_t>(__builtin_clzll(distance))];  // distance >= 1
+        const uint64_t rank = QuickScanMaxWays - i;
         if (__builtin_expect(m == 16, 0)) {
-            const size_t needed = bestGain + dCost + 1;
+            const size_t needed = static_cast<size_t>(bestKey >> 8) + dCost + 1;
             if (needed > length - p || (needed > 16 && x[candidate + needed - 1] != x[p + needed - 1])) continue;
-            m = 16 + matchLength(x + candidate + 16, x + p + 16, x + length);
+            const size_t full = 16 + matchLength(x + candidate + 16, x + p + 16, x + length);
+            const uint64_t key = (full - matchCost(full, distance)) << 8 | rank;
+            if (key > bestKey) {
+                bestKey = key;
+                bestLongLength = full;
+            }
+            continue;
         }
-        // Below 132 bytes the length varint is charged one byte from length 8 on.
-        const size_t cost = dCost + (m >= 8) + (__builtin_expect(m >= 132, 0) ? costLength(m - 4) - 1 : 0);
-        const size_t gain = static_cast<size_t>(std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(m - cost), 0));
-        // All ones when gain > bestGain (both are far below 2^63, so the difference's sign says it).
-        const size_t better = size_t{0} - ((bestGain - gain) >> 63);
-        bestGain ^= (bestGain ^ gain) & better;
-        bestLength ^= (bestLength ^ m) & better;
-        bestDistance ^= (bestDistance ^ distance) & better;
+        // Below 16 bytes the length varint is charged one byte from length 8 on: m >> 3.
+        const int64_t gain = static_cast<int64_t>(m - (m >> 3)) - static_cast<int64_t>(dCost);
+        const uint64_t key = static_cast<uint64_t>(std::max<int64_t>(gain, 0)) << 8 | rank;
+        bestKey = std::max(bestKey, key);
     }
-    return {bestLength, bestDistance, bestGain};
+    if (bestKey >> 8 == 0) return {};
+    const uint32_t i = static_cast<uint32_t>(QuickScanMaxWays - (bestKey & 255));
+    const size_t candidate = static_cast<size_t>(bucket[order.slot(i)]) - 1;
+    const size_t m = equalPrefix16(x + candidate, x + p);
+    return {m == 16 ? bestLongLength : m, p - candidate, static_cast<size_t>(bestKey >> 8)};
 }
 
 template <class Entry>
@@ -269,13 +294,18 @@ void compressTokens(const uint8_t* x, size_t length, uint32_t buckets, uint32_t 
     const size_t searchEnd = length >= MinMatch ? length - MinMatch + 1 : 0;
     // Positions before this one have 16 bytes or more left.
     const size_t wideEnd = length >= 16 ? length - 15 : 0;
+    const bool quick = ways <= QuickScanMaxWays;
     while (p < searchEnd) {
         const uint32_t h = hashFive(x + p);
         const uint32_t bucketIndex = maskable ? (h & (buckets - 1)) : (h % buckets);
         Entry* bucket = positions.row(bucketIndex);
         positions.touch(bucketIndex);
 
-        const Match best = p < wideEnd ? scan(x, p, length, bucket, ways) : scanNearEnd(x, p, length, bucket, ways);
+        Match best;
+        if constexpr (std::is_same_v<Entry, uint32_t>)
+            best = quick && p < wideEnd ? scanQuickly(x, p, length, bucket, ways) : scanCarefully(x, p, length, bucket, ways);
+        else
+            best = scanCarefully(x, p, length, bucket, ways);
 
         const uint32_t ring = static_cast<uint32_t>(bucket[0]);
         bucket[ring + 1] = static_cast<Entry>(p + 1);
