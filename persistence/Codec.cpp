@@ -227,7 +227,7 @@ inline size_t equalPrefix16(const uint8_t* a, const uint8_t* b) {
     const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
     const uint32_t differing = ~static_cast<uint32_t>(_mm_movemask_epi8(equal));  // bit 16 and up always set
-    return static_cast<size_t>(std::countr_zero(differing));
+    return static_cast<size_t>(__builtin_ctz(differing));
 #else
     const uint64_t diff0 = loadWord(a) ^ loadWord(b);
     const uint64_t diff8 = loadWord(a + 8) ^ loadWord(b + 8);
@@ -295,11 +295,17 @@ void compressTokens(const uint8_t* x, size_t length, uint32_t buckets, uint32_t 
     // Positions before this one have 16 bytes or more left.
     const size_t wideEnd = length >= 16 ? length - 15 : 0;
     const bool quick = ways <= QuickScanMaxWays;
+    auto bucketOf = [&](size_t at) {
+        const uint32_t h = hashFive(x + at);
+        return maskable ? (h & (buckets - 1)) : (h % buckets);
+    };
+    uint32_t bucketIndex = p < searchEnd ? bucketOf(p) : 0;
     while (p < searchEnd) {
-        const uint32_t h = hashFive(x + p);
-        const uint32_t bucketIndex = maskable ? (h & (buckets - 1)) : (h % buckets);
         Entry* bucket = positions.row(bucketIndex);
         positions.touch(bucketIndex);
+        // Most positions are followed by a scan at the next one: its bucket is fetched meanwhile.
+        const uint32_t nextBucketIndex = p + 1 < searchEnd ? bucketOf(p + 1) : 0;
+        __builtin_prefetch(positions.row(nextBucketIndex));
 
         Match best;
         if constexpr (std::is_same_v<Entry, uint32_t>)
@@ -325,8 +331,10 @@ void compressTokens(const uint8_t* x, size_t length, uint32_t buckets, uint32_t 
                 o = putVarint(o, distanceField + 2 * k);
             }
             out.advance(o);
+            if (p < searchEnd) bucketIndex = bucketOf(p);
         } else {
             ++p;
+            bucketIndex = nextBucketIndex;
         }
     }
     appendLiteralRun(out, x + literalStart, length - literalStart);
