@@ -448,11 +448,13 @@ inline uint64_t decodeShortVarint(uint64_t word, unsigned& length) {
         return 0;
     }
     length = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
-    const uint64_t value = (word & 0x7F) | ((word >> 1) & 0x3F80) | ((word >> 2) & 0x1FC000) |
-                           ((word >> 3) & 0xFE00000) | ((word >> 4) & 0x7F0000000ull) |
-                           ((word >> 5) & 0x3F800000000ull) | ((word >> 6) & 0x1FC0000000000ull) |
-                           ((word >> 7) & 0xFE000000000000ull);
-    return value & ((uint64_t{1} << (7 * length)) - 1);
+    // The varint's own bytes (up to the lowest stop bit) without their continuation bits, then the
+    // 7-bit groups packed together pairwise: bytes into 14-bit pairs, pairs into 28-bit halves,
+    // halves into the value.
+    uint64_t groups = word & (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7Full;
+    groups = (groups & 0x007F007F007F007Full) | ((groups & 0x7F007F007F007F00ull) >> 1);
+    groups = (groups & 0x00003FFF00003FFFull) | ((groups & 0x3FFF00003FFF0000ull) >> 2);
+    return (groups & 0x000000000FFFFFFFull) | ((groups & 0x0FFFFFFF00000000ull) >> 4);
 }
 
 inline uint64_t peekShortVarint(const uint8_t* in, unsigned& length) { return decodeShortVarint(loadWord(in), length); }

@@ -154,3 +154,33 @@ TEST(Codec, RejectsDamagedInput) {
     }
     EXPECT_THROW(decompress(bytes({5, 7, 'a'})), MalformedDataError) << "incomplete message in one call";
 }
+
+TEST(Codec, DecodesVarintsOfEveryLength) {
+    // A varint may carry needless continuation groups; `width` bytes encode the same value.
+    auto padded = [](uint64_t value, int width) {
+        std::string s;
+        for (int i = 0; i < width; ++i) {
+            const uint64_t group = value & 127;
+            value >>= 7;
+            s += static_cast<char>(i + 1 < width ? group | 128 : group);
+        }
+        return s;
+    };
+    const std::string trailing(40, '#');  // keeps plenty of input after the message
+    for (int width = 1; width <= 10; ++width) {
+        // 36 bytes: a literal 'x', then distance 1 with length 35 in the two-varint form (35 - 4 = 31).
+        const std::string message =
+            padded(36, width) + padded(3, width) + "x" + padded(16, width) + padded(31, width);
+        Decompressor whole;
+        std::string leftover;
+        ASSERT_TRUE(whole.feed(message + trailing, &leftover)) << width << " bytes";
+        EXPECT_EQ(whole.output(), std::string(36, 'x')) << width << " bytes";
+        EXPECT_EQ(leftover, trailing) << width << " bytes";
+
+        Decompressor piecewise;
+        bool complete = false;
+        for (char c : message) complete = piecewise.feed(std::string_view(&c, 1));
+        EXPECT_TRUE(complete) << width << " bytes, one at a time";
+        EXPECT_EQ(piecewise.output(), std::string(36, 'x')) << width << " bytes, one at a time";
+    }
+}
