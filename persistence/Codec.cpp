@@ -236,7 +236,7 @@ inline size_t equalPrefix16(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
-// Largest number of ways the quick scan takes: a candidate's rank in the scan fits in a byte.
+// Largest number of ways the quick scan takes: a candidate's place in the scan fits in a byte.
 constexpr uint32_t QuickScanMaxWays = 255;
 
 // Scan for a position with at least 16 bytes after it, in a table of 32-bit entries of at most
@@ -245,9 +245,9 @@ constexpr uint32_t QuickScanMaxWays = 255;
 // unpredictable outcomes cost no mispredictions. Only a candidate that matches all 16 bytes, and
 // may still win, is followed further.
 //
-// Each candidate's gain goes into a key, gain × 256 + (255 − rank in the scan), and the best is
-// the largest key: a larger gain wins, and between equal gains the earlier candidate. The winner's
-// length and distance are worked out again from its rank at the end.
+// Each candidate's gain goes into a key, gain × 256 + (255 − its place in the scan), and the best
+// is the largest key: a larger gain wins, and between equal gains the earlier candidate. The
+// winner's length and distance are worked out again from its place at the end.
 Match scanQuickly(const uint8_t* x, size_t p, size_t length, const uint32_t* bucket, uint32_t ways) {
     const ScanOrder<uint32_t> order(bucket, ways);
     uint64_t bestKey = 0;
@@ -257,12 +257,12 @@ Match scanQuickly(const uint8_t* x, size_t p, size_t length, const uint32_t* buc
         const uint64_t distance = p - candidate;
         const size_t m = equalPrefix16(x + candidate, x + p);
         const uint64_t dCost = DistanceCostByLeadingZeros[static_cast<size_t>(__builtin_clzll(distance))];  // distance >= 1
-        const uint64_t rank = QuickScanMaxWays - i;
+        const uint64_t precedence = QuickScanMaxWays - i;  // larger for earlier candidates
         if (__builtin_expect(m == 16, 0)) {
             const size_t needed = static_cast<size_t>(bestKey >> 8) + dCost + 1;
             if (needed > length - p || (needed > 16 && x[candidate + needed - 1] != x[p + needed - 1])) continue;
             const size_t full = 16 + matchLength(x + candidate + 16, x + p + 16, x + length);
-            const uint64_t key = (full - matchCost(full, distance)) << 8 | rank;
+            const uint64_t key = (full - matchCost(full, distance)) << 8 | precedence;
             if (key > bestKey) {
                 bestKey = key;
                 bestLongLength = full;
@@ -271,7 +271,7 @@ Match scanQuickly(const uint8_t* x, size_t p, size_t length, const uint32_t* buc
         }
         // Below 16 bytes the length varint is charged one byte from length 8 on: m >> 3.
         const int64_t gain = static_cast<int64_t>(m - (m >> 3)) - static_cast<int64_t>(dCost);
-        const uint64_t key = static_cast<uint64_t>(std::max<int64_t>(gain, 0)) << 8 | rank;
+        const uint64_t key = static_cast<uint64_t>(std::max<int64_t>(gain, 0)) << 8 | precedence;
         bestKey = std::max(bestKey, key);
     }
     if (bestKey >> 8 == 0) return {};
