@@ -1,8 +1,15 @@
 #include "persistence/Codec.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velloran {
 
@@ -10,26 +17,38 @@ namespace {
 
 constexpr size_t MinMatch = 5;
 
-uint32_t hashFive(const uint8_t* p) {
-    uint32_t h = 2166136261u;  // 32-bit FNV-1a
-    for (int i = 0; i < 5; ++i) h = (h ^ p[i]) * 16777619u;
+// Eight bytes as they lie in memory, first byte in the low bits.
+inline uint64_t loadWord(const uint8_t* in) {
+    uint64_t word;
+    std::memcpy(&word, in, 8);
+    if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+// 32-bit FNV-1a of five bytes.
+inline uint32_t hashFive(const uint8_t* p) {
+    constexpr uint32_t Prime = 16777619u;
+    uint32_t h = 2166136261u;
+    h = (h ^ p[0]) * Prime;
+    h = (h ^ p[1]) * Prime;
+    h = (h ^ p[2]) * Prime;
+    h = (h ^ p[3]) * Prime;
+    h = (h ^ p[4]) * Prime;
     return h;
 }
 
 // Bytes a varint of `v` is assumed to take by the cost model (it stops counting at four).
-unsigned costLength(uint64_t v) {
+inline size_t costLength(uint64_t v) {
     return 1u + (v > 127) + (v > 16383) + (v > 2097151);
 }
 
 // Number of equal bytes at `earlier` and `later`, counted until `later` reaches `end`. The two
 // ranges may overlap (a run repeating itself).
-size_t matchLength(const uint8_t* earlier, const uint8_t* later, const uint8_t* end) {
+inline size_t matchLength(const uint8_t* earlier, const uint8_t* later, const uint8_t* end) {
     const uint8_t* start = later;
     while (end - later >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, earlier, 8);
-        std::memcpy(&b, later, 8);
-        if (uint64_t diff = a ^ b) return static_cast<size_t>(later - start) + (static_cast<size_t>(std::countr_zero(diff)) >> 3);
+        if (const uint64_t diff = loadWord(earlier) ^ loadWord(later))
+            return static_cast<size_t>(later - start) + (static_cast<size_t>(std::countr_zero(diff)) >> 3);
         earlier += 8;
         later += 8;
     }
@@ -42,66 +61,291 @@ size_t matchLength(const uint8_t* earlier, const uint8_t* later, const uint8_t* 
 
 // The compressor's position table, kept per thread and cleared after use instead of allocated and
 // zeroed for every message: a short text only touches a few buckets, and many texts are short.
+// Entries are 32 bits wide for any input below 4 GiB (64 bits beyond), and each bucket's row is
+// padded to whole cache lines so that a scan reads one line.
+template <class Entry>
 struct PositionTable {
-    std::vector<uint64_t> entries;
+    static constexpr std::size_t LineEntries = 64 / sizeof(Entry);
+
+    std::vector<Entry> storage;
+    Entry* entries = nullptr;  // first entry of bucket 0, on a cache-line boundary
+    std::size_t stride = 0;    // entries from one bucket's row to the next
     std::vector<uint32_t> touched;  // buckets written by the current message, while few
     std::size_t touchedCount = 0;
     bool manyTouched = false;
     uint32_t buckets = 0, ways = 0;
     bool clean = false;  // false while a message is running (or one was cut short by an exception)
 
+    Entry* row(uint32_t bucket) { return entries + static_cast<std::size_t>(bucket) * stride; }
     void touch(uint32_t bucket) {
         if (touchedCount < touched.size())
             touched[touchedCount++] = bucket;
         else
             manyTouched = true;
     }
+    void fillZero() { std::fill_n(entries, static_cast<std::size_t>(buckets) * stride, Entry{0}); }
     void clear() {
         if (manyTouched) {
-            std::fill(entries.begin(), entries.end(), 0);
+            fillZero();
         } else {
-            for (std::size_t i = 0; i < touchedCount; ++i)
-                std::fill_n(entries.begin() + static_cast<std::ptrdiff_t>(touched[i]) * (ways + 1), ways + 1, 0);
+            for (std::size_t i = 0; i < touchedCount; ++i) std::fill_n(row(touched[i]), ways + 1, Entry{0});
         }
         touchedCount = 0;
         manyTouched = false;
         clean = true;
     }
+    // The table for a new message with these settings, all zero.
+    static PositionTable& forMessage(uint32_t buckets, uint32_t ways) {
+        thread_local PositionTable table;
+        if (table.buckets != buckets || table.ways != ways) {
+            table.stride = (static_cast<std::size_t>(ways) + 1 + LineEntries - 1) / LineEntries * LineEntries;
+            table.storage.assign(static_cast<std::size_t>(buckets) * table.stride + LineEntries, Entry{0});
+            const auto address = reinterpret_cast<std::uintptr_t>(table.storage.data());
+            table.entries = table.storage.data() + (64 - address % 64) % 64 / sizeof(Entry);
+            table.touched.assign(buckets / 8 + 1, 0);
+            table.buckets = buckets;
+            table.ways = ways;
+        } else if (!table.clean) {
+            table.fillZero();
+        }
+        table.touchedCount = 0;
+        table.manyTouched = false;
+        table.clean = false;
+        return table;
+    }
 };
 
-PositionTable& positionTable(uint32_t buckets, uint32_t ways) {
-    thread_local PositionTable table;
-    if (table.buckets != buckets || table.ways != ways) {
-        table.entries.assign(static_cast<std::size_t>(buckets) * (ways + 1), 0);
-        table.touched.assign(buckets / 8 + 1, 0);
-        table.buckets = buckets;
-        table.ways = ways;
-    } else if (!table.clean) {
-        std::fill(table.entries.begin(), table.entries.end(), 0);
+// Output written through a raw pointer; callers ask for room before each token.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(std::size_t expected) : text_(expected, '\0'), at_(text_.data()) {}
+    char* reserve(std::size_t bytes) {
+        const std::size_t used = static_cast<std::size_t>(at_ - text_.data());
+        if (text_.size() - used < bytes) {
+            text_.resize(std::max(text_.size() * 2, used + bytes));
+            at_ = text_.data() + used;
+        }
+        return at_;
     }
-    table.touchedCount = 0;
-    table.manyTouched = false;
-    table.clean = false;
-    return table;
+    void advance(char* to) { at_ = to; }
+    std::string finish() {
+        text_.resize(static_cast<std::size_t>(at_ - text_.data()));
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+    char* at_;
+};
+
+// A varint takes at most ten bytes.
+constexpr std::size_t MaxVarint = 10;
+
+inline char* putVarint(char* out, uint64_t value) {
+    while (value > 127) {
+        *out++ = static_cast<char>((value & 127) | 128);
+        value >>= 7;
+    }
+    *out++ = static_cast<char>(value);
+    return out;
 }
 
-void appendLiteralRun(std::string& out, const uint8_t* bytes, size_t count) {
+void appendLiteralRun(OutputBuffer& out, const uint8_t* bytes, size_t count) {
     if (count == 0) return;
-    appendVarint(out, 2 * static_cast<uint64_t>(count) + 1);
-    out.append(reinterpret_cast<const char*>(bytes), count);
+    char* o = putVarint(out.reserve(MaxVarint + count), 2 * static_cast<uint64_t>(count) + 1);
+    std::memcpy(o, bytes, count);
+    out.advance(o + count);
+}
+
+// The best back-reference found by a scan; length 0 when no candidate gains anything.
+struct Match {
+    size_t length = 0;
+    size_t distance = 0;
+    size_t gain = 0;
+};
+
+// Bytes the cost model charges for a back-reference's distance: the varint of 16 × distance,
+// capped at four.
+constexpr size_t distanceCost(size_t distance) {
+    return 1u + (distance >= 8) + (distance >= 1024) + (distance >= 131072);
+}
+
+// distanceCost by the number of leading zero bits of a 64-bit distance (1 or more): one load.
+constexpr auto DistanceCostByLeadingZeros = [] {
+    std::array<uint8_t, 64> costs{};
+    for (int zeros = 0; zeros < 64; ++zeros) costs[zeros] = static_cast<uint8_t>(distanceCost(size_t{1} << (63 - zeros)));
+    return costs;
+}();
+
+// Bytes the cost model charges for a back-reference of `length` bytes at `distance`.
+inline size_t matchCost(size_t length, size_t distance) {
+    return distanceCost(distance) + (length >= 8 ? costLength(length - 4) : 0);
+}
+
+// Takes the candidate when it gains strictly more than the best so far (so that on a tie the
+// earlier, more recent candidate stays).
+inline void offer(Match& best, size_t length, size_t distance) {
+    const size_t cost = matchCost(length, distance);
+    const size_t gain = cost <= length ? length - cost : 0;
+    if (gain > best.gain) best = {length, distance, gain};
+}
+
+// A candidate's match can beat the best only when it is at least this long: its gain is at most
+// its length less its distance's cost.
+inline size_t lengthToBeat(const Match& best, size_t distance) { return best.gain + distanceCost(distance) + 1; }
+
+// The bucket's filled slots in scan order, most recent first: ring index r names slot r + 1, so
+// slots r..1, then ways..r + 1. Slots fill in order 1..ways, so the last one is filled once the
+// ring has gone round, and before that the filled ones are exactly 1..r. Positions enter in
+// increasing order, so the distance grows along the scan.
+template <class Entry>
+struct ScanOrder {
+    uint32_t ring, ways, count;
+    ScanOrder(const Entry* bucket, uint32_t ways)
+        : ring(static_cast<uint32_t>(bucket[0])), ways(ways), count(bucket[ways] != 0 ? ways : ring) {}
+    uint32_t slot(uint32_t i) const { return ring - i + (i >= ring ? ways : 0); }
+};
+
+// Scan that works everywhere: for positions with fewer than 16 bytes after them, and for tables
+// the quick scan does not take.
+template <class Entry>
+Match scanCarefully(const uint8_t* x, size_t p, size_t length, const Entry* bucket, uint32_t ways) {
+    const ScanOrder<Entry> order(bucket, ways);
+    Match best;
+    for (uint32_t i = 0; i < order.count; ++i) {
+        const size_t candidate = static_cast<size_t>(bucket[order.slot(i)]) - 1;
+        const size_t distance = p - candidate;
+        if (lengthToBeat(best, distance) > length - p) break;  // and so for every later candidate
+        offer(best, matchLength(x + candidate, x + p, x + length), distance);
+    }
+    return best;
+}
+
+// Number of equal leading bytes (0 to 16) of the 16 bytes at `a` and at `b`, without branches.
+inline size_t equalPrefix16(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+    const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const uint32_t differing = ~static_cast<uint32_t>(_mm_movemask_epi8(equal));  // bit 16 and up always set
+    return static_cast<size_t>(__builtin_ctz(differing));
+#else
+    const uint64_t diff0 = loadWord(a) ^ loadWord(b);
+    const uint64_t diff8 = loadWord(a + 8) ^ loadWord(b + 8);
+    const size_t first = static_cast<size_t>(std::countr_zero(diff0)) >> 3;  // 8 for a zero word
+    return first + ((static_cast<size_t>(std::countr_zero(diff8)) >> 3) & (size_t{0} - (first >> 3)));
+#endif
+}
+
+// Largest number of ways the quick scan takes: a candidate's place in the scan fits in a byte.
+constexpr uint32_t QuickScanMaxWays = 255;
+
+// Scan for a position with at least 16 bytes after it, in a table of 32-bit entries of at most
+// QuickScanMaxWays ways. The first 16 bytes of every candidate are compared at once and the best
+// is kept without branching on the data, so the candidates' loads all go out together and
+// unpredictable outcomes cost no mispredictions. Only a candidate that matches all 16 bytes, and
+// may still win, is followed further.
+//
+// Each candidate's gain goes into a key, gain × 256 + (255 − its place in the scan), and the best
+// is the largest key: a larger gain wins, and between equal gains the earlier candidate. The
+// winner's length and distance are worked out again from its place at the end.
+Match scanQuickly(const uint8_t* x, size_t p, size_t length, const uint32_t* bucket, uint32_t ways) {
+    const ScanOrder<uint32_t> order(bucket, ways);
+    uint64_t bestKey = 0;
+    size_t bestLongLength = 0;  // the length of the best key's candidate when it matched 16 bytes or more
+    for (uint32_t i = 0; i < order.count; ++i) {
+        const size_t candidate = static_cast<size_t>(bucket[order.slot(i)]) - 1;
+        const uint64_t distance = p - candidate;
+        const size_t m = equalPrefix16(x + candidate, x + p);
+        const uint64_t dCost = DistanceCostByLeadingZeros[static_cast<size_t>(__builtin_clzll(distance))];  // distance >= 1
+        const uint64_t precedence = QuickScanMaxWays - i;  // larger for earlier candidates
+        if (__builtin_expect(m == 16, 0)) {
+            const size_t needed = static_cast<size_t>(bestKey >> 8) + dCost + 1;
+            if (needed > length - p || (needed > 16 && x[candidate + needed - 1] != x[p + needed - 1])) continue;
+            const size_t full = 16 + matchLength(x + candidate + 16, x + p + 16, x + length);
+            const uint64_t key = (full - matchCost(full, distance)) << 8 | precedence;
+            if (key > bestKey) {
+                bestKey = key;
+                bestLongLength = full;
+            }
+            continue;
+        }
+        // Below 16 bytes the length varint is charged one byte from length 8 on: m >> 3.
+        const int64_t gain = static_cast<int64_t>(m - (m >> 3)) - static_cast<int64_t>(dCost);
+        const uint64_t key = static_cast<uint64_t>(std::max<int64_t>(gain, 0)) << 8 | precedence;
+        bestKey = std::max(bestKey, key);
+    }
+    if (bestKey >> 8 == 0) return {};
+    const uint32_t i = static_cast<uint32_t>(QuickScanMaxWays - (bestKey & 255));
+    const size_t candidate = static_cast<size_t>(bucket[order.slot(i)]) - 1;
+    const size_t m = equalPrefix16(x + candidate, x + p);
+    return {m == 16 ? bestLongLength : m, p - candidate, static_cast<size_t>(bestKey >> 8)};
+}
+
+template <class Entry>
+void compressTokens(const uint8_t* x, size_t length, uint32_t buckets, uint32_t ways, OutputBuffer& out) {
+    const bool maskable = (buckets & (buckets - 1)) == 0;
+    // Per bucket: entry 0 is the ring index of the slot written next, entries 1..ways hold
+    // positions + 1 (0 = empty). Every message starts from an all-zero table.
+    PositionTable<Entry>& positions = PositionTable<Entry>::forMessage(buckets, ways);
+
+    size_t p = 0;
+    size_t literalStart = 0;  // the pending literal run is always x[literalStart, p)
+    // Positions from here on have fewer than MinMatch bytes left and end as literals.
+    const size_t searchEnd = length >= MinMatch ? length - MinMatch + 1 : 0;
+    // Positions before this one have 16 bytes or more left.
+    const size_t wideEnd = length >= 16 ? length - 15 : 0;
+    const bool quick = ways <= QuickScanMaxWays;
+    auto bucketOf = [&](size_t at) {
+        const uint32_t h = hashFive(x + at);
+        return maskable ? (h & (buckets - 1)) : (h % buckets);
+    };
+    uint32_t bucketIndex = p < searchEnd ? bucketOf(p) : 0;
+    while (p < searchEnd) {
+        Entry* bucket = positions.row(bucketIndex);
+        positions.touch(bucketIndex);
+        // Most positions are followed by a scan at the next one: its bucket is fetched meanwhile.
+        const uint32_t nextBucketIndex = p + 1 < searchEnd ? bucketOf(p + 1) : 0;
+        __builtin_prefetch(positions.row(nextBucketIndex));
+
+        Match best;
+        if constexpr (std::is_same_v<Entry, uint32_t>)
+            best = quick && p < wideEnd ? scanQuickly(x, p, length, bucket, ways) : scanCarefully(x, p, length, bucket, ways);
+        else
+            best = scanCarefully(x, p, length, bucket, ways);
+
+        const uint32_t ring = static_cast<uint32_t>(bucket[0]);
+        bucket[ring + 1] = static_cast<Entry>(p + 1);
+        bucket[0] = ring + 1 == ways ? 0 : ring + 1;
+
+        if (best.length >= MinMatch) {
+            appendLiteralRun(out, x + literalStart, p - literalStart);
+            p += best.length;
+            literalStart = p;
+            const uint64_t k = best.length - 4;
+            const uint64_t distanceField = 16 * static_cast<uint64_t>(best.distance);
+            char* o = out.reserve(2 * MaxVarint);
+            if (k >= 8) {
+                o = putVarint(o, distanceField);
+                o = putVarint(o, k);
+            } else {
+                o = putVarint(o, distanceField + 2 * k);
+            }
+            out.advance(o);
+            if (p < searchEnd) bucketIndex = bucketOf(p);
+        } else {
+            ++p;
+            bucketIndex = nextBucketIndex;
+        }
+    }
+    appendLiteralRun(out, x + literalStart, length - literalStart);
+    positions.clear();
 }
 
 }  // namespace
 
 void appendVarint(std::string& out, uint64_t value) {
-    char buffer[10];
-    size_t n = 0;
-    while (value > 127) {
-        buffer[n++] = static_cast<char>((value & 127) | 128);
-        value >>= 7;
-    }
-    buffer[n++] = static_cast<char>(value);
-    out.append(buffer, n);
+    char buffer[MaxVarint];
+    out.append(buffer, static_cast<size_t>(putVarint(buffer, value) - buffer));
 }
 
 std::string compress(std::string_view input, CompressorSettings settings) {
@@ -109,73 +353,14 @@ std::string compress(std::string_view input, CompressorSettings settings) {
     const size_t length = input.size();
     const uint32_t buckets = settings.buckets ? settings.buckets : 1;
     const uint32_t ways = settings.ways ? settings.ways : 1;
-    const bool maskable = (buckets & (buckets - 1)) == 0;
 
-    std::string out;
-    out.reserve(length / 2 + 16);
-    appendVarint(out, length);
-
-    // Per bucket: entry 0 is the ring index of the slot written next, entries 1..ways hold
-    // positions + 1 (0 = empty). Every message starts from an all-zero table.
-    PositionTable& positions = positionTable(buckets, ways);
-    uint64_t* const table = positions.entries.data();
-
-    size_t p = 0;
-    size_t literalStart = 0;  // the pending literal run is always x[literalStart, p)
-    while (p < length) {
-        if (length - p < MinMatch) {
-            ++p;
-            continue;
-        }
-        const uint32_t h = hashFive(x + p);
-        const uint32_t bucketIndex = maskable ? (h & (buckets - 1)) : (h % buckets);
-        uint64_t* bucket = table + static_cast<size_t>(bucketIndex) * (ways + 1);
-        positions.touch(bucketIndex);
-        const uint64_t ring = bucket[0];
-
-        size_t bestLength = 0, bestDistance = 0, bestGain = 0;
-        // Examines one slot; false when it is empty, which ends the scan.
-        auto consider = [&](uint64_t slot) {
-            if (slot == 0) return false;
-            const size_t candidate = slot - 1;
-            const size_t m = matchLength(x + candidate, x + p, x + length);
-            const size_t distance = p - candidate;
-            const size_t cost = costLength(16 * static_cast<uint64_t>(distance)) + (m >= 8 ? costLength(m - 4) : 0);
-            const size_t gain = cost <= m ? m - cost : 0;
-            if (gain > bestGain) {
-                bestGain = gain;
-                bestLength = m;
-                bestDistance = distance;
-            }
-            return true;
-        };
-        // Most recent first: ring index r names slot r + 1, so slots r..1, then ways..r + 1.
-        bool scanning = true;
-        for (uint64_t s = ring; scanning && s >= 1; --s) scanning = consider(bucket[s]);
-        for (uint64_t s = ways; scanning && s >= ring + 1; --s) scanning = consider(bucket[s]);
-
-        bucket[ring + 1] = p + 1;
-        bucket[0] = ring + 1 == ways ? 0 : ring + 1;
-
-        if (bestLength >= MinMatch) {
-            appendLiteralRun(out, x + literalStart, p - literalStart);
-            p += bestLength;
-            literalStart = p;
-            const uint64_t k = bestLength - 4;
-            const uint64_t distanceField = 16 * static_cast<uint64_t>(bestDistance);
-            if (k >= 8) {
-                appendVarint(out, distanceField);
-                appendVarint(out, k);
-            } else {
-                appendVarint(out, distanceField + 2 * k);
-            }
-        } else {
-            ++p;
-        }
-    }
-    appendLiteralRun(out, x + literalStart, length - literalStart);
-    positions.clear();
-    return out;
+    OutputBuffer out(length / 2 + 2 * MaxVarint);
+    out.advance(putVarint(out.reserve(MaxVarint), length));
+    if (length <= UINT32_MAX)
+        compressTokens<uint32_t>(x, length, buckets, ways, out);
+    else
+        compressTokens<uint64_t>(x, length, buckets, ways, out);
+    return out.finish();
 }
 
 bool Decompressor::readVarint(const uint8_t*& in, const uint8_t* end, uint64_t& result) {
@@ -263,18 +448,13 @@ inline uint64_t decodeShortVarint(uint64_t word, unsigned& length) {
         return 0;
     }
     length = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
-    const uint64_t value = (word & 0x7F) | ((word >> 1) & 0x3F80) | ((word >> 2) & 0x1FC000) |
-                           ((word >> 3) & 0xFE00000) | ((word >> 4) & 0x7F0000000ull) |
-                           ((word >> 5) & 0x3F800000000ull) | ((word >> 6) & 0x1FC0000000000ull) |
-                           ((word >> 7) & 0xFE000000000000ull);
-    return value & ((uint64_t{1} << (7 * length)) - 1);
-}
-
-inline uint64_t loadWord(const uint8_t* in) {
-    uint64_t word;
-    std::memcpy(&word, in, 8);
-    if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap64(word);
-    return word;
+    // The varint's own bytes (up to the lowest stop bit) without their continuation bits, then the
+    // 7-bit groups packed together pairwise: bytes into 14-bit pairs, pairs into 28-bit halves,
+    // halves into the value.
+    uint64_t groups = word & (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7Full;
+    groups = (groups & 0x007F007F007F007Full) | ((groups & 0x7F007F007F007F00ull) >> 1);
+    groups = (groups & 0x00003FFF00003FFFull) | ((groups & 0x3FFF00003FFF0000ull) >> 2);
+    return (groups & 0x000000000FFFFFFFull) | ((groups & 0x0FFFFFFF00000000ull) >> 4);
 }
 
 inline uint64_t peekShortVarint(const uint8_t* in, unsigned& length) { return decodeShortVarint(loadWord(in), length); }

@@ -140,17 +140,22 @@ void BM_Compress_LZ4(benchmark::State& state) {
     reportRatio(state, in.size(), static_cast<std::size_t>(out));
 }
 
-void BM_Compress_Zlib6(benchmark::State& state) {
+void compressWithZlib(benchmark::State& state, int level) {
     const std::string& in = shaderCorpus();
     std::vector<Bytef> packed(compressBound(in.size()));
     uLongf out = 0;
     for (auto _ : state) {
         out = packed.size();
-        compress2(packed.data(), &out, reinterpret_cast<const Bytef*>(in.data()), in.size(), 6);
+        compress2(packed.data(), &out, reinterpret_cast<const Bytef*>(in.data()), in.size(), level);
         benchmark::DoNotOptimize(packed.data());
     }
     reportRatio(state, in.size(), out);
 }
+
+// zlib's fastest level: the compressor's speed target.
+void BM_Compress_Zlib1(benchmark::State& state) { compressWithZlib(state, 1); }
+// zlib's default level.
+void BM_Compress_Zlib6(benchmark::State& state) { compressWithZlib(state, 6); }
 
 void BM_Decompress_Velloran(benchmark::State& state) {
     const std::string& in = shaderCorpus();
@@ -336,6 +341,7 @@ void BM_StringRecordReadShort(benchmark::State& state) {
 
 BENCHMARK(BM_Compress_Velloran)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress_LZ4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compress_Zlib1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress_Zlib6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress_Velloran)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress_LZ4)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace velloran;
 
@@ -32,6 +33,72 @@ std::string shaderLikeText(std::size_t n) {
     while (s.size() < n) s += lines[rng() % 8];
     s.resize(n);
     return s;
+}
+
+// The compressor written as plainly as possible, byte by byte: the fast one must give the same
+// bytes for every input and table setting.
+std::string plainCompress(const std::string& text, uint32_t buckets, uint32_t ways) {
+    auto varint = [](std::string& out, uint64_t v) {
+        for (; v > 127; v >>= 7) out += static_cast<char>((v & 127) | 128);
+        out += static_cast<char>(v);
+    };
+    auto vlen = [](uint64_t v) -> uint64_t { return 1 + (v > 127) + (v > 16383) + (v > 2097151); };
+    const auto* x = reinterpret_cast<const uint8_t*>(text.data());
+    const uint64_t length = text.size();
+    std::vector<uint64_t> table(static_cast<std::size_t>(buckets) * (ways + 1), 0);
+    std::string out, literal;
+    varint(out, length);
+    auto flush = [&] {
+        if (literal.empty()) return;
+        varint(out, 2 * literal.size() + 1);
+        out += literal;
+        literal.clear();
+    };
+    uint64_t p = 0;
+    while (p < length) {
+        if (length - p < 5) {
+            literal += static_cast<char>(x[p++]);
+            continue;
+        }
+        uint32_t h = 2166136261u;
+        for (int i = 0; i < 5; ++i) h = (h ^ x[p + i]) * 16777619u;
+        uint64_t* bucket = &table[static_cast<std::size_t>(h % buckets) * (ways + 1)];
+        const uint64_t r = bucket[0];
+        std::vector<uint64_t> order;
+        for (uint64_t s = r; s >= 1; --s) order.push_back(s);
+        for (uint64_t s = ways; s >= r + 1; --s) order.push_back(s);
+        uint64_t bestLength = 0, bestDistance = 0, bestGain = 0;
+        for (uint64_t s : order) {
+            if (bucket[s] == 0) break;
+            const uint64_t c = bucket[s] - 1;
+            uint64_t m = 0;
+            while (p + m < length && x[c + m] == x[p + m]) ++m;
+            const uint64_t cost = vlen(16 * (p - c)) + (m >= 8 ? vlen(m - 4) : 0);
+            const uint64_t gain = cost <= m ? m - cost : 0;
+            if (gain > bestGain) {
+                bestGain = gain;
+                bestLength = m;
+                bestDistance = p - c;
+            }
+        }
+        bucket[r + 1] = p + 1;
+        bucket[0] = (r + 1) % ways;
+        if (bestLength >= 5) {
+            flush();
+            p += bestLength;
+            const uint64_t k = bestLength - 4;
+            if (k >= 8) {
+                varint(out, 16 * bestDistance);
+                varint(out, k);
+            } else {
+                varint(out, 16 * bestDistance + 2 * k);
+            }
+        } else {
+            literal += static_cast<char>(x[p++]);
+        }
+    }
+    flush();
+    return out;
 }
 
 }  // namespace
@@ -153,4 +220,83 @@ TEST(Codec, RejectsDamagedInput) {
         }
     }
     EXPECT_THROW(decompress(bytes({5, 7, 'a'})), MalformedDataError) << "incomplete message in one call";
+}
+
+TEST(Codec, DecodesVarintsOfEveryLength) {
+    // A varint may carry needless continuation groups; `width` bytes encode the same value.
+    auto padded = [](uint64_t value, int width) {
+        std::string s;
+        for (int i = 0; i < width; ++i) {
+            const uint64_t group = value & 127;
+            value >>= 7;
+            s += static_cast<char>(i + 1 < width ? group | 128 : group);
+        }
+        return s;
+    };
+    const std::string trailing(40, '#');  // keeps plenty of input after the message
+    for (int width = 1; width <= 10; ++width) {
+        // 36 bytes: a literal 'x', then distance 1 with length 35 in the two-varint form (35 - 4 = 31).
+        const std::string message =
+            padded(36, width) + padded(3, width) + "x" + padded(16, width) + padded(31, width);
+        Decompressor whole;
+        std::string leftover;
+        ASSERT_TRUE(whole.feed(message + trailing, &leftover)) << width << " bytes";
+        EXPECT_EQ(whole.output(), std::string(36, 'x')) << width << " bytes";
+        EXPECT_EQ(leftover, trailing) << width << " bytes";
+
+        Decompressor piecewise;
+        bool complete = false;
+        for (char c : message) complete = piecewise.feed(std::string_view(&c, 1));
+        EXPECT_TRUE(complete) << width << " bytes, one at a time";
+        EXPECT_EQ(piecewise.output(), std::string(36, 'x')) << width << " bytes, one at a time";
+    }
+}
+
+TEST(Codec, GivesTheSameBytesAsThePlainCompressor) {
+    std::mt19937 rng(11);
+    auto fromAlphabet = [&](std::size_t n, int letters) {
+        std::string s(n, '\0');
+        for (auto& c : s) c = static_cast<char>('a' + rng() % letters);
+        return s;
+    };
+    // Copies of earlier stretches at every kind of distance and length, over a small alphabet, so
+    // that candidates tie, run past 16 and 132 bytes and overlap their own start.
+    std::string patched = fromAlphabet(60000, 3);
+    for (int i = 0; i < 400; ++i) {
+        const std::size_t length = rng() % 300, from = rng() % 59000, to = from + 1 + rng() % (60000 - from - 1);
+        for (std::size_t j = 0; j < length && to + j < patched.size(); ++j) patched[to + j] = patched[from + j];
+    }
+    std::string periodic;
+    for (int i = 0; i < 20000; ++i) periodic += static_cast<char>('A' + i % 7 + (i / 700) % 2);
+    struct Case {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"text", shaderLikeText(150000)},
+        {"random", randomBytes(20000, 5)},
+        {"patched", patched},
+        {"periodic", periodic},
+        {"two letters", fromAlphabet(30000, 2)},
+        {"zeros", std::string(5000, '\0')},
+        {"far repeat", randomBytes(2000, 6) + fromAlphabet(140000, 26) + randomBytes(2000, 6)},
+        // Five bytes seen again only 150000 bytes later: a match of five that gains a single byte.
+        {"far five bytes", randomBytes(150000, 7) + randomBytes(5, 7) + randomBytes(20, 8)},
+    };
+    struct Settings {
+        uint32_t buckets, ways;
+    } settings[] = {{4096, 12}, {97, 3}, {1, 1}, {8, 40}, {64, 300}, {1 << 16, 4}};
+    for (const auto& c : cases) {
+        for (const auto& t : settings) {
+            EXPECT_EQ(compress(c.input, {t.buckets, t.ways}), plainCompress(c.input, t.buckets, t.ways))
+                << c.name << " with " << t.buckets << " x " << t.ways;
+        }
+    }
+    // Every short length, where the last bytes are scanned with fewer than 16 bytes left.
+    const std::string text = shaderLikeText(4000);
+    for (std::size_t n = 0; n <= 80; ++n) {
+        for (std::size_t start : {0u, 1000u, 2500u}) {
+            const std::string piece = text.substr(0, start) + std::string(text, start, n);
+            EXPECT_EQ(compress(piece), plainCompress(piece, 4096, 12)) << "prefix " << start << " + " << n;
+        }
+    }
 }
