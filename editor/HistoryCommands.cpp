@@ -38,6 +38,9 @@ void noteCameraRecorded(EditorState& state) {
 
 void followCameraGesture(EditorState& state, Demo& demo) {
     if (state.cameraGestureOpen && !state.cameraRecordedThisFrame) {
+        // The Event Manager records the flight when it draws; closed during the flight, it no
+        // longer does, so what it kept from before the flight is handed over here.
+        state.watches.event.after(demo, state.history, "Edit event", false);
         state.cameraGestureOpen = false;
         state.history.endGesture(demo);
     }

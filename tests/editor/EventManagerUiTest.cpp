@@ -348,7 +348,18 @@ TEST_F(EventManagerWindow, ACameraFlightRecordedIntoTheEventIsOneEntry) {
     EXPECT_EQ(state.history.undoCount(), entries + 1);
     undoCommand(state, *demo);
     EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
-    ui.clickText("WSAD Camera Control", Title);
+
+    // A flight during which the window is closed is recorded all the same.
+    state.camera.position = {9, 6, 7};
+    ui.frame();
+    followCameraGesture(state, *demo);
+    ui.setDraw([] {});
+    ui.frame();
+    followCameraGesture(state, *demo);
+    EXPECT_EQ(state.history.undoCount(), entries + 1);
+    EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_x").points[2].value, 9.0f);
+    undoCommand(state, *demo);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
     setProjectEditRecorder(nullptr);
 }
 
