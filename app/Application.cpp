@@ -125,7 +125,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
         }
         ImGui::Render();
         SDL_GL_MakeCurrent(state.mainWindow, state.glContext);
-        glClearColor(0.45f, 0.55f, 0.60f, 1.00f);
+        glClearColor(PlayerBackground[0], PlayerBackground[1], PlayerBackground[2], 1.00f);
         glClear(GL_COLOR_BUFFER_BIT);
 
         if (!state.editorVisible || !ownsView) {

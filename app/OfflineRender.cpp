@@ -1,5 +1,4 @@
 #include "app/OfflineRender.h"
-#include "app/FramePng.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -28,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/Application.h"
+#include "app/FramePng.h"
 #include "audio/AudioSample.h"
 #include "audio/AudioState.h"
 #include "audio/OfflineMix.h"
@@ -52,8 +53,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The player's background behind the project (its frame loop clears to it before drawing).
-constexpr float Background[3] = {0.45f, 0.55f, 0.60f};
 constexpr int MixRate = 44100;
 // Frames read back behind the drawing: the read-back of a frame is collected this many frames later.
 constexpr int ReadBackDepth = 3;
@@ -62,12 +61,10 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void onInterrupt(int) { interrupted.store(true); }
 
-bool isJsonName(const std::string& name) { return name.size() >= 5 && name.compare(name.size() - 5, 5, ".json") == 0; }
-
 std::unique_ptr<Demo> loadAnyProject(const std::string& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) throw LoadError("no such file");
-    if (isJsonName(path)) return loadJsonProject(path);
+    if (isJsonProjectName(path)) return loadJsonProject(path);
     if (auto appended = loadAppendedProject(path)) return appended;
     return loadBinaryProject(path);
 }
@@ -475,7 +472,7 @@ private:
 // Clears the target to the background with alpha 1, then masks alpha out of every later write.
 void clearFrame() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(Background[0], Background[1], Background[2], 1.0f);
+    glClearColor(PlayerBackground[0], PlayerBackground[1], PlayerBackground[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }

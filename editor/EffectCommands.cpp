@@ -35,11 +35,11 @@ void eraseAll(std::vector<T*>& list, const T* object) {
     std::erase_if(list, [&](T* entry) { return entry == object; });
 }
 
+}  // namespace
+
 void lookUpSceneUniforms(Effect& effect) {
     if (effect.scene && effect.program) effect.scene->lookupUniforms(effect.program->programId);
 }
-
-}  // namespace
 
 bool effectMatchesFilter(std::string_view name, std::string_view filter) {
     if (filter.empty()) return true;

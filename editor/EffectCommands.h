@@ -37,6 +37,9 @@ void renameEffect(Demo& demo, Effect& effect, std::string name);
 // "Create Effect Event" dialog: an effect event `name` from beat 0 to 64, appended.
 Event* addEffectEvent(Demo& demo, Effect& effect, std::string name);
 
+// The effect's scene binds its camera uniforms by the locations in the effect's program.
+void lookUpSceneUniforms(Effect& effect);
+
 // "Shader": the effect draws with `program` from now on (quad rebuilt, the scene's uniforms
 // looked up in the new program).
 void setEffectProgram(Demo& demo, Effect& effect, ShaderProgram* program);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "editor/EditorState.h"
+#include "editor/EffectCommands.h"
+#include "editor/ResourceCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Camera.h"
@@ -34,11 +36,6 @@ void applyCamera(Camera* camera, const CameraFields& fields) {
     camera->znear = fields.znear;
     camera->zfar = fields.zfar;
     camera->direction_mode = fields.direction_mode;
-}
-
-// An effect's scene binds its camera uniforms by the effect's program's locations.
-void lookUpSceneUniforms(Effect& effect) {
-    if (effect.scene && effect.program) effect.scene->lookupUniforms(effect.program->programId);
 }
 
 }  // namespace
@@ -158,10 +155,7 @@ void applyFields(Demo& demo, Scene& scene, const SceneFields& fields) {
     }
     applyCamera(scene.camera.get(), fields.ownCamera);
     if (scene.camera_scene) applyCamera(scene.camera_scene->camera.get(), fields.linkedCamera);
-    if (modelChanged) {
-        for (const auto& effect : demo.effects)
-            if (effect->scene == &scene && effect->program) scene.lookupUniforms(effect->program->programId);
-    }
+    if (modelChanged) lookUpUniformsOfScene(demo, scene);
     markChanged(demo);
 }
 

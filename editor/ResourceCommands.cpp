@@ -171,12 +171,15 @@ void linkScene(Demo& demo, Scene& scene, Scene* other) {
 
 Camera* editedCamera(Scene& scene) { return scene.camera_scene ? scene.camera_scene->camera.get() : scene.camera.get(); }
 
+void lookUpUniformsOfScene(const Demo& demo, Scene& scene) {
+    for (const auto& effect : demo.effects)
+        if (effect->scene == &scene && effect->program) scene.lookupUniforms(effect->program->programId);
+}
+
 void setRootModel(Demo& demo, Scene& scene, Model* model) {
     if (!scene.root_node) scene.root_node = std::make_unique<Node>(nullptr, "root");
     scene.root_node->model = model;
-    for (const auto& effect : demo.effects) {
-        if (effect->scene == &scene && effect->program) scene.lookupUniforms(effect->program->programId);
-    }
+    lookUpUniformsOfScene(demo, scene);
     markChanged(demo);
 }
 

@@ -82,6 +82,8 @@ Camera* editedCamera(Scene& scene);
 // The root node's "Model": the model is prepared for the program of every effect drawing the
 // scene. Creates the root node when the scene has none.
 void setRootModel(Demo& demo, Scene& scene, Model* model);
+// Every effect drawing `scene` has the scene's uniforms looked up again in its program.
+void lookUpUniformsOfScene(const Demo& demo, Scene& scene);
 
 // Height of a picture `width` x `height` drawn 256 wide (integer arithmetic, 0 for width 0).
 int previewHeight(int width, int height);

@@ -109,4 +109,6 @@ void exportExecutable(Demo& demo, const std::string& executablePath, const std::
     platform::makeExecutable(outputPath);
 }
 
+bool isJsonProjectName(std::string_view name) { return name.size() >= 5 && name.substr(name.size() - 5) == ".json"; }
+
 }  // namespace velloran

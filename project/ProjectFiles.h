@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velloran {
@@ -23,6 +24,9 @@ std::unique_ptr<Demo> loadBinaryProject(const std::string& path);
 std::unique_ptr<Demo> loadJsonProject(const std::string& path);
 // The project appended to an executable, or null when its last four bytes are not "DEMO".
 std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath);
+
+// A project file name ending in ".json" names a JSON project; any other a binary one.
+bool isJsonProjectName(std::string_view name);
 
 std::vector<uint8_t> binaryProjectBytes(Demo& demo);
 void saveBinaryProject(Demo& demo, const std::string& path);

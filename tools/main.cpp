@@ -56,10 +56,8 @@ constexpr const char* Usage =
     "Standard output carries only the result (the report of info); notices go to standard error.\n"
     "Exit code 0 on success; otherwise a one-line message on standard error.\n";
 
-bool isJsonName(std::string_view name) { return name.size() >= 5 && name.substr(name.size() - 5) == ".json"; }
-
 std::unique_ptr<Demo> loadProject(const std::string& path) {
-    return isJsonName(path) ? loadJsonProject(path) : loadBinaryProject(path);
+    return isJsonProjectName(path) ? loadJsonProject(path) : loadBinaryProject(path);
 }
 
 std::string playerBesideTool() {
@@ -117,7 +115,7 @@ int run(const std::vector<std::string>& args) {
     if (command == "info") {
         std::fputs(formatReport(inspectProject(*demo)).c_str(), stdout);
     } else if (command == "convert") {
-        if (isJsonName(args[2])) saveJsonProject(*demo, args[2], false);
+        if (isJsonProjectName(args[2])) saveJsonProject(*demo, args[2], false);
         else saveBinaryProject(*demo, args[2]);
     } else {
         exportExecutable(*demo, playerBesideTool(), args[2]);
