@@ -24,6 +24,7 @@
 #include "editor/EditorState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "render/FrameTarget.h"
 #include "render/Texture.h"
 
 namespace velloran {
@@ -129,10 +130,18 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
         glClear(GL_COLOR_BUFFER_BIT);
 
         if (!state.editorVisible || !ownsView) {
-            state.resolution.renderWidth = static_cast<int32_t>(io.DisplaySize.x);
-            state.resolution.renderHeight = static_cast<int32_t>(io.DisplaySize.y);
-            glViewport(0, 0, state.resolution.renderWidth, state.resolution.renderHeight);
+            const int width = static_cast<int32_t>(io.DisplaySize.x), height = static_cast<int32_t>(io.DisplaySize.y);
+            state.resolution.renderWidth = width;
+            state.resolution.renderHeight = height;
+            glViewport(0, 0, width, height);
+            // Drawn into the frame target and blitted, so captures are plain GPU copies; straight
+            // into the window when the target cannot be made.
+            const bool targeted = state.frameTarget && state.frameTarget->begin(width, height, PlayerBackground);
             currentDemo().renderAtBeat(state.currentBeat);
+            if (targeted) {
+                state.frameTarget->end();
+                state.frameTarget->blitToWindow(width, height);
+            }
         }
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(state.mainWindow);
@@ -218,6 +227,8 @@ int runApplication(const std::string& exePath) {
     state.appIconTexture = appIcon.glTexture;
 
     FrameControl frames(state, programTransport);
+    FrameTarget frameTarget;
+    state.frameTarget = &frameTarget;
     if (!state.quitRequested) runFrameLoop(state, frames);
 
     SDL_DelEventWatch(quitWatch, nullptr);
@@ -226,6 +237,7 @@ int runApplication(const std::string& exePath) {
     setProjectEditRecorder(nullptr);
     editorState().history.reset(currentDemo());
     replaceCurrentDemo(nullptr).release();
+    state.frameTarget = nullptr;
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(state.mainWindow);
     SDL_Quit();

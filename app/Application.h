@@ -8,7 +8,4 @@ namespace velloran {
 // through exit(0).
 int runApplication(const std::string& exePath);
 
-// What the player's frame shows behind the project; offline renders clear to it as well.
-inline constexpr float PlayerBackground[3] = {0.45f, 0.55f, 0.60f};
-
 }  // namespace velloran

@@ -27,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/Application.h"
 #include "app/FramePng.h"
 #include "audio/AudioSample.h"
 #include "audio/AudioState.h"
@@ -36,6 +35,7 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
+#include "render/FrameTarget.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
 
@@ -166,38 +166,6 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
-};
-
-// The render target: RGBA colour, depth and stencil. Its alpha stays 1 (see keepAlphaOpaque), as
-// in a window's back buffer without alpha, so captures and shaders see what the player shows;
-// the RGBA layout matches the capture textures, so captures are plain GPU copies.
-class OffscreenTarget {
-public:
-    OffscreenTarget(int width, int height) {
-        glGenRenderbuffers(2, renderbuffers_);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers_[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers_[1]);
-        if (glGetError() != GL_NO_ERROR || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            throw RenderFailure("cannot make an offscreen framebuffer of " + std::to_string(width) + "x" +
-                                std::to_string(height) + " (out of GL memory?)");
-    }
-    ~OffscreenTarget() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteRenderbuffers(2, renderbuffers_);
-    }
-    OffscreenTarget(const OffscreenTarget&) = delete;
-    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
-
-private:
-    GLuint framebuffer_ = 0;
-    GLuint renderbuffers_[2] = {0, 0};
 };
 
 // --- Frame files ------------------------------------------------------------------------------
@@ -469,18 +437,10 @@ private:
     bool terminal_;
 };
 
-// Clears the target to the background with alpha 1, then masks alpha out of every later write.
-void clearFrame() {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(PlayerBackground[0], PlayerBackground[1], PlayerBackground[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-}
-
 void drawFrame(Demo& demo, const FramePlan& plan, int64_t frame) {
     const auto beat = static_cast<float>(plan.beatOfFrame(frame));
     shell().currentBeat = beat;
-    clearFrame();
+    clearToOpaque(PlayerBackground);
     demo.renderAtBeat(beat);
 }
 
@@ -495,7 +455,12 @@ int render(const RenderOptions& options, bool writeFiles) {
     Resolution& resolution = shell().resolution;
     resolution.windowWidth = resolution.renderWidth = options.width;
     resolution.windowHeight = resolution.renderHeight = options.height;
-    OffscreenTarget target(options.width, options.height);
+    // The target's alpha stays 1, as in a window's back buffer without alpha, so captures and
+    // shaders see what the player shows.
+    FrameTarget target;
+    if (!target.begin(options.width, options.height, PlayerBackground))
+        throw RenderFailure("cannot make an offscreen framebuffer of " + std::to_string(options.width) + "x" +
+                            std::to_string(options.height) + " (out of GL memory?)");
     glViewport(0, 0, options.width, options.height);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -533,7 +498,7 @@ int render(const RenderOptions& options, bool writeFiles) {
     const StereoPcm sound = mix.mix(spanStart - leadIn, leadIn + FramePlan::mixFramesFor(plan.frameCount, plan.fps, MixRate));
 
     shell().currentBeat = static_cast<float>(fromBeat);
-    clearFrame();
+    clearToOpaque(PlayerBackground);
     demo->fixedFrameRate = static_cast<float>(options.fps);
     demo->primeEffects();
 

@@ -14,6 +14,7 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "render/Effect.h"
+#include "render/FrameTarget.h"
 
 namespace velloran {
 
@@ -25,23 +26,27 @@ void finishExport(EditorState& state) {
 }
 
 // Frames are rendered and grabbed at the window's size whatever the viewport left behind, so
-// every frame of an export has the same size; the render size comes back afterwards.
-Effect* renderFullWindow(Demo& demo, float beat, const FreeCamera& camera) {
+// every frame of an export has the same size; the render size comes back afterwards. False when
+// no effect drew; `picture` is null when the frame could not be grabbed.
+bool renderFullWindow(Demo& demo, float beat, const FreeCamera& camera, SurfacePtr& picture) {
     Resolution& resolution = shell().resolution;
     const int32_t width = resolution.renderWidth, height = resolution.renderHeight;
     resolution.renderWidth = resolution.windowWidth;
     resolution.renderHeight = resolution.windowHeight;
     glViewport(0, 0, resolution.windowWidth, resolution.windowHeight);
-    Effect* last = demo.renderAtBeat(beat, camera);
+    FrameTarget* target = shell().frameTarget;
+    const bool targeted = target && target->begin(resolution.windowWidth, resolution.windowHeight, PlayerBackground);
+    const bool drawn = demo.renderAtBeat(beat, camera) != nullptr;
+    if (drawn) picture = Effect::grabFrame();
+    if (targeted) target->end();
     resolution.renderWidth = width;
     resolution.renderHeight = height;
-    return last;
+    return drawn;
 }
 
-void writeFrame(EditorState& state, int index) {
+void writeFrame(EditorState& state, int index, SDL_Surface* picture) {
     const std::string path = exportFramePath(index);
-    SurfacePtr picture = Effect::grabFrame();
-    if (picture && platform::ensureDirectory("render") && IMG_SavePNG(picture.get(), path.c_str()) == 0) return;
+    if (picture && platform::ensureDirectory("render") && IMG_SavePNG(picture, path.c_str()) == 0) return;
     if (!state.frameExportWarned) {
         state.frameExportWarned = true;
         std::printf("Cannot write %s: %s\n", path.c_str(), IMG_GetError());
@@ -65,7 +70,7 @@ void runFrameExportStep(EditorState& state, Demo& demo, Transport& transport) {
         finishExport(state);
         return;
     }
-    if (renderFullWindow(demo, beat, state.camera)) writeFrame(state, index);
+    if (SurfacePtr picture; renderFullWindow(demo, beat, state.camera, picture)) writeFrame(state, index, picture.get());
     ImGui::Text("Rendering frame %i at beat %0.3f of %0.3f", index, static_cast<double>(beat),
                 static_cast<double>(demo.tempo.endBeat));
     if (ImGui::Button("Stop Rendering!")) {

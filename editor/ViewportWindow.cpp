@@ -10,6 +10,7 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "render/Effect.h"
+#include "render/FrameTarget.h"
 
 namespace velloran {
 
@@ -64,11 +65,14 @@ void drawViewportWindow(EditorState& state, Demo& demo) {
     resolution.renderHeight = size.height;
 
     glViewport(0, 0, resolution.renderWidth, resolution.renderHeight);
+    FrameTarget* target = shell().frameTarget;
+    const bool targeted = target && target->begin(resolution.renderWidth, resolution.renderHeight, PlayerBackground);
     Effect* last = demo.renderAtBeat(shell().currentBeat, state.camera);
+    if (last) last->captureScreen();
+    if (targeted) target->end();
     glViewport(0, 0, resolution.windowWidth, resolution.windowHeight);
 
     if (last) {
-        last->captureScreen();
         ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(last->captureTexture)),
                      ImVec2(contentWidth, contentWidth / aspect), ImVec2(0, 1), ImVec2(1, 0), ImVec4(1, 1, 1, 1),
                      ImVec4(1, 1, 1, 0.502f));

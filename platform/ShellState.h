@@ -12,6 +12,7 @@ struct SDL_Window;
 namespace velloran {
 
 class Event;
+class FrameTarget;
 
 // Window size chosen at start-up and the size of the surface the project is rendered into.
 struct Resolution {
@@ -55,6 +56,9 @@ struct ShellState {
     uint32_t appIconTexture = 0;  // GL texture of the application icon (the editor's menu bar)
     SDL_Window* mainWindow = nullptr;
     void* glContext = nullptr;
+    // Where the player and the editor's Viewport draw the demo; none in programs without a window
+    // loop, which then draw into the bound framebuffer.
+    FrameTarget* frameTarget = nullptr;
 };
 
 ShellState& shell();

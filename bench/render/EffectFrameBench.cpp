@@ -1,12 +1,14 @@
 // One frame of 8 effects at 1280 x 720, each fed by its own input effect, drawn the way the
-// player draws an effect event: with the input pre-rendered and captured (copied on the GPU
-// from the back buffer into its texture), and the same draws without the captures. The capture
-// share of a frame is 1 - without / with. "CaptureOnly" times the 8 copies alone, and
-// "CaptureByReadBackOnly" the read-back into memory and upload the captures used to cost.
-// Each runs on two targets: /0 the window's back buffer (the player), /1 an RGBA framebuffer
-// object (the offline render). Under Mesa's llvmpipe a copy between differing formats (the X
-// back buffer is BGRX, the capture texture RGBA) is drawn by the rasteriser; one between equal
-// formats is a plain copy.
+// player draws an effect event: with the input pre-rendered and captured (copied on the GPU into
+// its texture), and the same draws without the captures. The capture share of a frame is
+// 1 - without / with. "CaptureOnly" times the 8 copies alone, and "CaptureByReadBackOnly" the
+// read-back into memory and upload the captures used to cost.
+// Each runs on three targets:
+//   /0 the player: a frame target (RGBA framebuffer object), blitted to the window once a frame;
+//   /1 a framebuffer object alone (the offline render);
+//   /2 the window's back buffer drawn into directly (how the player drew before the frame target).
+// Under Mesa's llvmpipe a copy between differing formats (the X back buffer is BGRX, the capture
+// texture RGBA) is drawn by the rasteriser; one between equal formats is a plain copy.
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/render_bench
 
@@ -20,6 +22,7 @@
 
 #include "platform/ShellState.h"
 #include "render/Effect.h"
+#include "render/FrameTarget.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
 
@@ -60,24 +63,24 @@ struct Frame {
 
 // Built in main once the context exists and released before it goes.
 std::unique_ptr<Frame> currentFrame;
-GLuint offscreenFramebuffer = 0;
+std::unique_ptr<FrameTarget> frameTarget;
+constexpr float Background[3] = {0.1f, 0.2f, 0.3f};
 
 // The frame for a benchmark, drawing into the target its argument names.
 Frame& frame(const benchmark::State& state) {
-    glBindFramebuffer(GL_FRAMEBUFFER, state.range(0) == 0 ? 0 : offscreenFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (state.range(0) != 2) frameTarget->begin(Width, Height, Background);
     return *currentFrame;
 }
 
-GLuint makeOffscreenFramebuffer() {
-    GLuint colour = 0, framebuffer = 0;
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Width, Height);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return framebuffer;
+// The end of a frame: the player's blit to the window, then everything drawn.
+void finishFrame(const benchmark::State& state) {
+    if (state.range(0) == 0) {
+        frameTarget->end();
+        frameTarget->blitToWindow(Width, Height);
+        frameTarget->begin(Width, Height, Background);
+    }
+    glFinish();
 }
 
 void BM_FrameWithCaptures(benchmark::State& state) {
@@ -89,7 +92,7 @@ void BM_FrameWithCaptures(benchmark::State& state) {
             effect->prerenderInputs(context);
             effect->drawForEvent(context);
         }
-        glFinish();
+        finishFrame(state);
     }
 }
 
@@ -104,7 +107,7 @@ void BM_FrameWithoutCaptures(benchmark::State& state) {
             f.inputs[static_cast<std::size_t>(i)]->render(context, false);
             f.mains[static_cast<std::size_t>(i)]->drawForEvent(context);
         }
-        glFinish();
+        finishFrame(state);
     }
 }
 
@@ -133,10 +136,10 @@ void BM_CaptureByReadBackOnly(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_FrameWithCaptures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FrameWithoutCaptures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CaptureOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CaptureByReadBackOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameWithCaptures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FrameWithoutCaptures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CaptureOnly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CaptureByReadBackOnly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 
@@ -163,11 +166,12 @@ int main(int argc, char** argv) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    offscreenFramebuffer = makeOffscreenFramebuffer();
+    frameTarget = std::make_unique<FrameTarget>();
     currentFrame = std::make_unique<Frame>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     currentFrame.reset();
+    frameTarget.reset();
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

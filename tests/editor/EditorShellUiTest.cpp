@@ -19,6 +19,7 @@
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
+#include "render/FrameTarget.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TransportFakes.h"
 #include "tests/support/UiHarness.h"
@@ -40,6 +41,7 @@ protected:
         state.cueBeat = 0;
         state.quitRequested = false;
         state.projectFileName = "content.dat";
+        state.frameTarget = &frameTarget;  // the Viewport and exports draw into it, as in the program
         editorState() = EditorState{};
         replaceCurrentDemo(loadJsonProject("content.dat.json")).reset();
         setTransport(&transport);
@@ -51,6 +53,7 @@ protected:
         ui.frames(2);
     }
     void TearDown() override {
+        shell().frameTarget = nullptr;
         setProjectEditRecorder(nullptr);
         setTransport(nullptr);
         replaceCurrentDemo(nullptr).reset();
@@ -101,6 +104,7 @@ protected:
     test::FakeMusic music;
     Transport transport{shell(), ticks, music};
     test::UiHarness ui;
+    FrameTarget frameTarget;
     int32_t ctrlKey = 0, ctrlShiftKey = 0;
     bool rendersItself = false;
 };

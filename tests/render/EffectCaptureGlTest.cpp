@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/Effect.h"
+#include "render/FrameTarget.h"
 #include "render/TextureMaker.h"
 #include "tests/render/RenderGlTest.h"
 
@@ -159,4 +160,90 @@ TEST_F(EffectCaptureGl, GpuCopyEqualsTheReadBackOnReferenceFrames) {
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         }
     }
+}
+
+namespace {
+
+// The window's pixels of the render area, RGB.
+std::vector<uint8_t> windowBytes() {
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(Width * Height * 3));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return pixels;
+}
+
+}  // namespace
+
+// The player draws into a frame target and blits the frame to the window. The window must show
+// what drawing straight into its back buffer showed, frame after frame: the target's alpha must
+// behave as the window's missing alpha does (blending over it, captures of it fed back).
+TEST_F(EffectCaptureGl, FrameTargetShowsWhatTheBackBufferShowed) {
+    const float background[3] = {0.1f, 0.2f, 0.3f};
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Captured alpha shows in the colour: a back buffer without alpha reads 1 there.
+    const auto alphaSampler = fragmentProgram(
+        "uniform sampler2D tex;\nuniform vec2 resolution;\n"
+        "void main() { vec4 t = texture(tex, gl_FragCoord.yx / resolution.yx);\n"
+        "  fragColor = vec4(t.bgr * t.a, 0.8); }\n");
+    ASSERT_TRUE(alphaSampler->isLinked()) << alphaSampler->compileLog;
+    // Two sets of the same effects, so each path keeps its own feedback history.
+    auto run = [&](FrameTarget* target) {
+        Effect input("input", gradient.get());
+        Effect user("user", alphaSampler.get(), nullptr, &input);
+        Effect looped("looped", alphaSampler.get());
+        looped.feedback = true;
+        Effect screen("screen", alphaSampler.get());
+        screen.screenTexture = true;
+        std::vector<std::vector<uint8_t>> frames;
+        for (float beat : {0.0f, 1.0f, 2.5f}) {
+            if (target) {
+                EXPECT_TRUE(target->begin(Width, Height, background));
+            } else {
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                clear(background[0], background[1], background[2]);
+            }
+            RenderContext context;
+            context.beat = beat;
+            user.prerenderInputs(context);
+            user.drawForEvent(context);
+            looped.drawForEvent(context);
+            screen.drawForEvent(context);
+            looped.captureScreen();
+            if (target) {
+                target->end();
+                clear(0, 0, 0);
+                target->blitToWindow(Width, Height);
+            }
+            frames.push_back(windowBytes());
+        }
+        return frames;
+    };
+    const auto direct = run(nullptr);
+    FrameTarget target;
+    const auto targeted = run(&target);
+    ASSERT_EQ(direct.size(), targeted.size());
+    for (std::size_t i = 0; i < direct.size(); ++i) EXPECT_TRUE(direct[i] == targeted[i]) << "frame " << i;
+    EXPECT_NE(direct[0], direct[2]) << "the frames should differ, or the comparison shows little";
+}
+
+TEST_F(EffectCaptureGl, FrameTargetGrowsOnlyAndRefusesAnEmptySize) {
+    FrameTarget target;
+    const float background[3] = {0, 0, 0};
+    EXPECT_FALSE(target.begin(0, 10, background));
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0) << "a failed begin leaves the window's framebuffer bound";
+
+    ASSERT_TRUE(target.reserve(64, 32));
+    const GLuint first = target.framebuffer();
+    ASSERT_TRUE(target.reserve(40, 20));
+    EXPECT_EQ(target.framebuffer(), first) << "a smaller frame fits the storage it has";
+    ASSERT_TRUE(target.reserve(50, 48));
+    EXPECT_EQ(target.width(), 64);
+    EXPECT_EQ(target.height(), 48);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
