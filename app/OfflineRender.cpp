@@ -192,6 +192,16 @@ public:
     FrameEncoder(const FrameEncoder&) = delete;
     FrameEncoder& operator=(const FrameEncoder&) = delete;
 
+    // A buffer for a frame's pixels: one a written frame gave back when there is one, so frames
+    // do not allocate (and page in) megabytes each.
+    std::vector<uint8_t> takeBuffer() {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty()) return {};
+        std::vector<uint8_t> buffer = std::move(spare_.back());
+        spare_.pop_back();
+        return buffer;
+    }
+
     // `rows`: width * 4 bytes (RGBA) per row, bottom row first, as glReadPixels gives them.
     void submit(int64_t frame, std::vector<uint8_t> rows) {
         std::unique_lock lock(mutex_);
@@ -235,10 +245,9 @@ private:
                 space_.notify_one();
             }
             std::string failure = write(job);
-            if (!failure.empty()) {
-                std::lock_guard lock(mutex_);
-                if (error_.empty()) error_ = std::move(failure);
-            }
+            std::lock_guard lock(mutex_);
+            if (!failure.empty() && error_.empty()) error_ = std::move(failure);
+            if (spare_.size() < maxQueued_) spare_.push_back(std::move(job.rows));
         }
     }
 
@@ -260,6 +269,7 @@ private:
     std::condition_variable work_;
     std::condition_variable space_;
     std::deque<Job> queue_;
+    std::vector<std::vector<uint8_t>> spare_;  // pixel buffers of written frames, for reuse
     bool finished_ = false;
     std::string error_;
     std::vector<std::thread> workers_;
@@ -311,7 +321,8 @@ private:
         const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes_), GL_MAP_READ_BIT);
         if (!mapped) throw RenderFailure("cannot read frame " + std::to_string(frames_[slot]) + " back from the GL");
         const auto* bytes = static_cast<const uint8_t*>(mapped);
-        std::vector<uint8_t> rows(bytes, bytes + bytes_);
+        std::vector<uint8_t> rows = encoder.takeBuffer();
+        rows.assign(bytes, bytes + bytes_);
         glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         encoder.submit(frames_[slot], std::move(rows));

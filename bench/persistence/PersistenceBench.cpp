@@ -157,11 +157,25 @@ void BM_Compress_Zlib1(benchmark::State& state) { compressWithZlib(state, 1); }
 // zlib's default level.
 void BM_Compress_Zlib6(benchmark::State& state) { compressWithZlib(state, 6); }
 
+// A new decoder each time: its output is allocated (and paged in) as part of the work.
 void BM_Decompress_Velloran(benchmark::State& state) {
     const std::string& in = shaderCorpus();
     const std::string packed = compress(in);
     for (auto _ : state) {
         Decompressor decoder;
+        decoder.feed(packed);
+        benchmark::DoNotOptimize(decoder.output().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+// One decoder for every message, its output buffer reused: the same work as the peers below,
+// which decode into a buffer allocated once.
+void BM_Decompress_VelloranReused(benchmark::State& state) {
+    const std::string& in = shaderCorpus();
+    const std::string packed = compress(in);
+    Decompressor decoder;
+    for (auto _ : state) {
         decoder.feed(packed);
         benchmark::DoNotOptimize(decoder.output().data());
     }
@@ -344,6 +358,7 @@ BENCHMARK(BM_Compress_LZ4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress_Zlib1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress_Zlib6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress_Velloran)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decompress_VelloranReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress_LZ4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress_Zlib6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse_Velloran)->Unit(benchmark::kMillisecond);
