@@ -1,18 +1,27 @@
 #pragma once
-// PNG files of rendered frames, encoded fast: frames are large and many, so the encoder trades
-// file size for speed (a light deflate level, no row filter). Pure: pixels in, file bytes out.
+// PNG files of rendered frames, encoded fast: frames are large and many, so the default level
+// uses an own deflate encoder that looks for only the cheapest repeats (runs of a byte or of a
+// pixel, repeats of the row above) over Sub/Up filtered rows and codes them with per-block
+// Huffman codes, several times faster than zlib's fastest level at a similar size. Pure: pixels
+// in, file bytes out.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace velloran {
 
-// Fastest deflate level: a 1280 x 720 frame encodes several times faster than at the usual 6.
+// The fast default: the own encoder. Any other level (0 stored ... 9 strongest) goes through
+// zlib at that level, for when size matters more than time.
 inline constexpr int FramePngLevel = 1;
 
 // An 8-bit RGB PNG of `width` x `height` pixels from `rows`: width * 3 bytes per row, bottom row
 // first as glReadPixels gives them (the file has the top row first).
 std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, int height, int level = FramePngLevel);
+
+// The zlib stream the fast level stores for `data`, which is made of rows of `stride` bytes
+// (matches reach one row up when it lies within the deflate window).
+std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data, std::size_t stride);
 
 }  // namespace velloran
