@@ -8,6 +8,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velloran {
 
 namespace {
@@ -39,19 +43,28 @@ constexpr int EndOfBlock = 256;
 // both are a subtraction per byte that the compiler vectorises, and on rendered pictures, which
 // are mostly smooth, they leave small numbers and long runs of zeros.
 void filterRows(const uint8_t* rows, int width, int height, uint8_t* out) {
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rows + static_cast<std::size_t>(height - 1 - y) * rowBytes;
-        uint8_t* filtered = out + static_cast<std::size_t>(y) * (rowBytes + 1);
+        uint8_t* filtered = out + static_cast<std::size_t>(y) * (rowBytes + 1) + 1;
         if (y == 0) {
-            filtered[0] = 1;
-            std::memcpy(filtered + 1, row, std::min<std::size_t>(3, rowBytes));
-            for (std::size_t i = 3; i < rowBytes; ++i) filtered[1 + i] = static_cast<uint8_t>(row[i] - row[i - 3]);
-        } else {
-            const uint8_t* above = row + rowBytes;  // the row above in the picture comes after it in memory
-            filtered[0] = 2;
-            for (std::size_t i = 0; i < rowBytes; ++i) filtered[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
+            filtered[-1] = 1;
+            std::memcpy(filtered, row, std::min<std::size_t>(3, rowBytes));
+            for (std::size_t i = 3; i < rowBytes; ++i) filtered[i] = static_cast<uint8_t>(row[i] - row[i - 3]);
+            continue;
         }
+        const uint8_t* above = row + rowBytes;  // the row above in the picture comes after it in memory
+        filtered[-1] = 2;
+        std::size_t i = 0;
+        for (; i + 16 <= rowBytes; i += 16) {
+            Bytes16 here, up;
+            std::memcpy(&here, row + i, 16);
+            std::memcpy(&up, above + i, 16);
+            here -= up;
+            std::memcpy(filtered + i, &here, 16);
+        }
+        for (; i < rowBytes; ++i) filtered[i] = static_cast<uint8_t>(row[i] - above[i]);
     }
 }
 
@@ -236,14 +249,18 @@ private:
 struct Sequence {
     uint32_t literals;
     uint16_t length;
-    uint16_t distance;
+    uint16_t distanceSlot;  // index into MatchDistances
 };
 
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t value;
-    std::memcpy(&value, p, 4);
-    return value;
-}
+// The only distances the matcher tries: a byte back, a pixel back and a row up.
+struct MatchDistances {
+    std::array<std::size_t, 3> distances;
+    int count;  // 2 when the row above lies beyond the deflate window
+
+    explicit MatchDistances(std::size_t stride)
+        : distances{1, 3, stride}, count(stride > 3 && stride <= Window ? 3 : 2) {}
+};
+
 inline uint64_t load64(const uint8_t* p) {
     uint64_t value;
     std::memcpy(&value, p, 8);
@@ -267,44 +284,124 @@ struct BlockStats {
     std::array<uint32_t, DistanceSymbols> distance{};
 };
 
+// Byte counts of literals in four tables, so that equal bytes in a row do not wait on each
+// other's increment; summed into the block's counts at the end.
+struct LiteralCounts {
+    std::array<std::array<uint32_t, 256>, 4> tables{};
+
+    void add(const uint8_t* p, std::size_t count) {
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+            ++tables[0][p[k]];
+            ++tables[1][p[k + 1]];
+            ++tables[2][p[k + 2]];
+            ++tables[3][p[k + 3]];
+        }
+        for (; k < count; ++k) ++tables[0][p[k]];
+    }
+    void addTo(BlockStats& stats) const {
+        for (int b = 0; b < 256; ++b) stats.literalLength[b] += tables[0][b] + tables[1][b] + tables[2][b] + tables[3][b];
+    }
+};
+
+// Bit k set where p[k] == p[k - distance], for k in 0..31.
+inline uint32_t equalMask(const uint8_t* p, std::size_t distance) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - distance)));
+    const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 - distance)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+#else
+    uint32_t mask = 0;
+    for (int k = 0; k < 32; ++k) mask |= static_cast<uint32_t>(p[k] == p[k - static_cast<std::ptrdiff_t>(distance)]) << k;
+    return mask;
+#endif
+}
+
+// Bit k set where a match of at least MinMatch bytes starts, for k in 0..15, from equalMask.
+inline uint32_t matchStarts(uint32_t equal) {
+    uint32_t starts = equal;
+    for (std::size_t k = 1; k < MinMatch; ++k) starts &= equal >> k;
+    return starts & 0xffff;
+}
+
 // Finds the matches of one block: runs of a byte (distance 1), of a pixel (distance 3) and
 // repeats of the row above (distance `stride`), so no hash tables; fills the symbol counts.
-void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, std::size_t stride,
+// Sixteen positions are tried at a time: most of a picture has no such repeat, and there the
+// scan only counts the bytes.
+void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const MatchDistances& distances,
                  std::vector<Sequence>& sequences, BlockStats& stats) {
     sequences.clear();
-    const bool rowUp = stride > 3 && stride <= Window;
+    LiteralCounts literals;
+    const std::size_t stride = distances.distances[2];
+    const bool rowUp = distances.count == 3;
+    uint16_t distanceSymbols[3] = {};
+    for (int slot = 0; slot < distances.count; ++slot)
+        distanceSymbols[slot] = distanceCode(static_cast<uint32_t>(distances.distances[slot])).symbol;
     std::size_t i = begin;
     std::size_t literalsFrom = begin;
-    auto literal = [&](std::size_t at) { ++stats.literalLength[data[at]]; };
-    while (i < std::min<std::size_t>(3, end)) literal(i++);
-    while (i + MinMatch <= end) {
-        const uint8_t* p = data + i;
-        const uint32_t here = load32(p);
-        uint32_t distance = 0;
-        if (here == load32(p - 1))
-            distance = 1;
-        else if (here == load32(p - 3))
-            distance = 3;
-        else if (rowUp && i >= stride && here == load32(p - stride))
-            distance = static_cast<uint32_t>(stride);
-        if (distance == 0) {
-            literal(i++);
-            continue;
-        }
-        const std::size_t limit = std::min(MaxMatch, end - i);
-        const std::size_t length = 4 + matchLength(p + 4, p + 4 - distance, limit - 4);
-        if (length < MinMatch) {
-            literal(i++);
-            continue;
-        }
-        sequences.push_back({static_cast<uint32_t>(i - literalsFrom), static_cast<uint16_t>(length),
-                             static_cast<uint16_t>(distance)});
+    if (i < 3) {
+        const std::size_t head = std::min<std::size_t>(3, end);
+        literals.add(data + i, head - i);
+        i = head;
+    }
+    auto takeMatch = [&](std::size_t length, int slot) {
+        sequences.push_back({static_cast<uint32_t>(i - literalsFrom), static_cast<uint16_t>(length), static_cast<uint16_t>(slot)});
         ++stats.literalLength[LengthTable[length].symbol];
-        ++stats.distance[distanceCode(distance).symbol];
+        ++stats.distance[distanceSymbols[slot]];
         i += length;
         literalsFrom = i;
+    };
+    while (i + 32 <= end) {
+        const uint8_t* p = data + i;
+        const uint32_t byteRuns = equalMask(p, 1);
+        const uint32_t pixelRuns = equalMask(p, 3);
+        const uint32_t rowRepeats = rowUp && i >= stride ? equalMask(p, stride) : 0;
+        const uint32_t starts = matchStarts(byteRuns) | matchStarts(pixelRuns) | matchStarts(rowRepeats);
+        if (starts == 0) {
+            literals.add(p, 16);
+            i += 16;
+            continue;
+        }
+        const int at = std::countr_zero(starts);
+        literals.add(p, static_cast<std::size_t>(at));
+        i += static_cast<std::size_t>(at);
+        // The longest of the repeats that start here, as far as the masks tell; only one that
+        // lasts to their end is followed further.
+        const std::size_t runs[] = {static_cast<std::size_t>(std::countr_one(byteRuns >> at)),
+                                    static_cast<std::size_t>(std::countr_one(pixelRuns >> at)),
+                                    static_cast<std::size_t>(std::countr_one(rowRepeats >> at))};
+        int best = runs[2] > runs[0] ? 2 : 0;
+        if (runs[1] > runs[best]) best = 1;
+        std::size_t length = runs[best];
+        if (length == static_cast<std::size_t>(32 - at)) {
+            const std::size_t limit = std::min(MaxMatch, end - i);
+            length += matchLength(data + i + length, data + i + length - distances.distances[best], limit - length);
+        }
+        takeMatch(length, best);
     }
-    while (i < end) literal(i++);
+    // The last few bytes of the block, one position at a time.
+    while (i + MinMatch <= end) {
+        const uint8_t* p = data + i;
+        const std::size_t limit = std::min(MaxMatch, end - i);
+        std::size_t bestLength = 0;
+        int bestSlot = 0;
+        for (int slot = 0; slot < distances.count; ++slot) {
+            const std::size_t distance = distances.distances[slot];
+            if (distance > i) continue;
+            const std::size_t length = matchLength(p, p - distance, limit);
+            if (length > bestLength) bestLength = length, bestSlot = slot;
+        }
+        if (bestLength >= MinMatch) {
+            takeMatch(bestLength, bestSlot);
+        } else {
+            literals.add(p, 1);
+            ++i;
+        }
+    }
+    literals.add(data + i, end - i);
+    literals.addTo(stats);
     sequences.push_back({static_cast<uint32_t>(end - literalsFrom), 0, 0});
     ++stats.literalLength[EndOfBlock];
 }
@@ -444,12 +541,30 @@ void writeStoredBlocks(BitWriter& out, const uint8_t* data, std::size_t size, bo
 
 uint64_t storedCost(std::size_t size) { return (static_cast<uint64_t>(size) + 5 * (size / 65535 + 1)) * 8 + 7; }
 
+// A Huffman code and the extra bits after it, joined, as the bit writer puts them.
+struct JoinedCode {
+    uint32_t bits;
+    uint32_t count;
+};
+
 void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, const std::vector<Sequence>& sequences,
-                       const DynamicCodes& codes, bool last) {
+                       const MatchDistances& distances, const DynamicCodes& codes, bool last) {
     codes.writeHeader(out, last);
     // Literal codes with their lengths in one word, for one load per byte.
     std::array<uint32_t, 256> literalCode;
     for (int s = 0; s < 256; ++s) literalCode[s] = codes.literalLength[s].bits | (uint32_t{codes.literalLength[s].length} << 16);
+    std::array<JoinedCode, MaxMatch + 1> lengthCode;
+    for (std::size_t length = 3; length <= MaxMatch; ++length) {
+        const SymbolExtra symbol = LengthTable[length];
+        const Code code = codes.literalLength[symbol.symbol];
+        lengthCode[length] = {code.bits | uint32_t{symbol.extraValue} << code.length, uint32_t{code.length} + symbol.extraBits};
+    }
+    std::array<JoinedCode, 3> distanceCodes{};
+    for (int slot = 0; slot < distances.count; ++slot) {
+        const SymbolExtra symbol = distanceCode(static_cast<uint32_t>(distances.distances[slot]));
+        const Code code = codes.distance[symbol.symbol];
+        distanceCodes[slot] = {code.bits | uint32_t{symbol.extraValue} << code.length, uint32_t{code.length} + symbol.extraBits};
+    }
     const uint8_t* p = data + begin;
     for (const Sequence& sequence : sequences) {
         const uint8_t* literalsEnd = p + sequence.literals;
@@ -468,14 +583,10 @@ void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, c
         }
         out.flush();
         if (sequence.length == 0) continue;
-        const SymbolExtra length = LengthTable[sequence.length];
-        const Code lengthCode = codes.literalLength[length.symbol];
-        out.put(lengthCode.bits, lengthCode.length);
-        out.put(length.extraValue, length.extraBits);
-        const SymbolExtra distance = distanceCode(sequence.distance);
-        const Code distanceHuffman = codes.distance[distance.symbol];
-        out.put(distanceHuffman.bits, distanceHuffman.length);
-        out.put(distance.extraValue, distance.extraBits);
+        const JoinedCode length = lengthCode[sequence.length];
+        const JoinedCode distance = distanceCodes[sequence.distanceSlot];
+        out.put(length.bits, static_cast<int>(length.count));
+        out.put(distance.bits, static_cast<int>(distance.count));
         out.flush();
         p += sequence.length;
     }
@@ -489,21 +600,22 @@ std::size_t deflateBound(std::size_t size) { return size + 5 * (size / 65535 + 2
 
 // A zlib stream of `data`: per block, a dynamic Huffman block, or stored bytes where coding
 // would not make it smaller (noise). Returns the end of what it wrote.
-uint8_t* fastDeflate(const uint8_t* data, std::size_t size, std::size_t stride, uint8_t* out) {
+uint8_t* fastDeflate(const uint8_t* data, std::size_t size, std::size_t stride, std::vector<Sequence>& sequences,
+                     uint8_t* out) {
     out[0] = 0x78;  // deflate, 32 KB window
     out[1] = 0x01;  // fastest, no preset dictionary; 0x7801 is a multiple of 31
     BitWriter writer(out + 2);
-    std::vector<Sequence> sequences;
+    const MatchDistances distances(stride);
     sequences.reserve(BlockBytes / MinMatch + 1);
     std::size_t begin = 0;
     do {
         const std::size_t end = std::min(size, begin + BlockBytes);
         const bool last = end == size;
         BlockStats stats;
-        findMatches(data, begin, end, stride, sequences, stats);
+        findMatches(data, begin, end, distances, sequences, stats);
         const DynamicCodes codes(stats);
         if (codes.cost(stats) < storedCost(end - begin))
-            writeDynamicBlock(writer, data, begin, sequences, codes, last);
+            writeDynamicBlock(writer, data, begin, sequences, distances, codes, last);
         else
             writeStoredBlocks(writer, data + begin, end - begin, last);
         begin = end;
@@ -535,13 +647,15 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 struct Scratch {
     std::vector<uint8_t> filtered;
     std::vector<uint8_t> packed;
+    std::vector<Sequence> sequences;
 };
 
 }  // namespace
 
 std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data, std::size_t stride) {
     std::vector<uint8_t> packed(deflateBound(data.size()));
-    packed.resize(static_cast<std::size_t>(fastDeflate(data.data(), data.size(), stride, packed.data()) - packed.data()));
+    std::vector<Sequence> sequences;
+    packed.resize(static_cast<std::size_t>(fastDeflate(data.data(), data.size(), stride, sequences, packed.data()) - packed.data()));
     return packed;
 }
 
@@ -559,7 +673,7 @@ std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, in
     if (level == FramePngLevel) {
         const std::size_t bound = deflateBound(rawSize);
         if (scratch.packed.size() < bound) scratch.packed.resize(bound);
-        packedSize = static_cast<std::size_t>(fastDeflate(scratch.filtered.data(), rawSize, rowBytes + 1, scratch.packed.data()) -
+        packedSize = static_cast<std::size_t>(fastDeflate(scratch.filtered.data(), rawSize, rowBytes + 1, scratch.sequences, scratch.packed.data()) -
                                               scratch.packed.data());
     } else {
         uLongf zlibSize = compressBound(static_cast<uLong>(rawSize));
