@@ -20,8 +20,11 @@ namespace {
 //   Input is deflated in blocks of this many bytes, each with its own Huffman code, so the code
 //   follows the picture as it changes from top to bottom.
 constexpr std::size_t BlockBytes = 256 * 1024;
-//   Shortest repeat worth a match: shorter ones rarely beat their literals once coded.
-constexpr std::size_t MinMatch = 5;
+//   Shortest repeat worth a match, per distance (a byte back, a pixel back, a row up): shorter
+//   ones cost about what their literals would, take time, and a short repeat of the row above
+//   would stand in the way of a long run that starts a little later. Measured on rendered frames.
+constexpr std::size_t MinMatch[3] = {6, 6, 16};
+constexpr std::size_t ShortestMatch = 6;
 //   Longest match deflate can say.
 constexpr std::size_t MaxMatch = 258;
 //   Farthest back deflate can reach.
@@ -299,6 +302,10 @@ struct LiteralCounts {
         }
         for (; k < count; ++k) ++tables[0][p[k]];
     }
+    // The first `count` of the 16 bytes at `p`, without a branch on `count` (< 16).
+    void addFirst(const uint8_t* p, std::size_t count) {
+        for (std::size_t k = 0; k < 16; ++k) tables[k & 3][p[k]] += k < count ? 1u : 0u;
+    }
     void addTo(BlockStats& stats) const {
         for (int b = 0; b < 256; ++b) stats.literalLength[b] += tables[0][b] + tables[1][b] + tables[2][b] + tables[3][b];
     }
@@ -319,10 +326,12 @@ inline uint32_t equalMask(const uint8_t* p, std::size_t distance) {
 #endif
 }
 
-// Bit k set where a match of at least MinMatch bytes starts, for k in 0..15, from equalMask.
+// Bit k set where a match of at least `Min` (<= 17) bytes starts, for k in 0..15, from equalMask.
+template <std::size_t Min>
 inline uint32_t matchStarts(uint32_t equal) {
+    static_assert(Min >= 1 && Min <= 17);
     uint32_t starts = equal;
-    for (std::size_t k = 1; k < MinMatch; ++k) starts &= equal >> k;
+    for (std::size_t k = 1; k < Min; ++k) starts &= equal >> k;
     return starts & 0xffff;
 }
 
@@ -358,14 +367,14 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
         const uint32_t byteRuns = equalMask(p, 1);
         const uint32_t pixelRuns = equalMask(p, 3);
         const uint32_t rowRepeats = rowUp && i >= stride ? equalMask(p, stride) : 0;
-        const uint32_t starts = matchStarts(byteRuns) | matchStarts(pixelRuns) | matchStarts(rowRepeats);
+        const uint32_t starts = matchStarts<MinMatch[0]>(byteRuns) | matchStarts<MinMatch[1]>(pixelRuns) | matchStarts<MinMatch[2]>(rowRepeats);
         if (starts == 0) {
             literals.add(p, 16);
             i += 16;
             continue;
         }
         const int at = std::countr_zero(starts);
-        literals.add(p, static_cast<std::size_t>(at));
+        literals.addFirst(p, static_cast<std::size_t>(at));
         i += static_cast<std::size_t>(at);
         // The longest of the repeats that start here, as far as the masks tell; only one that
         // lasts to their end is followed further.
@@ -382,7 +391,7 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
         takeMatch(length, best);
     }
     // The last few bytes of the block, one position at a time.
-    while (i + MinMatch <= end) {
+    while (i + ShortestMatch <= end) {
         const uint8_t* p = data + i;
         const std::size_t limit = std::min(MaxMatch, end - i);
         std::size_t bestLength = 0;
@@ -391,9 +400,9 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
             const std::size_t distance = distances.distances[slot];
             if (distance > i) continue;
             const std::size_t length = matchLength(p, p - distance, limit);
-            if (length > bestLength) bestLength = length, bestSlot = slot;
+            if (length >= MinMatch[slot] && length > bestLength) bestLength = length, bestSlot = slot;
         }
-        if (bestLength >= MinMatch) {
+        if (bestLength > 0) {
             takeMatch(bestLength, bestSlot);
         } else {
             literals.add(p, 1);
@@ -606,7 +615,7 @@ uint8_t* fastDeflate(const uint8_t* data, std::size_t size, std::size_t stride, 
     out[1] = 0x01;  // fastest, no preset dictionary; 0x7801 is a multiple of 31
     BitWriter writer(out + 2);
     const MatchDistances distances(stride);
-    sequences.reserve(BlockBytes / MinMatch + 1);
+    sequences.reserve(BlockBytes / ShortestMatch + 1);
     std::size_t begin = 0;
     do {
         const std::size_t end = std::min(size, begin + BlockBytes);
