@@ -39,13 +39,63 @@ constexpr int CodeLengthSymbols = 19;
 constexpr int EndOfBlock = 256;
 
 // ---------------------------------------------------------------------------------------------
+// Adler-32
+
+// The zlib stream's checksum, continued from `adler` over `size` bytes. Sixteen bytes at a time:
+// the plain sum through a sum of absolute differences against zero, the sum weighted by each
+// byte's distance from the end of the sixteen through a multiply-add, taken modulo 65521 once
+// per 5536 bytes, before any 32-bit lane can overflow.
+uint32_t adler32Of(const uint8_t* p, std::size_t size, uint32_t adler) {
+    constexpr uint32_t Modulus = 65521;
+    constexpr std::size_t Span = 5536;  // a multiple of 16 under zlib's 5552
+    uint64_t a = adler & 0xffff, b = adler >> 16;
+    while (size > 0) {
+        std::size_t span = std::min(size, Span);
+        size -= span;
+#if defined(__SSE2__)
+        const std::size_t chunks = span / 16;
+        if (chunks > 0) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i sums = zero, weighted = zero, sumsBefore = zero;
+            for (std::size_t c = 0; c < chunks; ++c, p += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                sumsBefore = _mm_add_epi32(sumsBefore, sums);
+                sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+                weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), firstWeights));
+                weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), lastWeights));
+            }
+            auto total = [](__m128i lanes) {
+                alignas(16) uint32_t values[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(values), lanes);
+                return uint64_t{values[0]} + values[1] + values[2] + values[3];
+            };
+            b += a * 16 * chunks + 16 * total(sumsBefore) + total(weighted);
+            a += total(sums);
+            span -= chunks * 16;
+        }
+#endif
+        for (; span > 0; --span) {
+            a += *p++;
+            b += a;
+        }
+        a %= Modulus;
+        b %= Modulus;
+    }
+    return static_cast<uint32_t>(b << 16 | a);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Row filters
 
 // The image data as PNG stores it: rows top first, each led by its filter type. The top row uses
 // Sub (difference to the pixel on the left), every other row Up (difference to the pixel above):
 // both are a subtraction per byte that the compiler vectorises, and on rendered pictures, which
-// are mostly smooth, they leave small numbers and long runs of zeros.
-void filterRows(const uint8_t* rows, int width, int height, uint8_t* out) {
+// are mostly smooth, they leave small numbers and long runs of zeros. Returns the Adler-32 of
+// what it wrote, taken row by row while the row is at hand.
+uint32_t filterRows(const uint8_t* rows, int width, int height, uint8_t* out) {
+    uint32_t adler = 1;
     using Bytes16 = uint8_t __attribute__((vector_size(16)));
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     for (int y = 0; y < height; ++y) {
@@ -55,6 +105,7 @@ void filterRows(const uint8_t* rows, int width, int height, uint8_t* out) {
             filtered[-1] = 1;
             std::memcpy(filtered, row, std::min<std::size_t>(3, rowBytes));
             for (std::size_t i = 3; i < rowBytes; ++i) filtered[i] = static_cast<uint8_t>(row[i] - row[i - 3]);
+            adler = adler32Of(filtered - 1, rowBytes + 1, adler);
             continue;
         }
         const uint8_t* above = row + rowBytes;  // the row above in the picture comes after it in memory
@@ -68,7 +119,9 @@ void filterRows(const uint8_t* rows, int width, int height, uint8_t* out) {
             std::memcpy(filtered + i, &here, 16);
         }
         for (; i < rowBytes; ++i) filtered[i] = static_cast<uint8_t>(row[i] - above[i]);
+        adler = adler32Of(filtered - 1, rowBytes + 1, adler);
     }
+    return adler;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -302,37 +355,59 @@ struct LiteralCounts {
         }
         for (; k < count; ++k) ++tables[0][p[k]];
     }
-    // The first `count` of the 16 bytes at `p`, without a branch on `count` (< 16).
-    void addFirst(const uint8_t* p, std::size_t count) {
-        for (std::size_t k = 0; k < 16; ++k) tables[k & 3][p[k]] += k < count ? 1u : 0u;
+    // As add, but may read (not count) up to 3 bytes past `count`: no branch for the last few.
+    void addOverreading(const uint8_t* p, std::size_t count) {
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+            ++tables[0][p[k]];
+            ++tables[1][p[k + 1]];
+            ++tables[2][p[k + 2]];
+            ++tables[3][p[k + 3]];
+        }
+        tables[0][p[k]] += k < count ? 1u : 0u;
+        tables[1][p[k + 1]] += k + 1 < count ? 1u : 0u;
+        tables[2][p[k + 2]] += k + 2 < count ? 1u : 0u;
     }
     void addTo(BlockStats& stats) const {
         for (int b = 0; b < 256; ++b) stats.literalLength[b] += tables[0][b] + tables[1][b] + tables[2][b] + tables[3][b];
     }
 };
 
-// Bit k set where p[k] == p[k - distance], for k in 0..31.
-inline uint32_t equalMask(const uint8_t* p, std::size_t distance) {
+// The matcher looks at this many positions at a time, with twice as many bytes of look-ahead.
+constexpr std::size_t ScanStep = 32;
+
+// Bit k set where p[k] == p[k - distance], for k in 0..63.
+inline uint64_t equalMask(const uint8_t* p, std::size_t distance) {
 #if defined(__SSE2__)
-    const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - distance)));
-    const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 - distance)));
-    return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+    uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part - distance)));
+        mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * part);
+    }
+    return mask;
 #else
-    uint32_t mask = 0;
-    for (int k = 0; k < 32; ++k) mask |= static_cast<uint32_t>(p[k] == p[k - static_cast<std::ptrdiff_t>(distance)]) << k;
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k) mask |= static_cast<uint64_t>(p[k] == p[k - static_cast<std::ptrdiff_t>(distance)]) << k;
     return mask;
 #endif
 }
 
-// Bit k set where a match of at least `Min` (<= 17) bytes starts, for k in 0..15, from equalMask.
+// Bit k set where bits k to k + N - 1 of `bits` are all set, in about log2(N) steps.
+template <std::size_t N>
+inline uint64_t runsOfAtLeast(uint64_t bits) {
+    if constexpr (N == 1) {
+        return bits;
+    } else {
+        return runsOfAtLeast<N / 2>(bits) & (runsOfAtLeast<N - N / 2>(bits) >> (N / 2));
+    }
+}
+
+// Bit k set where a match of at least `Min` bytes starts, for k below ScanStep, from equalMask.
 template <std::size_t Min>
-inline uint32_t matchStarts(uint32_t equal) {
-    static_assert(Min >= 1 && Min <= 17);
-    uint32_t starts = equal;
-    for (std::size_t k = 1; k < Min; ++k) starts &= equal >> k;
-    return starts & 0xffff;
+inline uint64_t matchStarts(uint64_t equal) {
+    static_assert(Min >= 1 && Min <= 64 - ScanStep + 1);
+    return runsOfAtLeast<Min>(equal) & ((uint64_t{1} << ScanStep) - 1);
 }
 
 // Finds the matches of one block: runs of a byte (distance 1), of a pixel (distance 3) and
@@ -362,19 +437,19 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
         i += length;
         literalsFrom = i;
     };
-    while (i + 32 <= end) {
+    while (i + 2 * ScanStep <= end) {
         const uint8_t* p = data + i;
-        const uint32_t byteRuns = equalMask(p, 1);
-        const uint32_t pixelRuns = equalMask(p, 3);
-        const uint32_t rowRepeats = rowUp && i >= stride ? equalMask(p, stride) : 0;
-        const uint32_t starts = matchStarts<MinMatch[0]>(byteRuns) | matchStarts<MinMatch[1]>(pixelRuns) | matchStarts<MinMatch[2]>(rowRepeats);
+        const uint64_t byteRuns = equalMask(p, 1);
+        const uint64_t pixelRuns = equalMask(p, 3);
+        const uint64_t rowRepeats = rowUp && i >= stride ? equalMask(p, stride) : 0;
+        const uint64_t starts = matchStarts<MinMatch[0]>(byteRuns) | matchStarts<MinMatch[1]>(pixelRuns) | matchStarts<MinMatch[2]>(rowRepeats);
         if (starts == 0) {
-            literals.add(p, 16);
-            i += 16;
+            literals.add(p, ScanStep);
+            i += ScanStep;
             continue;
         }
         const int at = std::countr_zero(starts);
-        literals.addFirst(p, static_cast<std::size_t>(at));
+        literals.addOverreading(p, static_cast<std::size_t>(at));
         i += static_cast<std::size_t>(at);
         // The longest of the repeats that start here, as far as the masks tell; only one that
         // lasts to their end is followed further.
@@ -384,7 +459,7 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
         int best = runs[2] > runs[0] ? 2 : 0;
         if (runs[1] > runs[best]) best = 1;
         std::size_t length = runs[best];
-        if (length == static_cast<std::size_t>(32 - at)) {
+        if (length == 64 - static_cast<std::size_t>(at)) {
             const std::size_t limit = std::min(MaxMatch, end - i);
             length += matchLength(data + i + length, data + i + length - distances.distances[best], limit - length);
         }
@@ -607,10 +682,10 @@ void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, c
 // Most bytes the fast deflate stream of `size` bytes can take, with the bit writer's spare word.
 std::size_t deflateBound(std::size_t size) { return size + 5 * (size / 65535 + 2) * (size / BlockBytes + 1) + 64; }
 
-// A zlib stream of `data`: per block, a dynamic Huffman block, or stored bytes where coding
+// A zlib stream of `data`, whose Adler-32 is `adler`: per block, a dynamic Huffman block, or stored bytes where coding
 // would not make it smaller (noise). Returns the end of what it wrote.
-uint8_t* fastDeflate(const uint8_t* data, std::size_t size, std::size_t stride, std::vector<Sequence>& sequences,
-                     uint8_t* out) {
+uint8_t* fastDeflate(const uint8_t* data, std::size_t size, std::size_t stride, uint32_t adler,
+                     std::vector<Sequence>& sequences, uint8_t* out) {
     out[0] = 0x78;  // deflate, 32 KB window
     out[1] = 0x01;  // fastest, no preset dictionary; 0x7801 is a multiple of 31
     BitWriter writer(out + 2);
@@ -630,7 +705,6 @@ uint8_t* fastDeflate(const uint8_t* data, std::size_t size, std::size_t stride, 
         begin = end;
     } while (begin < size);
     uint8_t* end = writer.end();
-    const uint32_t adler = static_cast<uint32_t>(adler32(adler32(0L, nullptr, 0), data, static_cast<uInt>(size)));
     for (int shift = 24; shift >= 0; shift -= 8) *end++ = static_cast<uint8_t>(adler >> shift);
     return end;
 }
@@ -664,7 +738,7 @@ struct Scratch {
 std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data, std::size_t stride) {
     std::vector<uint8_t> packed(deflateBound(data.size()));
     std::vector<Sequence> sequences;
-    packed.resize(static_cast<std::size_t>(fastDeflate(data.data(), data.size(), stride, sequences, packed.data()) - packed.data()));
+    packed.resize(static_cast<std::size_t>(fastDeflate(data.data(), data.size(), stride, adler32Of(data.data(), data.size(), 1), sequences, packed.data()) - packed.data()));
     return packed;
 }
 
@@ -676,13 +750,13 @@ std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, in
     thread_local Scratch scratch;
     const std::size_t rawSize = (rowBytes + 1) * static_cast<std::size_t>(height);
     if (scratch.filtered.size() < rawSize) scratch.filtered.resize(rawSize);
-    filterRows(rows.data(), width, height, scratch.filtered.data());
+    const uint32_t adler = filterRows(rows.data(), width, height, scratch.filtered.data());
 
     std::size_t packedSize = 0;
     if (level == FramePngLevel) {
         const std::size_t bound = deflateBound(rawSize);
         if (scratch.packed.size() < bound) scratch.packed.resize(bound);
-        packedSize = static_cast<std::size_t>(fastDeflate(scratch.filtered.data(), rawSize, rowBytes + 1, scratch.sequences, scratch.packed.data()) -
+        packedSize = static_cast<std::size_t>(fastDeflate(scratch.filtered.data(), rawSize, rowBytes + 1, adler, scratch.sequences, scratch.packed.data()) -
                                               scratch.packed.data());
     } else {
         uLongf zlibSize = compressBound(static_cast<uLong>(rawSize));

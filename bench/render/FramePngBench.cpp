@@ -2,7 +2,8 @@
 // replaced (no row filter, zlib's compress2 at level 1), both on the same real frames, one
 // thread. Each iteration encodes every frame; the figures are the ratio of items_per_second
 // (frames per second: the goal is at least 4) and of bytes_per_frame (the goal is at most 1.3),
-// printed at the end.
+// printed at the end. On a busy machine, repeat them in turns so both see the same load:
+//   --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 //
 // The frames are examples/showcase at 1280 x 720, beats 0 to 64 at 2 fps, rendered at start-up
 // by the offline render into a temporary folder, so run under a display:
@@ -14,6 +15,8 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -102,8 +105,8 @@ void BM_FramePngZlibLevel1(benchmark::State& state) {
     encodeAll(state, [](const Frame& f) { return encodeWithZlibLevel1(f.rows, f.width, f.height); });
 }
 
-BENCHMARK(BM_FramePngZlibLevel1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FramePngFast)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FramePngZlibLevel1)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_FramePngFast)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // Reads a PNG as RGB rows, bottom row first.
 bool loadFrame(const fs::path& path, Frame& frame) {
@@ -139,15 +142,19 @@ void loadFrames(const fs::path& folder) {
     }
 }
 
-// Ratios of the fast level to its peer, from the runs of this process.
+// Ratios of the fast level to its peer, from the runs of this process (the mean over
+// repetitions when there are several).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto items = run.counters.find("items_per_second");
             const auto bytes = run.counters.find("bytes_per_frame");
-            if (items != run.counters.end() && bytes != run.counters.end())
-                results_[run.run_name.function_name] = {items->second.value, bytes->second.value};
+            if (run.run_type != Run::RT_Iteration || items == run.counters.end() || bytes == run.counters.end()) continue;
+            Sums& sums = results_[run.run_name.function_name];
+            sums.framesPerSecond += items->second.value;
+            sums.bytesPerFrame += bytes->second.value;
+            ++sums.runs;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -157,17 +164,29 @@ public:
         const auto zlib = results_.find("BM_FramePngZlibLevel1");
         if (fast == results_.end() || zlib == results_.end()) return;
         std::printf("fast / zlib level 1 over %zu frames: %.2fx the frames per second, %.3fx the bytes per frame\n",
-                    frames.size(), fast->second.first / zlib->second.first, fast->second.second / zlib->second.second);
+                    frames.size(), fast->second.mean(&Sums::framesPerSecond) / zlib->second.mean(&Sums::framesPerSecond),
+                    fast->second.mean(&Sums::bytesPerFrame) / zlib->second.mean(&Sums::bytesPerFrame));
     }
 
 private:
-    std::map<std::string, std::pair<double, double>> results_;
+    struct Sums {
+        double framesPerSecond = 0;
+        double bytesPerFrame = 0;
+        int runs = 0;
+        double mean(double Sums::*field) const { return this->*field / runs; }
+    };
+    std::map<std::string, Sums> results_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Large blocks come from the heap and stay there once freed, as they soon do in the render's
+    // encoder threads: otherwise each frame's fresh buffers are mapped and faulted in anew, and
+    // the peer's time swings by a factor of two from run to run with the allocator's history.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     if (const char* folder = std::getenv("VELLORAN_BENCH_FRAMES")) {
         loadFrames(folder);
     } else {
