@@ -652,21 +652,35 @@ void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, c
     const uint8_t* p = data + begin;
     for (const Sequence& sequence : sequences) {
         const uint8_t* literalsEnd = p + sequence.literals;
-        // Three codes of at most 15 bits fit between flushes.
-        while (p + 3 <= literalsEnd) {
-            const uint32_t a = literalCode[p[0]], b = literalCode[p[1]], c = literalCode[p[2]];
+        if (sequence.length == 0) {
+            // The block's last literals: nothing may be read past them.
+            for (; p + 3 <= literalsEnd; p += 3) {
+                const uint32_t a = literalCode[p[0]], b = literalCode[p[1]], c = literalCode[p[2]];
+                out.put(a & 0xffff, static_cast<int>(a >> 16));
+                out.put(b & 0xffff, static_cast<int>(b >> 16));
+                out.put(c & 0xffff, static_cast<int>(c >> 16));
+                out.flush();
+            }
+            for (; p < literalsEnd; ++p) {
+                const uint32_t a = literalCode[*p];
+                out.put(a & 0xffff, static_cast<int>(a >> 16));
+            }
+            out.flush();
+            break;
+        }
+        // Three codes of at most 15 bits fit between flushes. A match follows, of 3 bytes at
+        // least, so the last three may be read past the literals and left out without a branch.
+        for (; p < literalsEnd; p += 3) {
+            const std::ptrdiff_t left = literalsEnd - p;
+            const uint32_t a = literalCode[p[0]];
+            const uint32_t b = left > 1 ? literalCode[p[1]] : 0;
+            const uint32_t c = left > 2 ? literalCode[p[2]] : 0;
             out.put(a & 0xffff, static_cast<int>(a >> 16));
             out.put(b & 0xffff, static_cast<int>(b >> 16));
             out.put(c & 0xffff, static_cast<int>(c >> 16));
             out.flush();
-            p += 3;
         }
-        while (p < literalsEnd) {
-            const uint32_t a = literalCode[*p++];
-            out.put(a & 0xffff, static_cast<int>(a >> 16));
-        }
-        out.flush();
-        if (sequence.length == 0) continue;
+        p = literalsEnd;
         const JoinedCode length = lengthCode[sequence.length];
         const JoinedCode distance = distanceCodes[sequence.distanceSlot];
         out.put(length.bits, static_cast<int>(length.count));
