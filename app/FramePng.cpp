@@ -25,6 +25,9 @@ constexpr std::size_t BlockBytes = 256 * 1024;
 //   would stand in the way of a long run that starts a little later. Measured on rendered frames.
 constexpr std::size_t MinMatch[3] = {6, 6, 16};
 constexpr std::size_t ShortestMatch = 6;
+//   The matcher looks for repeats starting at this many positions at a time, with twice as many
+//   bytes of look-ahead (one 64-bit mask per distance).
+constexpr std::size_t ScanStep = 32;
 //   Longest match deflate can say.
 constexpr std::size_t MaxMatch = 258;
 //   Farthest back deflate can reach.
@@ -373,9 +376,6 @@ struct LiteralCounts {
     }
 };
 
-// The matcher looks at this many positions at a time, with twice as many bytes of look-ahead.
-constexpr std::size_t ScanStep = 32;
-
 // Bit k set where p[k] == p[k - distance], for k in 0..63.
 inline uint64_t equalMask(const uint8_t* p, std::size_t distance) {
 #if defined(__SSE2__)
@@ -412,7 +412,7 @@ inline uint64_t matchStarts(uint64_t equal) {
 
 // Finds the matches of one block: runs of a byte (distance 1), of a pixel (distance 3) and
 // repeats of the row above (distance `stride`), so no hash tables; fills the symbol counts.
-// Sixteen positions are tried at a time: most of a picture has no such repeat, and there the
+// ScanStep positions are tried at a time: most of a picture has no such repeat, and there the
 // scan only counts the bytes.
 void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const MatchDistances& distances,
                  std::vector<Sequence>& sequences, BlockStats& stats) {
@@ -431,7 +431,8 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
         i = head;
     }
     auto takeMatch = [&](std::size_t length, int slot) {
-        sequences.push_back({static_cast<uint32_t>(i - literalsFrom), static_cast<uint16_t>(length), static_cast<uint16_t>(slot)});
+        sequences.push_back(
+            {static_cast<uint32_t>(i - literalsFrom), static_cast<uint16_t>(length), static_cast<uint16_t>(slot)});
         ++stats.literalLength[LengthTable[length].symbol];
         ++stats.distance[distanceSymbols[slot]];
         i += length;
@@ -442,7 +443,8 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
         const uint64_t byteRuns = equalMask(p, 1);
         const uint64_t pixelRuns = equalMask(p, 3);
         const uint64_t rowRepeats = rowUp && i >= stride ? equalMask(p, stride) : 0;
-        const uint64_t starts = matchStarts<MinMatch[0]>(byteRuns) | matchStarts<MinMatch[1]>(pixelRuns) | matchStarts<MinMatch[2]>(rowRepeats);
+        const uint64_t starts = matchStarts<MinMatch[0]>(byteRuns) | matchStarts<MinMatch[1]>(pixelRuns) |
+                                matchStarts<MinMatch[2]>(rowRepeats);
         if (starts == 0) {
             literals.add(p, ScanStep);
             i += ScanStep;
@@ -752,7 +754,9 @@ struct Scratch {
 std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data, std::size_t stride) {
     std::vector<uint8_t> packed(deflateBound(data.size()));
     std::vector<Sequence> sequences;
-    packed.resize(static_cast<std::size_t>(fastDeflate(data.data(), data.size(), stride, adler32Of(data.data(), data.size(), 1), sequences, packed.data()) - packed.data()));
+    const uint32_t adler = adler32Of(data.data(), data.size(), 1);
+    const uint8_t* end = fastDeflate(data.data(), data.size(), stride, adler, sequences, packed.data());
+    packed.resize(static_cast<std::size_t>(end - packed.data()));
     return packed;
 }
 
@@ -770,8 +774,9 @@ std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, in
     if (level == FramePngLevel) {
         const std::size_t bound = deflateBound(rawSize);
         if (scratch.packed.size() < bound) scratch.packed.resize(bound);
-        packedSize = static_cast<std::size_t>(fastDeflate(scratch.filtered.data(), rawSize, rowBytes + 1, adler, scratch.sequences, scratch.packed.data()) -
-                                              scratch.packed.data());
+        const uint8_t* end =
+            fastDeflate(scratch.filtered.data(), rawSize, rowBytes + 1, adler, scratch.sequences, scratch.packed.data());
+        packedSize = static_cast<std::size_t>(end - scratch.packed.data());
     } else {
         uLongf zlibSize = compressBound(static_cast<uLong>(rawSize));
         if (scratch.packed.size() < zlibSize) scratch.packed.resize(zlibSize);

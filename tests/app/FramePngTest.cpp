@@ -226,11 +226,13 @@ TEST(FramePng, RandomDataInflatesToItself) {
                     for (std::size_t i = 0; i < piece; ++i) data.push_back(data.size() >= 3 ? data[data.size() - 3] : 1);
                     break;
                 default:
-                    for (std::size_t i = 0; i < piece; ++i) data.push_back(data.size() >= stride ? data[data.size() - stride] : 2);
+                    for (std::size_t i = 0; i < piece; ++i)
+                        data.push_back(data.size() >= stride ? data[data.size() - stride] : 2);
             }
         }
         const Bytes packed = deflateFrameData(data, stride);
-        ASSERT_TRUE(inflateExactly(packed, data.size()) == data) << "round " << round << ", " << size << " bytes, stride " << stride;
+        ASSERT_TRUE(inflateExactly(packed, data.size()) == data)
+            << "round " << round << ", " << size << " bytes, stride " << stride;
     }
 }
 
