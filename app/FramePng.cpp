@@ -209,16 +209,16 @@ void buildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
             ++made;
         }
         // Depths from the root down: a parent is always made after its children.
-        std::array<uint8_t, 2 * LiteralLengthSymbols> depth{};
+        std::array<int, 2 * LiteralLengthSymbols> depth{};
         depth[made - 1] = 0;
         int deepest = 0;
         for (int n = made - 2; n >= 0; --n) {
-            depth[n] = static_cast<uint8_t>(depth[nodes[n].parent] + 1);
-            if (n < leafCount) deepest = std::max<int>(deepest, depth[n]);
+            depth[n] = depth[nodes[n].parent] + 1;
+            if (n < leafCount) deepest = std::max(deepest, depth[n]);
         }
         if (deepest <= maxBits) {
             std::fill(lengths, lengths + count, 0);
-            for (int i = 0; i < leafCount; ++i) lengths[leaves[i]] = depth[i];
+            for (int i = 0; i < leafCount; ++i) lengths[leaves[i]] = static_cast<uint8_t>(depth[i]);
             return;
         }
         // Too deep: flatten the weights and build again; a few rounds at most.

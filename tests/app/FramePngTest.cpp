@@ -74,7 +74,9 @@ Bytes readPngPixels(const Bytes& png, int width, int height) {
 
 // SDL_image's reading of the file, top row first, as RGB; empty if it cannot read it.
 Bytes loadWithSdlImage(const Bytes& png, int width, int height) {
-    SDL_Surface* loaded = IMG_LoadPNG_RW(SDL_RWFromConstMem(png.data(), static_cast<int>(png.size())));
+    SDL_RWops* source = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
+    SDL_Surface* loaded = IMG_LoadPNG_RW(source);
+    SDL_RWclose(source);
     if (loaded == nullptr) return {};
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
     SDL_FreeSurface(loaded);
