@@ -20,18 +20,19 @@ namespace {
 //   Input is deflated in blocks of this many bytes, each with its own Huffman code, so the code
 //   follows the picture as it changes from top to bottom.
 constexpr std::size_t BlockBytes = 256 * 1024;
-//   Shortest repeat worth a match, per distance (a byte back, a pixel back, a row up): shorter
-//   ones cost about what their literals would, take time, and a short repeat of the row above
-//   would stand in the way of a long run that starts a little later. Measured on rendered frames.
-constexpr std::size_t MinMatch[3] = {6, 6, 16};
+//   The only distances matches are looked for at, a byte back (runs of a byte) and a pixel back
+//   (runs of a colour), and the shortest repeat worth a match at each: shorter ones cost about
+//   what their literals would and take time. Repeats of the row above were tried too: on
+//   rendered frames they made files larger (a short one stands in the way of a longer run
+//   starting a little later) and encoding slower. Chosen on the showcase frames.
+constexpr std::size_t MatchDistances[2] = {1, 3};
+constexpr std::size_t MinMatch[2] = {8, 6};
 constexpr std::size_t ShortestMatch = 6;
 //   The matcher looks for repeats starting at this many positions at a time, with twice as many
 //   bytes of look-ahead (one 64-bit mask per distance).
 constexpr std::size_t ScanStep = 32;
 //   Longest match deflate can say.
 constexpr std::size_t MaxMatch = 258;
-//   Farthest back deflate can reach.
-constexpr std::size_t Window = 32768;
 //   Longest Huffman code for literals, lengths and distances, and for the code-length code.
 constexpr int MaxCodeBits = 15;
 constexpr int MaxCodeLengthBits = 7;
@@ -311,15 +312,6 @@ struct Sequence {
     uint16_t distanceSlot;  // index into MatchDistances
 };
 
-// The only distances the matcher tries: a byte back, a pixel back and a row up.
-struct MatchDistances {
-    std::array<std::size_t, 3> distances;
-    int count;  // 2 when the row above lies beyond the deflate window
-
-    explicit MatchDistances(std::size_t stride)
-        : distances{1, 3, stride}, count(stride > 3 && stride <= Window ? 3 : 2) {}
-};
-
 inline uint64_t load64(const uint8_t* p) {
     uint64_t value;
     std::memcpy(&value, p, 8);
@@ -411,18 +403,16 @@ inline uint64_t matchStarts(uint64_t equal) {
 }
 
 // Finds the matches of one block: runs of a byte (distance 1), of a pixel (distance 3) and
-// repeats of the row above (distance `stride`), so no hash tables; fills the symbol counts.
+// no hash tables; fills the symbol counts.
 // ScanStep positions are tried at a time: most of a picture has no such repeat, and there the
 // scan only counts the bytes.
-void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const MatchDistances& distances,
-                 std::vector<Sequence>& sequences, BlockStats& stats) {
+void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, std::vector<Sequence>& sequences,
+                 BlockStats& stats) {
     sequences.clear();
     LiteralCounts literals;
-    const std::size_t stride = distances.distances[2];
-    const bool rowUp = distances.count == 3;
-    uint16_t distanceSymbols[3] = {};
-    for (int slot = 0; slot < distances.count; ++slot)
-        distanceSymbols[slot] = distanceCode(static_cast<uint32_t>(distances.distances[slot])).symbol;
+    uint16_t distanceSymbols[2];
+    for (int slot = 0; slot < 2; ++slot)
+        distanceSymbols[slot] = distanceCode(static_cast<uint32_t>(MatchDistances[slot])).symbol;
     std::size_t i = begin;
     std::size_t literalsFrom = begin;
     if (i < 3) {
@@ -442,9 +432,7 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
         const uint8_t* p = data + i;
         const uint64_t byteRuns = equalMask(p, 1);
         const uint64_t pixelRuns = equalMask(p, 3);
-        const uint64_t rowRepeats = rowUp && i >= stride ? equalMask(p, stride) : 0;
-        const uint64_t starts = matchStarts<MinMatch[0]>(byteRuns) | matchStarts<MinMatch[1]>(pixelRuns) |
-                                matchStarts<MinMatch[2]>(rowRepeats);
+        const uint64_t starts = matchStarts<MinMatch[0]>(byteRuns) | matchStarts<MinMatch[1]>(pixelRuns);
         if (starts == 0) {
             literals.add(p, ScanStep);
             i += ScanStep;
@@ -456,14 +444,12 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
         // The longest of the repeats that start here, as far as the masks tell; only one that
         // lasts to their end is followed further.
         const std::size_t runs[] = {static_cast<std::size_t>(std::countr_one(byteRuns >> at)),
-                                    static_cast<std::size_t>(std::countr_one(pixelRuns >> at)),
-                                    static_cast<std::size_t>(std::countr_one(rowRepeats >> at))};
-        int best = runs[2] > runs[0] ? 2 : 0;
-        if (runs[1] > runs[best]) best = 1;
+                                    static_cast<std::size_t>(std::countr_one(pixelRuns >> at))};
+        const int best = runs[1] > runs[0] ? 1 : 0;
         std::size_t length = runs[best];
         if (length == 64 - static_cast<std::size_t>(at)) {
             const std::size_t limit = std::min(MaxMatch, end - i);
-            length += matchLength(data + i + length, data + i + length - distances.distances[best], limit - length);
+            length += matchLength(data + i + length, data + i + length - MatchDistances[best], limit - length);
         }
         takeMatch(length, best);
     }
@@ -473,8 +459,8 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, const 
         const std::size_t limit = std::min(MaxMatch, end - i);
         std::size_t bestLength = 0;
         int bestSlot = 0;
-        for (int slot = 0; slot < distances.count; ++slot) {
-            const std::size_t distance = distances.distances[slot];
+        for (int slot = 0; slot < 2; ++slot) {
+            const std::size_t distance = MatchDistances[slot];
             if (distance > i) continue;
             const std::size_t length = matchLength(p, p - distance, limit);
             if (length >= MinMatch[slot] && length > bestLength) bestLength = length, bestSlot = slot;
@@ -634,7 +620,7 @@ struct JoinedCode {
 };
 
 void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, const std::vector<Sequence>& sequences,
-                       const MatchDistances& distances, const DynamicCodes& codes, bool last) {
+                       const DynamicCodes& codes, bool last) {
     codes.writeHeader(out, last);
     // Literal codes with their lengths in one word, for one load per byte.
     std::array<uint32_t, 256> literalCode;
@@ -645,9 +631,9 @@ void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, c
         const Code code = codes.literalLength[symbol.symbol];
         lengthCode[length] = {code.bits | uint32_t{symbol.extraValue} << code.length, uint32_t{code.length} + symbol.extraBits};
     }
-    std::array<JoinedCode, 3> distanceCodes{};
-    for (int slot = 0; slot < distances.count; ++slot) {
-        const SymbolExtra symbol = distanceCode(static_cast<uint32_t>(distances.distances[slot]));
+    std::array<JoinedCode, 2> distanceCodes{};
+    for (int slot = 0; slot < 2; ++slot) {
+        const SymbolExtra symbol = distanceCode(static_cast<uint32_t>(MatchDistances[slot]));
         const Code code = codes.distance[symbol.symbol];
         distanceCodes[slot] = {code.bits | uint32_t{symbol.extraValue} << code.length, uint32_t{code.length} + symbol.extraBits};
     }
@@ -700,22 +686,21 @@ std::size_t deflateBound(std::size_t size) { return size + 5 * (size / 65535 + 2
 
 // A zlib stream of `data`, whose Adler-32 is `adler`: per block, a dynamic Huffman block, or stored bytes where coding
 // would not make it smaller (noise). Returns the end of what it wrote.
-uint8_t* fastDeflate(const uint8_t* data, std::size_t size, std::size_t stride, uint32_t adler,
+uint8_t* fastDeflate(const uint8_t* data, std::size_t size, uint32_t adler,
                      std::vector<Sequence>& sequences, uint8_t* out) {
     out[0] = 0x78;  // deflate, 32 KB window
     out[1] = 0x01;  // fastest, no preset dictionary; 0x7801 is a multiple of 31
     BitWriter writer(out + 2);
-    const MatchDistances distances(stride);
     sequences.reserve(BlockBytes / ShortestMatch + 1);
     std::size_t begin = 0;
     do {
         const std::size_t end = std::min(size, begin + BlockBytes);
         const bool last = end == size;
         BlockStats stats;
-        findMatches(data, begin, end, distances, sequences, stats);
+        findMatches(data, begin, end, sequences, stats);
         const DynamicCodes codes(stats);
         if (codes.cost(stats) < storedCost(end - begin))
-            writeDynamicBlock(writer, data, begin, sequences, distances, codes, last);
+            writeDynamicBlock(writer, data, begin, sequences, codes, last);
         else
             writeStoredBlocks(writer, data + begin, end - begin, last);
         begin = end;
@@ -751,11 +736,11 @@ struct Scratch {
 
 }  // namespace
 
-std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data, std::size_t stride) {
+std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data) {
     std::vector<uint8_t> packed(deflateBound(data.size()));
     std::vector<Sequence> sequences;
     const uint32_t adler = adler32Of(data.data(), data.size(), 1);
-    const uint8_t* end = fastDeflate(data.data(), data.size(), stride, adler, sequences, packed.data());
+    const uint8_t* end = fastDeflate(data.data(), data.size(), adler, sequences, packed.data());
     packed.resize(static_cast<std::size_t>(end - packed.data()));
     return packed;
 }
@@ -775,7 +760,7 @@ std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, in
         const std::size_t bound = deflateBound(rawSize);
         if (scratch.packed.size() < bound) scratch.packed.resize(bound);
         const uint8_t* end =
-            fastDeflate(scratch.filtered.data(), rawSize, rowBytes + 1, adler, scratch.sequences, scratch.packed.data());
+            fastDeflate(scratch.filtered.data(), rawSize, adler, scratch.sequences, scratch.packed.data());
         packedSize = static_cast<std::size_t>(end - scratch.packed.data());
     } else {
         uLongf zlibSize = compressBound(static_cast<uLong>(rawSize));

@@ -1,11 +1,9 @@
 #pragma once
 // PNG files of rendered frames, encoded fast: frames are large and many, so the default level
 // uses an own deflate encoder that looks for only the cheapest repeats (runs of a byte or of a
-// pixel, repeats of the row above) over Sub/Up filtered rows and codes them with per-block
-// Huffman codes, several times faster than zlib's fastest level at a similar size. Pure: pixels
-// in, file bytes out.
+// pixel) over Sub/Up filtered rows and codes them with per-block Huffman codes, several times
+// faster than zlib's fastest level and smaller. Pure: pixels in, file bytes out.
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -20,8 +18,7 @@ inline constexpr int FramePngLevel = 1;
 // first as glReadPixels gives them (the file has the top row first).
 std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, int height, int level = FramePngLevel);
 
-// The zlib stream the fast level stores for `data`, which is made of rows of `stride` bytes
-// (matches reach one row up when it lies within the deflate window).
-std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data, std::size_t stride);
+// The zlib stream the fast level stores for `data` (the filtered rows of a frame).
+std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data);
 
 }  // namespace velloran

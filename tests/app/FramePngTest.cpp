@@ -146,7 +146,7 @@ TEST(FramePng, DecodesToTheFramePixelsUpright) {
         {"gradient", 257, 101, FramePngLevel, Picture::Gradient},
         {"runs on the longest match", 517, 60, FramePngLevel, Picture::Bars},
         {"full frame across blocks", 1280, 720, FramePngLevel, Picture::Gradient},
-        {"rows beyond the deflate window", 11000, 3, FramePngLevel, Picture::Bars},
+        {"very wide rows", 11000, 3, FramePngLevel, Picture::Bars},
     };
     for (const Case& c : cases) {
         const Bytes rows = makePicture(c.picture, c.width, c.height);
@@ -188,30 +188,29 @@ TEST(FramePng, DeflatedDataInflatesToItself) {
     struct Case {
         const char* name;
         Bytes data;
-        std::size_t stride;
     };
     const Case cases[] = {
-        {"empty", {}, 3},
-        {"one byte", {42}, 3},
-        {"four equal bytes", {5, 5, 5, 5}, 3},
-        {"runs around 258", runsAtLimits, 1000},
-        {"runs of a pixel", pixelRuns, 30},
-        {"repeated rows", repeatedRows, 100},
-        {"a byte across a block edge", blockEdge, 7681},
-        {"zeros over many blocks", Bytes(3 * 1000 * 1000, 0), 3841},
+        {"empty", {}},
+        {"one byte", {42}},
+        {"four equal bytes", {5, 5, 5, 5}},
+        {"runs around 258", runsAtLimits},
+        {"runs of a pixel", pixelRuns},
+        {"repeated rows", repeatedRows},
+        {"a byte across a block edge", blockEdge},
+        {"zeros over many blocks", Bytes(3 * 1000 * 1000, 0)},
     };
     for (const Case& c : cases) {
-        const Bytes packed = deflateFrameData(c.data, c.stride);
+        const Bytes packed = deflateFrameData(c.data);
         EXPECT_TRUE(inflateExactly(packed, c.data.size()) == c.data) << c.name;
     }
 }
 
-// Random sizes, strides and mixes of runs, small numbers and noise, from a fixed seed.
+// Random sizes and mixes of runs, small numbers, repeats and noise, from a fixed seed.
 TEST(FramePng, RandomDataInflatesToItself) {
     std::mt19937 random(20261215);
     for (int round = 0; round < 300; ++round) {
         const std::size_t size = random() % (round < 250 ? 5000 : 400000);
-        const std::size_t stride = 1 + random() % 4000;
+        const std::size_t period = 1 + random() % 4000;
         Bytes data;
         data.reserve(size);
         while (data.size() < size) {
@@ -229,12 +228,12 @@ TEST(FramePng, RandomDataInflatesToItself) {
                     break;
                 default:
                     for (std::size_t i = 0; i < piece; ++i)
-                        data.push_back(data.size() >= stride ? data[data.size() - stride] : 2);
+                        data.push_back(data.size() >= period ? data[data.size() - period] : 2);
             }
         }
-        const Bytes packed = deflateFrameData(data, stride);
+        const Bytes packed = deflateFrameData(data);
         ASSERT_TRUE(inflateExactly(packed, data.size()) == data)
-            << "round " << round << ", " << size << " bytes, stride " << stride;
+            << "round " << round << ", " << size << " bytes, period " << period;
     }
 }
 
