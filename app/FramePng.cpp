@@ -96,23 +96,40 @@ uint32_t adler32Of(const uint8_t* p, std::size_t size, uint32_t adler) {
 // The image data as PNG stores it: rows top first, each led by its filter type. The top row uses
 // Sub (difference to the pixel on the left), every other row Up (difference to the pixel above):
 // both are a subtraction per byte that the compiler vectorises, and on rendered pictures, which
-// are mostly smooth, they leave small numbers and long runs of zeros. Returns the Adler-32 of
-// what it wrote, taken row by row while the row is at hand.
-uint32_t filterRows(const uint8_t* rows, int width, int height, uint8_t* out) {
+// are mostly smooth, they leave small numbers and long runs of zeros. RGBA input (`channels`
+// 4) has its colours gathered a row at a time into `colourRows`, so no whole RGB copy of the
+// frame is made. Returns the Adler-32 of what it wrote, taken row by row while the row is at hand.
+uint32_t filterRows(const uint8_t* rows, int width, int height, int channels, uint8_t* out,
+                    std::vector<uint8_t>& colourRows) {
     uint32_t adler = 1;
     using Bytes16 = uint8_t __attribute__((vector_size(16)));
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    const std::size_t sourceRowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    if (channels == 4 && colourRows.size() < 2 * rowBytes) colourRows.resize(2 * rowBytes);
+    // The colours of picture row `y` (the top row is the last in memory).
+    auto coloursOf = [&](int y) -> const uint8_t* {
+        const uint8_t* source = rows + static_cast<std::size_t>(height - 1 - y) * sourceRowBytes;
+        if (channels == 3) return source;
+        uint8_t* colours = colourRows.data() + static_cast<std::size_t>(y & 1) * rowBytes;
+        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+            colours[3 * x] = source[4 * x];
+            colours[3 * x + 1] = source[4 * x + 1];
+            colours[3 * x + 2] = source[4 * x + 2];
+        }
+        return colours;
+    };
+    const uint8_t* above = nullptr;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = rows + static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        const uint8_t* row = coloursOf(y);
         uint8_t* filtered = out + static_cast<std::size_t>(y) * (rowBytes + 1) + 1;
         if (y == 0) {
             filtered[-1] = 1;
             std::memcpy(filtered, row, std::min<std::size_t>(3, rowBytes));
             for (std::size_t i = 3; i < rowBytes; ++i) filtered[i] = static_cast<uint8_t>(row[i] - row[i - 3]);
             adler = adler32Of(filtered - 1, rowBytes + 1, adler);
+            above = row;
             continue;
         }
-        const uint8_t* above = row + rowBytes;  // the row above in the picture comes after it in memory
         filtered[-1] = 2;
         std::size_t i = 0;
         for (; i + 16 <= rowBytes; i += 16) {
@@ -124,6 +141,7 @@ uint32_t filterRows(const uint8_t* rows, int width, int height, uint8_t* out) {
         }
         for (; i < rowBytes; ++i) filtered[i] = static_cast<uint8_t>(row[i] - above[i]);
         adler = adler32Of(filtered - 1, rowBytes + 1, adler);
+        above = row;
     }
     return adler;
 }
@@ -141,12 +159,14 @@ struct SymbolExtra {
 constexpr std::array<SymbolExtra, MaxMatch + 1> makeLengthTable() {
     constexpr uint16_t base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    constexpr uint8_t extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    constexpr uint8_t extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     std::array<SymbolExtra, MaxMatch + 1> table{};
     for (int code = 0; code < 29; ++code) {
         const int last = code == 28 ? 258 : (code == 27 ? 257 : base[code + 1] - 1);
         for (int length = base[code]; length <= last; ++length)
-            table[length] = {static_cast<uint16_t>(257 + code), extra[code], static_cast<uint16_t>(length - base[code])};
+            table[length] = {static_cast<uint16_t>(257 + code), extra[code],
+                             static_cast<uint16_t>(length - base[code])};
     }
     return table;
 }
@@ -167,7 +187,9 @@ SymbolExtra distanceCode(uint32_t distance) {
             static_cast<uint16_t>(d & ((1u << extra) - 1))};
 }
 
-constexpr uint8_t extraBitsOfDistanceSymbol(int symbol) { return symbol < 4 ? 0 : static_cast<uint8_t>(symbol / 2 - 1); }
+constexpr uint8_t extraBitsOfDistanceSymbol(int symbol) {
+    return symbol < 4 ? 0 : static_cast<uint8_t>(symbol / 2 - 1);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Huffman codes
@@ -177,7 +199,8 @@ constexpr uint8_t extraBitsOfDistanceSymbol(int symbol) { return symbol < 4 ? 0 
 void buildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8_t* lengths) {
     std::array<uint32_t, LiteralLengthSymbols> weights{};
     std::copy(frequencies, frequencies + count, weights.begin());
-    int used = static_cast<int>(std::count_if(weights.begin(), weights.begin() + count, [](uint32_t w) { return w > 0; }));
+    int used =
+        static_cast<int>(std::count_if(weights.begin(), weights.begin() + count, [](uint32_t w) { return w > 0; }));
     for (int s = 0; s < count && used < 2; ++s)
         if (weights[s] == 0) weights[s] = 1, ++used;
 
@@ -191,9 +214,8 @@ void buildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
         int leafCount = 0;
         for (int s = 0; s < count; ++s)
             if (weights[s] > 0) leaves[leafCount++] = s;
-        std::sort(leaves.begin(), leaves.begin() + leafCount, [&](int a, int b) {
-            return weights[a] != weights[b] ? weights[a] < weights[b] : a < b;
-        });
+        std::sort(leaves.begin(), leaves.begin() + leafCount,
+                  [&](int a, int b) { return weights[a] != weights[b] ? weights[a] < weights[b] : a < b; });
         for (int i = 0; i < leafCount; ++i) nodes[i] = {weights[leaves[i]], -1};
         // Two queues: the sorted leaves and the inner nodes, which are made in rising weight.
         int nextLeaf = 0, nextInner = leafCount, made = leafCount;
@@ -364,7 +386,8 @@ struct LiteralCounts {
         tables[2][p[k + 2]] += k + 2 < count ? 1u : 0u;
     }
     void addTo(BlockStats& stats) const {
-        for (int b = 0; b < 256; ++b) stats.literalLength[b] += tables[0][b] + tables[1][b] + tables[2][b] + tables[3][b];
+        for (int b = 0; b < 256; ++b)
+            stats.literalLength[b] += tables[0][b] + tables[1][b] + tables[2][b] + tables[3][b];
     }
 };
 
@@ -373,14 +396,16 @@ inline uint64_t equalMask(const uint8_t* p, std::size_t distance) {
 #if defined(__SSE2__)
     uint64_t mask = 0;
     for (int part = 0; part < 4; ++part) {
-        const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)),
-                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part - distance)));
+        const __m128i equal =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part - distance)));
         mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * part);
     }
     return mask;
 #else
     uint64_t mask = 0;
-    for (int k = 0; k < 64; ++k) mask |= static_cast<uint64_t>(p[k] == p[k - static_cast<std::ptrdiff_t>(distance)]) << k;
+    for (int k = 0; k < 64; ++k)
+        mask |= static_cast<uint64_t>(p[k] == p[k - static_cast<std::ptrdiff_t>(distance)]) << k;
     return mask;
 #endif
 }
@@ -517,7 +542,8 @@ std::size_t runLengthCode(const uint8_t* lengths, int count, CodeLengthToken* to
     return n;
 }
 
-constexpr uint8_t CodeLengthOrder[CodeLengthSymbols] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t CodeLengthOrder[CodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
 constexpr uint8_t CodeLengthExtraBits[CodeLengthSymbols] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
 
 // One block's dynamic Huffman codes and its header, ready to be costed and written.
@@ -624,18 +650,21 @@ void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, c
     codes.writeHeader(out, last);
     // Literal codes with their lengths in one word, for one load per byte.
     std::array<uint32_t, 256> literalCode;
-    for (int s = 0; s < 256; ++s) literalCode[s] = codes.literalLength[s].bits | (uint32_t{codes.literalLength[s].length} << 16);
+    for (int s = 0; s < 256; ++s)
+        literalCode[s] = codes.literalLength[s].bits | (uint32_t{codes.literalLength[s].length} << 16);
     std::array<JoinedCode, MaxMatch + 1> lengthCode;
     for (std::size_t length = 3; length <= MaxMatch; ++length) {
         const SymbolExtra symbol = LengthTable[length];
         const Code code = codes.literalLength[symbol.symbol];
-        lengthCode[length] = {code.bits | uint32_t{symbol.extraValue} << code.length, uint32_t{code.length} + symbol.extraBits};
+        lengthCode[length] = {code.bits | uint32_t{symbol.extraValue} << code.length,
+                              uint32_t{code.length} + symbol.extraBits};
     }
     std::array<JoinedCode, 2> distanceCodes{};
     for (int slot = 0; slot < 2; ++slot) {
         const SymbolExtra symbol = distanceCode(static_cast<uint32_t>(MatchDistances[slot]));
         const Code code = codes.distance[symbol.symbol];
-        distanceCodes[slot] = {code.bits | uint32_t{symbol.extraValue} << code.length, uint32_t{code.length} + symbol.extraBits};
+        distanceCodes[slot] = {code.bits | uint32_t{symbol.extraValue} << code.length,
+                               uint32_t{code.length} + symbol.extraBits};
     }
     const uint8_t* p = data + begin;
     for (const Sequence& sequence : sequences) {
@@ -686,8 +715,8 @@ std::size_t deflateBound(std::size_t size) { return size + 5 * (size / 65535 + 2
 
 // A zlib stream of `data`, whose Adler-32 is `adler`: per block, a dynamic Huffman block, or stored bytes where coding
 // would not make it smaller (noise). Returns the end of what it wrote.
-uint8_t* fastDeflate(const uint8_t* data, std::size_t size, uint32_t adler,
-                     std::vector<Sequence>& sequences, uint8_t* out) {
+uint8_t* fastDeflate(const uint8_t* data, std::size_t size, uint32_t adler, std::vector<Sequence>& sequences,
+                     uint8_t* out) {
     out[0] = 0x78;  // deflate, 32 KB window
     out[1] = 0x01;  // fastest, no preset dictionary; 0x7801 is a multiple of 31
     BitWriter writer(out + 2);
@@ -732,6 +761,7 @@ struct Scratch {
     std::vector<uint8_t> filtered;
     std::vector<uint8_t> packed;
     std::vector<Sequence> sequences;
+    std::vector<uint8_t> colourRows;
 };
 
 }  // namespace
@@ -745,15 +775,19 @@ std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data) {
     return packed;
 }
 
-std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, int height, int level) {
+std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, int height, int level, int channels) {
+    if (channels != 3 && channels != 4) throw std::invalid_argument("frame pixels are neither RGB nor RGBA");
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    if (width <= 0 || height <= 0 || rows.size() < rowBytes * static_cast<std::size_t>(height))
+    if (width <= 0 || height <= 0 ||
+        rows.size() / static_cast<std::size_t>(channels) / static_cast<std::size_t>(width) <
+            static_cast<std::size_t>(height))
         throw std::invalid_argument("frame pixels do not fill the frame");
 
     thread_local Scratch scratch;
     const std::size_t rawSize = (rowBytes + 1) * static_cast<std::size_t>(height);
     if (scratch.filtered.size() < rawSize) scratch.filtered.resize(rawSize);
-    const uint32_t adler = filterRows(rows.data(), width, height, scratch.filtered.data());
+    const uint32_t adler =
+        filterRows(rows.data(), width, height, channels, scratch.filtered.data(), scratch.colourRows);
 
     std::size_t packedSize = 0;
     if (level == FramePngLevel) {
@@ -765,7 +799,8 @@ std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, in
     } else {
         uLongf zlibSize = compressBound(static_cast<uLong>(rawSize));
         if (scratch.packed.size() < zlibSize) scratch.packed.resize(zlibSize);
-        if (compress2(scratch.packed.data(), &zlibSize, scratch.filtered.data(), static_cast<uLong>(rawSize), level) != Z_OK)
+        if (compress2(scratch.packed.data(), &zlibSize, scratch.filtered.data(), static_cast<uLong>(rawSize), level) !=
+            Z_OK)
             throw std::runtime_error("cannot compress a frame");
         packedSize = zlibSize;
     }

@@ -14,9 +14,11 @@ namespace velloran {
 // zlib at that level, for when size matters more than time.
 inline constexpr int FramePngLevel = 1;
 
-// An 8-bit RGB PNG of `width` x `height` pixels from `rows`: width * 3 bytes per row, bottom row
-// first as glReadPixels gives them (the file has the top row first).
-std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, int height, int level = FramePngLevel);
+// An 8-bit RGB PNG of `width` x `height` pixels from `rows`: width * `channels` bytes per row
+// (3: RGB; 4: RGBA, the alpha left out of the file), bottom row first as glReadPixels gives them
+// (the file has the top row first).
+std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, int height, int level = FramePngLevel,
+                                    int channels = 3);
 
 // The zlib stream the fast level stores for `data` (the filtered rows of a frame).
 std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data);

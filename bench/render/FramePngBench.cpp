@@ -14,9 +14,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
-#include <zlib.h>
-
 #include <malloc.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,7 +149,8 @@ public:
         for (const Run& run : runs) {
             const auto items = run.counters.find("items_per_second");
             const auto bytes = run.counters.find("bytes_per_frame");
-            if (run.run_type != Run::RT_Iteration || items == run.counters.end() || bytes == run.counters.end()) continue;
+            if (run.run_type != Run::RT_Iteration || items == run.counters.end() || bytes == run.counters.end())
+                continue;
             Sums& sums = results_[run.run_name.function_name];
             sums.framesPerSecond += items->second.value;
             sums.bytesPerFrame += bytes->second.value;
@@ -164,7 +164,8 @@ public:
         const auto zlib = results_.find("BM_FramePngZlibLevel1");
         if (fast == results_.end() || zlib == results_.end()) return;
         std::printf("fast / zlib level 1 over %zu frames: %.2fx the frames per second, %.3fx the bytes per frame\n",
-                    frames.size(), fast->second.mean(&Sums::framesPerSecond) / zlib->second.mean(&Sums::framesPerSecond),
+                    frames.size(),
+                    fast->second.mean(&Sums::framesPerSecond) / zlib->second.mean(&Sums::framesPerSecond),
                     fast->second.mean(&Sums::bytesPerFrame) / zlib->second.mean(&Sums::bytesPerFrame));
     }
 

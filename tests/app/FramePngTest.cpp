@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -26,14 +25,16 @@ uint32_t bigEndianAt(const Bytes& bytes, std::size_t at) {
 Bytes inflateExactly(const Bytes& packed, std::size_t size) {
     Bytes data(size + 1);
     uLongf got = static_cast<uLongf>(data.size());
-    if (uncompress(data.data(), &got, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || got != size) return {};
+    if (uncompress(data.data(), &got, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || got != size)
+        return {};
     data.resize(size);
     return data;
 }
 
 uint8_t paeth(int left, int up, int upLeft) {
     const int estimate = left + up - upLeft;
-    const int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up), toUpLeft = std::abs(estimate - upLeft);
+    const int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up),
+              toUpLeft = std::abs(estimate - upLeft);
     if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<uint8_t>(left);
     return static_cast<uint8_t>(toUp <= toUpLeft ? up : upLeft);
 }
@@ -56,7 +57,8 @@ Bytes readPngPixels(const Bytes& png, int width, int height) {
         uint8_t* row = &pixels[static_cast<std::size_t>(y) * rowBytes];
         const uint8_t* above = y > 0 ? row - rowBytes : nullptr;
         for (std::size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= 3 ? row[i - 3] : 0, up = above ? above[i] : 0, upLeft = above && i >= 3 ? above[i - 3] : 0;
+            const int left = i >= 3 ? row[i - 3] : 0, up = above ? above[i] : 0,
+                      upLeft = above && i >= 3 ? above[i - 3] : 0;
             int predicted = 0;
             switch (in[0]) {
                 case 0: predicted = 0; break;
@@ -109,7 +111,8 @@ Bytes makePicture(Picture picture, int width, int height) {
     Bytes rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     std::mt19937 random(7);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::size_t pixel = i / 3, x = pixel % static_cast<std::size_t>(width), y = pixel / static_cast<std::size_t>(width);
+        const std::size_t pixel = i / 3, x = pixel % static_cast<std::size_t>(width),
+                          y = pixel / static_cast<std::size_t>(width);
         switch (picture) {
             case Picture::Pattern: rows[i] = static_cast<uint8_t>((i * 31 + i / 7) & 0xff); break;
             case Picture::SingleColour: rows[i] = static_cast<uint8_t>(i % 3 == 0 ? 200 : 17 * (i % 3)); break;
@@ -117,10 +120,20 @@ Bytes makePicture(Picture picture, int width, int height) {
             case Picture::Gradient: rows[i] = static_cast<uint8_t>((x * (i % 3 + 1) + y * 2) / 5); break;
             // Bars of one colour, 86 pixels (258 bytes) wide with a one-pixel seam, and a few
             // rows that repeat: runs end on and around the longest match.
-            case Picture::Bars: rows[i] = static_cast<uint8_t>((x / 86) * 40 + (x % 87 == 0 ? 3 : 0) + (y / 5) * 9 + i % 3); break;
+            case Picture::Bars:
+                rows[i] = static_cast<uint8_t>((x / 86) * 40 + (x % 87 == 0 ? 3 : 0) + (y / 5) * 9 + i % 3);
+                break;
         }
     }
     return rows;
+}
+
+// RGB pixels as RGBA, with an alpha that varies so that leaving it out is seen to work.
+Bytes withAlpha(const Bytes& rgb) {
+    Bytes rgba;
+    for (std::size_t i = 0; i < rgb.size(); i += 3)
+        rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], uint8_t(i * 13)});
+    return rgba;
 }
 
 }  // namespace
@@ -133,6 +146,7 @@ TEST(FramePng, DecodesToTheFramePixelsUpright) {
         const char* name;
         int width, height, level;
         Picture picture = Picture::Pattern;
+        int channels = 3;
     };
     const Case cases[] = {
         {"odd width, rows not a multiple of 4 bytes", 37, 5, FramePngLevel},
@@ -147,11 +161,15 @@ TEST(FramePng, DecodesToTheFramePixelsUpright) {
         {"runs on the longest match", 517, 60, FramePngLevel, Picture::Bars},
         {"full frame across blocks", 1280, 720, FramePngLevel, Picture::Gradient},
         {"very wide rows", 11000, 3, FramePngLevel, Picture::Bars},
+        {"RGBA, alpha left out", 37, 5, FramePngLevel, Picture::Gradient, 4},
+        {"RGBA full frame", 1280, 720, FramePngLevel, Picture::Bars, 4},
+        {"RGBA at the strongest compression", 64, 36, 9, Picture::Gradient, 4},
     };
     for (const Case& c : cases) {
         const Bytes rows = makePicture(c.picture, c.width, c.height);
         const Bytes expected = upright(rows, c.width, c.height);
-        const Bytes png = encodeFramePng(rows, c.width, c.height, c.level);
+        const Bytes png =
+            encodeFramePng(c.channels == 4 ? withAlpha(rows) : rows, c.width, c.height, c.level, c.channels);
         EXPECT_TRUE(loadWithSdlImage(png, c.width, c.height) == expected) << c.name << ": " << IMG_GetError();
         EXPECT_TRUE(readPngPixels(png, c.width, c.height) == expected) << c.name;
     }
@@ -179,7 +197,8 @@ TEST(FramePng, DeflatedDataInflatesToItself) {
     for (std::size_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 257, 258, 259, 260, 261, 262, 263, 516, 517})
         runsAtLimits = run(runsAtLimits, length, static_cast<uint8_t>(length));
     Bytes pixelRuns;
-    for (int i = 0; i < 3000; ++i) pixelRuns.push_back(static_cast<uint8_t>(i % 3 == 0 ? 9 : i % 3 == 1 ? 200 : (i / 300) % 2));
+    for (int i = 0; i < 3000; ++i)
+        pixelRuns.push_back(static_cast<uint8_t>(i % 3 == 0 ? 9 : i % 3 == 1 ? 200 : (i / 300) % 2));
     Bytes repeatedRows;
     for (int i = 0; i < 5000; ++i) repeatedRows.push_back(static_cast<uint8_t>((i % 100) * 7 + (i % 100) / 3));
     Bytes blockEdge(256 * 1024 + 1, 0);
@@ -214,7 +233,8 @@ TEST(FramePng, RandomDataInflatesToItself) {
         Bytes data;
         data.reserve(size);
         while (data.size() < size) {
-            const std::size_t piece = std::min<std::size_t>(size - data.size(), 1 + random() % (random() % 8 == 0 ? 600 : 40));
+            const std::size_t piece =
+                std::min<std::size_t>(size - data.size(), 1 + random() % (random() % 8 == 0 ? 600 : 40));
             switch (random() % 5) {
                 case 0: data.insert(data.end(), piece, static_cast<uint8_t>(random() % 3)); break;
                 case 1:
@@ -224,7 +244,8 @@ TEST(FramePng, RandomDataInflatesToItself) {
                     for (std::size_t i = 0; i < piece; ++i) data.push_back(static_cast<uint8_t>(random() % 4));
                     break;
                 case 3:
-                    for (std::size_t i = 0; i < piece; ++i) data.push_back(data.size() >= 3 ? data[data.size() - 3] : 1);
+                    for (std::size_t i = 0; i < piece; ++i)
+                        data.push_back(data.size() >= 3 ? data[data.size() - 3] : 1);
                     break;
                 default:
                     for (std::size_t i = 0; i < piece; ++i)
@@ -241,4 +262,7 @@ TEST(FramePng, RefusesPixelsThatDoNotFillTheFrame) {
     const std::vector<uint8_t> rows(10 * 3 * 4 - 1);
     EXPECT_THROW(encodeFramePng(rows, 10, 4), std::invalid_argument);
     EXPECT_THROW(encodeFramePng(rows, 0, 4), std::invalid_argument);
+    const std::vector<uint8_t> rgbaRows(10 * 4 * 4 - 1);
+    EXPECT_THROW(encodeFramePng(rgbaRows, 10, 4, FramePngLevel, 4), std::invalid_argument);
+    EXPECT_THROW(encodeFramePng(rgbaRows, 10, 2, FramePngLevel, 2), std::invalid_argument);
 }
