@@ -55,7 +55,6 @@ public:
 
 constexpr int MixRate = 44100;
 // Frames read back behind the drawing: the read-back of a frame is collected this many frames later.
-constexpr int ReadBackDepth = 3;
 
 std::atomic<bool> interrupted{false};
 
@@ -170,16 +169,6 @@ private:
 
 // --- Frame files ------------------------------------------------------------------------------
 
-std::vector<uint8_t> rgbOf(const std::vector<uint8_t>& rgba) {
-    std::vector<uint8_t> rgb(rgba.size() / 4 * 3);
-    for (std::size_t i = 0, o = 0; i + 3 < rgba.size(); i += 4, o += 3) {
-        rgb[o] = rgba[i];
-        rgb[o + 1] = rgba[i + 1];
-        rgb[o + 2] = rgba[i + 2];
-    }
-    return rgb;
-}
-
 // Encodes frames to PNG on worker threads. `submit` waits while the queue is full, so memory
 // stays bounded when the encoders are the slower side.
 class FrameEncoder {
@@ -254,7 +243,7 @@ private:
     std::string write(const Job& job) const {
         const fs::path path = folder_ / frameFileName(job.frame);
         try {
-            writeFileAtomically(path, encodeFramePng(rgbOf(job.rows), width_, height_));
+            writeFileAtomically(path, encodeFramePng(job.rows, width_, height_, FramePngLevel, 4));
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -275,65 +264,88 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// Reads frames back through a ring of pixel buffer objects: a frame's read is started right
-// after it is drawn and collected ReadBackDepth frames later, when the GL has long finished it.
-class FrameReadBack {
+// Frames in flight: each is drawn into a target of its own, and read back once the GL has
+// finished it, while the next frame is being drawn. The GL thus always has a frame to draw: read
+// straight after its draws, a frame would keep the GL idle until its read-back was done, and
+// under a software GL the read of a frame still being drawn waits for all drawing queued.
+class FramePipeline {
 public:
-    FrameReadBack(int width, int height) : bytes_(static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height)),
-                                           width_(width), height_(height) {
-        glGenBuffers(ReadBackDepth, buffers_);
-        for (GLuint buffer : buffers_) {
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
-            glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes_), nullptr, GL_STREAM_READ);
+    FramePipeline(int width, int height)
+        : width_(width), height_(height), bytes_(static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height)) {
+        for (FrameTarget& target : targets_) {
+            if (!target.reserve(width, height))
+                throw RenderFailure("cannot make an offscreen framebuffer of " + std::to_string(width) + "x" +
+                                    std::to_string(height) + " (out of GL memory?)");
         }
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        targets_[0].begin(width, height, PlayerBackground);
     }
-    ~FrameReadBack() { glDeleteBuffers(ReadBackDepth, buffers_); }
-    FrameReadBack(const FrameReadBack&) = delete;
-    FrameReadBack& operator=(const FrameReadBack&) = delete;
+    ~FramePipeline() {
+        for (GLsync fence : fences_)
+            if (fence) glDeleteSync(fence);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    FramePipeline(const FramePipeline&) = delete;
+    FramePipeline& operator=(const FramePipeline&) = delete;
 
-    // Starts reading the frame just drawn; hands the frame read ReadBackDepth frames ago to `encoder`.
-    void read(int64_t frame, FrameEncoder& encoder) {
-        const std::size_t slot = static_cast<std::size_t>(frame % ReadBackDepth);
+    // Binds and clears the target `frame` is drawn into. The frame drawn there before is read
+    // back first and handed to `encoder` (without an encoder it is only waited for).
+    void beginFrame(int64_t frame, FrameEncoder* encoder) {
+        const std::size_t slot = static_cast<std::size_t>(frame % Depth);
         collect(slot, encoder);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[slot]);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        // RGBA is the target's own layout: the GL copies it as it is, the encoder drops the alpha.
-        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        targets_[slot].begin(width_, height_, PlayerBackground);
         frames_[slot] = frame;
     }
+    // The frame begun last has all its draws.
+    void endFrame(int64_t frame) {
+        const std::size_t slot = static_cast<std::size_t>(frame % Depth);
+        fences_[slot] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+    }
 
-    // Hands every frame still being read to `encoder`, in frame order.
-    void drain(FrameEncoder& encoder) {
+    // Reads every frame still in flight, in frame order.
+    void drain(FrameEncoder* encoder) {
         std::vector<std::size_t> slots;
-        for (std::size_t s = 0; s < ReadBackDepth; ++s)
+        for (std::size_t s = 0; s < Depth; ++s)
             if (frames_[s] >= 0) slots.push_back(s);
         std::sort(slots.begin(), slots.end(), [this](std::size_t a, std::size_t b) { return frames_[a] < frames_[b]; });
         for (std::size_t s : slots) collect(s, encoder);
     }
 
 private:
-    void collect(std::size_t slot, FrameEncoder& encoder) {
+    static constexpr std::size_t Depth = 2;
+
+    void collect(std::size_t slot, FrameEncoder* encoder) {
         if (frames_[slot] < 0) return;
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[slot]);
-        const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes_), GL_MAP_READ_BIT);
-        if (!mapped) throw RenderFailure("cannot read frame " + std::to_string(frames_[slot]) + " back from the GL");
-        const auto* bytes = static_cast<const uint8_t*>(mapped);
-        std::vector<uint8_t> rows = encoder.takeBuffer();
-        rows.assign(bytes, bytes + bytes_);
-        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        encoder.submit(frames_[slot], std::move(rows));
+        if (GLsync fence = fences_[slot]) {
+            GLenum waited = GL_TIMEOUT_EXPIRED;
+            while (waited == GL_TIMEOUT_EXPIRED) waited = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+            glDeleteSync(fence);
+            fences_[slot] = nullptr;
+            if (waited == GL_WAIT_FAILED)
+                throw RenderFailure("the GL failed while drawing frame " + std::to_string(frames_[slot]));
+        }
+        if (encoder) {
+            std::vector<uint8_t> rows = encoder->takeBuffer();
+            rows.resize(bytes_);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_[slot].framebuffer());
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            // RGBA is the target's own layout: the GL copies it as it is, the encoder drops the alpha.
+            glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            if (glGetError() != GL_NO_ERROR)
+                throw RenderFailure("cannot read frame " + std::to_string(frames_[slot]) + " back from the GL");
+            encoder->submit(frames_[slot], std::move(rows));
+        }
         frames_[slot] = -1;
     }
 
-    GLuint buffers_[ReadBackDepth] = {};
-    int64_t frames_[ReadBackDepth] = {-1, -1, -1};
-    std::size_t bytes_;
+    FrameTarget targets_[Depth];
+    GLsync fences_[Depth] = {};
+    int64_t frames_[Depth] = {-1, -1};
     int width_;
     int height_;
+    std::size_t bytes_;
 };
 
 // --- Sound ------------------------------------------------------------------------------------
@@ -451,7 +463,6 @@ private:
 void drawFrame(Demo& demo, const FramePlan& plan, int64_t frame) {
     const auto beat = static_cast<float>(plan.beatOfFrame(frame));
     shell().currentBeat = beat;
-    clearToOpaque(PlayerBackground);
     demo.renderAtBeat(beat);
 }
 
@@ -466,12 +477,9 @@ int render(const RenderOptions& options, bool writeFiles) {
     Resolution& resolution = shell().resolution;
     resolution.windowWidth = resolution.renderWidth = options.width;
     resolution.windowHeight = resolution.renderHeight = options.height;
-    // The target's alpha stays 1, as in a window's back buffer without alpha, so captures and
+    // The targets' alpha stays 1, as in a window's back buffer without alpha, so captures and
     // shaders see what the player shows.
-    FrameTarget target;
-    if (!target.begin(options.width, options.height, PlayerBackground))
-        throw RenderFailure("cannot make an offscreen framebuffer of " + std::to_string(options.width) + "x" +
-                            std::to_string(options.height) + " (out of GL memory?)");
+    FramePipeline pipeline(options.width, options.height);
     glViewport(0, 0, options.width, options.height);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -509,18 +517,13 @@ int render(const RenderOptions& options, bool writeFiles) {
     const StereoPcm sound = mix.mix(spanStart - leadIn, leadIn + FramePlan::mixFramesFor(plan.frameCount, plan.fps, MixRate));
 
     shell().currentBeat = static_cast<float>(fromBeat);
-    clearToOpaque(PlayerBackground);
     demo->fixedFrameRate = static_cast<float>(options.fps);
     demo->primeEffects();
 
     auto previousHandler = std::signal(SIGINT, onInterrupt);
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::unique_ptr<FrameEncoder> encoder;
-    std::unique_ptr<FrameReadBack> readBack;
-    if (writeFiles) {
-        encoder = std::make_unique<FrameEncoder>(framesFolder, options.width, options.height, threads);
-        readBack = std::make_unique<FrameReadBack>(options.width, options.height);
-    }
+    if (writeFiles) encoder = std::make_unique<FrameEncoder>(framesFolder, options.width, options.height, threads);
     ProgressLine progress(plan.frameCount);
     int64_t done = 0;
     for (; done < plan.frameCount && !interrupted.load(); ++done) {
@@ -528,17 +531,17 @@ int render(const RenderOptions& options, bool writeFiles) {
         AudioState& audioState = audio();
         audioState.pictures.back() = soundPictureAt(sound, spanStart - leadIn, plan.mixFrameOf(done, MixRate));
         audioState.pictures.publish();
+        pipeline.beginFrame(done, encoder.get());
         drawFrame(*demo, plan, done);
-        if (readBack) readBack->read(done, *encoder);
+        pipeline.endFrame(done);
         progress.update(done + 1);
     }
     std::signal(SIGINT, previousHandler);
+    pipeline.drain(encoder.get());
     if (!writeFiles) {
-        glFinish();
         progress.update(done, true);
         return 0;
     }
-    readBack->drain(*encoder);
     encoder->finish();
     progress.update(done, true);
     if (!encoder->error().empty()) throw RenderFailure(encoder->error());

@@ -9,9 +9,10 @@
 // gets the sound picture the analyser makes of that mix at the frame's time. So a render is
 // the same on every run.
 //
-// Frames are read back through pixel buffer objects a few frames behind the drawing and
-// encoded on worker threads, so the GL never waits for an encoder and an encoder never for a
-// read-back. Files are written under a temporary name and renamed once complete.
+// Two frames are in flight, each in a framebuffer of its own: a frame is read back once the GL
+// has finished it, while the GL draws the next, and encoded on worker threads, so the GL never
+// waits for a read-back or an encoder. Files are written under a temporary name and renamed
+// once complete.
 
 #include "app/RenderPlan.h"
 
@@ -20,8 +21,8 @@ namespace velloran {
 // Runs the render and returns the exit code: 0 when done, 1 for bad input or a failure (one
 // line on standard error), 130 when interrupted by Ctrl+C (the frames written so far and the
 // sound that goes with them stay).
-// With `writeFiles` false the same frames are drawn (and finished) without being read back or
-// written, and no sound is mixed: the peer the render's throughput is measured against.
+// With `writeFiles` false the same frames are drawn (and finished) without being read back,
+// and nothing is written: the peer the render's throughput is measured against.
 int runOfflineRender(const RenderOptions& options, bool writeFiles = true);
 
 }  // namespace velloran
