@@ -363,17 +363,18 @@ struct LiteralCounts {
     std::array<std::array<uint32_t, 256>, 4> tables{};
 
     void add(const uint8_t* p, std::size_t count) {
-        std::size_t k = 0;
-        for (; k + 4 <= count; k += 4) {
-            ++tables[0][p[k]];
-            ++tables[1][p[k + 1]];
-            ++tables[2][p[k + 2]];
-            ++tables[3][p[k + 3]];
-        }
+        std::size_t k = addFours(p, count);
         for (; k < count; ++k) ++tables[0][p[k]];
     }
     // As add, but may read (not count) up to 3 bytes past `count`: no branch for the last few.
     void addOverreading(const uint8_t* p, std::size_t count) {
+        const std::size_t k = addFours(p, count);
+        tables[0][p[k]] += k < count ? 1u : 0u;
+        tables[1][p[k + 1]] += k + 1 < count ? 1u : 0u;
+        tables[2][p[k + 2]] += k + 2 < count ? 1u : 0u;
+    }
+    // Counts the whole fours of the first `count` bytes; returns how many bytes that was.
+    std::size_t addFours(const uint8_t* p, std::size_t count) {
         std::size_t k = 0;
         for (; k + 4 <= count; k += 4) {
             ++tables[0][p[k]];
@@ -381,9 +382,7 @@ struct LiteralCounts {
             ++tables[2][p[k + 2]];
             ++tables[3][p[k + 3]];
         }
-        tables[0][p[k]] += k < count ? 1u : 0u;
-        tables[1][p[k + 1]] += k + 1 < count ? 1u : 0u;
-        tables[2][p[k + 2]] += k + 2 < count ? 1u : 0u;
+        return k;
     }
     void addTo(BlockStats& stats) const {
         for (int b = 0; b < 256; ++b)
