@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -460,13 +462,30 @@ private:
     bool terminal_;
 };
 
-void drawFrame(Demo& demo, const FramePlan& plan, int64_t frame) {
+// When the render starts, as Unix time: SOURCE_DATE_EPOCH when set (the usual way to ask a tool
+// for output that does not depend on when it runs), else now.
+double renderStartDate() {
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
+        long long seconds = 0;
+        const char* end = fixed + std::strlen(fixed);
+        const auto [stop, error] = std::from_chars(fixed, end, seconds);
+        if (error != std::errc() || stop != end || fixed == end)
+            throw RenderFailure(std::string("SOURCE_DATE_EPOCH is not a whole number of seconds: \"") + fixed + "\"");
+        return static_cast<double>(seconds);
+    }
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Frame `frame`: its beat, and its "iDate" the render's start plus the frame's time.
+void drawFrame(Demo& demo, const FramePlan& plan, int64_t frame, double startDate) {
     const auto beat = static_cast<float>(plan.beatOfFrame(frame));
     shell().currentBeat = beat;
+    demo.frameDate = startDate + static_cast<double>(frame) / plan.fps;
     demo.renderAtBeat(beat);
 }
 
 int render(const RenderOptions& options, bool writeFiles) {
+    const double startDate = renderStartDate();
     if (writeFiles && !options.videoFile.empty()) checkFfmpeg();
     OfflineContext context;
     const int limit = OfflineContext::sizeLimit();
@@ -532,7 +551,7 @@ int render(const RenderOptions& options, bool writeFiles) {
         audioState.pictures.back() = soundPictureAt(sound, spanStart - leadIn, plan.mixFrameOf(done, MixRate));
         audioState.pictures.publish();
         pipeline.beginFrame(done, encoder.get());
-        drawFrame(*demo, plan, done);
+        drawFrame(*demo, plan, done, startDate);
         pipeline.endFrame(done);
         progress.update(done + 1);
     }

@@ -355,6 +355,10 @@ void Demo::advanceFrameInputs(float beat) {
     frameContext_.beat = beat;
     frameContext_.beatDelta = shaderToyTimeDelta(advance, tempo.bpm, frameContext_.frameRate);
     frameContext_.frame = static_cast<int32_t>(renderedFrames - 1);
+    if (frameDate)
+        frameContext_.date = shaderToyDateAt(*frameDate);
+    else
+        frameContext_.date.reset();
 }
 
 void Demo::primeEffects() {

@@ -87,6 +87,9 @@ public:
     // first frame) when frames are not shown as they are drawn (an offline render); otherwise
     // they follow the wall clock.
     std::optional<float> fixedFrameRate;
+    // The date the next frame shows as "iDate" (Unix time) in an offline render, so that it
+    // follows the frames rather than how fast they are drawn; otherwise the wall clock's.
+    std::optional<double> frameDate;
     // Bumped by every edit (project/ProjectEdits.h: the collection edits, and markChanged for
     // fields edited in place); never saved. Equal revisions mean no edit happened in between,
     // so the editor compares it with the revision it last saved.

@@ -61,12 +61,8 @@ glm::vec3 sizeOf(int width, int height) {
 }
 
 std::array<float, 4> localDate() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const std::chrono::duration<double> fraction = now - std::chrono::system_clock::from_time_t(seconds);
-    return shaderToyDate(local, fraction.count());
+    const std::chrono::duration<double> now = std::chrono::system_clock::now().time_since_epoch();
+    return shaderToyDateAt(now.count());
 }
 
 // The ShaderToy inputs of a mainImage program; each only when the program uses it.
@@ -84,7 +80,7 @@ void setShaderToyInputs(const ShaderProgram& p, const RenderContext& context,
     if (const int32_t at = location(ShaderToyInput::FrameRate); at != -1) glUniform1f(at, context.frameRate);
     if (const int32_t at = location(ShaderToyInput::Mouse); at != -1) glUniform4f(at, 0.0f, 0.0f, 0.0f, 0.0f);
     if (const int32_t at = location(ShaderToyInput::Date); at != -1) {
-        const std::array<float, 4> date = localDate();
+        const std::array<float, 4> date = context.date ? *context.date : localDate();
         glUniform4f(at, date[0], date[1], date[2], date[3]);
     }
     if (const int32_t at = location(ShaderToyInput::SampleRate); at != -1)

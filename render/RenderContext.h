@@ -5,6 +5,8 @@
 // shell().resolution.
 
 #include <cstdint>
+#include <array>
+#include <optional>
 #include <unordered_set>
 
 #include <glm/vec3.hpp>
@@ -30,6 +32,9 @@ struct RenderContext {
     float beatDelta = 1.0f / 60.0f;        // "iTimeDelta": beats since the last frame, never 0
     int32_t frame = 0;                     // "iFrame": frames since the project started playing
     float frameRate = 60.0f;               // "iFrameRate"
+    // "iDate" of the frame when frames are not shown as they are drawn (an offline render);
+    // otherwise the wall clock's.
+    std::optional<std::array<float, 4>> date;
 
     // Effects already pre-rendered as inputs this frame and those being pre-rendered right now;
     // together they keep pre-rendering finite when input effects form a cycle. Start each frame

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 #include "render/ShaderSources.h"
 
@@ -219,6 +220,14 @@ float shaderToyTimeDelta(float beatAdvance, float bpm, float frameRate) {
     const float framesPerSecond = frameRate > 0.0f ? frameRate : 60.0f;
     const float beatsPerSecond = bpm > 0.0f ? bpm / 60.0f : 1.0f;
     return beatsPerSecond / framesPerSecond;
+}
+
+std::array<float, 4> shaderToyDateAt(double secondsSinceEpoch) {
+    const double whole = std::floor(secondsSinceEpoch);
+    const auto seconds = static_cast<std::time_t>(whole);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return shaderToyDate(local, secondsSinceEpoch - whole);
 }
 
 std::array<float, 4> shaderToyDate(const std::tm& local, double fractionOfSecond) {

@@ -81,5 +81,7 @@ float shaderToyTimeDelta(float beatAdvance, float bpm, float frameRate);
 
 // iDate from a local calendar time and the seconds past its whole second.
 std::array<float, 4> shaderToyDate(const std::tm& local, double fractionOfSecond);
+// iDate at `secondsSinceEpoch` (Unix time, fractions kept) in the local time zone.
+std::array<float, 4> shaderToyDateAt(double secondsSinceEpoch);
 
 }  // namespace velloran

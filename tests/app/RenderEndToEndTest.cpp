@@ -127,21 +127,28 @@ TEST(RenderEndToEnd, TwoRendersOfASpanAreIdenticalAndHoldEveryFrame) {
         << "frame 0 from beat 1 is frame 5 from beat 0";
 }
 
-// ShaderToy's frame inputs follow the render's frame rate, not how fast the machine draws.
+// ShaderToy's frame inputs follow the render's frame rate, not how fast the machine draws; the
+// date counts from SOURCE_DATE_EPOCH when it is set.
 TEST(RenderEndToEnd, ShaderToyFrameInputsAreTheSameOnEveryRun) {
     ScratchDir dir;
     writeProject(dir);
     writeFile(dir.file("resources/sound.frag"),
               "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
-              "    fragColor = vec4(fract(iTimeDelta * 3.0), fract(iFrameRate * 0.37), float(iFrame) / 40.0, 1.0);\n}\n");
-    for (const char* out : {"a", "b"}) {
-        const Outcome outcome = runRender(dir.path(), std::string("project.json --out ") + out + " --size 32x18 --fps 10");
+              "    fragColor = vec4(fract(iTimeDelta * 3.0), fract(iFrameRate * 0.37),\n"
+              "                     fract(float(iFrame) / 40.0 + iDate.w * 0.37), 1.0);\n}\n");
+    const std::string at = "env TZ=UTC SOURCE_DATE_EPOCH=1700000000";
+    for (const auto& [out, env] : {std::pair{"a", at}, std::pair{"b", at}, std::pair{"c", at + "1"}}) {
+        const Outcome outcome =
+            runRender(dir.path(), std::string("project.json --out ") + out + " --size 32x18 --fps 10", env);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     }
-    const std::vector<fs::path> a = framesIn(dir.path() / "a"), b = framesIn(dir.path() / "b");
+    const std::vector<fs::path> a = framesIn(dir.path() / "a"), b = framesIn(dir.path() / "b"),
+                                c = framesIn(dir.path() / "c");
     ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), c.size());
     for (std::size_t i = 0; i < a.size(); ++i)
         EXPECT_TRUE(readFile(a[i].string()) == readFile(b[i].string())) << a[i].filename() << " differs between runs";
+    EXPECT_FALSE(readFile(a[0].string()) == readFile(c[0].string())) << "another start date shows another iDate";
 }
 
 TEST(RenderEndToEnd, BinaryProjectsAndExportedPlayersRenderAsTheirJson) {
@@ -250,6 +257,7 @@ TEST(RenderEndToEnd, BadInputIsOneLineAndLeavesNothingThatLooksComplete) {
         {"an output folder that cannot be created", "project.json --out blocker/out", "", "blocker"},
         {"a span with no frames", "project.json --out out --from 2 --to 1", "", "no frames"},
         {"a video without ffmpeg", "project.json --out out --video v.mp4", "env PATH=/nonexistent", "ffmpeg"},
+        {"a malformed SOURCE_DATE_EPOCH", "project.json --out out", "env SOURCE_DATE_EPOCH=soon", "SOURCE_DATE_EPOCH"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = runRender(dir.path(), c.args, c.env);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "render/ShaderSources.h"
 
@@ -215,4 +216,17 @@ TEST(ShaderToySource, DateCountsMonthsFromZeroAndTheDayInSeconds) {
     EXPECT_EQ(date[1], 0.0f);
     EXPECT_EQ(date[2], 31.0f);
     EXPECT_FLOAT_EQ(date[3], 13 * 3600.0f + 2 * 60.0f + 5.5f);
+
+    // The same from Unix time, in the local zone (here UTC), the fraction of a second kept.
+    const char* zone = std::getenv("TZ");
+    const std::string previousZone = zone ? zone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::array<float, 4> fromEpoch = shaderToyDateAt(1706706125.5);  // 2024-01-31 13:02:05.5 UTC
+    if (zone)
+        setenv("TZ", previousZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    EXPECT_TRUE(fromEpoch == date) << fromEpoch[0] << "-" << fromEpoch[1] << "-" << fromEpoch[2] << " " << fromEpoch[3];
 }
