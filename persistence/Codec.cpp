@@ -438,23 +438,33 @@ namespace {
 
 [[noreturn, gnu::noinline, gnu::cold]] void throwMalformed() { throw MalformedDataError(); }
 
+// The 7-bit groups of up to eight varint bytes (as they lie in memory, little-endian, bytes that
+// are not the varint's already zero) packed into the value, without branching on each byte:
+// bytes into 14-bit pairs, pairs into 28-bit halves, halves into the value.
+inline uint64_t packGroups(uint64_t bytes) {
+    uint64_t groups = bytes & 0x7F7F7F7F7F7F7F7Full;
+    groups = (groups & 0x007F007F007F007Full) | ((groups & 0x7F007F007F007F00ull) >> 1);
+    groups = (groups & 0x00003FFF00003FFFull) | ((groups & 0x3FFF00003FFF0000ull) >> 2);
+    return (groups & 0x000000000FFFFFFFull) | ((groups & 0x0FFFFFFF00000000ull) >> 4);
+}
+
+// Bit 7 of every byte of `word` that ends a varint.
+inline uint64_t stopBits(uint64_t word) { return ~word & 0x8080808080808080ull; }
+
+// The bits of `word` up to and including the single bit `stop` (all of them when `stop` is bit 63).
+inline uint64_t bitsThrough(uint64_t word, uint64_t stop) { return word & ((stop << 1) - 1); }
+
 // The varint at the start of `word` (eight bytes as they lie in memory, little-endian) when it
-// takes at most eight bytes, decoded without branching on each byte, with its length in
-// `length`; `length` is 0 for a longer one.
+// takes at most eight bytes, with its length in `length`; `length` is 0 for a longer one.
 inline uint64_t decodeShortVarint(uint64_t word, unsigned& length) {
-    const uint64_t stops = ~word & 0x8080808080808080ull;
+    const uint64_t stops = stopBits(word);
     if (!stops) {
         length = 0;
         return 0;
     }
-    length = (static_cast<unsigned>(std::countr_zero(stops)) >> 3) + 1;
-    // The varint's own bytes (up to the lowest stop bit) without their continuation bits, then the
-    // 7-bit groups packed together pairwise: bytes into 14-bit pairs, pairs into 28-bit halves,
-    // halves into the value.
-    uint64_t groups = word & (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7Full;
-    groups = (groups & 0x007F007F007F007Full) | ((groups & 0x7F007F007F007F00ull) >> 1);
-    groups = (groups & 0x00003FFF00003FFFull) | ((groups & 0x3FFF00003FFF0000ull) >> 2);
-    return (groups & 0x000000000FFFFFFFull) | ((groups & 0x0FFFFFFF00000000ull) >> 4);
+    const uint64_t stop = stops & (0 - stops);
+    length = (static_cast<unsigned>(std::countr_zero(stop)) >> 3) + 1;
+    return packGroups(bitsThrough(word, stop));
 }
 
 inline uint64_t peekShortVarint(const uint8_t* in, unsigned& length) { return decodeShortVarint(loadWord(in), length); }
@@ -482,7 +492,9 @@ inline uint64_t readVarintUnchecked(const uint8_t*& in) {
 
 // Tokens while plenty of input is at hand, so that no varint or short literal has to be resumed.
 // Leaves a literal run that reaches past the input to the general loop. Works on local copies of
-// the position and output pointer so that they stay in registers.
+// the position and output pointer so that they stay in registers. `Allocated`: the output already
+// holds the whole declared length and its slack, so no token needs room made for it.
+template <bool Allocated>
 void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
     constexpr std::ptrdiff_t Margin = 32;  // two longest varints plus a 16-byte literal
     const uint64_t size = declared_;
@@ -491,7 +503,7 @@ void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
     char* out = output_.data();
     uint64_t capacity = output_.size();  // includes the slack
     auto ensure = [&](uint64_t length) {
-        if (written + length + Slack > capacity) {
+        if (!Allocated && written + length + Slack > capacity) {
             written_ = written;
             makeRoom(written + length);
             out = output_.data();
@@ -499,9 +511,67 @@ void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
         }
     };
     while (written < size && end - in >= Margin) {
-        // Sixteen bytes hold the token and, for a back-reference, its length varint: both are
-        // decoded from the same two loads, so the second does not wait for the first's length.
+        // The quick form takes a literal run of up to 63 bytes (a one-byte token) and a
+        // back-reference of a token of up to four bytes (distances below 2^24) and, when its
+        // length has a varint of its own, one of up to two bytes, both in one branch-free pass: a
+        // literal is a back-reference of length 0 after its bytes, a back-reference a literal of
+        // length 0. Where the next token starts is worked out from the stop bits and the first
+        // byte alone, so that the next token need not wait for this one's values.
         const uint64_t low8 = loadWord(in);
+        const uint64_t stops = stopBits(low8);
+        // All ones for a back-reference whose length has a varint of its own (bits 0-3 zero).
+        const uint64_t extended = uint64_t{0} - static_cast<uint64_t>((low8 & 15) == 0);
+        // The lowest bit left is the stop that ends the token, or its length varint.
+        const uint64_t ends = stops & ((stops - 1) | ~extended);
+        const uint64_t firstStop = stops & (0 - stops);  // 0 when the token is longer than 8 bytes
+        const uint64_t lastStop = ends & (0 - ends);
+        const uint64_t literal = uint64_t{0} - (low8 & 1);  // all ones for a literal run
+        const uint64_t literalLength = ((low8 & 0x7F) >> 1) & literal;
+        // A literal run reaching past the input, like a longer varint, goes the general way.
+        if (__builtin_expect(firstStop <= (0x80000000u >> (literal & 24)) && lastStop - 1 < firstStop << 16 &&
+                                 literalLength < static_cast<uint64_t>(end - in),
+                             1)) {
+            const unsigned varintBytes = (static_cast<unsigned>(std::countr_zero(lastStop)) + 1) >> 3;
+            const uint64_t room = size - written;
+            const unsigned firstBit = static_cast<unsigned>(std::countr_zero(firstStop));
+            // The token's groups, as packGroups does for four bytes.
+            uint32_t token = static_cast<uint32_t>(bitsThrough(low8, firstStop)) & 0x7F7F7F7Fu;
+            token = (token & 0x007F007Fu) | ((token >> 1) & 0x3F803F80u);
+            token = (token & 0x3FFFu) | ((token >> 2) & 0x0FFFC000u);
+            // Zero unless the length has a varint of its own, in which case bits 1-3 are.
+            const uint64_t extraBytes = bitsThrough(low8, lastStop) >> firstBit >> 1;
+            const uint64_t extra = (extraBytes & 0x7F) | ((extraBytes >> 1) & 0x3F80);
+            const uint64_t matchLength = ((((low8 >> 1) & 7) | extra) + 4) & ~literal;
+            const uint64_t distance = (token >> 4) & ~literal;
+            if (distance > written || literalLength + matchLength > room) throwMalformed();
+            ensure(literalLength + matchLength);
+            const uint8_t* bytes = in + varintBytes;
+            in = bytes + literalLength;
+            char* dst = out + written;
+            // Within the margin of input and the output's slack; a back-reference writes over it.
+            std::memcpy(dst, bytes, 16);
+            if (__builtin_expect(literalLength > 16, 0)) std::memcpy(dst + 16, bytes + 16, literalLength - 16);
+            dst += literalLength;
+            written += literalLength + matchLength;
+            if (__builtin_expect(distance >= 16 || literal, 1)) {
+                // 16-byte blocks, each reading bytes finished before it; the first two always, so
+                // that most matches take no loop (may run 31 bytes over, into the slack). After a
+                // literal run the source is the destination: nothing changes.
+                const char* src = dst - distance;
+                std::memcpy(dst, src, 16);
+                std::memcpy(dst + 16, src + 16, 16);
+                for (uint64_t i = 32; i < matchLength; i += 16) std::memcpy(dst + i, src + i, 16);
+            } else if (distance >= 8 && matchLength <= 16) {
+                // A short match close by: two word copies, each reading finished bytes.
+                std::memcpy(dst, dst - distance, 8);
+                std::memcpy(dst + 8, dst + 8 - distance, 8);
+            } else {
+                written_ = written - matchLength;
+                copyBackReference(distance, matchLength);
+            }
+            continue;
+        }
+        // Any other token, in general.
         const uint64_t high8 = loadWord(in + 8);
         unsigned tokenLength;
         uint64_t token = decodeShortVarint(low8, tokenLength);
@@ -607,7 +677,11 @@ bool Decompressor::feed(std::string_view input, std::string* leftover) {
             return true;
         }
         if (phase_ == Phase::Token && varintShift_ == 0 && end - in >= 32) {
-            decodeFast(in, end);
+            if (output_.empty()) makeRoom(1);  // the whole output at once when it is modest
+            if (output_.size() >= size + Slack)
+                decodeFast<true>(in, end);
+            else
+                decodeFast<false>(in, end);
             continue;
         }
         switch (phase_) {

@@ -71,6 +71,7 @@ private:
     uint64_t room() const;
     void makeRoom(uint64_t needed);
     void copyBackReference(uint64_t distance, uint64_t length);
+    template <bool Allocated>
     void decodeFast(const uint8_t*& in, const uint8_t* end);
 
     // Bytes kept behind the output so that short copies can move whole words.

@@ -252,6 +252,41 @@ TEST(Codec, DecodesVarintsOfEveryLength) {
     }
 }
 
+TEST(Codec, DecodesLiteralRunsOfEveryShortLengthAndFarBackReferences) {
+    auto varint = [](uint64_t value) {
+        std::string s;
+        appendVarint(s, value);
+        return s;
+    };
+    const std::string trailing(40, '#');
+    // A literal run of n bytes, then 40 bytes copied from n back (its length in a varint of its own).
+    for (uint64_t n = 1; n <= 70; ++n) {
+        std::string expected;
+        for (uint64_t i = 0; i < n; ++i) expected += static_cast<char>('A' + i % 26 + (i / 26) % 2 * 32);
+        for (int i = 0; i < 40; ++i) expected += expected[expected.size() - n];
+        const std::string message = varint(expected.size()) + varint(2 * n + 1) + expected.substr(0, n) +
+                                    varint(16 * n) + varint(36);
+        Decompressor decoder;
+        std::string leftover;
+        ASSERT_TRUE(decoder.feed(message + trailing, &leftover)) << n;
+        EXPECT_EQ(decoder.output(), expected) << n;
+        EXPECT_EQ(leftover, trailing) << n;
+    }
+    // Twenty bytes, a 16 MiB run of the last one, then the twenty bytes again from 16 MiB + 20 back.
+    const std::string first = "0123456789abcdefghij";
+    const uint64_t run = uint64_t{1} << 24;
+    const std::string message = varint(2 * first.size() + run) + varint(2 * first.size() + 1) + first +
+                                varint(16 * 1) + varint(run - 4) + varint(16 * (run + first.size())) +
+                                varint(first.size() - 4);
+    Decompressor decoder;
+    ASSERT_TRUE(decoder.feed(message + trailing));
+    const std::string& output = decoder.output();
+    ASSERT_EQ(output.size(), 2 * first.size() + run);
+    EXPECT_EQ(output.substr(0, first.size()), first);
+    EXPECT_EQ(output.find_first_not_of('j', first.size()), first.size() + run);
+    EXPECT_EQ(output.substr(first.size() + run), first);
+}
+
 TEST(Codec, GivesTheSameBytesAsThePlainCompressor) {
     std::mt19937 rng(11);
     auto fromAlphabet = [&](std::size_t n, int letters) {
