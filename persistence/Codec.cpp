@@ -150,10 +150,29 @@ inline char* putVarint(char* out, uint64_t value) {
     return out;
 }
 
-void appendLiteralRun(OutputBuffer& out, const uint8_t* bytes, size_t count) {
+// Values below this take at most four varint bytes.
+constexpr uint64_t ShortVarintLimit = uint64_t{1} << 28;
+
+// putVarint for a value below ShortVarintLimit, without branches: writes four bytes and counts
+// those the varint takes.
+inline char* putShortVarint(char* out, uint64_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    const uint32_t more = (v > 127) + (v > 16383) + (v > 2097151);  // bytes after the first
+    uint32_t bytes = (v & 0x7F) | (v << 1 & 0x7F00) | (v << 2 & 0x7F0000) | (v << 3 & 0x7F000000);
+    bytes |= 0x808080u & ((1u << (8 * more)) - 1);  // continuation bits on all but the last byte
+    if constexpr (std::endian::native != std::endian::little) bytes = __builtin_bswap32(bytes);
+    std::memcpy(out, &bytes, 4);
+    return out + 1 + more;
+}
+
+// `end`: the end of the input, which short runs may read up to in 16-byte steps.
+void appendLiteralRun(OutputBuffer& out, const uint8_t* bytes, size_t count, const uint8_t* end) {
     if (count == 0) return;
-    char* o = putVarint(out.reserve(MaxVarint + count), 2 * static_cast<uint64_t>(count) + 1);
-    std::memcpy(o, bytes, count);
+    char* o = putVarint(out.reserve(MaxVarint + count + 16), 2 * static_cast<uint64_t>(count) + 1);
+    if (count <= 16 && end - bytes >= 16)
+        std::memcpy(o, bytes, 16);
+    else
+        std::memcpy(o, bytes, count);
     out.advance(o + count);
 }
 
@@ -252,28 +271,34 @@ Match scanQuickly(const uint8_t* x, size_t p, size_t length, const uint32_t* buc
     const ScanOrder<uint32_t> order(bucket, ways);
     uint64_t bestKey = 0;
     size_t bestLongLength = 0;  // the length of the best key's candidate when it matched 16 bytes or more
-    for (uint32_t i = 0; i < order.count; ++i) {
-        const size_t candidate = static_cast<size_t>(bucket[order.slot(i)]) - 1;
+    // `precedence` is QuickScanMaxWays less the candidate's place in the scan: larger for earlier ones.
+    auto consider = [&](uint32_t entry, uint64_t precedence) __attribute__((always_inline)) {
+        const size_t candidate = static_cast<size_t>(entry) - 1;
         const uint64_t distance = p - candidate;
         const size_t m = equalPrefix16(x + candidate, x + p);
         const uint64_t dCost = DistanceCostByLeadingZeros[static_cast<size_t>(__builtin_clzll(distance))];  // distance >= 1
-        const uint64_t precedence = QuickScanMaxWays - i;  // larger for earlier candidates
         if (__builtin_expect(m == 16, 0)) {
             const size_t needed = static_cast<size_t>(bestKey >> 8) + dCost + 1;
-            if (needed > length - p || (needed > 16 && x[candidate + needed - 1] != x[p + needed - 1])) continue;
+            if (needed > length - p || (needed > 16 && x[candidate + needed - 1] != x[p + needed - 1])) return;
             const size_t full = 16 + matchLength(x + candidate + 16, x + p + 16, x + length);
             const uint64_t key = (full - matchCost(full, distance)) << 8 | precedence;
             if (key > bestKey) {
                 bestKey = key;
                 bestLongLength = full;
             }
-            continue;
+            return;
         }
         // Below 16 bytes the length varint is charged one byte from length 8 on: m >> 3.
         const int64_t gain = static_cast<int64_t>(m - (m >> 3)) - static_cast<int64_t>(dCost);
         const uint64_t key = static_cast<uint64_t>(std::max<int64_t>(gain, 0)) << 8 | precedence;
         bestKey = std::max(bestKey, key);
-    }
+    };
+    // The filled slots are walked in the row's order, 1 up to `count`, each with its place in the
+    // scan order: slot s is place ring - s, or ring - s + ways for the slots after the ring index.
+    // A full bucket (the usual case) always takes `ways` steps, so the loop's end is predictable.
+    const uint64_t base = QuickScanMaxWays - order.ring;
+    for (uint32_t s = 1; s <= order.count; ++s)
+        consider(bucket[s], base + s - (s > order.ring ? ways : 0));
     if (bestKey >> 8 == 0) return {};
     const uint32_t i = static_cast<uint32_t>(QuickScanMaxWays - (bestKey & 255));
     const size_t candidate = static_cast<size_t>(bucket[order.slot(i)]) - 1;
@@ -318,13 +343,21 @@ void compressTokens(const uint8_t* x, size_t length, uint32_t buckets, uint32_t 
         bucket[0] = ring + 1 == ways ? 0 : ring + 1;
 
         if (best.length >= MinMatch) {
-            appendLiteralRun(out, x + literalStart, p - literalStart);
+            appendLiteralRun(out, x + literalStart, p - literalStart, x + length);
             p += best.length;
             literalStart = p;
             const uint64_t k = best.length - 4;
             const uint64_t distanceField = 16 * static_cast<uint64_t>(best.distance);
             char* o = out.reserve(2 * MaxVarint);
-            if (k >= 8) {
+            if (__builtin_expect(distanceField < ShortVarintLimit && k < 16384, 1)) {
+                // Without branches: the token, then the length's varint, counted only when the
+                // length has one.
+                const uint64_t extended = uint64_t{0} - static_cast<uint64_t>(k >= 8);
+                o = putShortVarint(o, distanceField + (2 * k & ~extended));
+                o[0] = static_cast<char>((k & 127) | (k > 127 ? 128 : 0));
+                o[1] = static_cast<char>(k >> 7);
+                o += (1 + (k > 127)) & extended;
+            } else if (k >= 8) {
                 o = putVarint(o, distanceField);
                 o = putVarint(o, k);
             } else {
@@ -337,7 +370,7 @@ void compressTokens(const uint8_t* x, size_t length, uint32_t buckets, uint32_t 
             bucketIndex = nextBucketIndex;
         }
     }
-    appendLiteralRun(out, x + literalStart, length - literalStart);
+    appendLiteralRun(out, x + literalStart, length - literalStart, x + length);
     positions.clear();
 }
 
