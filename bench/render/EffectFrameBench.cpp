@@ -1,8 +1,9 @@
 // One frame of 8 effects at 1280 x 720, each fed by its own input effect, drawn the way the
 // player draws an effect event: with the input pre-rendered and captured (copied on the GPU into
 // its texture), and the same draws without the captures. The capture share of a frame is
-// 1 - without / with. "CaptureOnly" times the 8 copies alone, and "CaptureByReadBackOnly" the
-// read-back into memory and upload the captures used to cost.
+// 1 - without / with; "CaptureShare" measures it from pairs of frames drawn in turns. "CaptureOnly" times the 8 copies alone, and "CaptureByReadBackOnly" the
+// read-back into memory and upload the captures used to cost. "WaitsOnly" is the frame without
+// captures that still waits for the GL where each capture would be.
 // Each runs on three targets:
 //   /0 the player: a frame target (RGBA framebuffer object), blitted to the window once a frame;
 //   /1 a framebuffer object alone (the offline render);
@@ -16,6 +17,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -83,20 +85,78 @@ void finishFrame(const benchmark::State& state) {
     glFinish();
 }
 
+void drawFrameWithCaptures(Frame& f) {
+    RenderContext context;
+    context.beat = 1.0f;
+    for (auto& effect : f.mains) {
+        effect->prerenderInputs(context);
+        effect->drawForEvent(context);
+    }
+}
+
+void drawFrameWithoutCaptures(Frame& f) {
+    RenderContext context;
+    context.beat = 1.0f;
+    for (int i = 0; i < EffectCount; ++i) {
+        glUseProgram(f.inputProgram->programId);
+        f.inputs[static_cast<std::size_t>(i)]->applyUniformDefaults();
+        f.inputs[static_cast<std::size_t>(i)]->render(context, false);
+        f.mains[static_cast<std::size_t>(i)]->drawForEvent(context);
+    }
+}
+
 void BM_FrameWithCaptures(benchmark::State& state) {
     Frame& f = frame(state);
     for (auto _ : state) {
-        RenderContext context;
-        context.beat = 1.0f;
-        for (auto& effect : f.mains) {
-            effect->prerenderInputs(context);
-            effect->drawForEvent(context);
-        }
+        drawFrameWithCaptures(f);
         finishFrame(state);
     }
 }
 
 void BM_FrameWithoutCaptures(benchmark::State& state) {
+    Frame& f = frame(state);
+    for (auto _ : state) {
+        drawFrameWithoutCaptures(f);
+        finishFrame(state);
+    }
+}
+
+// The two frames above in turns, in alternating order, each timed on its own: the captures' share
+// of the frame (1 - without / with, in per cent) from pairs drawn moments apart, so that a machine
+// whose speed drifts (shared cores, a virtual machine) affects both sides alike.
+void BM_CaptureShare(benchmark::State& state) {
+    Frame& f = frame(state);
+    using Clock = std::chrono::steady_clock;
+    double with = 0.0, without = 0.0;
+    bool withFirst = true;
+    auto timed = [&](bool captures) {
+        const Clock::time_point start = Clock::now();
+        if (captures)
+            drawFrameWithCaptures(f);
+        else
+            drawFrameWithoutCaptures(f);
+        finishFrame(state);
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        if (withFirst) {
+            with += timed(true);
+            without += timed(false);
+        } else {
+            without += timed(false);
+            with += timed(true);
+        }
+        withFirst = !withFirst;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["with_ms"] = with / n;
+    state.counters["without_ms"] = without / n;
+    state.counters["share_pct"] = 100.0 * (1.0 - without / with);
+}
+
+// The frame without captures, but waiting for the GL to finish where each capture would be: what
+// a capture's wait for the drawing before it costs, without the copy.
+void BM_FrameWithWaitsOnly(benchmark::State& state) {
     Frame& f = frame(state);
     for (auto _ : state) {
         RenderContext context;
@@ -105,6 +165,7 @@ void BM_FrameWithoutCaptures(benchmark::State& state) {
             glUseProgram(f.inputProgram->programId);
             f.inputs[static_cast<std::size_t>(i)]->applyUniformDefaults();
             f.inputs[static_cast<std::size_t>(i)]->render(context, false);
+            glFinish();
             f.mains[static_cast<std::size_t>(i)]->drawForEvent(context);
         }
         finishFrame(state);
@@ -138,6 +199,8 @@ void BM_CaptureByReadBackOnly(benchmark::State& state) {
 
 BENCHMARK(BM_FrameWithCaptures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_FrameWithoutCaptures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CaptureShare)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+BENCHMARK(BM_FrameWithWaitsOnly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CaptureOnly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CaptureByReadBackOnly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
