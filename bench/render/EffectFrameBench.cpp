@@ -94,13 +94,15 @@ void drawFrameWithCaptures(Frame& f) {
     }
 }
 
-void drawFrameWithoutCaptures(Frame& f) {
+// `wait`: wait for the GL to finish where each capture would be.
+void drawFrameWithoutCaptures(Frame& f, bool wait = false) {
     RenderContext context;
     context.beat = 1.0f;
     for (int i = 0; i < EffectCount; ++i) {
         glUseProgram(f.inputProgram->programId);
         f.inputs[static_cast<std::size_t>(i)]->applyUniformDefaults();
         f.inputs[static_cast<std::size_t>(i)]->render(context, false);
+        if (wait) glFinish();
         f.mains[static_cast<std::size_t>(i)]->drawForEvent(context);
     }
 }
@@ -159,15 +161,7 @@ void BM_CaptureShare(benchmark::State& state) {
 void BM_FrameWithWaitsOnly(benchmark::State& state) {
     Frame& f = frame(state);
     for (auto _ : state) {
-        RenderContext context;
-        context.beat = 1.0f;
-        for (int i = 0; i < EffectCount; ++i) {
-            glUseProgram(f.inputProgram->programId);
-            f.inputs[static_cast<std::size_t>(i)]->applyUniformDefaults();
-            f.inputs[static_cast<std::size_t>(i)]->render(context, false);
-            glFinish();
-            f.mains[static_cast<std::size_t>(i)]->drawForEvent(context);
-        }
+        drawFrameWithoutCaptures(f, true);
         finishFrame(state);
     }
 }
