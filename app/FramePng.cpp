@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "persistence/ByteMatch.h"
+
 namespace velloran {
 
 namespace {
@@ -334,24 +336,6 @@ struct Sequence {
     uint16_t distanceSlot;  // index into MatchDistances
 };
 
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t value;
-    std::memcpy(&value, p, 8);
-    return value;
-}
-
-// How many bytes from `p` repeat those from `from`, up to `limit`.
-inline std::size_t matchLength(const uint8_t* p, const uint8_t* from, std::size_t limit) {
-    std::size_t length = 0;
-    while (length + 8 <= limit) {
-        const uint64_t diff = load64(p + length) ^ load64(from + length);
-        if (diff != 0) return length + static_cast<std::size_t>(std::countr_zero(diff) >> 3);
-        length += 8;
-    }
-    while (length < limit && p[length] == from[length]) ++length;
-    return length;
-}
-
 struct BlockStats {
     std::array<uint32_t, LiteralLengthSymbols> literalLength{};
     std::array<uint32_t, DistanceSymbols> distance{};
@@ -473,7 +457,7 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, std::v
         std::size_t length = runs[best];
         if (length == 64 - static_cast<std::size_t>(at)) {
             const std::size_t limit = std::min(MaxMatch, end - i);
-            length += matchLength(data + i + length, data + i + length - MatchDistances[best], limit - length);
+            length += matchLength(data + i + length - MatchDistances[best], data + i + length, data + i + limit);
         }
         takeMatch(length, best);
     }
@@ -486,7 +470,7 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, std::v
         for (int slot = 0; slot < 2; ++slot) {
             const std::size_t distance = MatchDistances[slot];
             if (distance > i) continue;
-            const std::size_t length = matchLength(p, p - distance, limit);
+            const std::size_t length = matchLength(p - distance, p, p + limit);
             if (length >= MinMatch[slot] && length > bestLength) bestLength = length, bestSlot = slot;
         }
         if (bestLength > 0) {

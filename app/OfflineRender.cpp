@@ -56,7 +56,6 @@ public:
 };
 
 constexpr int MixRate = 44100;
-// Frames read back behind the drawing: the read-back of a frame is collected this many frames later.
 
 std::atomic<bool> interrupted{false};
 

@@ -11,19 +11,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "persistence/ByteMatch.h"
+
 namespace velloran {
 
 namespace {
 
 constexpr size_t MinMatch = 5;
-
-// Eight bytes as they lie in memory, first byte in the low bits.
-inline uint64_t loadWord(const uint8_t* in) {
-    uint64_t word;
-    std::memcpy(&word, in, 8);
-    if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap64(word);
-    return word;
-}
 
 // 32-bit FNV-1a of five bytes.
 inline uint32_t hashFive(const uint8_t* p) {
@@ -40,23 +34,6 @@ inline uint32_t hashFive(const uint8_t* p) {
 // Bytes a varint of `v` is assumed to take by the cost model (it stops counting at four).
 inline size_t costLength(uint64_t v) {
     return 1u + (v > 127) + (v > 16383) + (v > 2097151);
-}
-
-// Number of equal bytes at `earlier` and `later`, counted until `later` reaches `end`. The two
-// ranges may overlap (a run repeating itself).
-inline size_t matchLength(const uint8_t* earlier, const uint8_t* later, const uint8_t* end) {
-    const uint8_t* start = later;
-    while (end - later >= 8) {
-        if (const uint64_t diff = loadWord(earlier) ^ loadWord(later))
-            return static_cast<size_t>(later - start) + (static_cast<size_t>(std::countr_zero(diff)) >> 3);
-        earlier += 8;
-        later += 8;
-    }
-    while (later < end && *earlier == *later) {
-        ++earlier;
-        ++later;
-    }
-    return static_cast<size_t>(later - start);
 }
 
 // The compressor's position table, kept per thread and cleared after use instead of allocated and
@@ -248,8 +225,8 @@ inline size_t equalPrefix16(const uint8_t* a, const uint8_t* b) {
     const uint32_t differing = ~static_cast<uint32_t>(_mm_movemask_epi8(equal));  // bit 16 and up always set
     return static_cast<size_t>(__builtin_ctz(differing));
 #else
-    const uint64_t diff0 = loadWord(a) ^ loadWord(b);
-    const uint64_t diff8 = loadWord(a + 8) ^ loadWord(b + 8);
+    const uint64_t diff0 = loadLittleEndian64(a) ^ loadLittleEndian64(b);
+    const uint64_t diff8 = loadLittleEndian64(a + 8) ^ loadLittleEndian64(b + 8);
     const size_t first = static_cast<size_t>(std::countr_zero(diff0)) >> 3;  // 8 for a zero word
     return first + ((static_cast<size_t>(std::countr_zero(diff8)) >> 3) & (size_t{0} - (first >> 3)));
 #endif
@@ -500,7 +477,7 @@ inline uint64_t decodeShortVarint(uint64_t word, unsigned& length) {
     return packGroups(bitsThrough(word, stop));
 }
 
-inline uint64_t peekShortVarint(const uint8_t* in, unsigned& length) { return decodeShortVarint(loadWord(in), length); }
+inline uint64_t peekShortVarint(const uint8_t* in, unsigned& length) { return decodeShortVarint(loadLittleEndian64(in), length); }
 
 // Reads a varint when at least ten bytes are available.
 inline uint64_t readVarintUnchecked(const uint8_t*& in) {
@@ -550,7 +527,7 @@ void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
         // literal is a back-reference of length 0 after its bytes, a back-reference a literal of
         // length 0. Where the next token starts is worked out from the stop bits and the first
         // byte alone, so that the next token need not wait for this one's values.
-        const uint64_t low8 = loadWord(in);
+        const uint64_t low8 = loadLittleEndian64(in);
         const uint64_t stops = stopBits(low8);
         // All ones for a back-reference whose length has a varint of its own (bits 0-3 zero).
         const uint64_t extended = uint64_t{0} - static_cast<uint64_t>((low8 & 15) == 0);
@@ -605,7 +582,7 @@ void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
             continue;
         }
         // Any other token, in general.
-        const uint64_t high8 = loadWord(in + 8);
+        const uint64_t high8 = loadLittleEndian64(in + 8);
         unsigned tokenLength;
         uint64_t token = decodeShortVarint(low8, tokenLength);
         uint64_t following = 0;  // the eight bytes after the token
@@ -614,7 +591,7 @@ void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
             following = tokenLength == 8 ? high8 : (low8 >> (8 * tokenLength)) | (high8 << (64 - 8 * tokenLength));
         } else {
             token = readVarintUnchecked(in);
-            following = loadWord(in);
+            following = loadLittleEndian64(in);
         }
         const uint64_t value = token >> 1;
         if (token & 1) {
