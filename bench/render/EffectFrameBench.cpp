@@ -1,9 +1,10 @@
 // One frame of 8 effects at 1280 x 720, each fed by its own input effect, drawn the way the
 // player draws an effect event: with the input pre-rendered and captured (copied on the GPU into
 // its texture), and the same draws without the captures. The capture share of a frame is
-// 1 - without / with; "CaptureShare" measures it from pairs of frames drawn in turns. "CaptureOnly" times the 8 copies alone, and "CaptureByReadBackOnly" the
-// read-back into memory and upload the captures used to cost. "WaitsOnly" is the frame without
-// captures that still waits for the GL where each capture would be.
+// 1 - without / with; "CaptureShare" measures it from frames drawn in turns. "CaptureOnly" times
+// the 8 copies alone, and "CaptureByReadBackOnly" the read-back into memory and upload the
+// captures used to cost. "WaitsOnly" is the frame without captures that still waits for the GL
+// where each capture would be.
 // Each runs on three targets:
 //   /0 the player: a frame target (RGBA framebuffer object), blitted to the window once a frame;
 //   /1 a framebuffer object alone (the offline render);
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -123,37 +125,45 @@ void BM_FrameWithoutCaptures(benchmark::State& state) {
     }
 }
 
-// The two frames above in turns, in alternating order, each timed on its own: the captures' share
-// of the frame (1 - without / with, in per cent) from pairs drawn moments apart, so that a machine
-// whose speed drifts (shared cores, a virtual machine) affects both sides alike.
+// The two frames above in turns, with the frame that only waits where the captures would be, in a
+// rotating order, each timed on its own: the captures' share of the frame (1 - without / with, in
+// per cent) from frames drawn moments apart, so that a machine whose speed drifts (shared cores, a
+// virtual machine) affects all alike. The waits' share (1 - without / waits) tells what splitting
+// the frame at each capture costs by itself; the main thread's CPU time per frame (the GL's
+// copies run there under a software GL, while its drawing threads wait) tells what the copies do.
 void BM_CaptureShare(benchmark::State& state) {
     Frame& f = frame(state);
     using Clock = std::chrono::steady_clock;
-    double with = 0.0, without = 0.0;
-    bool withFirst = true;
-    auto timed = [&](bool captures) {
+    enum Kind { With, Without, Waits, Kinds };
+    double wall[Kinds] = {}, cpu[Kinds] = {};
+    auto threadCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
+    auto timed = [&](int kind) {
         const Clock::time_point start = Clock::now();
-        if (captures)
+        const double cpuStart = threadCpuMs();
+        if (kind == With)
             drawFrameWithCaptures(f);
         else
-            drawFrameWithoutCaptures(f);
+            drawFrameWithoutCaptures(f, kind == Waits);
         finishFrame(state);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        cpu[kind] += threadCpuMs() - cpuStart;
+        wall[kind] += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
+    int first = 0;
     for (auto _ : state) {
-        if (withFirst) {
-            with += timed(true);
-            without += timed(false);
-        } else {
-            without += timed(false);
-            with += timed(true);
-        }
-        withFirst = !withFirst;
+        for (int k = 0; k < Kinds; ++k) timed((first + k) % Kinds);
+        first = (first + 1) % Kinds;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["with_ms"] = with / n;
-    state.counters["without_ms"] = without / n;
-    state.counters["share_pct"] = 100.0 * (1.0 - without / with);
+    state.counters["with_ms"] = wall[With] / n;
+    state.counters["without_ms"] = wall[Without] / n;
+    state.counters["share_pct"] = 100.0 * (1.0 - wall[Without] / wall[With]);
+    state.counters["waits_share_pct"] = 100.0 * (1.0 - wall[Without] / wall[Waits]);
+    state.counters["with_cpu_ms"] = cpu[With] / n;
+    state.counters["without_cpu_ms"] = cpu[Without] / n;
 }
 
 // The frame without captures, but waiting for the GL to finish where each capture would be: what
