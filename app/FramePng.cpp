@@ -95,55 +95,70 @@ uint32_t adler32Of(const uint8_t* p, std::size_t size, uint32_t adler) {
 // ---------------------------------------------------------------------------------------------
 // Row filters
 
+// The colours of two RGBA pixels, as the six low bytes of a word.
+inline uint64_t coloursOfTwoPixels(uint64_t rgbaPair) {
+    return (rgbaPair & 0xffffffu) | ((rgbaPair >> 8) & 0xffffff000000u);
+}
+
 // The image data as PNG stores it: rows top first, each led by its filter type. The top row uses
 // Sub (difference to the pixel on the left), every other row Up (difference to the pixel above):
-// both are a subtraction per byte that the compiler vectorises, and on rendered pictures, which
-// are mostly smooth, they leave small numbers and long runs of zeros. RGBA input (`channels`
-// 4) has its colours gathered a row at a time into `colourRows`, so no whole RGB copy of the
-// frame is made. Returns the Adler-32 of what it wrote, taken row by row while the row is at hand.
-uint32_t filterRows(const uint8_t* rows, int width, int height, int channels, uint8_t* out,
-                    std::vector<uint8_t>& colourRows) {
+// both are a subtraction per byte, and on rendered pictures, which are mostly smooth, they leave
+// small numbers and long runs of zeros. RGBA input (`channels` 4) is subtracted as it stands and
+// only the differences' colours are kept, two pixels to a word, so no RGB copy of a row is made;
+// `out` needs 8 bytes of room past the image data for that. Returns the Adler-32 of what it
+// wrote, taken row by row while the row is at hand.
+uint32_t filterRows(const uint8_t* rows, int width, int height, int channels, uint8_t* out) {
     uint32_t adler = 1;
     using Bytes16 = uint8_t __attribute__((vector_size(16)));
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    const std::size_t sourceRowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
-    if (channels == 4 && colourRows.size() < 2 * rowBytes) colourRows.resize(2 * rowBytes);
-    // The colours of picture row `y` (the top row is the last in memory).
-    auto coloursOf = [&](int y) -> const uint8_t* {
-        const uint8_t* source = rows + static_cast<std::size_t>(height - 1 - y) * sourceRowBytes;
-        if (channels == 3) return source;
-        uint8_t* colours = colourRows.data() + static_cast<std::size_t>(y & 1) * rowBytes;
-        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-            colours[3 * x] = source[4 * x];
-            colours[3 * x + 1] = source[4 * x + 1];
-            colours[3 * x + 2] = source[4 * x + 2];
-        }
-        return colours;
-    };
-    const uint8_t* above = nullptr;
+    const std::size_t pixels = static_cast<std::size_t>(width);
+    const std::size_t rowBytes = pixels * 3;
+    const std::size_t sourceRowBytes = pixels * static_cast<std::size_t>(channels);
+    // Picture row `y` as given (the top row is the last in memory).
+    auto sourceRow = [&](int y) { return rows + static_cast<std::size_t>(height - 1 - y) * sourceRowBytes; };
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = coloursOf(y);
+        const uint8_t* row = sourceRow(y);
         uint8_t* filtered = out + static_cast<std::size_t>(y) * (rowBytes + 1) + 1;
         if (y == 0) {
             filtered[-1] = 1;
-            std::memcpy(filtered, row, std::min<std::size_t>(3, rowBytes));
-            for (std::size_t i = 3; i < rowBytes; ++i) filtered[i] = static_cast<uint8_t>(row[i] - row[i - 3]);
-            adler = adler32Of(filtered - 1, rowBytes + 1, adler);
-            above = row;
-            continue;
+            const std::size_t step = static_cast<std::size_t>(channels);
+            for (std::size_t x = 0; x < pixels; ++x)
+                for (std::size_t c = 0; c < 3; ++c)
+                    filtered[3 * x + c] =
+                        static_cast<uint8_t>(row[step * x + c] - (x > 0 ? row[step * (x - 1) + c] : 0));
+        } else {
+            filtered[-1] = 2;
+            const uint8_t* above = sourceRow(y - 1);
+            if (channels == 3) {
+                std::size_t i = 0;
+                for (; i + 16 <= rowBytes; i += 16) {
+                    Bytes16 here, up;
+                    std::memcpy(&here, row + i, 16);
+                    std::memcpy(&up, above + i, 16);
+                    here -= up;
+                    std::memcpy(filtered + i, &here, 16);
+                }
+                for (; i < rowBytes; ++i) filtered[i] = static_cast<uint8_t>(row[i] - above[i]);
+            } else {
+                // Four pixels at a time: their 12 colour bytes go out as two overlapping words.
+                std::size_t x = 0;
+                for (; std::endian::native == std::endian::little && x + 4 <= pixels; x += 4) {
+                    Bytes16 here, up;
+                    std::memcpy(&here, row + 4 * x, 16);
+                    std::memcpy(&up, above + 4 * x, 16);
+                    here -= up;
+                    uint64_t halves[2];
+                    std::memcpy(halves, &here, 16);
+                    const uint64_t low = coloursOfTwoPixels(halves[0]);
+                    const uint64_t high = coloursOfTwoPixels(halves[1]);
+                    std::memcpy(filtered + 3 * x, &low, 8);
+                    std::memcpy(filtered + 3 * x + 6, &high, 8);
+                }
+                for (; x < pixels; ++x)
+                    for (std::size_t c = 0; c < 3; ++c)
+                        filtered[3 * x + c] = static_cast<uint8_t>(row[4 * x + c] - above[4 * x + c]);
+            }
         }
-        filtered[-1] = 2;
-        std::size_t i = 0;
-        for (; i + 16 <= rowBytes; i += 16) {
-            Bytes16 here, up;
-            std::memcpy(&here, row + i, 16);
-            std::memcpy(&up, above + i, 16);
-            here -= up;
-            std::memcpy(filtered + i, &here, 16);
-        }
-        for (; i < rowBytes; ++i) filtered[i] = static_cast<uint8_t>(row[i] - above[i]);
         adler = adler32Of(filtered - 1, rowBytes + 1, adler);
-        above = row;
     }
     return adler;
 }
@@ -744,7 +759,6 @@ struct Scratch {
     std::vector<uint8_t> filtered;
     std::vector<uint8_t> packed;
     std::vector<Sequence> sequences;
-    std::vector<uint8_t> colourRows;
 };
 
 }  // namespace
@@ -768,9 +782,8 @@ std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, in
 
     thread_local Scratch scratch;
     const std::size_t rawSize = (rowBytes + 1) * static_cast<std::size_t>(height);
-    if (scratch.filtered.size() < rawSize) scratch.filtered.resize(rawSize);
-    const uint32_t adler =
-        filterRows(rows.data(), width, height, channels, scratch.filtered.data(), scratch.colourRows);
+    if (scratch.filtered.size() < rawSize + 8) scratch.filtered.resize(rawSize + 8);
+    const uint32_t adler = filterRows(rows.data(), width, height, channels, scratch.filtered.data());
 
     std::size_t packedSize = 0;
     if (level == FramePngLevel) {

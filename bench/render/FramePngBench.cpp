@@ -2,7 +2,8 @@
 // replaced (no row filter, zlib's compress2 at level 1), both on the same real frames, one
 // thread. Each iteration encodes every frame; the figures are the ratio of items_per_second
 // (frames per second: the goal is at least 4) and of bytes_per_frame (the goal is at most 1.3),
-// printed at the end. On a busy machine, repeat them in turns so both see the same load:
+// printed at the end. "FastFromRgba" encodes the RGBA rows the offline render reads back, the
+// others RGB rows. On a busy machine, repeat them in turns so both see the same load:
 //   --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 //
 // The frames are examples/showcase at 1280 x 720, beats 0 to 64 at 2 fps, rendered at start-up
@@ -36,7 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Frame {
-    std::vector<uint8_t> rows;  // bottom row first, as the offline render reads them back
+    std::vector<uint8_t> rows;  // RGB, bottom row first
+    std::vector<uint8_t> rgbaRows;  // the same with alpha, as the offline render reads them back
     int width = 0;
     int height = 0;
 };
@@ -100,12 +102,17 @@ void encodeAll(benchmark::State& state, Encode encode) {
 void BM_FramePngFast(benchmark::State& state) {
     encodeAll(state, [](const Frame& f) { return encodeFramePng(f.rows, f.width, f.height); });
 }
+// What the offline render hands the encoder: RGBA rows, whose alpha the file leaves out.
+void BM_FramePngFastFromRgba(benchmark::State& state) {
+    encodeAll(state, [](const Frame& f) { return encodeFramePng(f.rgbaRows, f.width, f.height, FramePngLevel, 4); });
+}
 void BM_FramePngZlibLevel1(benchmark::State& state) {
     encodeAll(state, [](const Frame& f) { return encodeWithZlibLevel1(f.rows, f.width, f.height); });
 }
 
 BENCHMARK(BM_FramePngZlibLevel1)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 BENCHMARK(BM_FramePngFast)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_FramePngFastFromRgba)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // Reads a PNG as RGB rows, bottom row first.
 bool loadFrame(const fs::path& path, Frame& frame) {
@@ -118,9 +125,12 @@ bool loadFrame(const fs::path& path, Frame& frame) {
     frame.height = rgb->h;
     const std::size_t rowBytes = static_cast<std::size_t>(rgb->w) * 3;
     frame.rows.clear();
+    frame.rgbaRows.clear();
     for (int y = rgb->h - 1; y >= 0; --y) {
         const auto* row = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch;
         frame.rows.insert(frame.rows.end(), row, row + rowBytes);
+        for (std::size_t x = 0; x < rowBytes; x += 3)
+            frame.rgbaRows.insert(frame.rgbaRows.end(), {row[x], row[x + 1], row[x + 2], 255});
     }
     SDL_FreeSurface(rgb);
     return true;
@@ -160,13 +170,16 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto fast = results_.find("BM_FramePngFast");
         const auto zlib = results_.find("BM_FramePngZlibLevel1");
-        if (fast == results_.end() || zlib == results_.end()) return;
-        std::printf("fast / zlib level 1 over %zu frames: %.2fx the frames per second, %.3fx the bytes per frame\n",
-                    frames.size(),
-                    fast->second.mean(&Sums::framesPerSecond) / zlib->second.mean(&Sums::framesPerSecond),
-                    fast->second.mean(&Sums::bytesPerFrame) / zlib->second.mean(&Sums::bytesPerFrame));
+        if (zlib == results_.end()) return;
+        for (const char* name : {"BM_FramePngFast", "BM_FramePngFastFromRgba"}) {
+            const auto fast = results_.find(name);
+            if (fast == results_.end()) continue;
+            std::printf("%s / zlib level 1 over %zu frames: %.2fx the frames per second, %.3fx the bytes per frame\n",
+                        name, frames.size(),
+                        fast->second.mean(&Sums::framesPerSecond) / zlib->second.mean(&Sums::framesPerSecond),
+                        fast->second.mean(&Sums::bytesPerFrame) / zlib->second.mean(&Sums::bytesPerFrame));
+        }
     }
 
 private:
