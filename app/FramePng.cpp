@@ -227,13 +227,19 @@ void buildCodeLengths(const uint32_t* frequencies, int count, int maxBits, uint8
     };
     std::array<Node, 2 * LiteralLengthSymbols> nodes;
     std::array<int, LiteralLengthSymbols> leaves;  // symbol of each leaf, by rising weight
+    // Leaves sorted as single numbers, the weight above the symbol: by weight, then by symbol.
+    constexpr int SymbolBits = 9;
+    static_assert(LiteralLengthSymbols <= 1 << SymbolBits);
+    std::array<uint64_t, LiteralLengthSymbols> keys;
     for (;;) {
         int leafCount = 0;
         for (int s = 0; s < count; ++s)
-            if (weights[s] > 0) leaves[leafCount++] = s;
-        std::sort(leaves.begin(), leaves.begin() + leafCount,
-                  [&](int a, int b) { return weights[a] != weights[b] ? weights[a] < weights[b] : a < b; });
-        for (int i = 0; i < leafCount; ++i) nodes[i] = {weights[leaves[i]], -1};
+            if (weights[s] > 0) keys[leafCount++] = uint64_t{weights[s]} << SymbolBits | static_cast<uint64_t>(s);
+        std::sort(keys.begin(), keys.begin() + leafCount);
+        for (int i = 0; i < leafCount; ++i) {
+            leaves[i] = static_cast<int>(keys[i] & ((1u << SymbolBits) - 1));
+            nodes[i] = {keys[i] >> SymbolBits, -1};
+        }
         // Two queues: the sorted leaves and the inner nodes, which are made in rising weight.
         int nextLeaf = 0, nextInner = leafCount, made = leafCount;
         auto takeLightest = [&]() {
@@ -740,24 +746,29 @@ uint8_t* fastDeflate(const uint8_t* data, std::size_t size, uint32_t adler, std:
 // ---------------------------------------------------------------------------------------------
 // PNG file
 
-void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+uint8_t* putBigEndian(uint8_t* out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(value >> shift);
+    return out;
 }
 
-void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, std::size_t size) {
-    putBigEndian(out, static_cast<uint32_t>(size));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (size > 0) out.insert(out.end(), data, data + size);
-    const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(size + 4));
-    putBigEndian(out, static_cast<uint32_t>(crc));
+// A chunk whose `size` bytes of data are already in place after its length and type: fills in
+// those and the CRC after the data. Returns the end of the chunk.
+uint8_t* finishChunk(uint8_t* chunk, const char* type, std::size_t size) {
+    putBigEndian(chunk, static_cast<uint32_t>(size));
+    std::memcpy(chunk + 4, type, 4);
+    const uLong crc = crc32(0L, chunk + 4, static_cast<uInt>(size + 4));
+    return putBigEndian(chunk + 8 + size, static_cast<uint32_t>(crc));
 }
+
+// Bytes of a file before the IDAT chunk's data, and after it.
+constexpr std::size_t Signature = 8, ChunkFrame = 12, HeaderData = 13;
+constexpr std::size_t BeforeImageData = Signature + ChunkFrame + HeaderData + 8;
+constexpr std::size_t AfterImageData = 4 + ChunkFrame;
 
 // Per-thread scratch memory, kept from frame to frame: the encoder runs on a few worker threads
 // and each frame needs the same large buffers again.
 struct Scratch {
     std::vector<uint8_t> filtered;
-    std::vector<uint8_t> packed;
     std::vector<Sequence> sequences;
 };
 
@@ -772,7 +783,8 @@ std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data) {
     return packed;
 }
 
-std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, int height, int level, int channels) {
+std::span<const uint8_t> encodeFramePngInto(std::vector<uint8_t>& buffer, std::span<const uint8_t> rows, int width,
+                                            int height, int level, int channels) {
     if (channels != 3 && channels != 4) throw std::invalid_argument("frame pixels are neither RGB nor RGBA");
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     if (width <= 0 || height <= 0 ||
@@ -785,32 +797,39 @@ std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, in
     if (scratch.filtered.size() < rawSize + 8) scratch.filtered.resize(rawSize + 8);
     const uint32_t adler = filterRows(rows.data(), width, height, channels, scratch.filtered.data());
 
+    // The image data is compressed straight into its place in the file.
+    const bool fast = level == FramePngLevel;
+    const std::size_t bound = fast ? deflateBound(rawSize) : compressBound(static_cast<uLong>(rawSize));
+    if (buffer.size() < BeforeImageData + bound + AfterImageData) buffer.resize(BeforeImageData + bound + AfterImageData);
+    uint8_t* const file = buffer.data();
+    uint8_t* const packed = file + BeforeImageData;
     std::size_t packedSize = 0;
-    if (level == FramePngLevel) {
-        const std::size_t bound = deflateBound(rawSize);
-        if (scratch.packed.size() < bound) scratch.packed.resize(bound);
-        const uint8_t* end =
-            fastDeflate(scratch.filtered.data(), rawSize, adler, scratch.sequences, scratch.packed.data());
-        packedSize = static_cast<std::size_t>(end - scratch.packed.data());
+    if (fast) {
+        packedSize = static_cast<std::size_t>(fastDeflate(scratch.filtered.data(), rawSize, adler, scratch.sequences, packed) -
+                                              packed);
     } else {
-        uLongf zlibSize = compressBound(static_cast<uLong>(rawSize));
-        if (scratch.packed.size() < zlibSize) scratch.packed.resize(zlibSize);
-        if (compress2(scratch.packed.data(), &zlibSize, scratch.filtered.data(), static_cast<uLong>(rawSize), level) !=
-            Z_OK)
+        uLongf zlibSize = bound;
+        if (compress2(packed, &zlibSize, scratch.filtered.data(), static_cast<uLong>(rawSize), level) != Z_OK)
             throw std::runtime_error("cannot compress a frame");
         packedSize = zlibSize;
     }
 
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    png.reserve(packedSize + 64);
-    std::vector<uint8_t> header;
-    putBigEndian(header, static_cast<uint32_t>(width));
-    putBigEndian(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
-    putChunk(png, "IHDR", header.data(), header.size());
-    putChunk(png, "IDAT", scratch.packed.data(), packedSize);
-    putChunk(png, "IEND", nullptr, 0);
-    return png;
+    const uint8_t signature[Signature] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::memcpy(file, signature, Signature);
+    uint8_t* header = file + Signature;
+    uint8_t* headerData = putBigEndian(putBigEndian(header + 8, static_cast<uint32_t>(width)), static_cast<uint32_t>(height));
+    const uint8_t layout[5] = {8, 2, 0, 0, 0};  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    std::memcpy(headerData, layout, sizeof layout);
+    uint8_t* imageData = finishChunk(header, "IHDR", HeaderData);
+    uint8_t* end = finishChunk(imageData, "IDAT", packedSize);
+    end = finishChunk(end, "IEND", 0);
+    return {file, static_cast<std::size_t>(end - file)};
+}
+
+std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, int height, int level, int channels) {
+    thread_local std::vector<uint8_t> buffer;
+    const std::span<const uint8_t> file = encodeFramePngInto(buffer, rows, width, height, level, channels);
+    return {file.begin(), file.end()};
 }
 
 }  // namespace velloran

@@ -20,6 +20,11 @@ inline constexpr int FramePngLevel = 1;
 std::vector<uint8_t> encodeFramePng(std::span<const uint8_t> rows, int width, int height, int level = FramePngLevel,
                                     int channels = 3);
 
+// As encodeFramePng, into `buffer`, which is made large enough: a buffer kept from frame to frame
+// is neither allocated nor paged in again. Returns the file's bytes, at the start of `buffer`.
+std::span<const uint8_t> encodeFramePngInto(std::vector<uint8_t>& buffer, std::span<const uint8_t> rows, int width,
+                                            int height, int level = FramePngLevel, int channels = 3);
+
 // The zlib stream the fast level stores for `data` (the filtered rows of a frame).
 std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data);
 

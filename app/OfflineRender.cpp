@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -91,7 +92,7 @@ int runProgram(const std::vector<std::string>& args, bool showErrors) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void writeFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
+void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     const fs::path partial = path.string() + ".part";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
@@ -244,7 +245,9 @@ private:
     std::string write(const Job& job) const {
         const fs::path path = folder_ / frameFileName(job.frame);
         try {
-            writeFileAtomically(path, encodeFramePng(job.rows, width_, height_, FramePngLevel, 4));
+            // Each worker keeps the buffer its files are made in.
+            thread_local std::vector<uint8_t> png;
+            writeFileAtomically(path, encodeFramePngInto(png, job.rows, width_, height_, FramePngLevel, 4));
         } catch (const std::exception& error) {
             return error.what();
         }

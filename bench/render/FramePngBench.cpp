@@ -90,7 +90,7 @@ void encodeAll(benchmark::State& state, Encode encode) {
     for (auto _ : state) {
         bytes = 0;
         for (const Frame& frame : frames) {
-            const std::vector<uint8_t> png = encode(frame);
+            const auto png = encode(frame);
             bytes += png.size();
             benchmark::DoNotOptimize(png.data());
         }
@@ -99,12 +99,17 @@ void encodeAll(benchmark::State& state, Encode encode) {
     state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frames.size());
 }
 
+// Into a buffer kept from frame to frame, as the render's encoder threads do.
+std::vector<uint8_t> fileBuffer;
+
 void BM_FramePngFast(benchmark::State& state) {
-    encodeAll(state, [](const Frame& f) { return encodeFramePng(f.rows, f.width, f.height); });
+    encodeAll(state, [](const Frame& f) { return encodeFramePngInto(fileBuffer, f.rows, f.width, f.height); });
 }
 // What the offline render hands the encoder: RGBA rows, whose alpha the file leaves out.
 void BM_FramePngFastFromRgba(benchmark::State& state) {
-    encodeAll(state, [](const Frame& f) { return encodeFramePng(f.rgbaRows, f.width, f.height, FramePngLevel, 4); });
+    encodeAll(state, [](const Frame& f) {
+        return encodeFramePngInto(fileBuffer, f.rgbaRows, f.width, f.height, FramePngLevel, 4);
+    });
 }
 void BM_FramePngZlibLevel1(benchmark::State& state) {
     encodeAll(state, [](const Frame& f) { return encodeWithZlibLevel1(f.rows, f.width, f.height); });

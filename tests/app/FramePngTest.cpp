@@ -175,6 +175,19 @@ TEST(FramePng, DecodesToTheFramePixelsUpright) {
     }
 }
 
+// A buffer kept from frame to frame, as the render's encoder threads keep theirs: after a larger
+// frame, a smaller one must come out whole, with nothing of the larger one in it.
+TEST(FramePng, BufferKeptBetweenFramesGivesEachFrameWhole) {
+    std::vector<uint8_t> buffer;
+    const Bytes noise = makePicture(Picture::Noise, 333, 257);
+    const Bytes small = makePicture(Picture::Gradient, 40, 30);
+    encodeFramePngInto(buffer, noise, 333, 257);
+    const std::span<const uint8_t> file = encodeFramePngInto(buffer, withAlpha(small), 40, 30, FramePngLevel, 4);
+    EXPECT_EQ(file.data(), buffer.data());
+    EXPECT_TRUE(Bytes(file.begin(), file.end()) == encodeFramePng(small, 40, 30));
+    EXPECT_TRUE(readPngPixels(Bytes(file.begin(), file.end()), 40, 30) == upright(small, 40, 30));
+}
+
 // The fast level must still compress: long runs down to a few bytes, noise stored at barely more
 // than its size rather than coded bigger.
 TEST(FramePng, FastLevelCompressesRunsAndStoresNoise) {
