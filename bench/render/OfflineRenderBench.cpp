@@ -1,12 +1,15 @@
 // Throughput of velloran-tool render: examples/showcase at 1280 x 720 and 60 fps over its first
 // beats, written to PNG frames and a WAV ("WithFiles"), against the same frames drawn without
 // reading anything back or writing anything ("DrawOnly"). The figure is the ratio of their
-// frames per second (items_per_second); the goal is at least 0.9.
+// frames per second (items_per_second); the goal is at least 0.9. "WriteRatio" gives it from the
+// two renders run in turns, in alternating order, so that a machine whose speed drifts (shared
+// cores, a virtual machine) affects both alike: its counter write_per_draw is the ratio.
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/offline_render_bench
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -41,10 +44,33 @@ void run(benchmark::State& state, bool writeFiles) {
 }
 
 void BM_OfflineRenderWithFiles(benchmark::State& state) { run(state, true); }
+
+void BM_OfflineRenderWriteRatio(benchmark::State& state) {
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "velloran-offline-render-bench";
+    const RenderOptions options = showcaseOptions(out.string());
+    using Clock = std::chrono::steady_clock;
+    double seconds[2] = {0.0, 0.0};  // drawing only, writing
+    bool writeFirst = false;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool writeFiles = (k == 0) == writeFirst;
+            const Clock::time_point start = Clock::now();
+            if (runOfflineRender(options, writeFiles) != 0) state.SkipWithError("the render failed");
+            seconds[writeFiles ? 1 : 0] += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        writeFirst = !writeFirst;
+    }
+    const double frames = static_cast<double>(state.iterations() * planFrames(0.0, ToBeat, 130.0, options.fps).frameCount);
+    state.counters["draw_fps"] = frames / seconds[0];
+    state.counters["write_fps"] = frames / seconds[1];
+    state.counters["write_per_draw"] = seconds[0] / seconds[1];
+    std::filesystem::remove_all(out);
+}
 void BM_OfflineRenderDrawOnly(benchmark::State& state) { run(state, false); }
 
 BENCHMARK(BM_OfflineRenderDrawOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OfflineRenderWithFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OfflineRenderWriteRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 }  // namespace
 
