@@ -164,9 +164,12 @@ public:
         for (const Run& run : runs) {
             const auto items = run.counters.find("items_per_second");
             const auto bytes = run.counters.find("bytes_per_frame");
-            if (run.run_type != Run::RT_Iteration || items == run.counters.end() || bytes == run.counters.end())
-                continue;
-            Sums& sums = results_[run.run_name.function_name];
+            if (items == run.counters.end() || bytes == run.counters.end()) continue;
+            // Single runs, or the means of repetitions (all that is reported with
+            // --benchmark_report_aggregates_only).
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (run.run_type != Run::RT_Iteration && !mean) continue;
+            Sums& sums = (mean ? means_ : results_)[run.run_name.function_name];
             sums.framesPerSecond += items->second.value;
             sums.bytesPerFrame += bytes->second.value;
             ++sums.runs;
@@ -175,11 +178,12 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto zlib = results_.find("BM_FramePngZlibLevel1");
-        if (zlib == results_.end()) return;
+        const std::map<std::string, Sums>& results = means_.empty() ? results_ : means_;
+        const auto zlib = results.find("BM_FramePngZlibLevel1");
+        if (zlib == results.end()) return;
         for (const char* name : {"BM_FramePngFast", "BM_FramePngFastFromRgba"}) {
-            const auto fast = results_.find(name);
-            if (fast == results_.end()) continue;
+            const auto fast = results.find(name);
+            if (fast == results.end()) continue;
             std::printf("%s / zlib level 1 over %zu frames: %.2fx the frames per second, %.3fx the bytes per frame\n",
                         name, frames.size(),
                         fast->second.mean(&Sums::framesPerSecond) / zlib->second.mean(&Sums::framesPerSecond),
@@ -195,6 +199,7 @@ private:
         double mean(double Sums::*field) const { return this->*field / runs; }
     };
     std::map<std::string, Sums> results_;
+    std::map<std::string, Sums> means_;
 };
 
 }  // namespace
