@@ -800,13 +800,14 @@ std::span<const uint8_t> encodeFramePngInto(std::vector<uint8_t>& buffer, std::s
     // The image data is compressed straight into its place in the file.
     const bool fast = level == FramePngLevel;
     const std::size_t bound = fast ? deflateBound(rawSize) : compressBound(static_cast<uLong>(rawSize));
-    if (buffer.size() < BeforeImageData + bound + AfterImageData) buffer.resize(BeforeImageData + bound + AfterImageData);
+    const std::size_t largest = BeforeImageData + bound + AfterImageData;
+    if (buffer.size() < largest) buffer.resize(largest);
     uint8_t* const file = buffer.data();
     uint8_t* const packed = file + BeforeImageData;
     std::size_t packedSize = 0;
     if (fast) {
-        packedSize = static_cast<std::size_t>(fastDeflate(scratch.filtered.data(), rawSize, adler, scratch.sequences, packed) -
-                                              packed);
+        const uint8_t* end = fastDeflate(scratch.filtered.data(), rawSize, adler, scratch.sequences, packed);
+        packedSize = static_cast<std::size_t>(end - packed);
     } else {
         uLongf zlibSize = bound;
         if (compress2(packed, &zlibSize, scratch.filtered.data(), static_cast<uLong>(rawSize), level) != Z_OK)
@@ -817,7 +818,8 @@ std::span<const uint8_t> encodeFramePngInto(std::vector<uint8_t>& buffer, std::s
     const uint8_t signature[Signature] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::memcpy(file, signature, Signature);
     uint8_t* header = file + Signature;
-    uint8_t* headerData = putBigEndian(putBigEndian(header + 8, static_cast<uint32_t>(width)), static_cast<uint32_t>(height));
+    uint8_t* headerData = putBigEndian(header + 8, static_cast<uint32_t>(width));
+    headerData = putBigEndian(headerData, static_cast<uint32_t>(height));
     const uint8_t layout[5] = {8, 2, 0, 0, 0};  // 8 bits, RGB, deflate, adaptive filters, no interlace
     std::memcpy(headerData, layout, sizeof layout);
     uint8_t* imageData = finishChunk(header, "IHDR", HeaderData);

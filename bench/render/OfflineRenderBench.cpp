@@ -60,7 +60,8 @@ void BM_OfflineRenderWriteRatio(benchmark::State& state) {
         }
         writeFirst = !writeFirst;
     }
-    const double frames = static_cast<double>(state.iterations() * planFrames(0.0, ToBeat, 130.0, options.fps).frameCount);
+    const int64_t framesPerRender = planFrames(0.0, ToBeat, 130.0, options.fps).frameCount;
+    const double frames = static_cast<double>(state.iterations() * framesPerRender);
     state.counters["draw_fps"] = frames / seconds[0];
     state.counters["write_fps"] = frames / seconds[1];
     state.counters["write_per_draw"] = seconds[0] / seconds[1];
