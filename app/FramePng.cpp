@@ -398,14 +398,15 @@ struct LiteralCounts {
 // Bit k set where p[k] == p[k - distance], for k in 0..63.
 inline uint64_t equalMask(const uint8_t* p, std::size_t distance) {
 #if defined(__SSE2__)
-    uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
+    // Written out for the four parts: as a loop, the compiler keeps it one, with shifts by a count
+    // in a register.
+    auto part = [&](int k) {
         const __m128i equal =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part - distance)));
-        mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * part);
-    }
-    return mask;
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k - distance)));
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal)));
+    };
+    return part(0) | part(1) << 16 | part(2) << 32 | part(3) << 48;
 #else
     uint64_t mask = 0;
     for (int k = 0; k < 64; ++k)
