@@ -378,6 +378,13 @@ struct LiteralCounts {
         tables[1][p[k + 1]] += k + 1 < count ? 1u : 0u;
         tables[2][p[k + 2]] += k + 2 < count ? 1u : 0u;
     }
+    // As add, for the literals before a match found in the scan's window, where 64 bytes may be
+    // read: the first eight counted without a branch (most runs of literals there are short), so
+    // the count's loop is not mispredicted for them.
+    void addFewOfReadable(const uint8_t* p, std::size_t count) {
+        for (std::size_t k = 0; k < 8; ++k) tables[k & 3][p[k]] += k < count ? 1u : 0u;
+        if (count > 8) addOverreading(p + 8, count - 8);
+    }
     // Counts the whole fours of the first `count` bytes; returns how many bytes that was.
     std::size_t addFours(const uint8_t* p, std::size_t count) {
         std::size_t k = 0;
@@ -469,7 +476,7 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, std::v
             continue;
         }
         const int at = std::countr_zero(starts);
-        literals.addOverreading(p, static_cast<std::size_t>(at));
+        literals.addFewOfReadable(p, static_cast<std::size_t>(at));
         i += static_cast<std::size_t>(at);
         // The longest of the repeats that start here, as far as the masks tell; only one that
         // lasts to their end is followed further.
