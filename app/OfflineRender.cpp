@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -94,14 +95,22 @@ int runProgram(const std::vector<std::string>& args, bool showErrors) {
 
 void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     const fs::path partial = path.string() + ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw RenderFailure("cannot write " + partial.string());
-    }
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // Closed here and checked: the last bytes go out only now, and a full disk may show only then.
+    out.close();
     std::error_code error;
+    if (!out) {
+        const std::string reason = std::strerror(errno);
+        fs::remove(partial, error);
+        throw RenderFailure("cannot write " + partial.string() + ": " + reason);
+    }
     fs::rename(partial, path, error);
-    if (error) throw RenderFailure("cannot write " + path.string() + ": " + error.message());
+    if (error) {
+        const std::string reason = error.message();
+        fs::remove(partial, error);
+        throw RenderFailure("cannot write " + path.string() + ": " + reason);
+    }
 }
 
 // --- The GL side ------------------------------------------------------------------------------

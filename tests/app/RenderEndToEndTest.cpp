@@ -273,6 +273,25 @@ TEST(RenderEndToEnd, BadInputIsOneLineAndLeavesNothingThatLooksComplete) {
     }
 }
 
+// A disk that fills up: a small frame's bytes stay in the stream's buffer until the file is
+// closed, so the failure shows only then. It must be reported, and the partial file must not be
+// renamed to a name that looks complete.
+TEST(RenderEndToEnd, AFileThatFailsWhenClosedIsReportedAndNotKept) {
+    ScratchDir dir;
+    writeProject(dir);
+    fs::create_directories(dir.path() / "out" / "frames");
+    fs::create_symlink("/dev/full", dir.path() / "out" / "frames" / "00000.png.part");
+    const Outcome outcome = runRender(dir.path(), "project.json --out out --size 8x8 --fps 1 --to 1");
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    // The progress line, then one line that says what failed.
+    const std::string lastLine = "velloran-tool: cannot write out/frames/00000.png.part: No space left on device\n";
+    ASSERT_GE(outcome.err.size(), lastLine.size()) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(outcome.err.size() - lastLine.size()), lastLine) << outcome.err;
+    EXPECT_EQ(outcome.err.find("velloran-tool:"), outcome.err.size() - lastLine.size()) << outcome.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "out" / "frames" / "00000.png")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "out" / "frames" / "00000.png.part")));
+}
+
 TEST(RenderEndToEnd, CtrlCStopsAndKeepsTheFramesWrittenWithTheirSound) {
     ScratchDir dir;
     writeProject(dir);
