@@ -14,24 +14,20 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <span>
 #include <thread>
 #include <vector>
 
-#include "app/FramePng.h"
+#include "app/FrameFiles.h"
 #include "audio/AudioSample.h"
 #include "audio/AudioState.h"
 #include "audio/OfflineMix.h"
@@ -91,26 +87,6 @@ int runProgram(const std::vector<std::string>& args, bool showErrors) {
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
-    const fs::path partial = path.string() + ".part";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    // Closed here and checked: the last bytes go out only now, and a full disk may show only then.
-    out.close();
-    std::error_code error;
-    if (!out) {
-        const std::string reason = std::strerror(errno);
-        fs::remove(partial, error);
-        throw RenderFailure("cannot write " + partial.string() + ": " + reason);
-    }
-    fs::rename(partial, path, error);
-    if (error) {
-        const std::string reason = error.message();
-        fs::remove(partial, error);
-        throw RenderFailure("cannot write " + path.string() + ": " + reason);
-    }
 }
 
 // --- The GL side ------------------------------------------------------------------------------
@@ -178,104 +154,7 @@ private:
     SDL_GLContext context_ = nullptr;
 };
 
-// --- Frame files ------------------------------------------------------------------------------
-
-// Encodes frames to PNG on worker threads. `submit` waits while the queue is full, so memory
-// stays bounded when the encoders are the slower side.
-class FrameEncoder {
-public:
-    FrameEncoder(fs::path folder, int width, int height, unsigned threads)
-        : folder_(std::move(folder)), width_(width), height_(height), maxQueued_(threads * 2) {
-        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
-    }
-    ~FrameEncoder() { finish(); }
-    FrameEncoder(const FrameEncoder&) = delete;
-    FrameEncoder& operator=(const FrameEncoder&) = delete;
-
-    // A buffer for a frame's pixels: one a written frame gave back when there is one, so frames
-    // do not allocate (and page in) megabytes each.
-    std::vector<uint8_t> takeBuffer() {
-        std::lock_guard lock(mutex_);
-        if (spare_.empty()) return {};
-        std::vector<uint8_t> buffer = std::move(spare_.back());
-        spare_.pop_back();
-        return buffer;
-    }
-
-    // `rows`: width * 4 bytes (RGBA) per row, bottom row first, as glReadPixels gives them.
-    void submit(int64_t frame, std::vector<uint8_t> rows) {
-        std::unique_lock lock(mutex_);
-        space_.wait(lock, [this] { return queue_.size() < maxQueued_; });
-        queue_.push_back({frame, std::move(rows)});
-        work_.notify_one();
-    }
-
-    // Waits until every submitted frame is written, then stops the workers.
-    void finish() {
-        {
-            std::lock_guard lock(mutex_);
-            if (finished_) return;
-            finished_ = true;
-        }
-        work_.notify_all();
-        for (std::thread& worker : workers_) worker.join();
-    }
-
-    // The first write that failed, empty while all went well.
-    std::string error() {
-        std::lock_guard lock(mutex_);
-        return error_;
-    }
-
-private:
-    struct Job {
-        int64_t frame;
-        std::vector<uint8_t> rows;
-    };
-
-    void work() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                work_.wait(lock, [this] { return finished_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-                space_.notify_one();
-            }
-            std::string failure = write(job);
-            std::lock_guard lock(mutex_);
-            if (!failure.empty() && error_.empty()) error_ = std::move(failure);
-            if (spare_.size() < maxQueued_) spare_.push_back(std::move(job.rows));
-        }
-    }
-
-    std::string write(const Job& job) const {
-        const fs::path path = folder_ / frameFileName(job.frame);
-        try {
-            // Each worker keeps the buffer its files are made in.
-            thread_local std::vector<uint8_t> png;
-            writeFileAtomically(path, encodeFramePngInto(png, job.rows, width_, height_, FramePngLevel, 4));
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-        return {};
-    }
-
-    const fs::path folder_;
-    const int width_;
-    const int height_;
-    const std::size_t maxQueued_;
-    std::mutex mutex_;
-    std::condition_variable work_;
-    std::condition_variable space_;
-    std::deque<Job> queue_;
-    std::vector<std::vector<uint8_t>> spare_;  // pixel buffers of written frames, for reuse
-    bool finished_ = false;
-    std::string error_;
-    std::vector<std::thread> workers_;
-};
+// --- Frames in flight -------------------------------------------------------------------------
 
 // Frames in flight: each is drawn into a target of its own, and read back once the GL has
 // finished it, while the next frame is being drawn. The GL thus always has a frame to draw: read
@@ -597,6 +476,8 @@ int runOfflineRender(const RenderOptions& options, bool writeFiles) {
     try {
         return render(options, writeFiles);
     } catch (const RenderFailure& failure) {
+        std::fprintf(stderr, "velloran-tool: %s\n", failure.what());
+    } catch (const FileWriteFailure& failure) {
         std::fprintf(stderr, "velloran-tool: %s\n", failure.what());
     } catch (const LoadError& error) {
         std::fprintf(stderr, "velloran-tool: cannot read %s: %s\n", options.project.c_str(), error.what());
