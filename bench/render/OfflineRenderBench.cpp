@@ -67,6 +67,7 @@ void BM_OfflineRenderWriteRatio(benchmark::State& state) {
     state.counters["write_per_draw"] = seconds[0] / seconds[1];
     std::filesystem::remove_all(out);
 }
+
 void BM_OfflineRenderDrawOnly(benchmark::State& state) { run(state, false); }
 
 BENCHMARK(BM_OfflineRenderDrawOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
