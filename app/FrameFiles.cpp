@@ -1,34 +1,16 @@
 #include "app/FrameFiles.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "app/FramePng.h"
 #include "app/RenderPlan.h"
+#include "persistence/WholeFile.h"
 
 namespace velloran {
 
 namespace fs = std::filesystem;
 
 void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
-    const fs::path partial = path.string() + ".part";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    // Closed here and checked: the last bytes go out only now, and a full disk may show only then.
-    out.close();
-    std::error_code error;
-    if (!out) {
-        const std::string reason = std::strerror(errno);
-        fs::remove(partial, error);
-        throw FileWriteFailure("cannot write " + partial.string() + ": " + reason);
-    }
-    fs::rename(partial, path, error);
-    if (error) {
-        const std::string reason = error.message();
-        fs::remove(partial, error);
-        throw FileWriteFailure("cannot write " + path.string() + ": " + reason);
-    }
+    if (const auto failure = writeFileReplacing(path.string(), bytes.data(), bytes.size(), ".part"))
+        throw FileWriteFailure("cannot write " + *failure);
 }
 
 FrameEncoder::FrameEncoder(fs::path folder, int width, int height, unsigned threads)

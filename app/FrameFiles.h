@@ -22,9 +22,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Writes `bytes` to "<path>.part" and renames it to `path` once closed without error, so no
-// file under its own name is ever half-written. On failure the partial file is removed and
-// FileWriteFailure is thrown.
+// Writes `bytes` to "<path>.part" and renames it to `path` once closed without error
+// (writeFileReplacing), so no file under its own name is ever half-written. On failure the
+// partial file is removed and FileWriteFailure is thrown.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 // Encodes frames to PNG files in a folder (frameFileName's names) on worker threads. `submit`

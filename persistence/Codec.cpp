@@ -134,7 +134,7 @@ constexpr uint64_t ShortVarintLimit = uint64_t{1} << 28;
 // those the varint takes.
 inline char* putShortVarint(char* out, uint64_t value) {
     const uint32_t v = static_cast<uint32_t>(value);
-    const uint32_t more = (v > 127) + (v > 16383) + (v > 2097151);  // bytes after the first
+    const uint32_t more = static_cast<uint32_t>(costLength(v)) - 1;  // bytes after the first
     uint32_t bytes = (v & 0x7F) | (v << 1 & 0x7F00) | (v << 2 & 0x7F0000) | (v << 3 & 0x7F000000);
     bytes |= 0x808080u & ((1u << (8 * more)) - 1);  // continuation bits on all but the last byte
     if constexpr (std::endian::native != std::endian::little) bytes = __builtin_bswap32(bytes);

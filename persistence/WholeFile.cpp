@@ -1,6 +1,8 @@
 #include "persistence/WholeFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/Diagnostics.h"
@@ -68,19 +70,28 @@ std::string withoutByteOrderMark(std::string text) {
 
 std::string readSourceText(const std::string& path) { return withoutByteOrderMark(readWholeText(path)); }
 
-bool writeWholeFile(const std::string& path, const void* data, std::size_t count) {
+std::optional<std::string> writeFileReplacing(const std::string& path, const void* data, std::size_t count,
+                                              std::string_view temporarySuffix) {
     // Written beside the target and renamed over it, so a failed write (a full disk) leaves
     // the previous file as it was.
-    const std::string temporary = path + ".saving";
+    const std::string temporary = path + std::string(temporarySuffix);
+    auto failure = [](const std::string& file) { return file + ": " + std::strerror(errno); };
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
+    if (!file) return failure(temporary);
     const bool written = count == 0 || std::fwrite(data, 1, count, file) == count;
+    // The last bytes go out only when the file is closed: a full disk may show only then.
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || !platform::replaceFile(temporary, path)) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::optional<std::string> failed;
+    if (!written || !closed)
+        failed = failure(temporary);
+    else if (!platform::replaceFile(temporary, path))
+        failed = failure(path);
+    if (failed) std::remove(temporary.c_str());
+    return failed;
+}
+
+bool writeWholeFile(const std::string& path, const void* data, std::size_t count) {
+    return !writeFileReplacing(path, data, count, ".saving");
 }
 
 }  // namespace velloran

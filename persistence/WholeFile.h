@@ -30,8 +30,15 @@ std::string readWholeText(const std::string& path);
 std::string readSourceText(const std::string& path);
 std::string withoutByteOrderMark(std::string text);
 
-// Creates or truncates the file and writes the bytes; false when it cannot be opened or the
-// write or close comes up short (nothing is written through a stream that failed to open).
+// Writes the bytes to `path` followed by `temporarySuffix`, then renames that file over `path`
+// once it is closed without error, so no file under `path` is ever half-written. On failure the
+// temporary file is removed and the result says which file failed and why ("<file>: <reason>");
+// nothing when all went well.
+std::optional<std::string> writeFileReplacing(const std::string& path, const void* data, std::size_t count,
+                                              std::string_view temporarySuffix);
+
+// Creates or replaces the file with the bytes (through "<path>.saving"); false when it cannot be
+// opened or the write, close or rename fails, leaving any previous file as it was.
 bool writeWholeFile(const std::string& path, const void* data, std::size_t count);
 inline bool writeWholeFile(const std::string& path, std::string_view bytes) {
     return writeWholeFile(path, bytes.data(), bytes.size());

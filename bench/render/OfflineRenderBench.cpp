@@ -21,10 +21,14 @@ namespace {
 
 constexpr double ToBeat = 2.0;  // 2 beats at 130 bpm: 56 frames at 60 fps
 
-RenderOptions showcaseOptions(const std::string& out) {
+std::filesystem::path outputFolder() {
+    return std::filesystem::temp_directory_path() / "velloran-offline-render-bench";
+}
+
+RenderOptions showcaseOptions() {
     RenderOptions options;
     options.project = "content.dat.json";
-    options.outputFolder = out;
+    options.outputFolder = outputFolder().string();
     options.width = 1280;
     options.height = 720;
     options.fps = 60;
@@ -32,22 +36,22 @@ RenderOptions showcaseOptions(const std::string& out) {
     return options;
 }
 
+// Frames of one render of the span.
+int64_t framesPerRender() { return planFrames(0.0, ToBeat, 130.0, showcaseOptions().fps).frameCount; }
+
 void run(benchmark::State& state, bool writeFiles) {
-    const std::filesystem::path out = std::filesystem::temp_directory_path() / "velloran-offline-render-bench";
-    const RenderOptions options = showcaseOptions(out.string());
-    const int64_t frames = planFrames(0.0, ToBeat, 130.0, options.fps).frameCount;
+    const RenderOptions options = showcaseOptions();
     for (auto _ : state) {
         if (runOfflineRender(options, writeFiles) != 0) state.SkipWithError("the render failed");
     }
-    state.SetItemsProcessed(state.iterations() * frames);
-    std::filesystem::remove_all(out);
+    state.SetItemsProcessed(state.iterations() * framesPerRender());
+    std::filesystem::remove_all(outputFolder());
 }
 
 void BM_OfflineRenderWithFiles(benchmark::State& state) { run(state, true); }
 
 void BM_OfflineRenderWriteRatio(benchmark::State& state) {
-    const std::filesystem::path out = std::filesystem::temp_directory_path() / "velloran-offline-render-bench";
-    const RenderOptions options = showcaseOptions(out.string());
+    const RenderOptions options = showcaseOptions();
     using Clock = std::chrono::steady_clock;
     double seconds[2] = {0.0, 0.0};  // drawing only, writing
     bool writeFirst = false;
@@ -60,12 +64,11 @@ void BM_OfflineRenderWriteRatio(benchmark::State& state) {
         }
         writeFirst = !writeFirst;
     }
-    const int64_t framesPerRender = planFrames(0.0, ToBeat, 130.0, options.fps).frameCount;
-    const double frames = static_cast<double>(state.iterations() * framesPerRender);
+    const double frames = static_cast<double>(state.iterations() * framesPerRender());
     state.counters["draw_fps"] = frames / seconds[0];
     state.counters["write_fps"] = frames / seconds[1];
     state.counters["write_per_draw"] = seconds[0] / seconds[1];
-    std::filesystem::remove_all(out);
+    std::filesystem::remove_all(outputFolder());
 }
 
 void BM_OfflineRenderDrawOnly(benchmark::State& state) { run(state, false); }
