@@ -104,29 +104,74 @@ inline uint64_t coloursOfTwoPixels(uint64_t rgbaPair) {
 // Sub (difference to the pixel on the left), every other row Up (difference to the pixel above):
 // both are a subtraction per byte, and on rendered pictures, which are mostly smooth, they leave
 // small numbers and long runs of zeros. RGBA input (`channels` 4) is subtracted as it stands and
-// only the differences' colours are kept, two pixels to a word, so no RGB copy of a row is made;
-// `out` needs 8 bytes of room past the image data for that. Returns the Adler-32 of what it
-// wrote, taken row by row while the row is at hand.
-uint32_t filterRows(const uint8_t* rows, int width, int height, int channels, uint8_t* out) {
-    uint32_t adler = 1;
-    using Bytes16 = uint8_t __attribute__((vector_size(16)));
-    const std::size_t pixels = static_cast<std::size_t>(width);
-    const std::size_t rowBytes = pixels * 3;
-    const std::size_t sourceRowBytes = pixels * static_cast<std::size_t>(channels);
+// only the differences' colours are kept, two pixels to a word, so no RGB copy of a row is made.
+//
+// The rows are filtered as the compressor asks for them, a block at a time, into a buffer that
+// holds one block: the encoder then keeps a block's worth of memory busy, not a whole filtered
+// picture written out and read back, and leaves more of the cache to the threads drawing the
+// next frames. The Adler-32 of the stream is taken row by row while the row is at hand.
+class FilteredRows {
+public:
+    // Bytes kept before each block, for matches that reach back into the block before.
+    static constexpr std::size_t Lookback = 8;
+
+    FilteredRows(const uint8_t* rows, int width, int height, int channels, std::vector<uint8_t>& buffer)
+        : rows_(rows),
+          width_(width),
+          height_(height),
+          channels_(channels),
+          rowBytes_(static_cast<std::size_t>(width) * 3),
+          buffer_(buffer) {}
+
+    // Bytes of the whole filtered stream.
+    std::size_t size() const { return (rowBytes_ + 1) * static_cast<std::size_t>(height_); }
+
+    // Bytes [begin, end) of the stream, with the Lookback bytes before `begin` readable where the
+    // stream has them. Blocks are taken in order, each starting where the one before ended; the
+    // pointer holds until the next call.
+    const uint8_t* block(std::size_t begin, std::size_t end) {
+        // Keep the lookback and what was filtered past the last block (less than a row).
+        if (begin > base_)
+            std::memmove(buffer_.data(), buffer_.data() + (begin - base_), Lookback + (filledEnd_ - begin));
+        base_ = begin;
+        // Room for the block, a row filtered past its end, and the RGBA filter's spare word.
+        const std::size_t room = Lookback + (end - begin) + rowBytes_ + 1 + 8;
+        if (buffer_.size() < room) buffer_.resize(room);
+        while (filledEnd_ < end) {
+            filterRow(nextRow_++, buffer_.data() + Lookback + (filledEnd_ - base_));
+            filledEnd_ += rowBytes_ + 1;
+        }
+        return buffer_.data() + Lookback;
+    }
+
+    // The Adler-32 of the stream as far as it was filtered.
+    uint32_t adler() const { return adler_; }
+
+private:
     // Picture row `y` as given (the top row is the last in memory).
-    auto sourceRow = [&](int y) { return rows + static_cast<std::size_t>(height - 1 - y) * sourceRowBytes; };
-    for (int y = 0; y < height; ++y) {
+    const uint8_t* sourceRow(int y) const {
+        return rows_ + static_cast<std::size_t>(height_ - 1 - y) * static_cast<std::size_t>(width_) *
+                           static_cast<std::size_t>(channels_);
+    }
+
+    // Filters row `y` with its filter type into `out`, which needs 8 bytes of room past the row.
+    // The members are read into locals first: the byte stores could alias them for the compiler.
+    void filterRow(int y, uint8_t* out) {
+        using Bytes16 = uint8_t __attribute__((vector_size(16)));
+        const std::size_t pixels = static_cast<std::size_t>(width_);
+        const std::size_t rowBytes = rowBytes_;
+        const int channels = channels_;
         const uint8_t* row = sourceRow(y);
-        uint8_t* filtered = out + static_cast<std::size_t>(y) * (rowBytes + 1) + 1;
+        uint8_t* filtered = out + 1;
         if (y == 0) {
-            filtered[-1] = 1;
+            out[0] = 1;
             const std::size_t step = static_cast<std::size_t>(channels);
             for (std::size_t x = 0; x < pixels; ++x)
                 for (std::size_t c = 0; c < 3; ++c)
                     filtered[3 * x + c] =
                         static_cast<uint8_t>(row[step * x + c] - (x > 0 ? row[step * (x - 1) + c] : 0));
         } else {
-            filtered[-1] = 2;
+            out[0] = 2;
             const uint8_t* above = sourceRow(y - 1);
             if (channels == 3) {
                 std::size_t i = 0;
@@ -158,10 +203,34 @@ uint32_t filterRows(const uint8_t* rows, int width, int height, int channels, ui
                         filtered[3 * x + c] = static_cast<uint8_t>(row[4 * x + c] - above[4 * x + c]);
             }
         }
-        adler = adler32Of(filtered - 1, rowBytes + 1, adler);
+        adler_ = adler32Of(out, rowBytes + 1, adler_);
     }
-    return adler;
-}
+
+    const uint8_t* rows_;
+    int width_;
+    int height_;
+    int channels_;
+    std::size_t rowBytes_;
+    std::vector<uint8_t>& buffer_;
+    std::size_t base_ = 0;       // stream offset of the byte at buffer_[Lookback]
+    std::size_t filledEnd_ = 0;  // stream offset past the last byte filtered
+    int nextRow_ = 0;
+    uint32_t adler_ = 1;
+};
+
+// A stream already in memory, given block by block as FilteredRows gives its blocks.
+class StreamInMemory {
+public:
+    explicit StreamInMemory(std::span<const uint8_t> data)
+        : data_(data), adler_(adler32Of(data.data(), data.size(), 1)) {}
+    std::size_t size() const { return data_.size(); }
+    const uint8_t* block(std::size_t begin, std::size_t) const { return data_.data() + begin; }
+    uint32_t adler() const { return adler_; }
+
+private:
+    std::span<const uint8_t> data_;
+    uint32_t adler_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Deflate tables
@@ -443,16 +512,20 @@ inline uint64_t matchStarts(uint64_t equal) {
 // no hash tables; fills the symbol counts.
 // ScanStep positions are tried at a time: most of a picture has no such repeat, and there the
 // scan only counts the bytes.
-void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, std::vector<Sequence>& sequences,
-                 BlockStats& stats) {
+// `data` holds the block's `end` bytes; the 3 bytes before it are readable unless `streamStart`.
+// Inlined into both kinds of fastDeflate (as into the single one before there were two): kept
+// apart, it and writeDynamicBlock cost some 3 % of the encoder's speed.
+[[gnu::always_inline]] inline void findMatches(const uint8_t* data, std::size_t end, bool streamStart,
+                                               std::vector<Sequence>& sequences, BlockStats& stats) {
     sequences.clear();
     LiteralCounts literals;
     uint16_t distanceSymbols[2];
     for (int slot = 0; slot < 2; ++slot)
         distanceSymbols[slot] = distanceCode(static_cast<uint32_t>(MatchDistances[slot])).symbol;
-    std::size_t i = begin;
-    std::size_t literalsFrom = begin;
-    if (i < 3) {
+    std::size_t i = 0;
+    std::size_t literalsFrom = 0;
+    const std::size_t before = streamStart ? 0 : 3;  // readable bytes before the block
+    if (streamStart) {
         const std::size_t head = std::min<std::size_t>(3, end);
         literals.add(data + i, head - i);
         i = head;
@@ -498,7 +571,7 @@ void findMatches(const uint8_t* data, std::size_t begin, std::size_t end, std::v
         int bestSlot = 0;
         for (int slot = 0; slot < 2; ++slot) {
             const std::size_t distance = MatchDistances[slot];
-            if (distance > i) continue;
+            if (distance > i + before) continue;
             const std::size_t length = matchLength(p - distance, p, p + limit);
             if (length >= MinMatch[slot] && length > bestLength) bestLength = length, bestSlot = slot;
         }
@@ -657,8 +730,9 @@ struct JoinedCode {
     uint32_t count;
 };
 
-void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, const std::vector<Sequence>& sequences,
-                       const DynamicCodes& codes, bool last) {
+[[gnu::always_inline]] inline void writeDynamicBlock(BitWriter& out, const uint8_t* data,
+                                                     const std::vector<Sequence>& sequences, const DynamicCodes& codes,
+                                                     bool last) {
     codes.writeHeader(out, last);
     // Literal codes with their lengths in one word, for one load per byte.
     std::array<uint32_t, 256> literalCode;
@@ -678,7 +752,7 @@ void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, c
         distanceCodes[slot] = {code.bits | uint32_t{symbol.extraValue} << code.length,
                                uint32_t{code.length} + symbol.extraBits};
     }
-    const uint8_t* p = data + begin;
+    const uint8_t* p = data;
     for (const Sequence& sequence : sequences) {
         const uint8_t* literalsEnd = p + sequence.literals;
         if (sequence.length == 0) {
@@ -725,27 +799,31 @@ void writeDynamicBlock(BitWriter& out, const uint8_t* data, std::size_t begin, c
 // Most bytes the fast deflate stream of `size` bytes can take, with the bit writer's spare word.
 std::size_t deflateBound(std::size_t size) { return size + 5 * (size / 65535 + 2) * (size / BlockBytes + 1) + 64; }
 
-// A zlib stream of `data`, whose Adler-32 is `adler`: per block, a dynamic Huffman block, or stored bytes where coding
-// would not make it smaller (noise). Returns the end of what it wrote.
-uint8_t* fastDeflate(const uint8_t* data, std::size_t size, uint32_t adler, std::vector<Sequence>& sequences,
-                     uint8_t* out) {
+// A zlib stream of what `stream` gives (FilteredRows or StreamInMemory): per block, a dynamic
+// Huffman block, or stored bytes where coding would not make it smaller (noise). Returns the end of
+// what it wrote.
+template <typename Stream>
+uint8_t* fastDeflate(Stream& stream, std::vector<Sequence>& sequences, uint8_t* out) {
     out[0] = 0x78;  // deflate, 32 KB window
     out[1] = 0x01;  // fastest, no preset dictionary; 0x7801 is a multiple of 31
     BitWriter writer(out + 2);
     sequences.reserve(BlockBytes / ShortestMatch + 1);
+    const std::size_t size = stream.size();
     std::size_t begin = 0;
     do {
         const std::size_t end = std::min(size, begin + BlockBytes);
         const bool last = end == size;
+        const uint8_t* block = stream.block(begin, end);
         BlockStats stats;
-        findMatches(data, begin, end, sequences, stats);
+        findMatches(block, end - begin, begin == 0, sequences, stats);
         const DynamicCodes codes(stats);
         if (codes.cost(stats) < storedCost(end - begin))
-            writeDynamicBlock(writer, data, begin, sequences, codes, last);
+            writeDynamicBlock(writer, block, sequences, codes, last);
         else
-            writeStoredBlocks(writer, data + begin, end - begin, last);
+            writeStoredBlocks(writer, block, end - begin, last);
         begin = end;
     } while (begin < size);
+    const uint32_t adler = stream.adler();
     uint8_t* end = writer.end();
     for (int shift = 24; shift >= 0; shift -= 8) *end++ = static_cast<uint8_t>(adler >> shift);
     return end;
@@ -776,7 +854,7 @@ constexpr std::size_t AfterImageData = 4 + ChunkFrame;
 // Per-thread scratch memory, kept from frame to frame: the encoder runs on a few worker threads
 // and each frame needs the same large buffers again.
 struct Scratch {
-    std::vector<uint8_t> filtered;
+    std::vector<uint8_t> filtered;  // a block of filtered rows (FilteredRows)
     std::vector<Sequence> sequences;
 };
 
@@ -785,8 +863,8 @@ struct Scratch {
 std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data) {
     std::vector<uint8_t> packed(deflateBound(data.size()));
     std::vector<Sequence> sequences;
-    const uint32_t adler = adler32Of(data.data(), data.size(), 1);
-    const uint8_t* end = fastDeflate(data.data(), data.size(), adler, sequences, packed.data());
+    StreamInMemory stream(data);
+    const uint8_t* end = fastDeflate(stream, sequences, packed.data());
     packed.resize(static_cast<std::size_t>(end - packed.data()));
     return packed;
 }
@@ -794,16 +872,14 @@ std::vector<uint8_t> deflateFrameData(std::span<const uint8_t> data) {
 std::span<const uint8_t> encodeFramePngInto(std::vector<uint8_t>& buffer, std::span<const uint8_t> rows, int width,
                                             int height, int level, int channels) {
     if (channels != 3 && channels != 4) throw std::invalid_argument("frame pixels are neither RGB nor RGBA");
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     if (width <= 0 || height <= 0 ||
         rows.size() / static_cast<std::size_t>(channels) / static_cast<std::size_t>(width) <
             static_cast<std::size_t>(height))
         throw std::invalid_argument("frame pixels do not fill the frame");
 
     thread_local Scratch scratch;
-    const std::size_t rawSize = (rowBytes + 1) * static_cast<std::size_t>(height);
-    if (scratch.filtered.size() < rawSize + 8) scratch.filtered.resize(rawSize + 8);
-    const uint32_t adler = filterRows(rows.data(), width, height, channels, scratch.filtered.data());
+    FilteredRows filtered(rows.data(), width, height, channels, scratch.filtered);
+    const std::size_t rawSize = filtered.size();
 
     // The image data is compressed straight into its place in the file.
     const bool fast = level == FramePngLevel;
@@ -814,11 +890,12 @@ std::span<const uint8_t> encodeFramePngInto(std::vector<uint8_t>& buffer, std::s
     uint8_t* const packed = file + BeforeImageData;
     std::size_t packedSize = 0;
     if (fast) {
-        const uint8_t* end = fastDeflate(scratch.filtered.data(), rawSize, adler, scratch.sequences, packed);
+        const uint8_t* end = fastDeflate(filtered, scratch.sequences, packed);
         packedSize = static_cast<std::size_t>(end - packed);
     } else {
         uLongf zlibSize = bound;
-        if (compress2(packed, &zlibSize, scratch.filtered.data(), static_cast<uLong>(rawSize), level) != Z_OK)
+        // zlib takes the whole stream at once.
+        if (compress2(packed, &zlibSize, filtered.block(0, rawSize), static_cast<uLong>(rawSize), level) != Z_OK)
             throw std::runtime_error("cannot compress a frame");
         packedSize = zlibSize;
     }

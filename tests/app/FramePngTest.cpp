@@ -161,6 +161,8 @@ TEST(FramePng, DecodesToTheFramePixelsUpright) {
         {"runs on the longest match", 517, 60, FramePngLevel, Picture::Bars},
         {"full frame across blocks", 1280, 720, FramePngLevel, Picture::Gradient},
         {"very wide rows", 11000, 3, FramePngLevel, Picture::Bars},
+        {"rows wider than a block", 90000, 3, FramePngLevel, Picture::Bars, 4},
+        {"noise across blocks", 640, 200, FramePngLevel, Picture::Noise},
         {"RGBA, alpha left out", 37, 5, FramePngLevel, Picture::Gradient, 4},
         {"RGBA full frame", 1280, 720, FramePngLevel, Picture::Bars, 4},
         {"RGBA at the strongest compression", 64, 36, 9, Picture::Gradient, 4},
