@@ -107,9 +107,9 @@ inline uint64_t coloursOfTwoPixels(uint64_t rgbaPair) {
 // only the differences' colours are kept, two pixels to a word, so no RGB copy of a row is made.
 //
 // The rows are filtered as the compressor asks for them, a block at a time, into a buffer that
-// holds one block: the encoder then keeps a block's worth of memory busy, not a whole filtered
-// picture written out and read back, and leaves more of the cache to the threads drawing the
-// next frames. The Adler-32 of the stream is taken row by row while the row is at hand.
+// holds one block: each encoder thread keeps a block's worth of scratch memory, not a whole
+// filtered picture written out to memory and read back. The Adler-32 of the stream is taken row
+// by row while the row is at hand.
 class FilteredRows {
 public:
     // Bytes kept before each block, for matches that reach back into the block before.
