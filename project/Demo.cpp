@@ -253,8 +253,8 @@ void Demo::fromJson(JsonValue& json) {
         using T = typename std::decay_t<decltype(collection)>::value_type::element_type;
         JsonValue* array = arrayMember(json, key);
         if (!array) return;
-        for (size_t i = 0; i < array->size(); ++i) {
-            JsonValue& element = array->element(i);
+        for (int64_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(static_cast<std::size_t>(i));
             auto object = std::make_unique<T>(element);
             enterName(names, keyOf(*object), object.get(), kind, problems);
             afterCreate(*object, element);
@@ -277,15 +277,15 @@ void Demo::fromJson(JsonValue& json) {
                    nothing);
     readCollection("scenes", scenes, sceneNames, "scene", byName, nothing);
     if (JsonValue* array = arrayMember(json, "scenes")) {
-        for (size_t i = 0; i < array->size(); ++i) {
-            JsonValue& element = array->element(i);
+        for (int64_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(static_cast<std::size_t>(i));
             if (Scene* scene = findByElementName(sceneNames, element)) scene->resolveReferences(element, modelNames, sceneNames);
         }
     }
     readCollection("effects", effects, effectNames, "effect", byName, nothing);
     if (JsonValue* array = arrayMember(json, "effects")) {
-        for (size_t i = 0; i < array->size(); ++i) {
-            JsonValue& element = array->element(i);
+        for (int64_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(static_cast<std::size_t>(i));
             if (Effect* effect = findByElementName(effectNames, element)) {
                 effect->resolveReferences(element, effectNames, textureNames, shaderNames, fontTextureNames, sceneNames);
             }
@@ -295,16 +295,16 @@ void Demo::fromJson(JsonValue& json) {
     readCollection("event_groups", eventGroups, groupNames, "event group", byName, nothing);
     readCollection("events", events, eventNames, "event", byName, nothing);
     if (JsonValue* array = arrayMember(json, "events")) {
-        for (size_t i = 0; i < array->size(); ++i) {
-            JsonValue& element = array->element(i);
+        for (int64_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(static_cast<std::size_t>(i));
             if (Event* event = findByElementName(eventNames, element)) {
                 event->resolveReferences(element, effectNames, sampleNames, groupNames);
             }
         }
     }
     if (JsonValue* array = arrayMember(json, "event_groups")) {
-        for (size_t i = 0; i < array->size(); ++i) {
-            JsonValue& element = array->element(i);
+        for (int64_t i = 0; i < array->size(); ++i) {
+            JsonValue& element = array->element(static_cast<std::size_t>(i));
             if (EventGroup* group = findByElementName(groupNames, element)) group->resolveMembers(element, eventNames);
         }
     }
