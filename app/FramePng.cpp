@@ -526,9 +526,9 @@ inline uint64_t matchStarts(uint64_t equal) {
     std::size_t literalsFrom = 0;
     const std::size_t before = streamStart ? 0 : 3;  // readable bytes before the block
     if (streamStart) {
-        const std::size_t head = std::min<std::size_t>(3, end);
-        literals.add(data + i, head - i);
-        i = head;
+        // The scan reads 3 bytes back: the stream's first 3 are literals.
+        i = std::min<std::size_t>(3, end);
+        literals.add(data, i);
     }
     auto takeMatch = [&](std::size_t length, int slot) {
         sequences.push_back(
