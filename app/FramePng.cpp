@@ -402,6 +402,8 @@ public:
     }
     void putBytes(const uint8_t* bytes, std::size_t count) {
         alignToByte();
+        if (count == 0)
+            return;  // an empty stored block may come with no buffer at all
         std::memcpy(out_, bytes, count);
         out_ += count;
     }

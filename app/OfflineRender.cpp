@@ -59,14 +59,6 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void onInterrupt(int) { interrupted.store(true); }
 
-std::unique_ptr<Demo> loadAnyProject(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) throw LoadError("no such file");
-    if (isJsonProjectName(path)) return loadJsonProject(path);
-    if (auto appended = loadAppendedProject(path)) return appended;
-    return loadBinaryProject(path);
-}
-
 // Runs `program` with `args`, its standard output and error going to /dev/null unless `showErrors`.
 // Returns its exit status, or -1 when it could not be started.
 int runProgram(const std::vector<std::string>& args, bool showErrors) {
@@ -397,7 +389,7 @@ int render(const RenderOptions& options, bool writeFiles) {
     shell().playerMode = true;
     std::unique_ptr<Demo> demo;
     try {
-        demo = loadAnyProject(options.project);
+        demo = loadProjectFile(options.project);
     } catch (const LoadError& error) {
         throw RenderFailure("cannot read " + options.project + ": " + error.what());
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "persistence/BinaryStream.h"
@@ -45,6 +46,14 @@ std::unique_ptr<Demo> loadJsonProject(const std::string& path) {
     if (!messages.empty()) throw LoadError(path + ": " + messages.front());
     if (json.kind() != JsonValue::Kind::Object) throw LoadError(path + ": a project must be a JSON object");
     return std::make_unique<Demo>(json);
+}
+
+std::unique_ptr<Demo> loadProjectFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) throw LoadError("no such file");
+    if (isJsonProjectName(path)) return loadJsonProject(path);
+    if (auto appended = loadAppendedProject(path)) return appended;
+    return loadBinaryProject(path);
 }
 
 std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath) {

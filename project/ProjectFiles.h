@@ -28,6 +28,11 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath);
 // A project file name ending in ".json" names a JSON project; any other a binary one.
 bool isJsonProjectName(std::string_view name);
 
+// Any of the three kinds by its name and content: a name ending in ".json" is a JSON project;
+// any other file is an exported player when it ends in "DEMO", else a binary project. The one
+// loader of the command-line tools, so every command takes all three.
+std::unique_ptr<Demo> loadProjectFile(const std::string& path);
+
 std::vector<uint8_t> binaryProjectBytes(Demo& demo);
 void saveBinaryProject(Demo& demo, const std::string& path);
 // The JSON text a save writes. With `projectFiles`, building it writes the resources, shader

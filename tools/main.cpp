@@ -56,10 +56,6 @@ constexpr const char* Usage =
     "Standard output carries only the result (the report of info); notices go to standard error.\n"
     "Exit code 0 on success; otherwise a one-line message on standard error.\n";
 
-std::unique_ptr<Demo> loadProject(const std::string& path) {
-    return isJsonProjectName(path) ? loadJsonProject(path) : loadBinaryProject(path);
-}
-
 std::string playerBesideTool() {
     std::string tool = platform::executablePath();
     const auto slash = tool.find_last_of("/\\");
@@ -111,7 +107,7 @@ int run(const std::vector<std::string>& args) {
     }
     shell().dataOnly = true;
 
-    std::unique_ptr<Demo> demo = loadProject(args[1]);
+    std::unique_ptr<Demo> demo = loadProjectFile(args[1]);
     if (command == "info") {
         std::fputs(formatReport(inspectProject(*demo)).c_str(), stdout);
     } else if (command == "convert") {

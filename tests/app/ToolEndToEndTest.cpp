@@ -106,6 +106,41 @@ TEST(ToolEndToEnd, EveryCommandWorksWithoutADisplayAndPrintsOnlyItsResult) {
     EXPECT_NE(permissions & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
 }
 
+// convert, export and info take every kind of project file: JSON, the binary record and an
+// exported player; each gives the same report and the same record.
+TEST(ToolEndToEnd, EveryCommandTakesJsonBinaryAndExportedPlayers) {
+    ScratchDir dir;
+    writeProject(dir);
+    ASSERT_EQ(runTool(dir.path(), "convert project.json content.dat", true).exitCode, 0);
+    ASSERT_EQ(runTool(dir.path(), "export project.json player", true).exitCode, 0);
+    const std::string record = readFile(dir.file("content.dat"));
+    struct Case {
+        const char* kind;
+        const char* project;
+    };
+    const Case cases[] = {{"JSON", "project.json"}, {"binary", "content.dat"}, {"exported player", "player"}};
+    for (const Case& c : cases) {
+        const std::string name = c.project;
+        const Outcome info = runTool(dir.path(), "info " + name, true);
+        EXPECT_EQ(info.exitCode, 0) << c.kind << ": " << info.err;
+        EXPECT_EQ(info.out, reportOf("problems: 0\n")) << c.kind;
+
+        const Outcome toBinary = runTool(dir.path(), "convert " + name + " " + name + ".dat", true);
+        EXPECT_EQ(toBinary.exitCode, 0) << c.kind << ": " << toBinary.err;
+        EXPECT_TRUE(readFile(dir.file(name + ".dat")) == record) << c.kind << " converts to another record";
+        const Outcome toJson = runTool(dir.path(), "convert " + name + " " + name + ".json", true);
+        EXPECT_EQ(toJson.exitCode, 0) << c.kind << ": " << toJson.err;
+        EXPECT_EQ(runTool(dir.path(), "info " + name + ".json", true).out, reportOf("problems: 0\n")) << c.kind;
+
+        const Outcome exported = runTool(dir.path(), "export " + name + " " + name + ".exe", true);
+        EXPECT_EQ(exported.exitCode, 0) << c.kind << ": " << exported.err;
+        const std::string player = readFile(dir.file(name + ".exe"));
+        ASSERT_GT(player.size(), record.size() + 8) << c.kind;
+        EXPECT_TRUE(player.compare(player.size() - 8 - record.size(), record.size(), record) == 0)
+            << c.kind << " exports another record";
+    }
+}
+
 // Loading progress is silent unless asked for, and then it goes to standard error, never into
 // the report a script reads.
 TEST(ToolEndToEnd, LoadingProgressIsShownOnStandardErrorOnlyWithVerbose) {
