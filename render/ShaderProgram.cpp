@@ -162,12 +162,26 @@ void ShaderProgram::createShaders() {
     fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
 }
 
-void ShaderProgram::compileShader(uint32_t shader, const std::string& source) {
-    const GLchar* text = source.data();
-    const GLint length = static_cast<GLint>(source.size());
-    glShaderSource(shader, 1, &text, &length);
+namespace {
+
+struct CompileResult {
+    bool compiled;
+    std::string log;
+};
+
+CompileResult compileText(uint32_t shader, const std::string& text) {
+    const GLchar* data = text.data();
+    const GLint length = static_cast<GLint>(text.size());
+    glShaderSource(shader, 1, &data, &length);
     glCompileShader(shader);
-    std::string log = shaderInfoLog(shader);
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    return {status == GL_TRUE, shaderInfoLog(shader)};
+}
+
+}  // namespace
+
+void ShaderProgram::recordCompileLog(const std::string& log) {
     if (log.empty()) {
         compileLog = CompileSuccessMessage;
     } else {
@@ -177,8 +191,33 @@ void ShaderProgram::compileShader(uint32_t shader, const std::string& source) {
 }
 
 void ShaderProgram::compileShaders() {
-    compileShader(vertexShader, vertexSource);
-    compileShader(fragmentShader, driverFragmentSource(fragmentSource, driverGlslTarget()));
+    recordCompileLog(compileText(vertexShader, vertexSource).log);
+    compileFragmentShader();
+}
+
+void ShaderProgram::compileFragmentShader() {
+    // A source behind the ShaderToy header may have a second form to try. The first form is
+    // compiled in the program's own shader object; a later one in a fresh object, which replaces
+    // it only when it compiles, so a failure keeps the first form's messages on the user's lines.
+    const std::vector<std::string> texts = fragmentCompileTexts(fragmentSource, driverGlslTarget());
+    const CompileResult first = compileText(fragmentShader, texts.front());
+    fragmentCompileCount_ = 1;
+    if (!first.compiled) {
+        for (std::size_t i = 1; i < texts.size(); ++i) {
+            const GLuint candidate = glCreateShader(GL_FRAGMENT_SHADER);
+            const CompileResult result = compileText(candidate, texts[i]);
+            ++fragmentCompileCount_;
+            if (result.compiled) {
+                // A program still linked with the old object keeps it until the next link.
+                glDeleteShader(fragmentShader);
+                fragmentShader = candidate;
+                recordCompileLog(result.log);
+                return;
+            }
+            glDeleteShader(candidate);
+        }
+    }
+    recordCompileLog(first.log);
 }
 
 void ShaderProgram::link() {

@@ -11,7 +11,9 @@
 //   sampler2D tex (unit 0), tex1 .. tex15 (units 1 .. 15), vec2 resolution,
 //   vec3 camera_position, vec3 camera_rotation.
 // A fragment source in the mainImage convention is compiled with the ShaderToy inputs declared
-// in front of it (see ShaderToySource.h); their locations are kept in `shaderToyLocations`.
+// in front of it (see ShaderToySource.h); their locations are kept in `shaderToyLocations`. A
+// source behind the ShaderToy header is compiled as written first and gets that form only when
+// it does not compile as written.
 // Vertex attributes are bound before linking: "vp" (position) to 0, "vn" (normal) to 1 and
 // "vt" (texture coordinate) to 2, the indices scene geometry feeds. A shader may instead
 // declare explicit `layout(location = n)` inputs; those take precedence.
@@ -84,6 +86,9 @@ public:
     // False while the texts were never given to a driver (objects loaded data-only): whether they
     // build is then unknown, not false.
     bool wasBuilt() const { return built_; }
+    // How many texts the last compile of the fragment stage handed the driver: 1, or 2 when a
+    // source behind the ShaderToy header failed as written and was tried in the ShaderToy form.
+    int fragmentCompileCount() const { return fragmentCompileCount_; }
 
     std::string vertexSource;
     std::string fragmentSource;
@@ -115,11 +120,13 @@ private:
     explicit ShaderProgram(Unbuilt);
     void build();
     void createShaders();
-    void compileShader(uint32_t shader, const std::string& source);
+    void compileFragmentShader();
+    void recordCompileLog(const std::string& log);
     void deleteGlObjects();
 
     bool linked_ = false;
     bool built_ = false;
+    int fragmentCompileCount_ = 0;
 };
 
 // The sampler name of texture unit `unit`: "tex" for 0, "tex1" .. "tex15" after it.

@@ -4,8 +4,9 @@
 // DefaultVertexSource  the vertex shader of every new program: passes the quad's "vp" through.
 // ShaderToyHeader      put in front of a fragment shader written in the "mainImage" style. Its
 //                      text stays as it always was, so projects and the default source keep
-//                      their bytes; a source starting with it is compiled with the full set of
-//                      ShaderToy inputs in its place (see ShaderToySource.h).
+//                      their bytes; a source starting with it compiles as written, and only
+//                      when that fails is it tried with the full set of ShaderToy inputs in
+//                      the header's place (see ShaderToySource.h).
 // DefaultMainImage     the fragment body a brand-new project starts with.
 
 #include <string>

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <optional>
 
 #include "render/ShaderSources.h"
 
@@ -68,68 +70,335 @@ std::string withoutComments(std::string_view text) {
     return clean;
 }
 
+enum class Truth { False, True, Unknown };
+
+Truth operator!(Truth t) {
+    return t == Truth::Unknown ? t : (t == Truth::True ? Truth::False : Truth::True);
+}
+
+// Both must hold.
+Truth both(Truth a, Truth b) {
+    if (a == Truth::False || b == Truth::False) return Truth::False;
+    return a == Truth::True && b == Truth::True ? Truth::True : Truth::Unknown;
+}
+
+// What a desktop driver's preprocessor makes of the source's own conditional blocks, as far as
+// the text alone tells: the driver defines none of the names pasted code tests for (no GL_ES,
+// no SHADERTOY), only the version, line and file and the names of its extensions, which the
+// text cannot know. A condition it cannot work out is Unknown.
+class Conditions {
+public:
+    // Whether the lines from here on are compiled.
+    Truth current() const { return blocks_.empty() ? Truth::True : blocks_.back().region; }
+
+    // One directive, without its '#', continuation lines joined.
+    void directive(std::string_view text) {
+        std::size_t at = 0;
+        const std::string_view word = nextWord(text, at);
+        const std::string_view rest = text.substr(std::min(at, text.size()));
+        if (word == "if") {
+            open(evaluate(rest));
+        } else if (word == "ifdef" || word == "ifndef") {
+            std::size_t nameAt = 0;
+            const Truth defined = isDefined(nextWord(rest, nameAt));
+            open(word == "ifdef" ? defined : !defined);
+        } else if (word == "elif" || word == "else") {
+            if (blocks_.empty()) return;
+            Block& block = blocks_.back();
+            Truth branch = block.anyTaken ? Truth::False : (word == "else" ? Truth::True : evaluate(rest));
+            if (branch == Truth::True && block.anyUnknown) branch = Truth::Unknown;
+            block.anyTaken = block.anyTaken || branch == Truth::True;
+            block.anyUnknown = block.anyUnknown || branch == Truth::Unknown;
+            block.region = both(block.outer, branch);
+        } else if (word == "endif") {
+            if (!blocks_.empty()) blocks_.pop_back();
+        } else if (word == "define" || word == "undef") {
+            if (current() == Truth::False) return;
+            std::size_t nameAt = 0;
+            const std::string_view name = nextWord(rest, nameAt);
+            if (name.empty()) return;
+            Macro macro;
+            if (current() == Truth::Unknown) {
+                macro.defined = Truth::Unknown;
+            } else if (word == "undef") {
+                macro.defined = Truth::False;
+            } else {
+                macro.defined = Truth::True;
+                // An object-like macro whose body is a number has that value in a condition.
+                if (nameAt >= rest.size() || rest[nameAt] != '(') macro.value = number(trimmed(rest.substr(nameAt)));
+            }
+            macros_[std::string(name)] = macro;
+        }
+    }
+
+private:
+    struct Block {
+        Truth outer;       // whether the enclosing lines are compiled
+        Truth region;      // whether the current branch's lines are compiled
+        bool anyTaken;     // an earlier branch is known to be compiled
+        bool anyUnknown;   // an earlier branch may be compiled
+    };
+    struct Macro {
+        Truth defined = Truth::Unknown;
+        std::optional<long long> value;
+    };
+
+    static std::string_view trimmed(std::string_view text) {
+        const std::size_t first = text.find_first_not_of(" \t\r\f\v\n");
+        if (first == std::string_view::npos) return {};
+        return text.substr(first, text.find_last_not_of(" \t\r\f\v\n") - first + 1);
+    }
+
+    // The next identifier at or after `at` (skipping blanks), empty when something else comes.
+    static std::string_view nextWord(std::string_view text, std::size_t& at) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        const std::size_t begin = at;
+        while (at < text.size() && isIdentifierChar(text[at])) ++at;
+        if (begin == at || !isIdentifierStart(text[begin])) return {};
+        return text.substr(begin, at - begin);
+    }
+
+    static std::optional<long long> number(std::string_view text) {
+        while (!text.empty() && (text.back() == 'u' || text.back() == 'U')) text.remove_suffix(1);
+        int base = 10;
+        if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+            base = 16;
+            text.remove_prefix(2);
+        } else if (text.size() > 1 && text[0] == '0') {
+            base = 8;
+            text.remove_prefix(1);
+        }
+        long long value = 0;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value, base);
+        if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
+        return value;
+    }
+
+    void open(Truth branch) {
+        const Truth outer = current();
+        blocks_.push_back({outer, both(outer, branch), branch == Truth::True, branch == Truth::Unknown});
+    }
+
+    Truth isDefined(std::string_view name) const {
+        if (name.empty()) return Truth::Unknown;
+        if (const auto found = macros_.find(name); found != macros_.end()) return found->second.defined;
+        if (name == "__VERSION__" || name == "__LINE__" || name == "__FILE__") return Truth::True;
+        if (name == "GL_ES") return Truth::False;
+        // The driver's extension names and profile.
+        if (name.starts_with("GL_")) return Truth::Unknown;
+        return Truth::False;
+    }
+
+    // A condition of "#if" or "#elif": numbers, known macros, defined, !, the comparisons,
+    // && and || with parentheses. Anything else makes it Unknown.
+    Truth evaluate(std::string_view expression) const {
+        Expression parser{*this, expression, 0};
+        const std::optional<long long> value = parser.orExpression();
+        if (!parser.failed && parser.atEnd() && value) return *value != 0 ? Truth::True : Truth::False;
+        return Truth::Unknown;
+    }
+
+    // Values are nullopt where unknown; `failed` marks text the parser does not read.
+    struct Expression {
+        const Conditions& conditions;
+        std::string_view text;
+        std::size_t at;
+        bool failed = false;
+
+        void skipBlanks() {
+            while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        }
+        bool atEnd() {
+            skipBlanks();
+            return at >= text.size();
+        }
+        bool accept(std::string_view op) {
+            skipBlanks();
+            if (text.compare(at, op.size(), op) != 0) return false;
+            // "<" is not the start of "<=", nor "!" of "!=".
+            if ((op == "!" || op == "<" || op == ">") && at + 1 < text.size() && text[at + 1] == '=') return false;
+            at += op.size();
+            return true;
+        }
+
+        std::optional<long long> orExpression() {
+            std::optional<long long> left = andExpression();
+            while (accept("||")) {
+                const std::optional<long long> right = andExpression();
+                if ((left && *left) || (right && *right)) left = 1;
+                else if (left && right) left = 0;
+                else left = std::nullopt;
+            }
+            return left;
+        }
+        std::optional<long long> andExpression() {
+            std::optional<long long> left = comparison();
+            while (accept("&&")) {
+                const std::optional<long long> right = comparison();
+                if ((left && !*left) || (right && !*right)) left = 0;
+                else if (left && right) left = 1;
+                else left = std::nullopt;
+            }
+            return left;
+        }
+        std::optional<long long> comparison() {
+            std::optional<long long> left = unary();
+            for (;;) {
+                int op = 0;
+                if (accept("==")) op = 1;
+                else if (accept("!=")) op = 2;
+                else if (accept("<=")) op = 3;
+                else if (accept(">=")) op = 4;
+                else if (accept("<")) op = 5;
+                else if (accept(">")) op = 6;
+                else return left;
+                const std::optional<long long> right = unary();
+                if (!left || !right) {
+                    left = std::nullopt;
+                    continue;
+                }
+                const long long a = *left, b = *right;
+                const bool result = op == 1 ? a == b : op == 2 ? a != b : op == 3 ? a <= b : op == 4 ? a >= b
+                                  : op == 5 ? a < b : a > b;
+                left = result ? 1 : 0;
+            }
+        }
+        std::optional<long long> unary() {
+            if (accept("!")) {
+                const std::optional<long long> value = unary();
+                return value ? std::optional<long long>(*value == 0) : std::nullopt;
+            }
+            return primary();
+        }
+        std::optional<long long> primary() {
+            skipBlanks();
+            if (at >= text.size()) {
+                failed = true;
+                return std::nullopt;
+            }
+            if (accept("(")) {
+                const std::optional<long long> value = orExpression();
+                if (!accept(")")) failed = true;
+                return value;
+            }
+            if (std::isdigit(static_cast<unsigned char>(text[at]))) {
+                const std::size_t begin = at;
+                while (at < text.size() && isIdentifierChar(text[at])) ++at;
+                const std::optional<long long> value = number(text.substr(begin, at - begin));
+                if (!value) failed = true;
+                return value;
+            }
+            const std::string_view name = nextWord(text, at);
+            if (name.empty()) {
+                failed = true;
+                return std::nullopt;
+            }
+            if (name == "defined") {
+                const bool parenthesised = accept("(");
+                const std::string_view operand = nextWord(text, at);
+                if (operand.empty() || (parenthesised && !accept(")"))) {
+                    failed = true;
+                    return std::nullopt;
+                }
+                const Truth defined = conditions.isDefined(operand);
+                if (defined == Truth::Unknown) return std::nullopt;
+                return defined == Truth::True ? 1 : 0;
+            }
+            if (const auto found = conditions.macros_.find(name);
+                found != conditions.macros_.end() && found->second.defined == Truth::True)
+                return found->second.value;
+            return std::nullopt;
+        }
+    };
+
+    std::vector<Block> blocks_;
+    std::map<std::string, Macro, std::less<>> macros_;
+};
+
+// A token of the code outside preprocessor lines, and whether the driver certainly compiles it.
+struct CodeToken {
+    std::string_view text;
+    bool certain;
+};
+
 // The tokens of a comment-free text outside preprocessor lines: identifiers whole, every
-// other character that is not a space or part of a number on its own.
-std::vector<std::string_view> codeTokens(std::string_view clean) {
-    std::vector<std::string_view> tokens;
-    bool lineStart = true;
-    bool inDirective = false;
-    for (std::size_t i = 0; i < clean.size();) {
-        const char c = clean[i];
-        if (c == '\n') {
+// other character that is not a space or part of a number on its own. Lines inside a
+// conditional block the driver is known to skip give none.
+std::vector<CodeToken> codeTokens(std::string_view clean) {
+    std::vector<CodeToken> tokens;
+    Conditions conditions;
+    std::size_t lineStart = 0;
+    while (lineStart < clean.size()) {
+        std::size_t lineEnd = std::min(clean.find('\n', lineStart), clean.size());
+        const std::size_t first = clean.find_first_not_of(" \t\r\f\v", lineStart);
+        if (first < lineEnd && clean[first] == '#') {
             // A directive continues past a line that ends in a backslash.
-            const bool continued = i > 0 && clean[i - 1] == '\\';
-            if (!(inDirective && continued)) inDirective = false;
-            lineStart = true;
-            ++i;
+            std::string directive;
+            std::size_t from = first + 1;
+            for (;;) {
+                std::string_view line = clean.substr(from, lineEnd - from);
+                if (line.ends_with('\r')) line.remove_suffix(1);
+                if (!line.ends_with('\\') || lineEnd >= clean.size()) {
+                    directive += line;
+                    break;
+                }
+                line.remove_suffix(1);
+                directive += line;
+                directive += ' ';
+                from = lineEnd + 1;
+                lineEnd = std::min(clean.find('\n', from), clean.size());
+            }
+            conditions.directive(directive);
+            lineStart = lineEnd + 1;
             continue;
         }
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            ++i;
-            continue;
+        const Truth compiled = conditions.current();
+        for (std::size_t i = lineStart; compiled != Truth::False && i < lineEnd;) {
+            const char c = clean[i];
+            if (std::isspace(static_cast<unsigned char>(c))) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            if (isIdentifierStart(c)) {
+                while (end < lineEnd && isIdentifierChar(clean[end])) ++end;
+                tokens.push_back({clean.substr(i, end - i), compiled == Truth::True});
+            } else if (std::isdigit(static_cast<unsigned char>(c))) {
+                while (end < lineEnd && (isIdentifierChar(clean[end]) || clean[end] == '.')) ++end;
+            } else {
+                tokens.push_back({clean.substr(i, 1), compiled == Truth::True});
+            }
+            i = end;
         }
-        if (lineStart && c == '#') inDirective = true;
-        lineStart = false;
-        if (inDirective) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        if (isIdentifierStart(c)) {
-            while (end < clean.size() && isIdentifierChar(clean[end])) ++end;
-            tokens.push_back(clean.substr(i, end - i));
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            while (end < clean.size() && (isIdentifierChar(clean[end]) || clean[end] == '.')) ++end;
-        } else {
-            tokens.push_back(clean.substr(i, 1));
-        }
-        i = end;
+        lineStart = lineEnd + 1;
     }
     return tokens;
 }
 
 // A definition is the name, a balanced parameter list and an opening brace; a prototype or a
-// call ends otherwise.
-bool definesFunction(const std::vector<std::string_view>& tokens, std::string_view name) {
+// call ends otherwise. With `certainOnly`, a definition counts only where the driver certainly
+// compiles it.
+bool definesFunction(const std::vector<CodeToken>& tokens, std::string_view name, bool certainOnly = false) {
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-        if (tokens[i] != name || tokens[i + 1] != "(") continue;
+        if (tokens[i].text != name || tokens[i + 1].text != "(") continue;
+        if (certainOnly && !tokens[i].certain) continue;
         int depth = 0;
         std::size_t j = i + 1;
         for (; j < tokens.size(); ++j) {
-            if (tokens[j] == "(") ++depth;
-            else if (tokens[j] == ")" && --depth == 0) break;
+            if (tokens[j].text == "(") ++depth;
+            else if (tokens[j].text == ")" && --depth == 0) break;
         }
-        if (j + 1 < tokens.size() && tokens[j + 1] == "{") return true;
+        if (j + 1 < tokens.size() && tokens[j + 1].text == "{") return true;
     }
     return false;
 }
 
 // Whether a `uniform` declaration of the tokens names `name`.
-bool declaresUniform(const std::vector<std::string_view>& tokens, std::string_view name) {
+bool declaresUniform(const std::vector<CodeToken>& tokens, std::string_view name) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i] != "uniform") continue;
-        for (std::size_t j = i + 1; j < tokens.size() && tokens[j] != ";"; ++j)
-            if (tokens[j] == name) return true;
+        if (tokens[i].text != "uniform") continue;
+        for (std::size_t j = i + 1; j < tokens.size() && tokens[j].text != ";"; ++j)
+            if (tokens[j].text == name) return true;
     }
     return false;
 }
@@ -179,24 +448,31 @@ GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion,
     return target;
 }
 
-bool usesMainImageConvention(std::string_view source) {
-    const std::string clean = withoutComments(source);
-    const std::vector<std::string_view> tokens = codeTokens(clean);
-    return definesFunction(tokens, "mainImage") && !definesFunction(tokens, "main");
+namespace {
+
+bool inMainImageConvention(const std::vector<CodeToken>& tokens) {
+    return definesFunction(tokens, "mainImage") && !definesFunction(tokens, "main", true);
 }
+
+}  // namespace
+
+bool usesMainImageConvention(std::string_view source) {
+    return inMainImageConvention(codeTokens(withoutComments(source)));
+}
+
+bool startsWithShaderToyHeader(std::string_view source) { return source.starts_with(ShaderToyHeader); }
 
 std::string driverFragmentSource(std::string_view source, const GlslTarget& target) {
     const std::string clean = withoutComments(source);
-    const std::vector<std::string_view> tokens = codeTokens(clean);
-    if (!definesFunction(tokens, "mainImage") || definesFunction(tokens, "main"))
-        return std::string(source);
+    const std::vector<CodeToken> tokens = codeTokens(clean);
+    if (!inMainImageConvention(tokens)) return std::string(source);
 
     std::string text = "#version " + std::to_string(target.version) + "\n";
     for (const std::string& extension : target.extensions) text += "#extension " + extension + " : enable\n";
     text += InputDeclarations;
 
     std::string body;
-    if (source.starts_with(ShaderToyHeader)) {
+    if (startsWithShaderToyHeader(source)) {
         text += HeaderDeclarations;
         for (const char* sampler : HeaderChannelSamplers)
             if (!declaresUniform(tokens, sampler)) text += "uniform sampler2D " + std::string(sampler) + ";\n";
@@ -213,6 +489,13 @@ std::string driverFragmentSource(std::string_view source, const GlslTarget& targ
     if (!text.ends_with('\n')) text += '\n';
     text += Epilogue;
     return text;
+}
+
+std::vector<std::string> fragmentCompileTexts(std::string_view source, const GlslTarget& target) {
+    if (!startsWithShaderToyHeader(source)) return {driverFragmentSource(source, target)};
+    std::vector<std::string> texts{std::string(source)};
+    if (usesMainImageConvention(source)) texts.push_back(driverFragmentSource(source, target));
+    return texts;
 }
 
 float shaderToyTimeDelta(float beatAdvance, float bpm, float frameRate) {

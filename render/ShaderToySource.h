@@ -3,7 +3,13 @@
 // No GL here: the caller queries the driver once and passes what it offers as a GlslTarget.
 //
 // A source is in the convention when its text (outside comments and preprocessor lines)
-// defines a function mainImage and no function main. Such a source is handed to the driver as
+// defines a function mainImage and no function main. A main counts only where the driver
+// certainly compiles it: not inside an #if, #ifdef or #ifndef block whose branch depends on a
+// name the driver does not define (pasted code often keeps a main for its author's own build
+// behind such a guard, which ShaderToy never enables). Conditions the text settles itself, such
+// as "#ifndef GL_ES", "#if 1" or the #else of a name nobody defines, are followed.
+//
+// Such a source is handed to the driver as
 //
 //   prologue   #version, the extensions the driver has, every ShaderToy input, the output
 //   #line      so the driver counts the user's lines from 1 again
@@ -11,10 +17,15 @@
 //   epilogue   void main() { mainImage(fragColor, gl_FragCoord.xy); }
 //
 // The user's text is never changed; only the driver's copy differs, and only on the blanked
-// lines, so every compile message keeps the line numbers the user sees. A source that starts
-// with the ShaderToy header also keeps the Velloran names the header declared (sound, beat,
-// tex, resolution) and gets tex1 .. tex3, which the header's iChannel defines pointed at.
-// Any other source goes to the driver exactly as written.
+// lines, so every compile message keeps the line numbers the user sees. Any other source goes
+// to the driver exactly as written.
+//
+// A source that starts with the ShaderToy header is first compiled as written, with the
+// header's own meaning (iResolution a vec2, iMouse a constant vec2, fragCoord a macro usable
+// anywhere): projects have been written against it for a long time. Only when that fails and
+// the source is in the convention is the prologue form tried, which then also keeps the
+// Velloran names the header declared (sound, beat, tex, resolution) and gets tex1 .. tex3, which
+// the header's iChannel defines pointed at.
 
 #include <array>
 #include <ctime>
@@ -44,9 +55,18 @@ GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion,
 // True when `source` defines mainImage and does not define main.
 bool usesMainImageConvention(std::string_view source);
 
-// The text handed to the driver for a fragment source: `source` itself unless it is in the
-// mainImage convention, else prologue, blanked text and epilogue as described above.
+// True when `source` starts with the ShaderToy header byte for byte.
+bool startsWithShaderToyHeader(std::string_view source);
+
+// The driver's form of a fragment source: `source` itself unless it is in the mainImage
+// convention, else prologue, blanked text and epilogue as described above.
 std::string driverFragmentSource(std::string_view source, const GlslTarget& target);
+
+// The texts a fragment source is compiled from, in the order they are tried; the first that
+// compiles is used, and when none does, the first one's messages are the ones shown. One text
+// (the driver's form) for a source without the header; behind the header, the source as
+// written, followed by the driver's form when the source is in the mainImage convention.
+std::vector<std::string> fragmentCompileTexts(std::string_view source, const GlslTarget& target);
 
 // The GLSL names of the ShaderToy inputs, in the order ShaderProgram keeps their locations.
 enum class ShaderToyInput {

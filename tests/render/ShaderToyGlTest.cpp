@@ -117,6 +117,131 @@ TEST_F(ShaderToyGl, PastedShadersCompileAndDraw) {
     std::printf("%d of %d test shaders compile and draw\n", drawn, tried);
 }
 
+// Sources written behind the header against the header's own meaning (iResolution and iMouse
+// are vec2, fragCoord a name usable anywhere, beat, resolution and tex declared) compile as
+// written, at the first try, and draw a picture that changes across the screen.
+TEST_F(ShaderToyGl, SourcesBehindTheHeaderCompileAsWritten) {
+    const std::string open = "void mainImage(out vec4 fragColor, in vec2 fragCoord)\n{\n";
+    struct Case {
+        const char* label;
+        std::string source;
+    };
+    const Case cases[] = {
+        {"fragCoord over a vec2 iResolution",
+         withShaderToyHeader(open + "    vec2 uv = fragCoord/iResolution;\n    fragColor = vec4(uv, 0.0, 1.0);\n}\n")},
+        {"iMouse as a vec2",
+         withShaderToyHeader(open + "    vec2 m = iMouse;\n"
+                                    "    fragColor = vec4(fragCoord.x / iResolution.x + m.x, m.y, 0.0, 1.0);\n}\n")},
+        {"fragCoord in a helper",
+         withShaderToyHeader("vec2 uv() { return fragCoord / resolution; }\n\n" + open +
+                             "    fragColor = vec4(uv(), 1.0, 1.0);\n}\n")},
+        {"the header's own names",
+         withShaderToyHeader(open + "    vec2 uv = fragCoord / resolution;\n"
+                                    "    fragColor = vec4(uv.x * beat / 2.0, uv.y, texture(tex, uv).r, 1.0);\n}\n")},
+        {"its own main",
+         withShaderToyHeader("void main()\n{\n    fragColor = vec4(fragCoord / resolution, float(sound), 1.0);\n}\n")},
+        {"the default source", defaultFragmentSource()},
+    };
+    auto texture = solidTexture(4, 4, 255, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ShaderProgram program(std::string(DefaultVertexSource), c.source);
+        EXPECT_TRUE(program.isLinked()) << program.compileLog;
+        EXPECT_EQ(program.compileLog, CompileSuccessMessage);
+        EXPECT_EQ(program.fragmentCompileCount(), 1) << "compiled as written";
+
+        clear(0, 0, 0);
+        Effect effect("header", &program, texture.get());
+        RenderContext context;
+        context.beat = 2.0f;
+        effect.render(context, false);
+        const Rgba low = readPixel(4, 4);
+        const Rgba high = readPixel(AreaSize - 4, AreaSize - 4);
+        EXPECT_FALSE(colourNear(low, high)) << describe(low) << " and " << describe(high);
+    }
+
+    // The project a new session starts with draws the same way.
+    auto demo = Demo::makeDefault();
+    ASSERT_EQ(demo->shaders.size(), 1u);
+    EXPECT_EQ(demo->shaders.front()->fragmentCompileCount(), 1);
+    clear(0, 0, 0);
+    ASSERT_NE(demo->renderAtBeat(1.0f), nullptr);
+    glFinish();
+    EXPECT_FALSE(colourNear(readPixel(4, 4), readPixel(AreaSize - 4, AreaSize - 4)))
+        << describe(readPixel(4, 4)) << " and " << describe(readPixel(AreaSize - 4, AreaSize - 4));
+}
+
+// A pasted shader that keeps its author's main behind a guard ShaderToy never enables runs as
+// ShaderToy runs it, parameters renamed or not, with or without the header in front.
+TEST_F(ShaderToyGl, AMainBehindAGuardLeavesTheShaderToyMain) {
+    const std::string source =
+        "void mainImage(out vec4 RGBA, in vec2 XY)\n"
+        "{\n"
+        "    RGBA = vec4(XY.x < 24.0 ? 1.0 : 0.0, iTime / 4.0, iResolution.z, 1.0);\n"
+        "}\n"
+        "\n"
+        "#ifdef SOME_LOCAL_BUILD\n"
+        "uniform vec2 u_resolution;\n"
+        "void main() { mainImage(gl_FragColor, gl_FragCoord.xy); }\n"
+        "#endif\n";
+    struct Case {
+        const char* label;
+        std::string source;
+        int compiles;
+    };
+    const Case cases[] = {
+        {"as pasted", source, 1},
+        {"behind the header", withShaderToyHeader(source), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ShaderProgram program(std::string(DefaultVertexSource), c.source);
+        EXPECT_TRUE(program.isLinked()) << program.compileLog;
+        EXPECT_EQ(program.compileLog, CompileSuccessMessage);
+        EXPECT_EQ(program.fragmentCompileCount(), c.compiles);
+        clear(0, 0, 0);
+        Effect effect("guarded", &program);
+        RenderContext context;
+        context.beat = 2.0f;
+        effect.render(context, false);
+        EXPECT_TRUE(colourNear(readPixel(5, 5), {255, 128, 255, 255})) << describe(readPixel(5, 5));
+        EXPECT_TRUE(colourNear(readPixel(40, 5), {0, 128, 255, 255})) << describe(readPixel(40, 5));
+    }
+}
+
+// Every source is compiled once or twice, and twice only when it is behind the header, is in
+// the mainImage convention and failed as written.
+TEST_F(ShaderToyGl, EachSourceIsCompiledAtMostTwice) {
+    const std::string mainImage = "void mainImage(out vec4 fragColor, in vec2 fragCoord)\n{\n";
+    struct Case {
+        const char* label;
+        std::string source;
+        int compiles;
+        bool links;
+    };
+    const Case cases[] = {
+        {"bare mainImage", mainImage + "    fragColor = vec4(iTimeDelta);\n}\n", 1, true},
+        {"plain main", "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", 1, true},
+        {"broken plain main", "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0) }\n", 1, false},
+        {"header, builds as written", defaultFragmentSource(), 1, true},
+        {"header, needs the ShaderToy inputs", withShaderToyHeader(mainImage + "    fragColor = vec4(iTimeDelta);\n}\n"), 2, true},
+        {"header, broken either way", withShaderToyHeader(mainImage + "    fragColor = vec4(nothing);\n}\n"), 2, false},
+        {"header and its own main, broken", withShaderToyHeader("void main() { fragColor = vec4(nothing); }\n"), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ShaderProgram program(std::string(DefaultVertexSource), c.source);
+        EXPECT_EQ(program.isLinked(), c.links) << program.compileLog;
+        EXPECT_EQ(program.fragmentCompileCount(), c.compiles);
+        // A rebuild and a compile alone count the same.
+        program.recompile();
+        EXPECT_EQ(program.fragmentCompileCount(), c.compiles);
+        program.compileShaders();
+        EXPECT_EQ(program.fragmentCompileCount(), c.compiles);
+        EXPECT_EQ(program.isLinked(), c.links);
+    }
+}
+
 // Each input is set only where the linked program has it: a shader reading one input has a
 // location for that one alone.
 TEST_F(ShaderToyGl, OnlyTheInputsAShaderReadsAreLookedUp) {
@@ -156,6 +281,19 @@ TEST_F(ShaderToyGl, CompileMessagesPointAtTheUsersLine) {
         ASSERT_FALSE(messages.empty()) << program.compileLog;
         EXPECT_EQ(messages.front().line, c.line) << program.compileLog;
     }
+
+    // Behind the header, a source that fails both ways shows what the text as written got (here
+    // the renamed output, which only the header's own main lacks), from the shader object kept.
+    ShaderProgram both(std::string(DefaultVertexSource),
+                       withShaderToyHeader("void mainImage(out vec4 RGBA, in vec2 XY)\n{\n"
+                                           "    RGBA = vec4(undeclaredThing);\n}\n"));
+    EXPECT_FALSE(both.isLinked());
+    EXPECT_EQ(both.fragmentCompileCount(), 2);
+    EXPECT_NE(both.compileLog.find("RGBA"), std::string::npos) << both.compileLog;
+    EXPECT_TRUE(both.compileLog.starts_with(readStageLogs(both).fragment)) << readStageLogs(both).fragment;
+    const std::vector<ShaderMessage> asWritten = parseShaderLog(both.compileLog);
+    ASSERT_FALSE(asWritten.empty()) << both.compileLog;
+    EXPECT_EQ(asWritten.front().line, headerLines + 3) << both.compileLog;
 
     // Both counting rules of "#line": each GLSL version the prologue may use.
     for (const int version : {150, 330}) {
@@ -207,6 +345,7 @@ TEST_F(ShaderToyGl, TheShowcaseStillBuildsAndDraws) {
     for (const auto& program : demo->shaders) {
         EXPECT_TRUE(program->isLinked()) << program->fragmentFilename << ": " << program->compileLog;
         EXPECT_EQ(program->compileLog, CompileSuccessMessage) << program->fragmentFilename;
+        EXPECT_EQ(program->fragmentCompileCount(), 1) << program->fragmentFilename << " builds as written";
     }
     clear(0, 0, 0);
     EXPECT_NE(demo->renderAtBeat(8.5f), nullptr);

@@ -114,6 +114,72 @@ TEST(ShaderToySource, TheConventionIsAMainImageDefinitionWithoutMain) {
     for (const Case& c : cases) EXPECT_EQ(usesMainImageConvention(c.source), c.convention) << c.label;
 }
 
+// A main counts only where the driver certainly compiles it; pasted code keeps its author's own
+// main behind guards ShaderToy never enables.
+TEST(ShaderToySource, AMainTheDriverMaySkipIsNoMain) {
+    const std::string main = "void main() { mainImage(gl_FragColor, gl_FragCoord.xy); }\n";
+    struct Case {
+        const char* label;
+        std::string tail;  // after Body
+        bool convention;
+    };
+    const Case cases[] = {
+        {"#ifdef of a name nobody defines", "#ifdef SOME_LOCAL_BUILD\n" + main + "#endif\n", true},
+        {"#if 0", "#if 0\n" + main + "#endif\n", true},
+        {"#ifdef GL_ES: a desktop driver has no GL_ES", "#ifdef GL_ES\n" + main + "#endif\n", true},
+        {"a condition only the driver knows", "#if __VERSION__ >= 300\n" + main + "#endif\n", true},
+        {"an extension's name", "#ifdef GL_ARB_gpu_shader5\n" + main + "#endif\n", true},
+        {"the #else after an unknown condition", "#if __VERSION__ < 300\n#else\n" + main + "#endif\n", true},
+        {"nested in a compiled block", "#ifndef SOME_LOCAL_BUILD\n#ifdef OTHER\n" + main + "#endif\n#endif\n", true},
+        {"a define made in a skipped block", "#ifdef A\n#define B\n#endif\n#ifdef B\n" + main + "#endif\n", true},
+        {"a define taken back", "#define B\n#undef B\n#ifdef B\n" + main + "#endif\n", true},
+        {"a continued condition", "#if defined(A) || \\\n    defined B\n" + main + "#endif\n", true},
+        {"an #elif after a taken branch", "#if 1\n#elif 1\n" + main + "#endif\n", true},
+        {"at top level after a guarded one", "#ifdef A\n" + main + "#endif\n" + main, false},
+        {"#ifndef GL_ES", "#ifndef GL_ES\n" + main + "#endif\n", false},
+        {"#if 1", "#if 1\n" + main + "#endif\n", false},
+        {"the #else of a name nobody defines", "#ifdef SOME_LOCAL_BUILD\n#else\n" + main + "#endif\n", false},
+        {"an #elif that holds", "#if defined(A) && A > 1\n#elif !defined(A) && (2 >= 1)\n" + main + "#endif\n", false},
+        {"the source's own define", "#define LOCAL 1\n#if LOCAL == 1\n" + main + "#endif\n", false},
+        {"the source's own define, #ifdef", "#define LOCAL\n#ifdef LOCAL\n" + main + "#endif\n", false},
+        {"nested, every level compiled", "#ifndef A\n# if 2 > 1\n" + main + "# endif\n#endif\n", false},
+        {"after a closed block", "#ifdef A\n#endif\n" + main, false},
+        {"an #endif too many", "#endif\n" + main, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(usesMainImageConvention(Body + c.tail), c.convention) << c.label;
+    // A mainImage the driver skips is none either.
+    EXPECT_FALSE(usesMainImageConvention("#if 0\n" + Body + "#endif\n"));
+}
+
+// A source behind the header is tried as written first, byte for byte; the ShaderToy form
+// follows only for a mainImage source. Others have one form, as they always had.
+TEST(ShaderToySource, SourcesBehindTheHeaderAreTriedAsWrittenFirst) {
+    const GlslTarget target{330, {}};
+    const std::string ownMain = "void main() { fragColor = vec4(1.0); }\n";
+    const std::string guarded = Body + "#ifdef SOME_LOCAL_BUILD\n" + ownMain + "#endif\n";
+    struct Case {
+        const char* label;
+        std::string source;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"header and mainImage", withShaderToyHeader(Body),
+         {withShaderToyHeader(Body), driverFragmentSource(withShaderToyHeader(Body), target)}},
+        {"the default source", defaultFragmentSource(),
+         {defaultFragmentSource(), driverFragmentSource(defaultFragmentSource(), target)}},
+        {"header and a guarded main", withShaderToyHeader(guarded),
+         {withShaderToyHeader(guarded), driverFragmentSource(withShaderToyHeader(guarded), target)}},
+        {"header and its own main", withShaderToyHeader(ownMain), {withShaderToyHeader(ownMain)}},
+        {"the header alone", std::string(ShaderToyHeader), {std::string(ShaderToyHeader)}},
+        {"bare mainImage", Body, {driverFragmentSource(Body, target)}},
+        {"a guarded main without the header", guarded, {driverFragmentSource(guarded, target)}},
+        {"plain main", "#version 150\nout vec4 fragColor;\n" + ownMain, {"#version 150\nout vec4 fragColor;\n" + ownMain}},
+        {"the header not at the start", "\n" + withShaderToyHeader(Body), {driverFragmentSource("\n" + withShaderToyHeader(Body), target)}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fragmentCompileTexts(c.source, target), c.texts) << c.label;
+    EXPECT_NE(driverFragmentSource(guarded, target), guarded) << "a guarded main gets the ShaderToy form";
+}
+
 TEST(ShaderToySource, OtherSourcesReachTheDriverUnchanged) {
     const GlslTarget target{330, {"GL_ARB_shading_language_420pack"}};
     for (const std::string& source :
