@@ -326,7 +326,8 @@ bool parseWithTinyGltfFiles(tinygltf::TinyGLTF& loader, tinygltf::Model& out, co
 bool parseWithTinyGltf(tinygltf::Model& out, const GltfSource& source, GltfFormat format, std::string& err,
                        std::string& warn) {
     tinygltf::TinyGLTF loader;
-    ProjectFileSystem files{source.fromFile ? source.name : std::string()};
+    ProjectFileSystem files;
+    files.documentFile = source.fromFile ? source.name : std::string();
     loader.SetFsCallbacks(projectFileSystem(files));
     const bool parsed = parseWithTinyGltfFiles(loader, out, source, format, err, warn);
     if (source.missingFiles)
