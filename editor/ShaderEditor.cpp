@@ -42,7 +42,7 @@ void drawSourceConflicts(EditorState& state, Demo& demo) {
         ImGui::SameLine();
         const bool keep = ImGui::Button("Keep mine");
         ImGui::PopID();
-        // One choice per frame: either one changes the list being walked.
+        // One choice per frame: the list was taken before the choice changed it.
         if (reload) return reloadFromDisk(state, demo, *conflict.program, conflict.stage);
         if (keep) return keepMine(*conflict.program, conflict.stage);
     }
