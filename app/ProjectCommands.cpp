@@ -10,6 +10,7 @@
 #include "audio/Music.h"
 #include "editor/BackupWriter.h"
 #include "editor/EditorState.h"
+#include "editor/ShaderCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "persistence/LoadError.h"
@@ -23,6 +24,12 @@ namespace {
 void report(const std::string& message) {
     std::printf("%s\n", message.c_str());
     setStatus(message);
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 void makeCurrent(std::unique_ptr<Demo> demo) {
@@ -78,7 +85,16 @@ void saveBinaryCommand() {
 void saveJsonCommand(bool projectFiles) {
     const std::string name = shell().projectFileName + ".json";
     try {
-        saveJsonProject(currentDemo(), name, projectFiles);
+        const std::vector<std::string> heldBack = saveJsonProject(currentDemo(), name, projectFiles);
+        if (!heldBack.empty()) {
+            // The project on disk lacks these edits: it stays unsaved, and the Shader Editor
+            // shows the program with its choices.
+            showHeldBackSource(editorState(), currentDemo());
+            report("Saved " + name + " but not " + joined(heldBack) +
+                   ": changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" in the "
+                   "Shader Editor");
+            return;
+        }
         noteProjectSaved();
         editorState().history.markSaved(currentDemo());
         setStatus("Saved " + name);

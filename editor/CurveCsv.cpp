@@ -1,6 +1,8 @@
 #include "editor/CurveCsv.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,7 +32,163 @@ std::string refusedName(std::string_view variableName) {
     return "Cannot use \"" + std::string(variableName) + "\" as a CSV file name in " + std::string(CsvFolder);
 }
 
-float toFloat(const std::string& field) { return std::strtof(field.c_str(), nullptr); }
+bool needsQuotes(std::string_view field) { return field.find_first_of(",\"\r\n") != std::string_view::npos; }
+
+void appendField(std::string& line, std::string_view field) {
+    if (!needsQuotes(field)) {
+        line += field;
+        return;
+    }
+    line += '"';
+    for (const char c : field) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// One row after another; `line` is the file's line the cursor is on.
+class CsvReader {
+public:
+    CsvReader(std::string_view bytes, bool textMode) : bytes_(bytes), textMode_(textMode) {}
+
+    CsvPoints read() {
+        CsvPoints out;
+        while (skipBlankLines()) {
+            const std::size_t rowLine = line_;
+            ControlPoint point;
+            if (std::optional<std::string> why = readRow(point)) {
+                out.error = "line " + std::to_string(rowLine) + ": " + *why;
+                out.points.clear();
+                return out;
+            }
+            out.points.push_back(std::move(point));
+        }
+        std::stable_sort(out.points.begin(), out.points.end(),
+                         [](const ControlPoint& a, const ControlPoint& b) { return a.beat < b.beat; });
+        return out;
+    }
+
+private:
+    bool atEnd() const { return pos_ >= bytes_.size(); }
+    bool atLineEnd() const { return atEnd() || bytes_[pos_] == '\n'; }
+
+    // Moves past the line end the cursor is on, if any.
+    void endLine() {
+        if (atEnd()) return;
+        ++pos_;
+        ++line_;
+    }
+
+    // Skips lines holding only blanks; false at the end of the file.
+    bool skipBlankLines() {
+        while (!atEnd()) {
+            std::size_t end = pos_;
+            while (end < bytes_.size() && isBlank(bytes_[end])) ++end;
+            if (end < bytes_.size() && bytes_[end] != '\n') return true;
+            pos_ = end;
+            endLine();
+        }
+        return false;
+    }
+
+    // The rest of the line up to a comma (when `stopAtComma`) or the line end; a carriage return
+    // just before the line feed belongs to the line end.
+    std::string_view unquoted(bool stopAtComma) {
+        const std::size_t start = pos_;
+        while (!atLineEnd() && !(stopAtComma && bytes_[pos_] == ',')) ++pos_;
+        std::string_view field = bytes_.substr(start, pos_ - start);
+        if (atLineEnd() && !field.empty() && field.back() == '\r') field.remove_suffix(1);
+        return field;
+    }
+
+    // A field in double quotes, the cursor on its opening quote; none when it is not closed.
+    std::optional<std::string> quoted() {
+        std::string field;
+        ++pos_;
+        while (!atEnd()) {
+            const char c = bytes_[pos_++];
+            if (c == '"') {
+                if (atEnd() || bytes_[pos_] != '"') return field;
+                ++pos_;
+            } else if (c == '\n') {
+                ++line_;
+            }
+            field += c;
+        }
+        return std::nullopt;
+    }
+
+    // The next field: its text, or why it cannot be read.
+    std::optional<std::string> field(bool stopAtComma, std::string& why) {
+        if (atEnd() || bytes_[pos_] != '"') return std::string(unquoted(stopAtComma));
+        std::optional<std::string> text = quoted();
+        if (!text) {
+            why = "a quoted field is not closed";
+            return std::nullopt;
+        }
+        return text;
+    }
+
+    static std::optional<float> number(std::string_view text) {
+        const std::string field(trimmed(text));
+        if (field.empty()) return std::nullopt;
+        char* end = nullptr;
+        const float value = std::strtof(field.c_str(), &end);
+        if (end != field.c_str() + field.size() || !std::isfinite(value)) return std::nullopt;
+        return value;
+    }
+
+    static std::string notANumber(std::string_view what, std::string_view text) {
+        return std::string(what) + " \"" + std::string(text) + "\" is not a number";
+    }
+
+    // Reads one row into `point`; returns why it cannot be read, or nothing.
+    std::optional<std::string> readRow(ControlPoint& point) {
+        std::string why;
+        const std::optional<std::string> beat = field(true, why);
+        if (!beat) return why;
+        if (atLineEnd()) return "no comma after the beat";
+        if (bytes_[pos_] != ',') return "text after the closing quote";
+        ++pos_;
+        const std::optional<float> beatValue = number(*beat);
+        if (!beatValue) return notANumber("the beat", trimmed(*beat));
+        point.beat = *beatValue;
+
+        // Unquoted texts keep their commas, as files written before quoting have them.
+        const bool quotedSecond = !atEnd() && bytes_[pos_] == '"';
+        const std::optional<std::string> second = field(!textMode_, why);
+        if (!second) return why;
+        if (quotedSecond) {
+            while (!atLineEnd() && isBlank(bytes_[pos_])) ++pos_;
+            if (!atLineEnd()) return "text after the closing quote";
+        } else if (!atLineEnd()) {
+            return "more than two fields";
+        }
+        endLine();
+        if (textMode_) {
+            point.text = *second;
+            return std::nullopt;
+        }
+        const std::optional<float> value = number(*second);
+        if (!value) return notANumber("the value", trimmed(*second));
+        point.value = *value;
+        return std::nullopt;
+    }
+
+    std::string_view bytes_;
+    bool textMode_;
+    std::size_t pos_ = 0;
+    std::size_t line_ = 1;
+};
 
 }  // namespace
 
@@ -50,7 +208,7 @@ CsvText formatControlPointsCsv(const ControlPointList& list, bool textMode) {
         line += number;
         line += ',';
         if (textMode) {
-            line += point.text;
+            appendField(line, point.text);
         } else {
             std::snprintf(number, sizeof number, "%f", point.value);
             line += number;
@@ -63,35 +221,7 @@ CsvText formatControlPointsCsv(const ControlPointList& list, bool textMode) {
     return out;
 }
 
-CsvPoints parseControlPointsCsv(std::string_view bytes, bool textMode) {
-    CsvPoints out;
-    std::string first, second;
-    bool inSecond = false;
-    auto keep = [&](std::string& field, char c) {
-        if (field.size() < CsvFieldLimit) field += c;
-        else out.fieldCut = true;
-    };
-    for (const char c : bytes) {
-        if (c == '\n') {
-            if (!inSecond) continue;  // no comma yet: the line goes on
-            ControlPoint point;
-            point.beat = toFloat(first);
-            if (textMode) point.text = second;
-            else point.value = toFloat(second);
-            out.points.push_back(std::move(point));
-            first.clear();
-            second.clear();
-            inSecond = false;
-        } else if (c == '\r' && !(inSecond && textMode)) {
-            continue;
-        } else if (c == ',' && !inSecond) {
-            inSecond = true;
-        } else {
-            keep(inSecond ? second : first, c);
-        }
-    }
-    return out;
-}
+CsvPoints parseControlPointsCsv(std::string_view bytes, bool textMode) { return CsvReader(bytes, textMode).read(); }
 
 std::string exportControlPoints(const ControlPointList& list, std::string_view variableName, bool textMode) {
     const std::optional<std::string> path = csvPathFor(variableName);
@@ -107,20 +237,17 @@ std::string exportControlPoints(const ControlPointList& list, std::string_view v
     return report(*path + " written");
 }
 
-std::string importControlPoints(ControlPointList& list, std::string_view variableName, bool textMode) {
+CsvImport importControlPoints(ControlPointList& list, std::string_view variableName, bool textMode) {
     const std::optional<std::string> path = csvPathFor(variableName);
-    if (!path) return report(refusedName(variableName));
+    if (!path) return {false, report(refusedName(variableName))};
     std::ifstream file(*path, std::ios::binary);
     std::string bytes;
     if (file) bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return report(*path + " not found!");
+    if (bytes.empty()) return {false, report(*path + " not found!")};
     CsvPoints parsed = parseControlPointsCsv(bytes, textMode);
+    if (parsed.error) return {false, report(*path + ": " + *parsed.error + "; nothing was imported")};
     list.points = std::move(parsed.points);
-    if (parsed.fieldCut) {
-        return report(*path + " imported, fields longer than " + std::to_string(CsvFieldLimit) +
-                      " bytes were cut");
-    }
-    return report(*path + " imported");
+    return {true, report(*path + " imported")};
 }
 
 }  // namespace velloran

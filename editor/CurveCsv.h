@@ -1,7 +1,11 @@
 #pragma once
-// A variable's control points as a CSV file "resources/<variable name>.csv": one line per point,
-// "beat,value" (value mode) or "beat,text" (text mode), no quoting. The text form of the
-// files is kept as it always was, so files written by hand or by older projects import the same.
+// A variable's control points as a CSV file "resources/<variable name>.csv": one row per point,
+// "beat,value" (value mode) or "beat,text" (text mode).
+//
+// A field holding a comma, a double quote or a line break is written in double quotes, with
+// each double quote inside doubled (RFC 4180). Reading takes quoted fields and the unquoted
+// rows of files written before quoting alike: in an unquoted text every further comma belongs
+// to the text, as it always did.
 //
 // Both operations report through the status text and also return that message.
 
@@ -15,10 +19,8 @@
 
 namespace velloran {
 
-// Export writes at most this many bytes (whole lines only).
+// Export writes at most this many bytes (whole rows only).
 inline constexpr std::size_t CsvExportLimit = 100000;
-// Import keeps at most this many bytes of each field (a 1000-byte field with its terminator).
-inline constexpr std::size_t CsvFieldLimit = 999;
 
 // "resources/<name>.csv", or none when the name would leave "resources/" (a path separator,
 // "..") or make a file name longer than the platform allows.
@@ -28,24 +30,31 @@ struct CsvText {
     std::string bytes;
     std::size_t pointsWritten = 0;  // fewer than the list's points when the limit stopped it
 };
-// The file's bytes for a list: "%f,%f\n" or "%f,<text>\n" per point, stopping before the line
-// that would pass CsvExportLimit.
+// The file's bytes for a list: "%f,%f\n" or "%f,<text>\n" per point (the text quoted when it
+// needs it), stopping before the row that would pass CsvExportLimit.
 CsvText formatControlPointsCsv(const ControlPointList& list, bool textMode);
 
 struct CsvPoints {
-    std::vector<ControlPoint> points;
-    bool fieldCut = false;  // some field was longer than CsvFieldLimit and lost its end
+    std::vector<ControlPoint> points;  // sorted by beat; rows of equal beats keep their order
+    // "line N: why" for the first row that cannot be read (N counts the file's lines from 1);
+    // the points are then empty, since half a file is not the curve the user wrote.
+    std::optional<std::string> error;
 };
-// Reads the bytes of a file: a line ends at the first line feed after its first comma; a line
-// feed before any comma is dropped, so the text around it joins one first field; further commas
-// belong to the second field; carriage returns are dropped except in a text-mode second field;
-// a last line without a line feed is ignored. Each field converts like atof.
+// Reads the bytes of a file. Rows end at a line feed (a carriage return before it is part of
+// the line end) or at the end of the file; blank lines are skipped. Beats and values are
+// numbers, blanks around them allowed.
 CsvPoints parseControlPointsCsv(std::string_view bytes, bool textMode);
 
 // Writes the list's file; status "<path> written" (or why not).
 std::string exportControlPoints(const ControlPointList& list, std::string_view variableName, bool textMode);
-// Replaces the list's points by the file's (mode and repeat stay); a missing or empty file
-// leaves them: status "<path> not found!". Otherwise "<path> imported".
-std::string importControlPoints(ControlPointList& list, std::string_view variableName, bool textMode);
+
+struct CsvImport {
+    bool imported = false;  // the list's points were replaced
+    std::string message;    // the status text
+};
+// Replaces the list's points by the file's (mode and repeat stay): "<path> imported". A missing
+// or empty file ("<path> not found!") or a row that cannot be read ("<path>: line N: why;
+// nothing was imported") leaves the list as it was.
+CsvImport importControlPoints(ControlPointList& list, std::string_view variableName, bool textMode);
 
 }  // namespace velloran

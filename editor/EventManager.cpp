@@ -610,10 +610,7 @@ bool drawValueTable(ControlPointList& list, const UniformDef& uniform, Event& ev
     ImGui::SameLine();
     if (ImGui::Button("Export")) exportControlPoints(list, name, false);
     ImGui::SameLine();
-    if (ImGui::Button("Import")) {
-        importControlPoints(list, name, false);
-        changed = true;
-    }
+    if (ImGui::Button("Import") && importControlPoints(list, name, false).imported) changed = true;
 
     std::ptrdiff_t deleted = -1;
     for (std::size_t i = 0; i < list.points.size(); ++i) {
@@ -651,10 +648,7 @@ bool drawTextTable(EditorState& state, ControlPointList& list, Event& event, flo
     ImGui::SameLine();
     if (ImGui::Button("Export")) exportControlPoints(list, name, true);
     ImGui::SameLine();
-    if (ImGui::Button("Import")) {
-        importControlPoints(list, name, true);
-        changed = true;
-    }
+    if (ImGui::Button("Import") && importControlPoints(list, name, true).imported) changed = true;
     ImGui::SameLine();
     ImGui::SetNextItemWidth(32);
     ImGui::InputFloat("##multiplier", &view.beatMultiplier, 0.0f, 0.0f, "%.3f");

@@ -42,9 +42,10 @@ std::string& sourceOf(ShaderProgram& program, ShaderStage stage) {
 std::string& fileNameOf(ShaderProgram& program, ShaderStage stage) {
     return stage == ShaderStage::Fragment ? program.fragmentFilename : program.vertexFilename;
 }
-WatchedFile& watchOf(ShaderEditorState& editor, ShaderStage stage) {
-    return stage == ShaderStage::Fragment ? editor.fragmentFile : editor.vertexFile;
+SourceFileRecord& recordOf(ShaderProgram& program, ShaderStage stage) {
+    return stage == ShaderStage::Fragment ? program.fragmentOnDisk : program.vertexOnDisk;
 }
+constexpr ShaderStage BothStages[] = {ShaderStage::Vertex, ShaderStage::Fragment};
 
 bool fitsPane(std::string_view text, std::string_view what) {
     if (text.size() <= SourceBufferCapacity) return true;
@@ -102,22 +103,27 @@ std::optional<std::string> readText(const std::string& path) {
     }
 }
 
-void watch(WatchedFile& file, const std::string& path) {
-    file.path = path;
-    const DiskState disk = diskState(path);
-    file.stamp = disk.stamp;
-    file.size = disk.size;
-    file.diskText = disk.stamp ? readText(path) : std::nullopt;
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
-void watchFiles(ShaderEditorState& editor, ShaderProgram& program) {
-    watch(editor.fragmentFile, program.fragmentFilename);
-    watch(editor.vertexFile, program.vertexFilename);
+// The program takes `text` as its source of `stage`; the panes follow when they show it.
+void takeSource(EditorState& state, ShaderProgram& program, ShaderStage stage, std::string text) {
+    ShaderEditorState& editor = view(state);
+    sourceOf(program, stage) = std::move(text);
+    if (editor.shownProgram != &program) return;
+    bufferOf(editor, stage) = sourceOf(program, stage);
+    setPaneText(paneOf(editor, stage), bufferOf(editor, stage));
 }
 
-// Whether the pane holds text that is not what its file held when last read or written.
-bool hasUnsavedEdits(const WatchedFile& file, const std::string& buffer) {
-    return !file.diskText || *file.diskText != buffer;
+void afterReload(EditorState& state, Demo& demo, ShaderProgram& program) {
+    ShaderEditorState& editor = view(state);
+    markChanged(demo);
+    if (editor.shownProgram == &program && !editor.constants.empty())
+        editor.constants = scanConstants(editor.fragmentBuffer);
+    rebuildProgram(state, program);
 }
 
 void afterSourceChange(EditorState& state, ShaderProgram& program) {
@@ -179,7 +185,6 @@ void showProgram(EditorState& state, Demo& demo, int index) {
     editor.shownProgram = &program;
     editor.report.keptLastGood = false;
     recordMessages(editor, readStageLogs(program));
-    watchFiles(editor, program);
 }
 
 void selectProgram(EditorState& state, Demo& demo, int index) {
@@ -214,8 +219,8 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
         return false;
     }
     fileNameOf(*program, stage) = std::string(name);
+    recordOf(*program, stage) = {};  // nothing is known of the file under its new name
     markChanged(demo);
-    watch(watchOf(view(state), stage), fileNameOf(*program, stage));
     return true;
 }
 
@@ -304,6 +309,8 @@ void loadSelected(EditorState& state, Demo& demo) {
     }
     program->vertexSource = std::move(texts[0]);
     program->fragmentSource = std::move(texts[1]);
+    noteSourceWritten(program->vertexOnDisk, program->vertexSource);
+    noteSourceWritten(program->fragmentOnDisk, program->fragmentSource);
     markChanged(demo);
     showProgram(state, demo, selection(state));
     // The new texts are compiled for their messages; effects keep drawing the linked program
@@ -315,13 +322,18 @@ void loadSelected(EditorState& state, Demo& demo) {
 void saveSelected(EditorState& state, Demo& demo) {
     ShaderProgram* program = selectedProgram(state, demo);
     if (!program) return;
+    std::vector<std::string> heldBack;
     try {
-        program->saveSourcesToFiles();
+        heldBack = program->saveSourcesToFiles();
     } catch (const std::exception& error) {
         setStatus(std::string("Save failed: ") + error.what() + "; the editor keeps its text");
         return;
     }
-    watchFiles(view(state), *program);
+    if (!heldBack.empty()) {
+        setStatus("Not saved: " + joined(heldBack) +
+                  " changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" first");
+        return;
+    }
     setStatus("Saved " + program->fragmentFilename + " and " + program->vertexFilename);
 }
 
@@ -438,39 +450,75 @@ void checkExternalChanges(EditorState& state, Demo& demo, uint32_t nowMs) {
     ShaderEditorState& editor = view(state);
     if (nowMs - editor.lastFileCheckMs < FileCheckIntervalMs) return;
     editor.lastFileCheckMs = nowMs;
-    ShaderProgram* program = selectedProgram(state, demo);
-    if (!program || editor.shownProgram != program) return;
-    bool reloaded = false;
-    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment}) {
-        WatchedFile& file = watchOf(editor, stage);
-        if (file.path != fileNameOf(*program, stage)) {
-            watch(file, fileNameOf(*program, stage));
-            continue;
+    for (const auto& owned : demo.shaders) {
+        ShaderProgram& program = *owned;
+        bool reloaded = false;
+        for (ShaderStage stage : BothStages) {
+            SourceFileRecord& record = recordOf(program, stage);
+            const std::string& path = fileNameOf(program, stage);
+            const DiskState disk = diskState(path);
+            if (!disk.stamp || (disk.stamp == record.stamp && disk.size == record.size)) continue;
+            record.stamp = disk.stamp;
+            record.size = disk.size;
+            std::optional<std::string> text = readText(path);
+            if (text && !fitsPane(*text, path)) continue;
+            switch (noteDiskText(record, sourceOf(program, stage), text)) {
+                case DiskChange::None: break;
+                case DiskChange::Reload:
+                    takeSource(state, program, stage, std::move(*text));
+                    reloaded = true;
+                    setStatus("Reloaded " + path);
+                    break;
+                case DiskChange::Conflict:
+                    setStatus(path + " changed on disk while the editor holds unsaved edits of it; choose "
+                              "\"Reload from disk\" or \"Keep mine\" in the Shader Editor");
+                    break;
+            }
         }
-        const DiskState disk = diskState(file.path);
-        if (!disk.stamp || (disk.stamp == file.stamp && disk.size == file.size)) continue;
-        const bool unsaved = hasUnsavedEdits(file, bufferOf(editor, stage));
-        file.stamp = disk.stamp;
-        file.size = disk.size;
-        std::optional<std::string> text = readText(file.path);
-        if (!text || text == file.diskText) continue;
-        if (unsaved) {
-            file.diskText = std::move(text);
-            setStatus(file.path + " changed on disk; the editor keeps its unsaved edits");
-            continue;
-        }
-        if (!fitsPane(*text, file.path)) continue;
-        file.diskText = *text;
-        bufferOf(editor, stage) = *text;
-        sourceOf(*program, stage) = std::move(*text);
-        setPaneText(paneOf(editor, stage), bufferOf(editor, stage));
-        reloaded = true;
-        setStatus("Reloaded " + file.path);
+        if (reloaded) afterReload(state, demo, program);
     }
-    if (!reloaded) return;
-    markChanged(demo);
-    if (!editor.constants.empty()) editor.constants = scanConstants(editor.fragmentBuffer);
-    rebuildProgram(state, *program);
+}
+
+std::vector<SourceConflict> sourceConflicts(const Demo& demo) {
+    std::vector<SourceConflict> conflicts;
+    for (std::size_t i = 0; i < demo.shaders.size(); ++i) {
+        ShaderProgram& program = *demo.shaders[i];
+        for (ShaderStage stage : BothStages) {
+            if (recordOf(program, stage).marked()) conflicts.push_back({&program, stage, fileNameOf(program, stage)});
+        }
+    }
+    return conflicts;
+}
+
+void reloadFromDisk(EditorState& state, Demo& demo, ShaderProgram& program, ShaderStage stage) {
+    const std::string& path = fileNameOf(program, stage);
+    std::optional<std::string> text = readText(path);
+    if (!text) {
+        setStatus("Cannot read " + path + "; the editor keeps its text");
+        return;
+    }
+    if (!fitsPane(*text, path)) return;
+    noteSourceWritten(recordOf(program, stage), *text);
+    takeSource(state, program, stage, std::move(*text));
+    afterReload(state, demo, program);
+    setStatus("Reloaded " + path);
+}
+
+void keepMine(ShaderProgram& program, ShaderStage stage) {
+    keepProgramText(recordOf(program, stage));
+    setStatus("Keeping the editor's text of " + fileNameOf(program, stage) + "; the next save writes it");
+}
+
+void showHeldBackSource(EditorState& state, const Demo& demo) {
+    const std::vector<SourceConflict> conflicts = sourceConflicts(demo);
+    if (conflicts.empty()) return;
+    state.windows.showShaderEditor = true;
+    for (std::size_t i = 0; i < demo.shaders.size(); ++i) {
+        if (demo.shaders[i].get() == conflicts.front().program) {
+            state.selections.requestedProgramIndex = static_cast<int>(i);
+            break;
+        }
+    }
 }
 
 }  // namespace velloran

@@ -89,10 +89,28 @@ bool uniformFound(const UniformDef& def);
 // Moves the pane of the message's stage to its line.
 void goToMessage(EditorState& state, ShaderStage stage, const ShaderMessage& message);
 
-// About once a second: a watched file that another program changed is reloaded into its pane
-// and the program rebuilt, unless the pane holds edits not saved (then the status says so).
+// About once a second, for every program: a source file that another program changed is taken
+// into the program (and its pane) and the program rebuilt, unless the program holds unsaved
+// edits of it: then the file is marked (render/SourceFileGuard.h), its save is held back and
+// the Shader Editor offers "Reload from disk" and "Keep mine" until the user chooses. The
+// program's own writes are never taken for changes.
 void checkExternalChanges(EditorState& state, Demo& demo, uint32_t nowMs);
 inline constexpr uint32_t FileCheckIntervalMs = 1000;
+
+// A marked source file: another program changed it while the project held unsaved edits of it.
+struct SourceConflict {
+    ShaderProgram* program;
+    ShaderStage stage;
+    std::string path;
+};
+std::vector<SourceConflict> sourceConflicts(const Demo& demo);
+// "Reload from disk": the program takes the file's text (its edits of that file are dropped),
+// the panes follow and the program rebuilds.
+void reloadFromDisk(EditorState& state, Demo& demo, ShaderProgram& program, ShaderStage stage);
+// "Keep mine": the program keeps its text and the next save writes it over the change on disk.
+void keepMine(ShaderProgram& program, ShaderStage stage);
+// After a save held files back: the Shader Editor opens on the first program concerned.
+void showHeldBackSource(EditorState& state, const Demo& demo);
 
 // The text of the "Errors" area's note when a failing edit left the last program in place.
 inline constexpr const char* KeptLastGoodNote =

@@ -27,6 +27,26 @@ constexpr float ErrorsHeight = 64.0f;
 constexpr float SplitterHeight = 8.0f;
 constexpr float ComboWidth = 300.0f;
 const ImVec4 ConstantNameColour(0.0f, 1.0f, 0.0f, 1.0f);
+const ImVec4 ConflictColour(1.0f, 0.6f, 0.2f, 1.0f);
+
+// One line per source file another program changed while the project holds unsaved edits of
+// it, until the user chooses; its save is held back meanwhile.
+void drawSourceConflicts(EditorState& state, Demo& demo) {
+    int id = 0;
+    for (const SourceConflict& conflict : sourceConflicts(demo)) {
+        ImGui::PushID(id++);
+        ImGui::TextColored(ConflictColour, "%s changed on disk while you have unsaved edits; saving it waits for your choice:",
+                           conflict.path.c_str());
+        ImGui::SameLine();
+        const bool reload = ImGui::Button("Reload from disk");
+        ImGui::SameLine();
+        const bool keep = ImGui::Button("Keep mine");
+        ImGui::PopID();
+        // One choice per frame: the list was taken before the choice changed it.
+        if (reload) return reloadFromDisk(state, demo, *conflict.program, conflict.stage);
+        if (keep) return keepMine(*conflict.program, conflict.stage);
+    }
+}
 
 void drawProgramCombo(EditorState& state, Demo& demo, ShaderProgram& program) {
     ImGui::SetNextItemWidth(ComboWidth);
@@ -353,6 +373,7 @@ void drawShaderEditor(EditorState& state, Demo& demo) {
         ImGui::SameLine();
     }
     drawButtons(state, demo, program);
+    drawSourceConflicts(state, demo);
     program = selectedProgram(state, demo);
 
     if (!state.shaderEditor.constants.empty()) drawNumbersPanel(state, demo);

@@ -1,6 +1,6 @@
 #pragma once
 // The Shader Editor window's view state: the two source panes, the search, the numbers panel,
-// the pending dialogs, what the last build reported and which files on disk are watched.
+// the pending dialogs, what the last build reported and when the files on disk were last looked at.
 // The program being edited is `Selections::selectedProgramIndex`; the project is the model.
 
 #include <array>
@@ -31,14 +31,6 @@ struct ShaderBuildReport {
     std::vector<ShaderMessage> vertex;
     std::vector<ShaderMessage> fragment;
     bool keptLastGood = false;  // the edited text failed and the last program that linked still draws
-};
-
-// A source file as the window last saw it on disk, to notice other programs writing it.
-struct WatchedFile {
-    std::string path;
-    std::optional<std::filesystem::file_time_type> stamp;  // none: missing
-    std::uintmax_t size = 0;
-    std::optional<std::string> diskText;  // its text as last read or written; none: unreadable
 };
 
 struct ShaderEditorState {
@@ -73,9 +65,7 @@ struct ShaderEditorState {
     std::optional<ShaderStage> requestedTab;  // bring this tab to the front next frame
 
     ShaderBuildReport report;
-    WatchedFile fragmentFile;
-    WatchedFile vertexFile;
-    uint32_t lastFileCheckMs = 0;
+    uint32_t lastFileCheckMs = 0;  // when the source files on disk were last looked at
 };
 
 }  // namespace velloran

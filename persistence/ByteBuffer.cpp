@@ -3,6 +3,7 @@
 #include "persistence/Base64.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
+#include "persistence/MissingFiles.h"
 #include "persistence/WholeFile.h"
 
 namespace velloran {
@@ -18,7 +19,10 @@ ByteBuffer::ByteBuffer(BinaryReader& in) { readBinary(in); }
 
 ByteBuffer ByteBuffer::fromFile(const std::string& path) {
     auto bytes = readFileIfPresent(path);
-    if (!bytes) throw LoadError("File not found: " + path);
+    if (!bytes) {
+        fileNotFound(path);
+        return ByteBuffer();
+    }
     return ByteBuffer(std::move(*bytes));
 }
 

@@ -18,8 +18,10 @@ public:
     explicit ByteBuffer(std::vector<uint8_t> bytes);
     explicit ByteBuffer(JsonValue& value);          // base64 text; a non-string gives no bytes
     explicit ByteBuffer(BinaryReader& in);          // reads the binary record
-    // The bytes of the file at `path`; throws LoadError "File not found: <path>" when it cannot
-    // be opened (start-up turns that into the fatal exit, the editor into a status message).
+    // The bytes of the file at `path`. A file that cannot be opened goes to fileNotFound
+    // (persistence/MissingFiles.h): noted in the open MissingFileLog (no bytes), else LoadError
+    // "File not found: <path>" (start-up turns that into the fatal exit, the editor into a status
+    // message).
     static ByteBuffer fromFile(const std::string& path);
     ~ByteBuffer() override = default;
 

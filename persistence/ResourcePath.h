@@ -26,8 +26,8 @@ class JsonValue;
 // written back to the file `path` (and left out), otherwise embedded under `key` as base64.
 void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view path, ByteBuffer& bytes,
                          bool projectFiles);
-// The embedded bytes under `key` when the JSON has them, else the file `path` (LoadError
-// "File not found: ..." when it is missing, and for a path outside the project folder).
+// The embedded bytes under `key` when the JSON has them, else the file `path` (LoadError for a
+// path outside the project folder; a missing file as ByteBuffer::fromFile says).
 ByteBuffer resourceBytesFromJson(JsonValue& json, std::string_view key, const std::string& path);
 
 }  // namespace velloran

@@ -13,6 +13,7 @@
 #include "persistence/BinaryStream.h"
 #include "persistence/Data.h"
 #include "persistence/JsonValue.h"
+#include "persistence/MissingFiles.h"
 #include "platform/Platform.h"
 #include "render/Effect.h"
 #include "render/Font.h"
@@ -182,6 +183,7 @@ void Demo::writeBinary(BinaryWriter& out) {
 }
 
 void Demo::readBinary(BinaryReader& in) {
+    MissingFileLog missing;
     objectCount = in.readCount();
     uint64_t counter = 0;
     // One table for the whole record: a repeated identity belongs to the last object read under
@@ -226,10 +228,13 @@ void Demo::readBinary(BinaryReader& in) {
     tempo.endBeat = in.readFloat();
     tempo.bpm = in.readFloat();
     tempo.beatOffset = in.readFloat();
+    missingFiles = missing.paths();
     finishLoad();
 }
 
 void Demo::fromJson(JsonValue& json) {
+    // Every missing file is noted and the load goes on, so that all of them can be named at once.
+    MissingFileLog missing;
     objectCount = 0;
     for (const char* key : CollectionKeys) {
         if (JsonValue* array = arrayMember(json, key)) objectCount += array->size();
@@ -317,6 +322,7 @@ void Demo::fromJson(JsonValue& json) {
     tempo.endBeat = static_cast<float>(json.member("end_beat").toFloat());
     tempo.bpm = static_cast<float>(json.member("bpm").toFloat());
     tempo.beatOffset = static_cast<float>(json.member("beat_offset").toFloat());
+    missingFiles = missing.paths();
     finishLoad();
 }
 

@@ -98,6 +98,10 @@ public:
     // What the last load noticed without failing: duplicate names within a kind, references that
     // match nothing, repeated identities, group cycles. One line each.
     std::vector<std::string> problems;
+    // Resource files the last load needed and could not open, each once in the order met; the
+    // objects that needed them were left without their bytes. The project loaders refuse such
+    // a project unless asked to take it as it is (project/ProjectFiles.h).
+    std::vector<std::string> missingFiles;
 
 private:
     void finishLoad();

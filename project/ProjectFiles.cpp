@@ -8,7 +8,10 @@
 
 #include "persistence/BinaryStream.h"
 #include "project/Demo.h"
+#include "render/ShaderProgram.h"
 #include "persistence/JsonValue.h"
+#include "persistence/LoadError.h"
+#include "persistence/MissingFiles.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 #include "platform/Platform.h"
@@ -22,20 +25,26 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+std::unique_ptr<Demo> checked(std::unique_ptr<Demo> demo, const std::string& path, MissingFiles missing) {
+    if (missing == MissingFiles::Refuse && !demo->missingFiles.empty())
+        throw LoadError(path + ": " + describeMissingFiles(demo->missingFiles));
+    return demo;
+}
+
 uint32_t readU32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
 }  // namespace
 
-std::unique_ptr<Demo> loadBinaryProject(const std::string& path) {
+std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles missing) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) throw LoadError("Cannot open " + path + " for reading");
     BinaryReader in(file.get(), path);
-    return std::make_unique<Demo>(in);
+    return checked(std::make_unique<Demo>(in), path, missing);
 }
 
-std::unique_ptr<Demo> loadJsonProject(const std::string& path) {
+std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing) {
     // As text the file ends at its first zero byte (cut in place: a complete project can be tens
     // of megabytes, and a copy costs as much as the read).
     std::string text = readWholeText(path);
@@ -45,18 +54,18 @@ std::unique_ptr<Demo> loadJsonProject(const std::string& path) {
     JsonValue json = JsonValue::parse(text, &messages);
     if (!messages.empty()) throw LoadError(path + ": " + messages.front());
     if (json.kind() != JsonValue::Kind::Object) throw LoadError(path + ": a project must be a JSON object");
-    return std::make_unique<Demo>(json);
+    return checked(std::make_unique<Demo>(json), path, missing);
 }
 
-std::unique_ptr<Demo> loadProjectFile(const std::string& path) {
+std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw LoadError("no such file");
-    if (isJsonProjectName(path)) return loadJsonProject(path);
-    if (auto appended = loadAppendedProject(path)) return appended;
-    return loadBinaryProject(path);
+    if (isJsonProjectName(path)) return loadJsonProject(path, missing);
+    if (auto appended = loadAppendedProject(path, missing)) return appended;
+    return loadBinaryProject(path, missing);
 }
 
-std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath) {
+std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, MissingFiles missing) {
     FilePtr file(std::fopen(executablePath.c_str(), "rb"));
     if (!file) return nullptr;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
@@ -80,7 +89,7 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath) {
         throw LoadError(executablePath + ": the appended project could not be read");
     }
     BinaryReader in(record.data(), record.size(), executablePath);
-    return std::make_unique<Demo>(in);
+    return checked(std::make_unique<Demo>(in), executablePath, missing);
 }
 
 std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
@@ -96,9 +105,18 @@ void saveBinaryProject(Demo& demo, const std::string& path) {
 
 std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(projectFiles).dump(1, "  "); }
 
-void saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
+std::vector<std::string> saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
     const std::string text = jsonProjectText(demo, projectFiles);
     if (!writeWholeFile(path, text)) throw SaveError("Cannot write " + path);
+    return projectFiles ? heldBackSourceFiles(demo) : std::vector<std::string>{};
+}
+
+std::vector<std::string> heldBackSourceFiles(const Demo& demo) {
+    std::vector<std::string> files;
+    for (const auto& program : demo.shaders) {
+        for (std::string& file : program->heldBackFiles()) files.push_back(std::move(file));
+    }
+    return files;
 }
 
 void exportExecutable(Demo& demo, const std::string& executablePath, const std::string& outputPath) {

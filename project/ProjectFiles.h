@@ -19,11 +19,18 @@ class Demo;
 // The four bytes that end an executable carrying a project.
 inline constexpr char FooterMagic[4] = {'D', 'E', 'M', 'O'};
 
-std::unique_ptr<Demo> loadBinaryProject(const std::string& path);
+// What a load does with a project that names resource files that cannot be opened: refuse it
+// (LoadError "<project>: File not found: <path>", naming every missing file), which start-up
+// turns into crash.txt and the editor into a status message while it keeps the open project;
+// or take it as it is with the files listed in Demo::missingFiles (a report on the project).
+enum class MissingFiles { Refuse, Keep };
+
+std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles missing = MissingFiles::Refuse);
 // A JSON project; syntax errors are load errors (the first parser message names the problem).
-std::unique_ptr<Demo> loadJsonProject(const std::string& path);
+std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing = MissingFiles::Refuse);
 // The project appended to an executable, or null when its last four bytes are not "DEMO".
-std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath);
+std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath,
+                                          MissingFiles missing = MissingFiles::Refuse);
 
 // A project file name ending in ".json" names a JSON project; any other a binary one.
 bool isJsonProjectName(std::string_view name);
@@ -31,7 +38,7 @@ bool isJsonProjectName(std::string_view name);
 // Any of the three kinds by its name and content: a name ending in ".json" is a JSON project;
 // any other file is an exported player when it ends in "DEMO", else a binary project. The one
 // loader of the command-line tools, so every command takes all three.
-std::unique_ptr<Demo> loadProjectFile(const std::string& path);
+std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing = MissingFiles::Refuse);
 
 std::vector<uint8_t> binaryProjectBytes(Demo& demo);
 void saveBinaryProject(Demo& demo, const std::string& path);
@@ -39,7 +46,12 @@ void saveBinaryProject(Demo& demo, const std::string& path);
 // sources and "resources/music.mp3" to their own files; without, it touches no file.
 std::string jsonProjectText(Demo& demo, bool projectFiles);
 // With `projectFiles`, resources, shader sources and "resources/music.mp3" go to their own files.
-void saveJsonProject(Demo& demo, const std::string& path, bool projectFiles);
+// A shader source file that another program changed while the project holds other edits of it
+// is not written (render/SourceFileGuard.h): the result lists such files, held back until the
+// user chooses in the Shader Editor; the rest of the project is saved.
+std::vector<std::string> saveJsonProject(Demo& demo, const std::string& path, bool projectFiles);
+// Shader source files whose save is held back, in program order.
+std::vector<std::string> heldBackSourceFiles(const Demo& demo);
 // The bytes of `executablePath` followed by the project, its length (u32) and "DEMO". The
 // executable is read completely before `outputPath` is created; the result is executable.
 void exportExecutable(Demo& demo, const std::string& executablePath, const std::string& outputPath);

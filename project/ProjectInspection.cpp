@@ -4,6 +4,7 @@
 
 #include "audio/AudioSample.h"
 #include "persistence/Data.h"
+#include "persistence/MissingFiles.h"
 #include "project/Demo.h"
 #include "render/Effect.h"
 #include "render/Font.h"
@@ -87,6 +88,7 @@ ProjectReport inspectProject(const Demo& demo) {
     report.bpm = demo.tempo.bpm;
     report.beatOffset = demo.tempo.beatOffset;
     report.problems = demo.problems;
+    for (const std::string& path : demo.missingFiles) report.problems.push_back(describeMissingFiles({path}));
     inspectEffects(demo, report.problems);
     inspectEvents(demo, report.problems);
     inspectResources(demo, report.problems);

@@ -1,7 +1,8 @@
 #pragma once
 // A report on a loaded project for scripts and build pipelines: what it holds and what is wrong
-// with it (references that match nothing, group cycles, duplicate names, repeated identities,
-// and shaders that do not build when the project was loaded with a GL context).
+// with it (resource files that cannot be opened, references that match nothing, group cycles,
+// duplicate names, repeated identities, and shaders that do not build when the project was
+// loaded with a GL context).
 
 #include <string>
 #include <vector>

@@ -244,6 +244,20 @@ std::string checkNodes(const tinygltf::Model& gltf) {
 // document itself, when read from a file, was named by the caller and is read as it is.
 struct ProjectFileSystem {
     std::string documentFile;
+    // tinygltf looks for a referenced file beside the document first and then as "./<uri>"; it
+    // is missing when neither exists. The first name tried is the one reported.
+    std::string firstTry;
+    std::vector<std::string> missing;
+
+    void noteLookup(const std::string& path, bool exists) {
+        if (exists) {
+            firstTry.clear();
+        } else if (!firstTry.empty() && path.starts_with("./")) {
+            missing.push_back(std::exchange(firstTry, std::string()));
+        } else {
+            firstTry = path;
+        }
+    }
 };
 
 // The path as it lands: "resources/../x.bin" is "x.bin"; "resources/../../x.bin" leaves.
@@ -256,8 +270,11 @@ tinygltf::FsCallbacks projectFileSystem(ProjectFileSystem& files) {
     callbacks.user_data = &files;
     // A refused name "exists", so that reading it says why it was refused.
     callbacks.FileExists = [](const std::string& path, void* user) {
-        const auto& self = *static_cast<ProjectFileSystem*>(user);
-        return path == self.documentFile || !landsInsideProjectFolder(path) || std::filesystem::is_regular_file(path);
+        auto& self = *static_cast<ProjectFileSystem*>(user);
+        if (path == self.documentFile || !landsInsideProjectFolder(path)) return true;
+        const bool exists = std::filesystem::is_regular_file(path);
+        self.noteLookup(path, exists);
+        return exists;
     };
     // No expansion: the default one expands "~" and environment variables.
     callbacks.ExpandFilePath = [](const std::string& path, void*) { return path; };
@@ -287,11 +304,8 @@ tinygltf::FsCallbacks projectFileSystem(ProjectFileSystem& files) {
     return callbacks;
 }
 
-bool parseWithTinyGltf(tinygltf::Model& out, const GltfSource& source, GltfFormat format, std::string& err,
-                       std::string& warn) {
-    tinygltf::TinyGLTF loader;
-    ProjectFileSystem files{source.fromFile ? source.name : std::string()};
-    loader.SetFsCallbacks(projectFileSystem(files));
+bool parseWithTinyGltfFiles(tinygltf::TinyGLTF& loader, tinygltf::Model& out, const GltfSource& source,
+                            GltfFormat format, std::string& err, std::string& warn) {
     const unsigned int checks = tinygltf::REQUIRE_VERSION;
     if (source.fromFile) {
         return format == GltfFormat::Binary ? loader.LoadBinaryFromFile(&out, &err, &warn, source.name, checks)
@@ -307,6 +321,18 @@ bool parseWithTinyGltf(tinygltf::Model& out, const GltfSource& source, GltfForma
         return loader.LoadBinaryFromMemory(&out, &err, &warn, source.bytes.data(), size, source.baseDir, checks);
     return loader.LoadASCIIFromString(&out, &err, &warn, reinterpret_cast<const char*>(source.bytes.data()), size,
                                       source.baseDir, checks);
+}
+
+bool parseWithTinyGltf(tinygltf::Model& out, const GltfSource& source, GltfFormat format, std::string& err,
+                       std::string& warn) {
+    tinygltf::TinyGLTF loader;
+    ProjectFileSystem files;
+    files.documentFile = source.fromFile ? source.name : std::string();
+    loader.SetFsCallbacks(projectFileSystem(files));
+    const bool parsed = parseWithTinyGltfFiles(loader, out, source, format, err, warn);
+    if (source.missingFiles)
+        source.missingFiles->insert(source.missingFiles->end(), files.missing.begin(), files.missing.end());
+    return parsed;
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ struct GltfSource {
     // Parse as binary glTF whatever the name says (the binary project record stores every
     // model as binary glTF).
     bool forceBinary = false;
+    // When set, receives the files the document refers to that do not exist.
+    std::vector<std::string>* missingFiles = nullptr;
 };
 
 // Parses `source` into `out` and checks it. Prints tinygltf's warnings and errors, "Failed to

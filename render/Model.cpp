@@ -13,6 +13,7 @@
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
+#include "persistence/MissingFiles.h"
 #include "persistence/ResourcePath.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
@@ -106,11 +107,22 @@ void Model::readBinary(BinaryReader& in) {
 void Model::loadFile(const std::string& path) {
     releaseGlObjects();
     filename = path;
-    buffer = ByteBuffer::fromFile(path);
+    auto bytes = readFileIfPresent(path);
+    if (!bytes) {
+        fileNotFound(path);  // noted while a project loads: the model stays empty
+        buffer = ByteBuffer();
+        gltf = tinygltf::Model();
+        parsed = false;
+        return;
+    }
+    buffer = ByteBuffer(std::move(*bytes));
     GltfSource source;
     source.name = path;
     source.fromFile = true;
+    std::vector<std::string> missing;
+    source.missingFiles = &missing;
     parsed = parseGltf(gltf, source);
+    for (const std::string& file : missing) fileNotFound(file);
 }
 
 bool Model::parseBuffer(const std::string& baseDir, bool forceBinary) {
@@ -120,7 +132,10 @@ bool Model::parseBuffer(const std::string& baseDir, bool forceBinary) {
     source.bytes = buffer.data;
     source.baseDir = baseDir;
     source.forceBinary = forceBinary;
+    std::vector<std::string> missing;
+    source.missingFiles = &missing;
     parsed = parseGltf(gltf, source);
+    for (const std::string& file : missing) fileNotFound(file);
     return parsed;
 }
 

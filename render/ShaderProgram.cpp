@@ -3,11 +3,15 @@
 #include <GL/glew.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/Diagnostics.h"
 #include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
+#include "persistence/LoadError.h"
+#include "persistence/SaveError.h"
+#include "persistence/MissingFiles.h"
 #include "persistence/WholeFile.h"
 #include "persistence/ResourcePath.h"
 #include "render/ShaderSources.h"
@@ -84,17 +88,66 @@ ShaderProgram::~ShaderProgram() { deleteGlObjects(); }
 void ShaderProgram::loadSourcesFromFiles() {
     requireReadableResourcePath(vertexFilename);
     requireReadableResourcePath(fragmentFilename);
-    progressNotice("Loading file %s", vertexFilename.c_str());
-    vertexSource = readSourceText(vertexFilename);
-    progressNotice("Loading file %s", fragmentFilename.c_str());
-    fragmentSource = readSourceText(fragmentFilename);
+    auto read = [](const std::string& path) -> std::optional<std::string> {
+        progressNotice("Loading file %s", path.c_str());
+        auto bytes = readFileIfPresent(path);
+        if (!bytes) {
+            fileNotFound(path);
+            return std::nullopt;
+        }
+        return withoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
+    };
+    // Both files are read before either text changes: a missing one may end the read.
+    std::optional<std::string> vertex = read(vertexFilename);
+    std::optional<std::string> fragment = read(fragmentFilename);
+    vertexSource = vertex.value_or(std::string());
+    fragmentSource = fragment.value_or(std::string());
+    // A missing file leaves its record unknown: the program's empty text is not the file's.
+    vertexOnDisk = {};
+    fragmentOnDisk = {};
+    if (vertex) noteSourceWritten(vertexOnDisk, vertexSource);
+    if (fragment) noteSourceWritten(fragmentOnDisk, fragmentSource);
 }
 
-void ShaderProgram::saveSourcesToFiles() {
+namespace {
+
+std::optional<std::string> readSourceFileText(const std::string& path) {
+    try {
+        auto bytes = readFileIfPresent(path);
+        if (!bytes) return std::nullopt;
+        return withoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
+    } catch (const LoadError& error) {
+        throw SaveError(std::string("Cannot read ") + path + " to compare it before saving: " + error.what());
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ShaderProgram::saveSourcesToFiles() {
     requireWritableResourcePath(vertexFilename);
     requireWritableResourcePath(fragmentFilename);
-    writeResourceFile(vertexFilename, vertexSource.data(), vertexSource.size());
-    writeResourceFile(fragmentFilename, fragmentSource.data(), fragmentSource.size());
+    std::vector<std::string> heldBack;
+    auto save = [&](const std::string& path, const std::string& text, SourceFileRecord& record) {
+        switch (decideSourceWrite(record, text, readSourceFileText(path))) {
+            case SourceWrite::Write:
+                writeResourceFile(path, text.data(), text.size());
+                noteSourceWritten(record, text);
+                break;
+            case SourceWrite::Skip: break;
+            case SourceWrite::HoldBack: heldBack.push_back(path); break;
+        }
+    };
+    save(vertexFilename, vertexSource, vertexOnDisk);
+    // Both stages may name one file; the second look sees what the first wrote.
+    save(fragmentFilename, fragmentSource, fragmentOnDisk);
+    return heldBack;
+}
+
+std::vector<std::string> ShaderProgram::heldBackFiles() const {
+    std::vector<std::string> files;
+    if (vertexOnDisk.marked()) files.push_back(vertexFilename);
+    if (fragmentOnDisk.marked()) files.push_back(fragmentFilename);
+    return files;
 }
 
 JsonValue ShaderProgram::toJson(bool projectFiles) {

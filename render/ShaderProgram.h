@@ -27,9 +27,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "persistence/ISerializable.h"
 #include "render/ShaderToySource.h"
+#include "render/SourceFileGuard.h"
 #include "render/UniformDef.h"
 
 namespace velloran {
@@ -68,12 +70,17 @@ public:
     // Deletes the program and both shaders and builds everything again (the editor's Compile).
     void recompile();
 
-    // Notes "Loading file <path>" on standard error and reads each text from its file (a missing file gives an
-    // empty text and a notice). Does not compile.
+    // Notes "Loading file <path>" on standard error and reads each text from its file (a missing
+    // file goes to fileNotFound, persistence/MissingFiles.h: noted with an empty text while a
+    // MissingFileLog is open, else LoadError and neither text changes). Does not compile.
     void loadSourcesFromFiles();
-    // Writes both texts to their files; throws SaveError when a name points outside the working
-    // directory or a file cannot be written.
-    void saveSourcesToFiles();
+    // Writes both texts to their files, except a file another program changed that this
+    // program has not taken in (render/SourceFileGuard.h): its save is held back and its record
+    // marked. Returns the files held back. Throws SaveError when a name points outside the
+    // working directory or a file cannot be written.
+    std::vector<std::string> saveSourcesToFiles();
+    // The source files whose save is held back until the user chooses their text or the disk's.
+    std::vector<std::string> heldBackFiles() const;
 
     // With `projectFiles` the texts are written to their files first and left out of the JSON.
     JsonValue toJson(bool projectFiles) override;
@@ -96,6 +103,8 @@ public:
     std::string fragmentFilename;  // also the program's key in JSON references
     UniformDefList uniformDefs;
     std::string compileLog;        // message of the last build, shown by the editor
+    SourceFileRecord vertexOnDisk;    // what the program knows of its source files
+    SourceFileRecord fragmentOnDisk;
 
     uint32_t vertexShader = 0;
     uint32_t fragmentShader = 0;

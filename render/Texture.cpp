@@ -78,12 +78,7 @@ void Texture::writeBinary(BinaryWriter& out) {
 
 void Texture::fromJson(JsonValue& value) {
     name = value.member("name").toText();
-    if (value.hasKey("image_buffer")) {
-        imageBytes = std::make_unique<ByteBuffer>(value.member("image_buffer"));
-    } else {
-        requireReadableResourcePath(name);
-        imageBytes = std::make_unique<ByteBuffer>(readWholeFile(name));
-    }
+    imageBytes = std::make_unique<ByteBuffer>(resourceBytesFromJson(value, "image_buffer", name));
     decodeAndUpload();
 }
 

@@ -8,7 +8,7 @@
 // bytes and is not decoded: texture 0, size 0 x 0.
 //
 // JSON: "name" and, unless the project is saved with its files, "image_buffer" (base64). Without
-// "image_buffer" the bytes are read from the file `name`. Binary: name as a string record, then
+// "image_buffer" the bytes are read from the file `name` (a missing file: ByteBuffer::fromFile). Binary: name as a string record, then
 // the bytes as a byte-buffer record; a blank texture (no bytes) writes nothing.
 
 #include <cstdint>

@@ -40,9 +40,10 @@ constexpr const char* Usage =
     "  export PROJECT OUT   write a stand-alone player executable that plays PROJECT once\n"
     "                       (the velloran program beside this tool with the project appended)\n"
     "  info PROJECT         print the object counts, end beat, tempo and beat offset, and every\n"
-    "                       problem found (references matching nothing, group cycles, duplicate\n"
-    "                       names); exits 1 when the project cannot be read. Shaders are not\n"
-    "                       compiled: that needs a GL driver, which the editor has\n"
+    "                       problem found (resource files not found, references matching\n"
+    "                       nothing, group cycles, duplicate names); exits 1 when the project\n"
+    "                       cannot be read. Shaders are not compiled: that needs a GL\n"
+    "                       driver, which the editor has\n"
     "  render [PROJECT] --out DIR [--fps N] [--size WxH] [--from BEAT] [--to BEAT] [--video FILE]\n"
     "                       render PROJECT (default content.dat.json) offscreen into\n"
     "                       DIR/frames/00000.png onward (default 60 fps, 1920x1080, the whole\n"
@@ -107,7 +108,10 @@ int run(const std::vector<std::string>& args) {
     }
     shell().dataOnly = true;
 
-    std::unique_ptr<Demo> demo = loadProjectFile(args[1]);
+    // info reports missing resource files as problems; convert and export refuse them, since the
+    // result would silently lack the files' contents.
+    std::unique_ptr<Demo> demo =
+        loadProjectFile(args[1], command == "info" ? MissingFiles::Keep : MissingFiles::Refuse);
     if (command == "info") {
         std::fputs(formatReport(inspectProject(*demo)).c_str(), stdout);
     } else if (command == "convert") {

@@ -150,3 +150,56 @@ TEST(ProjectEndToEnd, ShowcaseLoadsWithoutProblems) {
     EXPECT_NE(info.find("problems: 0\n"), std::string::npos) << info;
     EXPECT_NE(info.find("scenes: 1\n"), std::string::npos) << info;
 }
+
+// Every kind of file a project names, missing in turn: start-up stops with crash.txt naming it,
+// and `velloran-tool info` counts it among the problems and names it.
+TEST(ProjectEndToEnd, AMissingResourceFileOfAnyKindStopsStartUpAndShowsInInfo) {
+    auto project = [](const std::string& collection, const std::string& object) {
+        return "{\"" + collection + "\": [" + object + "], \"music\": \"\", \"end_beat\": 8.0, \"bpm\": 120.0, "
+               "\"beat_offset\": 0.0}";
+    };
+    struct Case {
+        const char* kind;
+        std::string json;
+        std::string missing;
+    } cases[] = {
+        {"fragment source",
+         project("shaders", R"({"vertex_shader_filename": "resources/ok.vert", "fragment_shader_filename": "resources/gone.frag"})"),
+         "resources/gone.frag"},
+        {"vertex source",
+         project("shaders", R"({"vertex_shader_filename": "resources/gone.vert", "fragment_shader_filename": "resources/ok.frag"})"),
+         "resources/gone.vert"},
+        {"image", project("textures", R"({"name": "resources/gone.png"})"), "resources/gone.png"},
+        {"sample", project("audio_samples", R"({"name": "resources/gone.wav"})"), "resources/gone.wav"},
+        {"font", project("fonts", R"({"name": "f", "ptsize": 12, "filename": "resources/gone.ttf"})"), "resources/gone.ttf"},
+        {"model", project("models", R"({"filename": "resources/gone.gltf"})"), "resources/gone.gltf"},
+        {"glTF buffer", project("models", R"({"filename": "resources/needs-buffer.gltf"})"), "resources/gone.bin"},
+        {"glTF image", project("models", R"({"filename": "resources/needs-image.gltf"})"), "resources/gone.jpg"},
+        {"data", project("datas", R"({"name": "resources/gone.dat"})"), "resources/gone.dat"},
+        {"music", R"({"end_beat": 8.0, "bpm": 120.0, "beat_offset": 0.0})", "resources/music.mp3"},
+    };
+    const std::string tool = binaryPath("velloran-tool");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScratchDir dir;
+        std::filesystem::create_directory(dir.file("resources"));
+        writeFile(dir.file("resources/ok.vert"), "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
+        writeFile(dir.file("resources/ok.frag"), "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+        writeFile(dir.file("resources/needs-buffer.gltf"),
+                  R"({"asset": {"version": "2.0"}, "buffers": [{"uri": "gone.bin", "byteLength": 36}]})");
+        writeFile(dir.file("resources/needs-image.gltf"), R"({"asset": {"version": "2.0"}, "images": [{"uri": "gone.jpg"}]})");
+        writeFile(dir.file("content.dat.json"), c.json);
+
+        ChildProcess program(binaryPath("velloran"), {}, dir.path(), dir.file("output.txt"));
+        EXPECT_EQ(program.wait(30s), 1) << output(dir);
+        ASSERT_TRUE(std::filesystem::exists(dir.file("crash.txt"))) << output(dir);
+        const std::string crash = readFile(dir.file("crash.txt"));
+        EXPECT_NE(crash.find("File not found: " + c.missing), std::string::npos) << crash;
+
+        int rc = 0;
+        const std::string info =
+            runCommand("cd " + dir.path().string() + " && " + tool + " info content.dat.json 2>/dev/null", &rc);
+        EXPECT_EQ(rc, 0) << info;
+        EXPECT_NE(info.find("problems: 1\nproblem: File not found: " + c.missing + "\n"), std::string::npos) << info;
+    }
+}

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/CurrentProject.h"
+#include "app/Status.h"
 #include "app/Transport.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
@@ -279,6 +280,20 @@ TEST_F(EditorShell, BpmTapWindowShowsTheTappedTempo) {
     for (int i = 0; i < 3; ++i) ui.clickText("Tap", "BPM Tap");
     EXPECT_EQ(editorState().bpmTap.tapIntervals.size(), 3u);
     EXPECT_GT(editorState().bpmTap.tappedBpm, 0.0f);
+}
+
+// Load JSON of a project naming a file that is gone keeps the open project and names the file.
+TEST_F(EditorShell, LoadJsonOfAProjectWithAMissingFileKeepsTheOpenProjectAndNamesTheFile) {
+    const Demo* before = &currentDemo();
+    const std::size_t shaders = currentDemo().shaders.size();
+    fs::remove("resources/showcase.frag");
+    pressCtrl(SDLK_l);
+    ui.frames(2);
+    EXPECT_EQ(&currentDemo(), before) << "the open project was replaced";
+    EXPECT_EQ(currentDemo().shaders.size(), shaders);
+    const std::string status = currentStatus();
+    EXPECT_NE(status.find("File not found: resources/showcase.frag"), std::string::npos) << status;
+    EXPECT_EQ(status.find("Loaded"), std::string::npos) << status;
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST(CurvePlot, DraggingAPointPastItsNeighbourKeepsTheListSortedAndFollowsIt) {
 
 // ---- CSV ----
 
-TEST(CurveCsvFormat, ParsesLinesAsTheFilesAlwaysWere) {
+TEST(CurveCsvFormat, ReadsUnquotedFilesAsTheyWereWritten) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -215,35 +215,95 @@ TEST(CurveCsvFormat, ParsesLinesAsTheFilesAlwaysWere) {
         std::vector<ControlPoint> points;
     };
     const Case cases[] = {
-        {"unsorted lines stay in order", "12.0,1\n3,2\n", false, {{12, 1, {}}, {3, 2, {}}}},
-        {"a last line without a line feed is ignored", "1,2\n3,4", false, {{1, 2, {}}}},
-        {"a line feed before the comma joins the lines", "abc\n4,1\n", false, {{0, 1, {}}}},
-        {"blank lines are nothing", "\n\n4,1\n", false, {{4, 1, {}}}},
-        {"carriage returns dropped in value mode", "1\r,2\r\n", false, {{1, 2, {}}}},
-        {"carriage returns kept in a text field", "1\r,hi\r\n", true, {{1, 0, "hi\r"}}},
-        {"further commas belong to the text", "2,a,b,c\n", true, {{2, 0, "a,b,c"}}},
-        {"a field without a number reads 0", "x,y\n", false, {{0, 0, {}}}},
-        {"a leading number is read, the rest ignored", "2.5beats,0.75!\n", false, {{2.5f, 0.75f, {}}}},
+        {"rows are sorted by beat", "12.0,1\n3,2\n", false, {{3, 2, {}}, {12, 1, {}}}},
+        {"equal beats keep their order", "4,a\n1,b\n4,c\n", true, {{1, 0, "b"}, {4, 0, "a"}, {4, 0, "c"}}},
+        {"a last line without a line feed is read", "1,2\n3,4", false, {{1, 2, {}}, {3, 4, {}}}},
+        {"blank lines are nothing", "\n\n4,1\n\r\n  \n", false, {{4, 1, {}}}},
+        {"CRLF line ends", "1,2\r\n3,hi\r\n", true, {{1, 0, "2"}, {3, 0, "hi"}}},
+        {"blanks around numbers", " 1.5 ,\t0.25 \r\n", false, {{1.5f, 0.25f, {}}}},
+        {"further commas belong to an unquoted text", "2,a,b,c\n", true, {{2, 0, "a,b,c"}}},
+        {"an empty text", "2,\n", true, {{2, 0, ""}}},
+        {"a quote inside an unquoted text", "2,say \"hi\"\n", true, {{2, 0, "say \"hi\""}}},
+        {"numbers as the exporter wrote them", "0.000000,-1.250000\n", false, {{0, -1.25f, {}}}},
     };
     for (const Case& c : cases) {
         const CsvPoints parsed = parseControlPointsCsv(c.bytes, c.textMode);
+        ASSERT_FALSE(parsed.error) << c.name << ": " << *parsed.error;
         ASSERT_EQ(parsed.points.size(), c.points.size()) << c.name;
         for (std::size_t i = 0; i < c.points.size(); ++i) {
             EXPECT_FLOAT_EQ(parsed.points[i].beat, c.points[i].beat) << c.name;
             EXPECT_FLOAT_EQ(parsed.points[i].value, c.points[i].value) << c.name;
             EXPECT_EQ(parsed.points[i].text, c.points[i].text) << c.name;
         }
-        EXPECT_FALSE(parsed.fieldCut) << c.name;
     }
 }
 
-TEST(CurveCsvFormat, LongFieldsAreCutAndSaidSo) {
-    const std::string text(1500, 'x');
-    const CsvPoints parsed = parseControlPointsCsv("1," + text + "\n2,short\n", true);
-    ASSERT_EQ(parsed.points.size(), 2u);
-    EXPECT_EQ(parsed.points[0].text, std::string(CsvFieldLimit, 'x'));
-    EXPECT_EQ(parsed.points[1].text, "short") << "the next line is read whole";
-    EXPECT_TRUE(parsed.fieldCut);
+TEST(CurveCsvFormat, TextsRoundTripWhateverTheyHold) {
+    const std::string texts[] = {
+        "plain",
+        "hello, world",
+        "say \"hi\"",
+        "\"",
+        "\"\"",
+        "first line\nsecond line",
+        "windows\r\nline",
+        "ends with a line break\n",
+        "\n",
+        "lone \r carriage return",
+        ",",
+        "  spaces kept  ",
+        "",
+        std::string(1500, 'x') + ",\"\n",
+        "\"quoted\" at the start, comma",
+    };
+    ControlPointList list;
+    float beat = 0;
+    for (const std::string& text : texts) list.points.push_back(ControlPoint{beat++, 0, text});
+    const CsvText file = formatControlPointsCsv(list, true);
+    ASSERT_EQ(file.pointsWritten, list.points.size());
+    std::string withoutLastLineFeed = file.bytes;
+    withoutLastLineFeed.pop_back();
+    for (const std::string& bytes : {file.bytes, withoutLastLineFeed}) {
+        const CsvPoints parsed = parseControlPointsCsv(bytes, true);
+        ASSERT_FALSE(parsed.error) << *parsed.error;
+        ASSERT_EQ(parsed.points.size(), list.points.size());
+        for (std::size_t i = 0; i < list.points.size(); ++i) {
+            EXPECT_EQ(parsed.points[i].text, list.points[i].text) << "text " << i;
+            EXPECT_EQ(parsed.points[i].beat, list.points[i].beat) << "text " << i;
+        }
+    }
+    EXPECT_EQ(formatControlPointsCsv(test::listOf({{1, 0}}), true).bytes, "1.000000,\n");
+    ControlPointList quoted;
+    quoted.points = {ControlPoint{2, 0, "a \"b\", c"}};
+    EXPECT_EQ(formatControlPointsCsv(quoted, true).bytes, "2.000000,\"a \"\"b\"\", c\"\n");
+}
+
+TEST(CurveCsvFormat, RowsThatCannotBeReadAreRefusedWithTheirLine) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool textMode;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no comma", "1,2\nabc\n4,1\n", false, "line 2: no comma after the beat"},
+        {"a beat that is not a number", "x,y\n", true, "line 1: the beat \"x\" is not a number"},
+        {"an empty beat", "1,a\n\n,b\n", true, "line 3: the beat \"\" is not a number"},
+        {"a value that is not a number", "1,2\n2,0.75!\n", false, "line 2: the value \"0.75!\" is not a number"},
+        {"a beat with words after it", "2.5beats,1\n", false, "line 1: the beat \"2.5beats\" is not a number"},
+        {"an empty value", "1,\n", false, "line 1: the value \"\" is not a number"},
+        {"three fields for a value", "1,2,3\n", false, "line 1: more than two fields"},
+        {"a quote left open", "1,a\n2,\"open\n3,b\n", true, "line 2: a quoted field is not closed"},
+        {"text after the closing quote", "1,\"a\"b\n", true, "line 1: text after the closing quote"},
+        {"line numbers count the lines inside quotes", "1,\"a\nb\nc\"\n2\n", true,
+         "line 4: no comma after the beat"},
+    };
+    for (const Case& c : cases) {
+        const CsvPoints parsed = parseControlPointsCsv(c.bytes, c.textMode);
+        ASSERT_TRUE(parsed.error) << c.name;
+        EXPECT_EQ(*parsed.error, c.error) << c.name;
+        EXPECT_TRUE(parsed.points.empty()) << c.name;
+    }
 }
 
 TEST(CurveCsvFormat, ExportStopsAtTheLimitOnAWholeLine) {
@@ -285,34 +345,43 @@ TEST(CurveCsvFiles, ExportThenImportGivesThePointsBackAndKeepsModeAndRepeat) {
 
     ControlPointList back = listOf({{0, 9}}, LastValue);
     back.repeat = true;
-    EXPECT_EQ(importControlPoints(back, "warp", false), "resources/warp.csv imported");
-    EXPECT_EQ(beatsOf(back), (std::vector<float>{12, 3})) << "no sorting on import";
-    EXPECT_EQ(back.points[1].value, 0.5f);
+    EXPECT_EQ(importControlPoints(back, "warp", false).message, "resources/warp.csv imported");
+    EXPECT_EQ(beatsOf(back), (std::vector<float>{3, 12})) << "sorted on import";
+    EXPECT_EQ(back.points[0].value, 0.5f);
     EXPECT_EQ(back.mode, LastValue);
     EXPECT_TRUE(back.repeat);
 
     ControlPointList texts;
-    texts.points = {ControlPoint{0, 0, "hello, world"}, ControlPoint{4, 0, "bye"}};
+    texts.points = {ControlPoint{0, 0, "hello, world"}, ControlPoint{2, 0, "two\nlines"}, ControlPoint{4, 0, "bye"}};
     exportControlPoints(texts, "title", true);
     ControlPointList textsBack;
-    importControlPoints(textsBack, "title", true);
-    ASSERT_EQ(textsBack.points.size(), 2u);
+    EXPECT_TRUE(importControlPoints(textsBack, "title", true).imported);
+    ASSERT_EQ(textsBack.points.size(), 3u);
     EXPECT_EQ(textsBack.points[0].text, "hello, world");
+    EXPECT_EQ(textsBack.points[1].text, "two\nlines");
+    EXPECT_EQ(textsBack.points[2].beat, 4.0f) << "later points keep their beats";
 }
 
 TEST(CurveCsvFiles, MissingFilesAndRefusedNamesLeaveThePoints) {
     test::ScratchDir scratch;
     test::WorkingDirectory inside(scratch.path());
     ControlPointList list = listOf({{1, 2}});
-    EXPECT_EQ(importControlPoints(list, "nothing", false), "resources/nothing.csv not found!");
+    EXPECT_EQ(importControlPoints(list, "nothing", false).message, "resources/nothing.csv not found!");
     EXPECT_EQ(list.points.size(), 1u);
-    EXPECT_NE(importControlPoints(list, "../x", false).find("Cannot use"), std::string::npos);
+    EXPECT_NE(importControlPoints(list, "../x", false).message.find("Cannot use"), std::string::npos);
     EXPECT_EQ(list.points.size(), 1u);
     EXPECT_EQ(exportControlPoints(list, "nofolder", false), "resources/nofolder.csv could not be written")
         << "no resources folder here: a failed write is not reported as written";
     std::filesystem::create_directory("resources");
     std::ofstream("resources/empty.csv").close();
-    EXPECT_EQ(importControlPoints(list, "empty", false), "resources/empty.csv not found!");
+    EXPECT_EQ(importControlPoints(list, "empty", false).message, "resources/empty.csv not found!");
+
+    std::ofstream("resources/damaged.csv") << "1,0.5\n2,oops\n";
+    const CsvImport damaged = importControlPoints(list, "damaged", false);
+    EXPECT_FALSE(damaged.imported);
+    EXPECT_EQ(damaged.message, "resources/damaged.csv: line 2: the value \"oops\" is not a number; nothing was imported");
+    ASSERT_EQ(list.points.size(), 1u) << "a damaged file changes nothing";
+    EXPECT_EQ(list.points[0].value, 2.0f);
 }
 
 // ---- events and camera ----

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/ShaderCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "project/ProjectFiles.h"
 #include "render/Effect.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
@@ -287,10 +289,68 @@ TEST_F(ShaderCommands, AFileChangedOnDiskReloadsUnlessThePaneHoldsUnsavedEdits) 
     checkExternalChanges(state, demo, now += 1000);
     EXPECT_EQ(a->fragmentSource, Red) << "unsaved edits are never overwritten";
     EXPECT_NE(currentStatus().find("resources/a.frag changed on disk"), std::string::npos) << currentStatus();
+    ASSERT_EQ(sourceConflicts(demo).size(), 1u) << "a lasting mark";
+    EXPECT_EQ(sourceConflicts(demo)[0].path, "resources/a.frag");
+    EXPECT_EQ(sourceConflicts(demo)[0].stage, ShaderStage::Fragment);
+}
+
+// Edit a program, change its file with another editor, save: the outside change is never
+// written over unseen; the user chooses, and the program's own writes are never taken for
+// outside changes.
+TEST_F(ShaderCommands, ASaveHoldsBackAFileChangedOnDiskUntilTheUserChooses) {
+    saveSelected(state, demo);
+    uint32_t now = 5000;
+    checkExternalChanges(state, demo, now);
+    const std::string green = solidFragment("vec4(0.0, 1.0, 0.0, 1.0)");
+    const std::string theirs = solidFragment("vec4(0.5, 0.5, 0.5, 1.0)") + "// theirs\n";
+
+    // Saved before the window looked at the file again: the save itself notices.
+    applyPaneEdit(state, demo, ShaderStage::Fragment, green);
+    test::writeFile("resources/a.frag", theirs);
+    EXPECT_EQ(saveJsonProject(demo, "content.dat.json", true), std::vector<std::string>{"resources/a.frag"});
+    EXPECT_EQ(test::readFile("resources/a.frag"), theirs) << "the outside change was overwritten";
+    EXPECT_EQ(test::readFile("resources/default.vert"), DefaultVertexSource) << "the rest is saved";
+    EXPECT_EQ(heldBackSourceFiles(demo), std::vector<std::string>{"resources/a.frag"});
 
     saveSelected(state, demo);
+    EXPECT_EQ(test::readFile("resources/a.frag"), theirs);
+    EXPECT_NE(currentStatus().find("Not saved: resources/a.frag"), std::string::npos) << currentStatus();
     checkExternalChanges(state, demo, now += 1000);
-    EXPECT_EQ(a->fragmentSource, Red) << "our own save is no outside change";
+    EXPECT_EQ(sourceConflicts(demo).size(), 1u) << "the mark lasts";
+    EXPECT_EQ(a->fragmentSource, green);
+
+    keepMine(*a, ShaderStage::Fragment);
+    EXPECT_TRUE(sourceConflicts(demo).empty());
+    EXPECT_TRUE(saveJsonProject(demo, "content.dat.json", true).empty());
+    EXPECT_EQ(test::readFile("resources/a.frag"), green);
+    setStatus("");
+    checkExternalChanges(state, demo, now += 1000);
+    EXPECT_EQ(currentStatus().find("changed on disk"), std::string::npos) << "our own save: " << currentStatus();
+    EXPECT_EQ(a->fragmentSource, green);
+
+    // Reload from disk: the program and its pane take the other editor's text.
+    applyPaneEdit(state, demo, ShaderStage::Fragment, Red);
+    test::writeFile("resources/a.frag", theirs);
+    checkExternalChanges(state, demo, now += 1000);
+    ASSERT_EQ(sourceConflicts(demo).size(), 1u);
+    reloadFromDisk(state, demo, *a, ShaderStage::Fragment);
+    EXPECT_TRUE(sourceConflicts(demo).empty());
+    EXPECT_EQ(a->fragmentSource, theirs);
+    EXPECT_EQ(editor().fragmentEditor.getText(), theirs);
+    EXPECT_TRUE(a->isLinked()) << a->compileLog;
+
+    // Saves of edits, with nothing changed outside, write and say nothing of changes on disk.
+    for (int i = 0; i < 3; ++i) {
+        const std::string edit = solidFragment("vec4(0.0, 0.0, 0.0, 1.0)") + "// edit " + std::to_string(i) + "\n";
+        applyPaneEdit(state, demo, ShaderStage::Fragment, edit);
+        if (i == 1) saveSelected(state, demo);
+        else EXPECT_TRUE(saveJsonProject(demo, "content.dat.json", true).empty());
+        EXPECT_EQ(test::readFile("resources/a.frag"), edit);
+        setStatus("");
+        checkExternalChanges(state, demo, now += 1000);
+        EXPECT_EQ(currentStatus(), "") << "edit " << i;
+        EXPECT_TRUE(sourceConflicts(demo).empty());
+    }
 }
 
 TEST_F(ShaderCommands, NumbersPanelRewritesLiteralsAndRebuilds) {

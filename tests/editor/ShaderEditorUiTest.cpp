@@ -208,6 +208,30 @@ TEST_F(ShaderEditorWindow, AFileChangedOnDiskIsReloadedAndRebuilt) {
     EXPECT_TRUE(test::colourNear(picture(), {0, 0, 255, 255}));
 }
 
+TEST_F(ShaderEditorWindow, AFileChangedUnderUnsavedEditsIsMarkedAndItsSaveWaitsForKeepMine) {
+    ui.clickText("Save", Title);
+    const std::string mine = Fragment + "// mine\n";
+    const std::string theirs = Fragment + "// theirs\n";
+    applyPaneEdit(state, demo, ShaderStage::Fragment, mine);
+    test::writeFile("resources/solid.frag", theirs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(FileCheckIntervalMs + 100));
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("Reload from disk", Title));
+    ASSERT_TRUE(ui.findText("Keep mine", Title));
+    EXPECT_EQ(program->fragmentSource, mine);
+
+    ui.clickText("Save", Title);
+    EXPECT_EQ(test::readFile("resources/solid.frag"), theirs) << "saved over a change the user has not seen";
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("Keep mine", Title)) << "the mark lasts";
+
+    ui.clickText("Keep mine", Title);
+    ui.frame();
+    EXPECT_FALSE(ui.findText("Keep mine", Title));
+    ui.clickText("Save", Title);
+    EXPECT_EQ(test::readFile("resources/solid.frag"), mine);
+}
+
 TEST_F(ShaderEditorWindow, DuplicateThenDeleteThroughTheButtons) {
     ui.clickText("Duplicate", Title);
     ui.frame();

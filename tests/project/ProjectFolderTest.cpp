@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "persistence/Base64.h"
 #include "persistence/LoadError.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
+#include "project/ProjectInspection.h"
 #include "render/Model.h"
 #include "tests/support/TestSupport.h"
 
@@ -135,17 +139,25 @@ TEST_F(ProjectFolder, GltfFilesBesideTheModelLoadAndFilesOutsideAreRefused) {
 
     const std::string absoluteImage = (scratch.path() / "secret.txt").string();
     test::writeFile("resources/image.gltf", triangleWithBuffer("triangle.bin", absoluteImage));
+    // Looked up beside the model, the absolute name is a file that does not exist there.
     testing::internal::CaptureStderr();
-    Model image("resources/image.gltf");
+    try {
+        Model image("resources/image.gltf");
+        ADD_FAILURE() << "an image file that does not exist was not reported";
+    } catch (const LoadError& error) {
+        EXPECT_STREQ(error.what(), ("File not found: resources/" + absoluteImage).c_str());
+    }
     testing::internal::GetCapturedStderr();
-    for (const auto& picture : image.gltf.images)
-        EXPECT_TRUE(picture.image.empty()) << "the absolute image URI was read";
 
     test::writeFile("resources/home.gltf", triangleWithBuffer("~/secret.bin"));
     testing::internal::CaptureStderr();
-    Model home("resources/home.gltf");
+    try {
+        Model home("resources/home.gltf");
+        ADD_FAILURE() << "a buffer file that does not exist was not reported";
+    } catch (const LoadError& error) {
+        EXPECT_STREQ(error.what(), "File not found: resources/~/secret.bin") << "no expansion of \"~\"";
+    }
     testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(home.parsed) << "no expansion of \"~\"";
 }
 
 TEST_F(ProjectFolder, EmbeddedModelsWithExternalFilesOutsideAreRefusedToo) {
@@ -159,6 +171,71 @@ TEST_F(ProjectFolder, EmbeddedModelsWithExternalFilesOutsideAreRefusedToo) {
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(demo->models.size(), 1u);
     EXPECT_FALSE(demo->models[0]->parsed);
+}
+
+// Every kind of file a project names, missing in turn: the load refuses the project and names
+// the file (start-up writes that to crash.txt, Load JSON shows it and keeps the open project);
+// taken as it is for a report, the project lists the file and the report counts it.
+TEST_F(ProjectFolder, AMissingFileOfAnyKindIsNamedAndTheProjectRefused) {
+    test::writeFile("resources/ok.frag", "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    test::writeFile("resources/tri.bin", triangleBufferBytes());
+    test::writeFile("resources/needs-buffer.gltf", triangleWithBuffer("gone.bin"));
+    test::writeFile("resources/needs-image.gltf", triangleWithBuffer("tri.bin", "gone.jpg"));
+    const std::string embeddedNeedsBuffer = base64Encode(triangleWithBuffer("gone.bin"));
+    struct Case {
+        const char* kind;
+        std::string json;
+        std::string missing;
+    } cases[] = {
+        {"fragment source",
+         project("shaders", R"({"vertex_shader_filename": "resources/ok.vert", "fragment_shader_filename": "resources/gone.frag"})"),
+         "resources/gone.frag"},
+        {"vertex source",
+         project("shaders", R"({"vertex_shader_filename": "resources/gone.vert", "fragment_shader_filename": "resources/ok.frag"})"),
+         "resources/gone.vert"},
+        {"image", project("textures", R"({"name": "resources/gone.png"})"), "resources/gone.png"},
+        {"sample", project("audio_samples", R"({"name": "resources/gone.wav"})"), "resources/gone.wav"},
+        {"font", project("fonts", R"({"name": "f", "ptsize": 12, "filename": "resources/gone.ttf"})"), "resources/gone.ttf"},
+        {"model", project("models", R"({"filename": "resources/gone.gltf"})"), "resources/gone.gltf"},
+        {"glTF buffer", project("models", R"({"filename": "resources/needs-buffer.gltf"})"), "resources/gone.bin"},
+        {"glTF image", project("models", R"({"filename": "resources/needs-image.gltf"})"), "resources/gone.jpg"},
+        {"glTF buffer of an embedded model",
+         project("models", R"({"filename": "resources/m.gltf", "buffer": ")" + embeddedNeedsBuffer + "\"}"),
+         "resources/gone.bin"},
+        {"data", project("datas", R"({"name": "resources/gone.dat"})"), "resources/gone.dat"},
+        {"music", R"({"end_beat": 8.0, "bpm": 120.0, "beat_offset": 0.0})", "resources/music.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        test::writeFile("content.dat.json", c.json);
+        testing::internal::CaptureStderr();
+        try {
+            loadJsonProject("content.dat.json");
+            ADD_FAILURE() << "loaded";
+        } catch (const LoadError& error) {
+            EXPECT_EQ(std::string(error.what()), "content.dat.json: File not found: " + c.missing);
+        }
+        std::unique_ptr<Demo> kept = loadJsonProject("content.dat.json", MissingFiles::Keep);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(kept->missingFiles, std::vector<std::string>{c.missing});
+        const ProjectReport report = inspectProject(*kept);
+        EXPECT_NE(std::find(report.problems.begin(), report.problems.end(), "File not found: " + c.missing),
+                  report.problems.end())
+            << formatReport(report);
+    }
+}
+
+TEST_F(ProjectFolder, EveryMissingFileIsNamedAtOnce) {
+    test::writeFile("content.dat.json",
+                    "{\"textures\": [{\"name\": \"resources/a.png\"}, {\"name\": \"resources/b.png\"}], "
+                    "\"datas\": [{\"name\": \"resources/a.png\"}], \"end_beat\": 8.0}");
+    try {
+        loadJsonProject("content.dat.json");
+        ADD_FAILURE() << "loaded";
+    } catch (const LoadError& error) {
+        EXPECT_STREQ(error.what(),
+                     "content.dat.json: Files not found: resources/a.png, resources/b.png, resources/music.mp3");
+    }
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(SerializationGl, ShaderProgramSourcesComeFromJsonOrFromFiles) {
     EXPECT_TRUE(fromFiles.isLinked());
 }
 
-TEST_F(SerializationGl, ShaderProgramProjectFilesWriteTheSourcesEverySave) {
+TEST_F(SerializationGl, ShaderProgramProjectFilesWriteTheSourcesButNotOverAChangeMadeElsewhere) {
     ProjectFolder folder;
     ShaderProgram program(std::string(DefaultVertexSource), RedFragment);
     program.fragmentFilename = "resources/p.frag";
@@ -116,7 +116,14 @@ TEST_F(SerializationGl, ShaderProgramProjectFilesWriteTheSourcesEverySave) {
 
     writeFile(folder.file("resources/p.frag"), "edited elsewhere");
     program.toJson(true);
-    EXPECT_EQ(readFile(folder.file("resources/p.frag")), RedFragment);
+    EXPECT_EQ(readFile(folder.file("resources/p.frag")), "edited elsewhere") << "nothing of the program's to save";
+    program.fragmentSource = RedFragment + "// mine\n";
+    program.toJson(true);
+    EXPECT_EQ(readFile(folder.file("resources/p.frag")), "edited elsewhere") << "written over a change unseen";
+    EXPECT_EQ(program.heldBackFiles(), std::vector<std::string>{"resources/p.frag"});
+    keepProgramText(program.fragmentOnDisk);
+    program.toJson(true);
+    EXPECT_EQ(readFile(folder.file("resources/p.frag")), RedFragment + "// mine\n");
 
     writeFile(folder.file("resources/p.frag"), RedFragment + "// changed\n");
     ShaderProgram reloaded(json);
