@@ -25,7 +25,9 @@ std::unique_ptr<Demo> loadStartupProject(ShellState& shell) {
     try {
         if (canOpen(StartupJsonFile)) {
             shell.projectFileName = "content.dat";
-            return loadJsonProject(StartupJsonFile);
+            std::unique_ptr<Demo> demo = loadJsonProject(StartupJsonFile);
+            if (!demo->problems.empty()) setStatus(loadedStatus(StartupJsonFile, demo->problems));
+            return demo;
         }
         if (auto appended = loadAppendedProject(shell.exePath)) {
             shell.playerMode = true;
