@@ -152,13 +152,15 @@ std::optional<Placement> rightAreaCell(ToolWindow window, const DisplayGeometry&
 std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeometry& d, const EditorWindows& open) {
     const float t = d.width, v = viewportImageHeight(d);
     const float column = lowerColumnHeight(d);
-    // The Effect Manager and the Scene Manager share the left column below the Viewport.
+    // The Effect Manager and the Scene Manager share the left column below the Viewport, down
+    // to the main window.
     const bool sharedColumn = isOpen(open, ToolWindow::EffectManager) && isOpen(open, ToolWindow::SceneManager);
+    const float half = std::max(60.0f, (3 * d.height / 4 - (v + 32)) / 2);
     switch (window) {
         case ToolWindow::Viewport: return Placement{0, MenuBarHeight, t / 3, v + 16};
-        case ToolWindow::EffectManager: return Placement{0, v + 32, t / 3, sharedColumn ? column / 2 : column};
+        case ToolWindow::EffectManager: return Placement{0, v + 32, t / 3, sharedColumn ? half : column};
         case ToolWindow::SceneManager:
-            if (sharedColumn) return Placement{0, v + 32 + column / 2, t / 3, column / 2};
+            if (sharedColumn) return Placement{0, v + 32 + half, t / 3, half};
             return Placement{0, t / (2 * d.aspect) + 60, t / 3, column};
         default: return rightAreaCell(window, d, open);
     }
