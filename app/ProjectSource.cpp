@@ -25,9 +25,7 @@ std::unique_ptr<Demo> loadStartupProject(ShellState& shell) {
     try {
         if (canOpen(StartupJsonFile)) {
             shell.projectFileName = "content.dat";
-            std::unique_ptr<Demo> demo = loadJsonProject(StartupJsonFile);
-            if (!demo->problems.empty()) setStatus(loadedStatus(StartupJsonFile, demo->problems));
-            return demo;
+            return loadJsonProject(StartupJsonFile);
         }
         if (auto appended = loadAppendedProject(shell.exePath)) {
             shell.playerMode = true;

@@ -7,6 +7,7 @@
 
 #include "app/CurrentProject.h"
 #include "app/ProjectCommands.h"
+#include "app/Status.h"
 #include "app/Transport.h"
 #include "editor/BackupWriter.h"
 #include "editor/BpmTapWindow.h"
@@ -132,6 +133,9 @@ void firstDraw(EditorState& state) {
     });
     attachHistory(state, currentDemo());
     if (!ImGui::FindWindowSettings(ImHashStr(MainWindowTitle))) arrangeWindows(state);
+    // What the start-up load noticed was printed while the demo played; now it can be read.
+    const Demo& demo = currentDemo();
+    if (!demo.problems.empty()) setStatus(loadedStatus(shell().projectFileName + ".json", demo.problems));
 }
 
 void dispatchCtrlKey(EditorState& state, int32_t ctrlKey, int32_t ctrlShiftKey, Transport& transport) {

@@ -147,7 +147,9 @@ void drawTransportRow(std::string& projectFileName, Demo& demo, Transport& trans
     drawPosition(demo, transport);
     char text[64];
     std::snprintf(text, sizeof text, "Frame rate: %.1f FPS", static_cast<double>(ImGui::GetIO().Framerate));
-    nextItem(textWidth(text));
+    // Measured at its widest usual reading, so that the row does not wrap back and forth as the
+    // rate changes.
+    nextItem(std::max(textWidth(text), textWidth("Frame rate: 000.0 FPS")));
     ImGui::TextUnformatted(text);
     std::snprintf(text, sizeof text, "Sound sample count: %d", static_cast<int>(soundBlockBytes()));
     nextItem(textWidth(text));

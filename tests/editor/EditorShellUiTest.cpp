@@ -320,6 +320,14 @@ TEST_F(EditorShell, AProjectWithNullNumbersLoadsWithAWarningNamingTheField) {
     EXPECT_NE(currentStatus().find("bpm is null"), std::string::npos) << currentStatus();
     EXPECT_NE(std::find(currentDemo().problems.begin(), currentDemo().problems.end(), "bpm is null (read as 0)"),
               currentDemo().problems.end());
+
+    // Loaded at start-up, while the demo plays full window: the editor says it when it opens.
+    replaceCurrentDemo(loadJsonProject("content.dat.json")).reset();
+    transport.setTempo(&currentDemo().tempo);
+    editorState() = EditorState{};
+    setStatus("");
+    ui.frames(2);
+    EXPECT_NE(currentStatus().find("bpm is null"), std::string::npos) << currentStatus();
 }
 
 TEST_F(EditorShell, FileMenuSavesAndLoadsTheBinaryProject) {
