@@ -1,5 +1,7 @@
 #include "editor/EditorState.h"
 
+#include <type_traits>
+
 #include "audio/AudioSample.h"
 #include "persistence/Data.h"
 #include "project/Demo.h"
@@ -13,8 +15,6 @@
 #include "render/Texture.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
-
-#include <type_traits>
 
 namespace velloran {
 

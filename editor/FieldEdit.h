@@ -8,6 +8,9 @@
 //
 // The value from before the widget ran is kept on activation, since a click already changes a
 // slider in the frame it activates it.
+//
+// Also here: finiteFloatField, which every float widget of the editor goes through, so that no
+// value a save could not write back (infinity, not a number) reaches the project.
 
 #include <imgui.h>
 #include <imgui_internal.h>
