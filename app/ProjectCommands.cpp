@@ -54,7 +54,7 @@ void loadBinaryCommand() {
     const std::string& name = shell().projectFileName;
     try {
         makeCurrent(loadBinaryProject(name));
-        setStatus("Loaded " + name);
+        setStatus(loadedStatus(name, currentDemo().problems));
     } catch (const LoadError& error) {
         report(std::string("Load failed: ") + error.what());
     }
@@ -64,7 +64,7 @@ void loadJsonCommand() {
     const std::string name = shell().projectFileName + ".json";
     try {
         makeCurrent(loadJsonProject(name));
-        setStatus("Loaded " + name);
+        setStatus(loadedStatus(name, currentDemo().problems));
     } catch (const LoadError& error) {
         report(error.what());
     }

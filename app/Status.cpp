@@ -41,6 +41,14 @@ void setStatus(std::string_view text, uint32_t nowTicks) {
 
 void setStatus(std::string_view text) { setStatus(text, SDL_GetTicks()); }
 
+std::string loadedStatus(std::string_view name, const std::vector<std::string>& problems) {
+    std::string text = "Loaded " + std::string(name);
+    if (problems.empty()) return text;
+    text += "; warning: " + problems.front();
+    if (problems.size() > 1) text += " (and " + std::to_string(problems.size() - 1) + " more, see the console)";
+    return text;
+}
+
 std::string currentStatus(uint32_t nowTicks) {
     const StatusText& status = statusText();
     if (static_cast<uint32_t>(nowTicks - status.setAt) < StatusDurationMs) return status.text;

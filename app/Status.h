@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velloran {
 
@@ -20,6 +21,10 @@ void setStatus(std::string_view text);  // uses SDL_GetTicks
 // The stored text while fewer than 2000 ms have passed since it was set, else empty.
 std::string currentStatus(uint32_t nowTicks);
 std::string currentStatus();
+
+// The status after a load: "Loaded <name>", followed by the first thing the load noticed
+// (the rest are printed as the load runs) and how many more there are.
+std::string loadedStatus(std::string_view name, const std::vector<std::string>& problems);
 
 // Reads glGetError until it reports no error; prints "ERROR! <label>: <hex code>" for each.
 void drainGlErrors(std::string_view label);

@@ -22,6 +22,7 @@ void drawDataManager(EditorState& state, Demo& demo) {
     if (!path.empty()) {
         const ImportOutcome outcome = importData(demo, path);
         if (!outcome.message.empty()) setStatus(outcome.message);
+        if (outcome.added) selectObject(state, demo, ObjectKind::Data, demo.datas.back().get());
     }
     if (ImGui::Button("Delete")) deleteSelectedResource(demo, ObjectKind::Data, selected);
     ImGui::SameLine();

@@ -7,6 +7,7 @@
 
 #include "app/CurrentProject.h"
 #include "app/ProjectCommands.h"
+#include "app/Status.h"
 #include "app/Transport.h"
 #include "editor/BackupWriter.h"
 #include "editor/BpmTapWindow.h"
@@ -45,14 +46,26 @@ void place(const Placement& placement, ImGuiCond condition) {
     ImGui::SetNextWindowSize(ImVec2(placement.width, placement.height), condition);
 }
 
-void placeToolWindow(const EditorState& state, ToolWindow id, const DisplayGeometry& display) {
+// A window the UI library has neither drawn nor remembered opens where no other window opened.
+void placeNewWindow(EditorState& state, const char* title, const std::optional<Placement>& size,
+                    const DisplayGeometry& display) {
+    if (ImGui::FindWindowByName(title) || ImGui::FindWindowSettings(ImHashStr(title))) return;
+    constexpr float DefaultWidth = 400, DefaultHeight = 300;  // the estimate for windows that size themselves
+    const Placement at = cascadePlacement(state.cascadedWindows++, size ? size->width : DefaultWidth,
+                                          size ? size->height : DefaultHeight, display);
+    ImGui::SetNextWindowPos(ImVec2(at.x, at.y), ImGuiCond_FirstUseEver);
+}
+
+void placeToolWindow(EditorState& state, const ToolWindowInfo& window, const DisplayGeometry& display) {
     if (state.arrangePending) {
-        if (auto arranged = arrangedPlacement(id, display)) {
+        if (auto arranged = arrangedPlacement(window.id, display, state.windows)) {
             place(*arranged, ImGuiCond_Always);
             return;
         }
     }
-    if (auto size = firstUseSize(id)) ImGui::SetNextWindowSize(ImVec2(size->width, size->height), ImGuiCond_FirstUseEver);
+    const std::optional<Placement> size = firstUseSize(window.id);
+    placeNewWindow(state, window.title, size, display);
+    if (size) ImGui::SetNextWindowSize(ImVec2(size->width, size->height), ImGuiCond_FirstUseEver);
 }
 
 ImGuiWindowFlags toolWindowFlags(ToolWindow id) {
@@ -85,7 +98,7 @@ void drawToolWindows(EditorState& state, Demo& demo) {
     for (const ToolWindowInfo& window : toolWindows()) {
         bool& open = state.windows.*window.flag;
         if (!open) continue;
-        placeToolWindow(state, window.id, display);
+        placeToolWindow(state, window, display);
         if (ImGui::Begin(window.title, &open, toolWindowFlags(window.id))) drawToolWindowContents(state, window.id, demo);
         ImGui::End();
     }
@@ -115,8 +128,14 @@ void firstDraw(EditorState& state) {
     setProjectEditListener([](ObjectKind kind, const void* object) {
         forgetObject(editorState().selections, kind, object);
     });
+    setProjectRestoreListener([](ObjectKind kind, const void* object) {
+        selectObject(editorState(), currentDemo(), kind, object);
+    });
     attachHistory(state, currentDemo());
     if (!ImGui::FindWindowSettings(ImHashStr(MainWindowTitle))) arrangeWindows(state);
+    // What the start-up load noticed was printed while the demo played; now it can be read.
+    const Demo& demo = currentDemo();
+    if (!demo.problems.empty()) setStatus(loadedStatus(shell().projectFileName + ".json", demo.problems));
 }
 
 void dispatchCtrlKey(EditorState& state, int32_t ctrlKey, int32_t ctrlShiftKey, Transport& transport) {

@@ -1,5 +1,6 @@
 #include "editor/EditorCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -119,15 +120,49 @@ bool applyCtrlShiftKey(EditorState& state, int32_t keycode) {
     return false;
 }
 
-std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeometry& d) {
-    const float t = d.width, u = d.height, v = viewportImageHeight(d);
+namespace {
+
+// The windows that share the area right of the left column, in the order they take its cells.
+constexpr std::array<ToolWindow, 8> RightAreaWindows{
+    ToolWindow::ShaderEditor,   ToolWindow::EventManager, ToolWindow::TextureManager, ToolWindow::SampleManager,
+    ToolWindow::EventGroupManager, ToolWindow::FontManager, ToolWindow::DataManager, ToolWindow::BpmTap};
+
+bool isOpen(const EditorWindows& open, ToolWindow window) { return open.*toolWindow(window).flag; }
+
+// The right area (right of the left column, above the main window) split into one cell per
+// open window: one cell fills it, two are stacked, more make two columns.
+std::optional<Placement> rightAreaCell(ToolWindow window, const DisplayGeometry& d, const EditorWindows& open) {
+    int count = 0, cell = -1;
+    for (ToolWindow w : RightAreaWindows) {
+        if (w == window) cell = count;
+        if (w == window || isOpen(open, w)) ++count;
+    }
+    if (cell < 0) return std::nullopt;
+    const float left = d.width / 3, top = MenuBarHeight;
+    const float width = 2 * d.width / 3, height = 3 * d.height / 4 - MenuBarHeight;
+    const int columns = count <= 2 ? 1 : 2;
+    const int rows = (count + columns - 1) / columns;
+    const float cellWidth = width / static_cast<float>(columns), cellHeight = height / static_cast<float>(rows);
+    return Placement{left + cellWidth * static_cast<float>(cell % columns),
+                     top + cellHeight * static_cast<float>(cell / columns), cellWidth, cellHeight};
+}
+
+}  // namespace
+
+std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeometry& d, const EditorWindows& open) {
+    const float t = d.width, v = viewportImageHeight(d);
+    const float column = lowerColumnHeight(d);
+    // The Effect Manager and the Scene Manager share the left column below the Viewport, down
+    // to the main window.
+    const bool sharedColumn = isOpen(open, ToolWindow::EffectManager) && isOpen(open, ToolWindow::SceneManager);
+    const float half = std::max(60.0f, (3 * d.height / 4 - (v + 32)) / 2);
     switch (window) {
         case ToolWindow::Viewport: return Placement{0, MenuBarHeight, t / 3, v + 16};
-        case ToolWindow::ShaderEditor:
-        case ToolWindow::EventManager: return Placement{t / 3, MenuBarHeight, 2 * t / 3, 3 * u / 4 - 16};
-        case ToolWindow::EffectManager: return Placement{0, v + 32, t / 3, lowerColumnHeight(d)};
-        case ToolWindow::SceneManager: return Placement{0, t / (2 * d.aspect) + 60, t / 3, lowerColumnHeight(d)};
-        default: return std::nullopt;
+        case ToolWindow::EffectManager: return Placement{0, v + 32, t / 3, sharedColumn ? half : column};
+        case ToolWindow::SceneManager:
+            if (sharedColumn) return Placement{0, v + 32 + half, t / 3, half};
+            return Placement{0, t / (2 * d.aspect) + 60, t / 3, column};
+        default: return rightAreaCell(window, d, open);
     }
 }
 
@@ -139,8 +174,20 @@ std::optional<Placement> firstUseSize(ToolWindow window) {
         case ToolWindow::EventGroupManager:
         case ToolWindow::FontManager:
         case ToolWindow::DataManager: return Placement{0, 0, 728, 275};
+        // Wide enough for its title; its contents alone would make it narrower.
+        case ToolWindow::BpmTap: return Placement{0, 0, 200, 100};
         default: return std::nullopt;
     }
+}
+
+Placement cascadePlacement(int opened, float width, float height, const DisplayGeometry& d) {
+    constexpr float Step = 32.0f;
+    const float startX = std::max(0.0f, std::min(d.width / 3 + Step, d.width - width));
+    const float startY = std::max(MenuBarHeight, std::min(MenuBarHeight + Step, d.height - height));
+    const float roomX = d.width - width - startX, roomY = d.height - height - startY;
+    const int steps = 1 + static_cast<int>(std::max(0.0f, std::min(roomX, roomY)) / Step);
+    const float k = static_cast<float>(opened % steps);
+    return {startX + k * Step, startY + k * Step, width, height};
 }
 
 Placement mainWindowArranged(const DisplayGeometry& d) { return {0, 3 * d.height / 4, d.width, d.height / 4}; }

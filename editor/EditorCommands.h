@@ -73,10 +73,17 @@ struct DisplayGeometry {
     float height = 0;
     float aspect = 16.0f / 9.0f;
 };
-// Position and size on an arrange frame; none for windows that arrange leaves alone.
-std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeometry& display);
+// Position and size on an arrange frame, given the windows that are open: each open tool window
+// gets a rectangle of its own. The Viewport sits top left, the Effect Manager and the Scene
+// Manager share the column below it, and the others share the area to the right, above the
+// main window. None for the UI library's demo window, which arrange leaves alone.
+std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeometry& display, const EditorWindows& open);
 // Size on first use outside an arrange frame; none for windows without one.
 std::optional<Placement> firstUseSize(ToolWindow window);
+// Where the `opened`-th window opened without a remembered place goes (counting from 0): each
+// one a step right of and below the one before, inside the display, back at the first place
+// when the next step would reach past it.
+Placement cascadePlacement(int opened, float width, float height, const DisplayGeometry& display);
 Placement mainWindowArranged(const DisplayGeometry& display);
 Placement mainWindowSeeThrough(const DisplayGeometry& display);
 

@@ -1,5 +1,21 @@
 #include "editor/EditorState.h"
 
+#include <type_traits>
+
+#include "audio/AudioSample.h"
+#include "persistence/Data.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "render/Effect.h"
+#include "render/Font.h"
+#include "render/FontTexture.h"
+#include "render/Model.h"
+#include "render/Scene.h"
+#include "render/ShaderProgram.h"
+#include "render/Texture.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
+
 namespace velloran {
 
 EditorState& editorState() {
@@ -50,5 +66,66 @@ void forgetObject(Selections& s, ObjectKind kind, const void* object) {
 }
 
 void forgetProject(Selections& selections) { selections = Selections{}; }
+
+void selectObject(EditorState& state, Demo& demo, ObjectKind kind, const void* object) {
+    Selections& s = state.selections;
+    auto indexIn = [&](const auto& collection) {
+        using T = typename std::decay_t<decltype(collection)>::value_type::element_type;
+        return indexOfObject(collection, static_cast<const T*>(object));
+    };
+    switch (kind) {
+    case ObjectKind::Event: {
+        const int index = indexIn(demo.events);
+        if (index < 0) return;
+        s.selectedEvent = demo.events[static_cast<std::size_t>(index)].get();
+        s.selectedEventIndex = index;
+        s.selectedVariableIndex = -1;
+        s.selectedUniform = nullptr;
+        s.selectedFontTexture = nullptr;
+        break;
+    }
+    case ObjectKind::Effect: {
+        const int index = indexIn(demo.effects);
+        if (index >= 0) s.selectedEffect = demo.effects[static_cast<std::size_t>(index)].get();
+        break;
+    }
+    case ObjectKind::ShaderProgram:
+        // The shader editor switches its pane to a requested program on its next frame.
+        if (const int index = indexIn(demo.shaders); index >= 0) s.requestedProgramIndex = index;
+        break;
+    case ObjectKind::Texture:
+        if (const int index = indexIn(demo.textures); index >= 0) s.selectedTextureIndex = index;
+        break;
+    case ObjectKind::AudioSample:
+        if (const int index = indexIn(demo.audioSamples); index >= 0) s.selectedSampleIndex = index;
+        break;
+    case ObjectKind::EventGroup: {
+        const int index = indexIn(demo.eventGroups);
+        if (index < 0) return;
+        s.selectedGroup = demo.eventGroups[static_cast<std::size_t>(index)].get();
+        s.selectedGroupIndex = index;
+        break;
+    }
+    case ObjectKind::Font:
+        if (const int index = indexIn(demo.fonts); index >= 0) s.selectedFontIndex = index;
+        break;
+    case ObjectKind::FontTexture:
+        if (const int index = indexIn(demo.fontTextures); index >= 0)
+            state.managers.selectedFontTexture = demo.fontTextures[static_cast<std::size_t>(index)].get();
+        break;
+    case ObjectKind::Data:
+        if (const int index = indexIn(demo.datas); index >= 0) s.selectedDataIndex = index;
+        break;
+    case ObjectKind::Model:
+        if (const int index = indexIn(demo.models); index >= 0) s.selectedModelIndex = index;
+        break;
+    case ObjectKind::Scene:
+        if (const int index = indexIn(demo.scenes); index >= 0) {
+            s.selectedSceneIndex = index;
+            s.selectedNode = nullptr;
+        }
+        break;
+    }
+}
 
 }  // namespace velloran

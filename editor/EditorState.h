@@ -23,6 +23,7 @@
 namespace velloran {
 
 class AudioSample;
+class Demo;
 class Data;
 class Effect;
 class Event;
@@ -170,6 +171,7 @@ struct EditorState {
 
     bool shownBefore = false;     // the editor has drawn at least one frame
     bool arrangePending = false;  // apply the arrangement rectangles in the next drawn frame
+    int cascadedWindows = 0;      // windows opened so far without a remembered place
     bool seeThrough = false;      // transparent main window stretched over the screen
     int frameExportIndex = -1;    // next video frame to export; -1 when not exporting
     bool frameExportWarned = false;  // this export already said that a frame could not be written
@@ -204,5 +206,8 @@ EditorState& editorState();
 void forgetObject(Selections& selections, ObjectKind kind, const void* object);
 // Another project became current: every selection into the old one is cleared.
 void forgetProject(Selections& selections);
+// An object came into the project by an import, or back into it by an undone removal or a
+// redone addition: it becomes its window's selection, so that window's inspector shows it.
+void selectObject(EditorState& state, Demo& demo, ObjectKind kind, const void* object);
 
 }  // namespace velloran

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Status.h"
@@ -18,6 +19,7 @@
 #include "editor/FieldEdit.h"
 #include "editor/EventCommands.h"
 #include "editor/HistoryCommands.h"
+#include "editor/NumberChecks.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -51,9 +53,19 @@ void seek(float beat) {
     if (hasTransport()) transport().seekToBeat(beat);
 }
 
-bool floatField(const char* label, float* value, float width) {
+// The list's and the tables' float fields; `field` names the field in a refusal.
+bool floatField(const char* label, float* value, float width, std::string_view field) {
     ImGui::SetNextItemWidth(width);
-    return ImGui::InputFloat(label, value, FloatStep, FloatFastStep, "%.3f");
+    return finiteFloatField(*value, field, [&](float& v) {
+        return ImGui::InputFloat(label, &v, FloatStep, FloatFastStep, "%.3f");
+    });
+}
+
+// Keeps an event's end after its start once a beat field of it is finished.
+auto spanCheck(EventSpanField field) {
+    return [field](Event& event, const EventTiming& before) {
+        return correctEventSpan(event, field, before.startBeat, before.endBeat);
+    };
 }
 
 void clearVariableSelection(Selections& s) {
@@ -107,7 +119,7 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
     ImGui::PushID(i);
     FieldsEdit<Event, EventTiming, captureTiming> row(state.history, event);
     if (ImGui::Checkbox("##Visible", &event.visible)) markChanged(demo);
-    row.finish(demo, event.visible ? "Show event" : "Hide event");
+    row.finish(demo);
     ImGui::SameLine();
     if (ImGui::Selectable(event.name.c_str(), i == s.selectedEventIndex, 0, ImVec2(150, 16))) {
         s.selectedEvent = &event;
@@ -116,15 +128,15 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
     }
     ImGui::SameLine();
     float start = event.startBeat;
-    if (floatField("##Start", &start, 110)) {
+    if (floatField("##Start", &start, 110, "Start")) {
         setEventStart(event, start);
         markChanged(demo);
     }
-    row.finish(demo, "Change event beats");
+    row.finish(demo, spanCheck(EventSpanField::Start));
     if (event.type != AudioSampleEvent) {
         ImGui::SameLine();
-        if (floatField("##End", &event.endBeat, 110)) markChanged(demo);
-        row.finish(demo, "Change event beats");
+        if (floatField("##End", &event.endBeat, 110, "End")) markChanged(demo);
+        row.finish(demo, spanCheck(EventSpanField::End));
     }
     ImGui::PopID();
     return selected;
@@ -193,9 +205,18 @@ void drawTimingControls(Demo& demo, Event& event) {
     ImGui::SameLine();
     if (ImGui::Button("Cue")) shell().cueBeat = event.startBeat;
     float length = event.endBeat - event.startBeat;
-    if (floatField("Length", &length, 110)) {
+    if (floatField("Length", &length, 110, "Length")) {
         event.endBeat = event.startBeat + length;
         markChanged(demo);
+    }
+    // Checked once finished, so that typing "12" does not stop at a length of 1 on the way.
+    // The properties' watch records the result.
+    if (ImGui::IsItemDeactivated()) {
+        const std::string corrected = correctEventSpan(event, EventSpanField::Length, event.startBeat, event.endBeat);
+        if (!corrected.empty()) {
+            markChanged(demo);
+            setStatus(corrected);
+        }
     }
     ImGui::Text("cur. rel. beat: %f", currentBeat() - event.startBeat);
 }
@@ -304,7 +325,9 @@ void drawKeyframeTools(EditorState& state, Demo& demo, Event& event) {
     }
     ImGui::SameLine();
     ImGui::SetNextItemWidth(32);
-    ImGui::InputFloat("dest.", &view.keyframeDestination, 0.0f, 0.0f, "%.3f");
+    finiteFloatField(view.keyframeDestination, "dest.", [](float& v) {
+        return ImGui::InputFloat("dest.", &v, 0.0f, 0.0f, "%.3f");
+    });
     ImGui::SameLine();
     if (ImGui::Button("Move"))
         forEachMarked([&](ControlPointList& list) { return moveKeyframe(list, rel, view.keyframeDestination); });
@@ -460,7 +483,9 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
         ImGui::SameLine(WidgetColumnX);
         ImGui::SetNextItemWidth(panel.sliderWidth);
         float value = constantValue(list);
-        if (ImGui::SliderFloat("##Value1", &value, uniform.minValue, uniform.maxValue, "%.3f")) {
+        if (finiteFloatField(value, row.key, [&](float& v) {
+                return ImGui::SliderFloat("##Value1", &v, uniform.minValue, uniform.maxValue, "%.3f");
+            })) {
             setConstant(list, value);
             markChanged(demo);
         }
@@ -473,7 +498,9 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
             if (ControlPoint* point = pointAtOrBefore(list, beat - event.startBeat)) {
                 ImGui::SetCursorPosX(WidgetColumnX);
                 ImGui::SetNextItemWidth(panel.sliderWidth);
-                if (ImGui::SliderFloat("##ValueKF", &point->value, uniform.minValue, uniform.maxValue, "%.3f"))
+                if (finiteFloatField(point->value, row.key, [&](float& v) {
+                        return ImGui::SliderFloat("##ValueKF", &v, uniform.minValue, uniform.maxValue, "%.3f");
+                    }))
                     markChanged(demo);
             }
         }
@@ -555,7 +582,7 @@ void drawTables(EditorState& state, Demo& demo, Event& event, const PanelFrame& 
 void drawRowSeekButtons(ControlPoint& point, const Event& event, const char* beatLabel, bool& changed) {
     if (ImGui::Button("Go")) seek(event.startBeat + point.beat);
     ImGui::SameLine();
-    if (floatField(beatLabel, &point.beat, 150)) changed = true;
+    if (floatField(beatLabel, &point.beat, 150, "Beat")) changed = true;
     ImGui::SameLine();
     if (ImGui::Button("Current")) {
         point.beat = currentBeat() - event.startBeat;
@@ -619,7 +646,10 @@ bool drawValueTable(ControlPointList& list, const UniformDef& uniform, Event& ev
         drawRowSeekButtons(point, event, "##Beat2", changed);
         ImGui::SameLine();
         ImGui::SetNextItemWidth(width - 150);
-        if (ImGui::SliderFloat("##Value2", &point.value, uniform.minValue, uniform.maxValue, "%.3f")) changed = true;
+        if (finiteFloatField(point.value, "Value", [&](float& v) {
+                return ImGui::SliderFloat("##Value2", &v, uniform.minValue, uniform.maxValue, "%.3f");
+            }))
+            changed = true;
         ImGui::SameLine();
         if (ImGui::Button("Delete")) deleted = static_cast<std::ptrdiff_t>(i);
         ImGui::PopID();
@@ -651,7 +681,9 @@ bool drawTextTable(EditorState& state, ControlPointList& list, Event& event, flo
     if (ImGui::Button("Import") && importControlPoints(list, name, true).imported) changed = true;
     ImGui::SameLine();
     ImGui::SetNextItemWidth(32);
-    ImGui::InputFloat("##multiplier", &view.beatMultiplier, 0.0f, 0.0f, "%.3f");
+    finiteFloatField(view.beatMultiplier, "Beat multiplier", [](float& v) {
+        return ImGui::InputFloat("##multiplier", &v, 0.0f, 0.0f, "%.3f");
+    });
     ImGui::SameLine();
     if (ImGui::Button("*")) {
         scaleBeats(list, view.beatMultiplier);

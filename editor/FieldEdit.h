@@ -8,15 +8,24 @@
 //
 // The value from before the widget ran is kept on activation, since a click already changes a
 // slider in the frame it activates it.
+//
+// Also here: finiteFloatField, which every float widget of the editor goes through, so that no
+// value a save could not write back (infinity, not a number) reaches the project.
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/InspectorWatch.h"
+#include "editor/NumberChecks.h"
+#include "project/ProjectEdits.h"
 
 namespace velloran {
 
@@ -49,6 +58,20 @@ public:
         if (std::optional<T> before = widgetEditDone(before_))
             editorState().history.recordValue(demo, label, field_, std::move(*before));
     }
+    // The same, with `check(value, before)` run on the finished value first: what it returns
+    // (a NumberCorrection, editor/NumberChecks.h) replaces the value, and its message becomes
+    // the status.
+    template <class Check>
+    void finish(Demo& demo, const char* label, Check check) {
+        std::optional<T> before = widgetEditDone(before_);
+        if (!before) return;
+        if (auto corrected = check(field_, *before)) {
+            field_ = corrected->value;
+            markChanged(demo);
+            setStatus(corrected->message);
+        }
+        editorState().history.recordValue(demo, label, field_, std::move(*before));
+    }
 
 private:
     T& field_;
@@ -60,19 +83,34 @@ private:
 //
 //     FieldsEdit<Event, EventTiming, captureTiming> row(state.history, event);
 //     if (ImGui::Checkbox("##Visible", &event.visible)) markChanged(demo);
-//     row.finish(demo, "Show or hide event");
+//     row.finish(demo);
+//
+// The entry is labelled with what changed (describeChange, editor/InspectedState.h).
 template <class Object, class Fields, Fields (*capture)(const Object&)>
 class FieldsEdit {
 public:
     FieldsEdit(EditHistory& history, Object& object) : history_(history), object_(object), before_(capture(object)) {}
 
-    void finish(Demo& demo, const char* label) {
+    void finish(Demo& demo) {
+        finish(demo, [](Object&, const Fields&) { return std::string(); });
+    }
+    // The same, with `check(object, before)` run on the finished fields first; it corrects the
+    // object in place and returns the status text saying what it corrected (empty: nothing).
+    template <class Check>
+    void finish(Demo& demo, Check check) {
         std::optional<Fields> before = widgetEditDone(before_);
         if (!before) return;
+        const std::string corrected = check(object_, *before);
+        if (!corrected.empty()) {
+            markChanged(demo);
+            setStatus(corrected);
+        }
         Fields now = capture(object_);
-        if (!(now == *before))
-            history_.record(demo, label,
+        if (!(now == *before)) {
+            std::string label = describeChange(object_, *before, now);
+            history_.record(demo, std::move(label),
                             std::make_unique<FieldsChange<Object, Fields>>(object_, std::move(*before), std::move(now)));
+        }
     }
 
 private:
@@ -80,5 +118,36 @@ private:
     Object& object_;
     Fields before_;
 };
+
+// Runs a float widget, `widget(value)` returning whether it changed the value, and refuses a
+// value that is not finite (typed as 1e39, or stepped past the largest float): the field keeps
+// what it held and the status says so. Returns whether the value changed.
+template <class Widget>
+bool finiteFloatField(float& value, std::string_view field, Widget widget) {
+    const float before = value;
+    if (!widget(value)) return false;
+    if (auto refused = refuseNonFinite(value, before, field)) {
+        value = refused->value;
+        setStatus(refused->message);
+        return false;
+    }
+    return true;
+}
+
+// The same for a widget that edits `count` floats together.
+template <class Widget>
+bool finiteFloatsField(float* values, int count, std::string_view field, Widget widget) {
+    float before[4] = {};
+    for (int i = 0; i < count && i < 4; ++i) before[i] = values[i];
+    if (!widget(values)) return false;
+    bool refused = false;
+    for (int i = 0; i < count && i < 4; ++i) {
+        if (std::isfinite(values[i])) continue;
+        values[i] = before[i];
+        refused = true;
+    }
+    if (refused) setStatus(std::string(field) + " must be finite numbers: kept what they held");
+    return true;
+}
 
 }  // namespace velloran

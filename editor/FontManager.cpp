@@ -172,6 +172,7 @@ void drawFontManager(EditorState& state, Demo& demo) {
     if (!path.empty()) {
         const ImportOutcome outcome = importFont(demo, path, state.managers.newFontSize);
         if (!outcome.message.empty()) setStatus(outcome.message);
+        if (outcome.added) selectObject(state, demo, ObjectKind::Font, demo.fonts.back().get());
     }
     drawFontHalf(state, demo);
     drawFontTextureHalf(state, demo);

@@ -200,4 +200,99 @@ void applyFields(Demo& demo, ShaderProgram& program, const UniformFields& fields
     markChanged(demo);
 }
 
+namespace {
+
+std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
+
+// "Change start and end of effect "x"" from the names of the parts that changed.
+std::string changeOf(const std::vector<const char*>& parts, const std::string& object) {
+    if (parts.empty()) return {};
+    std::string text = "Change ";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text + " of " + object;
+}
+
+std::string describeTiming(const std::string& object, const EventTiming& before, const EventTiming& after) {
+    const bool startMoved = before.startBeat != after.startBeat;
+    const bool endMoved = before.endBeat != after.endBeat;
+    if (startMoved && endMoved && after.endBeat - after.startBeat == before.endBeat - before.startBeat)
+        return "Move " + object;
+    std::vector<const char*> parts;
+    if (startMoved) parts.push_back("start");
+    if (endMoved) parts.push_back("end");
+    if (before.visible != after.visible) {
+        if (parts.empty()) return (after.visible ? "Show " : "Hide ") + object;
+        parts.push_back("visibility");
+    }
+    return changeOf(parts, object);
+}
+
+}  // namespace
+
+std::string describeChange(const Event& event, const EventTiming& before, const EventTiming& after) {
+    return describeTiming("event " + inQuotes(event.name), before, after);
+}
+
+std::string describeChange(const Event& event, const EventFields& before, const EventFields& after) {
+    const std::string object = "event " + inQuotes(event.name);
+    std::vector<std::string> variables;
+    auto sameList = [](const ControlPointList& a, const ControlPointList& b) {
+        return a.mode == b.mode && a.repeat == b.repeat &&
+               std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                          [](const ControlPoint& p, const ControlPoint& q) {
+                              return p.beat == q.beat && p.value == q.value && p.text == q.text;
+                          });
+    };
+    for (const auto& [key, list] : after.controlPoints) {
+        const auto was = before.controlPoints.find(key);
+        if (was == before.controlPoints.end() || !sameList(was->second, list)) variables.push_back(key);
+    }
+    for (const auto& [key, list] : before.controlPoints)
+        if (!after.controlPoints.contains(key)) variables.push_back(key);
+    const std::string timing = describeTiming(object, {before.startBeat, before.endBeat, before.visible},
+                                              {after.startBeat, after.endBeat, after.visible});
+    if (variables.empty()) return timing;
+    if (!timing.empty()) return "Edit " + object;
+    if (variables.size() == 1) return "Edit " + inQuotes(variables.front()) + " of " + object;
+    return "Edit " + std::to_string(variables.size()) + " variables of " + object;
+}
+
+std::string describeChange(const Effect& effect, const EffectFields& before, const EffectFields& after) {
+    std::vector<const char*> parts;
+    if (before.program != after.program) parts.push_back("program");
+    if (before.scene != after.scene) parts.push_back("scene");
+    if (before.feedback != after.feedback) parts.push_back("feedback");
+    if (before.screenTexture != after.screenTexture) parts.push_back("screen texture");
+    if (before.textures != after.textures) parts.push_back("textures");
+    if (before.fontTextures != after.fontTextures) parts.push_back("font textures");
+    if (before.inputEffects != after.inputEffects) parts.push_back("input effects");
+    return changeOf(parts, "effect " + inQuotes(effect.name));
+}
+
+std::string describeChange(const Scene& scene, const SceneFields& before, const SceneFields& after) {
+    std::vector<const char*> parts;
+    if (before.cameraScene != after.cameraScene) parts.push_back("linked scene");
+    if (before.hasRootNode != after.hasRootNode || before.rootModel != after.rootModel) parts.push_back("model");
+    if (before.ownCamera != after.ownCamera || before.linkedCamera != after.linkedCamera) parts.push_back("camera");
+    return changeOf(parts, "scene " + inQuotes(scene.name));
+}
+
+std::string describeChange(const FontTexture& fontTexture, const FontTextureFields& before,
+                           const FontTextureFields& after) {
+    std::vector<const char*> parts;
+    if (before.font != after.font) parts.push_back("font");
+    if (before.centered != after.centered) parts.push_back("centring");
+    if (before.charsPerBeat != after.charsPerBeat) parts.push_back("typing speed");
+    if (before.width != after.width || before.height != after.height) parts.push_back("size");
+    return changeOf(parts, "font texture " + inQuotes(fontTexture.name));
+}
+
+std::string describeChange(const ShaderProgram& program, const UniformFields& before, const UniformFields& after) {
+    if (before == after) return {};
+    return "Edit uniforms of shader " + inQuotes(program.fragmentFilename);
+}
+
 }  // namespace velloran

@@ -124,4 +124,15 @@ void applyFields(Demo& demo, FontTexture& fontTexture, const FontTextureFields& 
 UniformFields captureFields(const ShaderProgram& program);
 void applyFields(Demo& demo, ShaderProgram& program, const UniformFields& fields);
 
+// What a change between two states did, for the Edit menu: the object, by kind and name, and
+// what changed ("Move event \"cube\"", "Edit \"hue\" of event \"cube\""). Empty when nothing
+// differs.
+std::string describeChange(const Event& event, const EventTiming& before, const EventTiming& after);
+std::string describeChange(const Event& event, const EventFields& before, const EventFields& after);
+std::string describeChange(const Effect& effect, const EffectFields& before, const EffectFields& after);
+std::string describeChange(const Scene& scene, const SceneFields& before, const SceneFields& after);
+std::string describeChange(const FontTexture& fontTexture, const FontTextureFields& before,
+                           const FontTextureFields& after);
+std::string describeChange(const ShaderProgram& program, const UniformFields& before, const UniformFields& after);
+
 }  // namespace velloran

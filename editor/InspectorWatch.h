@@ -6,6 +6,9 @@
 //     ... the window's widgets edit `event` and mark the project changed ...
 //     watch.after(demo, history, "Edit event", ImGui::GetActiveID() != 0);
 //
+// The entry is labelled with what changed (describeChange); `label` only stands in when that
+// says nothing.
+//
 // The object's fields (editor/InspectedState.h) are read when the window starts drawing, again
 // only after some edit changed the project's revision. When the revision moved while the window
 // drew, the change is the window's own: while `holding` (a widget still pressed or focused, a
@@ -14,6 +17,7 @@
 // are taken as the new starting point, never recorded twice.
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "editor/InspectedState.h"
@@ -62,8 +66,11 @@ public:
         }
         holding_ = false;
         Fields now = captureFields(*object_);
-        if (!(now == fields_))
-            history.record(demo, label, std::make_unique<FieldsChange<Object, Fields>>(*object_, fields_, now));
+        if (!(now == fields_)) {
+            std::string described = describeChange(*object_, fields_, now);
+            history.record(demo, described.empty() ? std::string(label) : std::move(described),
+                           std::make_unique<FieldsChange<Object, Fields>>(*object_, fields_, now));
+        }
         fields_ = std::move(now);
         fieldsRevision_ = demo.revision;
     }

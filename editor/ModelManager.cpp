@@ -28,6 +28,7 @@ void drawModelManager(EditorState& state, Demo& demo) {
     if (!path.empty()) {
         const ImportOutcome outcome = importModel(demo, path);
         if (!outcome.message.empty()) setStatus(outcome.message);
+        if (outcome.added) selectObject(state, demo, ObjectKind::Model, demo.models.back().get());
     }
     ImGui::Text("%d Model%s", static_cast<int>(demo.models.size()), demo.models.size() == 1 ? "" : "s");
     ImGui::SameLine();

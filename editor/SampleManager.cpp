@@ -48,6 +48,7 @@ void drawSampleManager(EditorState& state, Demo& demo) {
     if (!path.empty()) {
         const ImportOutcome outcome = importSample(demo, path);
         if (!outcome.message.empty()) setStatus(outcome.message);
+        if (outcome.added) selectObject(state, demo, ObjectKind::AudioSample, demo.audioSamples.back().get());
     }
     if (ImGui::Button("Delete")) deleteSelectedResource(demo, ObjectKind::AudioSample, s.selectedSampleIndex);
     ImGui::SameLine();

@@ -46,15 +46,19 @@ void drawGeneralTab(Demo& demo, Scene& scene) {
     Camera* camera = editedCamera(scene);
     if (!camera) return;
     bool changed = false;
-    changed |= ImGui::InputFloat3("position", &camera->position.x, "%.3f");
-    changed |= ImGui::InputFloat3("direction", &camera->direction.x, "%.3f");
-    changed |= ImGui::InputFloat3("up", &camera->up.x, "%.3f");
-    ImGui::SetNextItemWidth(64);
-    changed |= ImGui::InputFloat("znear", &camera->znear);
-    ImGui::SetNextItemWidth(64);
-    changed |= ImGui::InputFloat("zfar", &camera->zfar);
-    ImGui::SetNextItemWidth(64);
-    changed |= ImGui::InputFloat("fov", &camera->fov);
+    auto vector = [](const char* label, float* values) {
+        return finiteFloatsField(values, 3, label, [&](float* v) { return ImGui::InputFloat3(label, v, "%.3f"); });
+    };
+    auto number = [](const char* label, float& value) {
+        ImGui::SetNextItemWidth(64);
+        return finiteFloatField(value, label, [&](float& v) { return ImGui::InputFloat(label, &v); });
+    };
+    changed |= vector("position", &camera->position.x);
+    changed |= vector("direction", &camera->direction.x);
+    changed |= vector("up", &camera->up.x);
+    changed |= number("znear", camera->znear);
+    changed |= number("zfar", camera->zfar);
+    changed |= number("fov", camera->fov);
     changed |= ImGui::Checkbox("Add direction to position for lookAt", &camera->direction_mode);
     if (changed) markChanged(demo);
 }

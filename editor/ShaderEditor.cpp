@@ -100,11 +100,14 @@ void drawUniformRows(Demo& demo, ShaderProgram& program) {
         ImGui::EndDisabled();
         bool changed = false;
         ImGui::SameLine();
-        changed |= ImGui::InputFloat("min", &def.minValue, 0.0f, 0.0f, "%.3f");
+        auto number = [](const char* label, float& value) {
+            return finiteFloatField(value, label, [&](float& v) { return ImGui::InputFloat(label, &v, 0.0f, 0.0f, "%.3f"); });
+        };
+        changed |= number("min", def.minValue);
         ImGui::SameLine();
-        changed |= ImGui::InputFloat("max", &def.maxValue, 0.0f, 0.0f, "%.3f");
+        changed |= number("max", def.maxValue);
         ImGui::SameLine();
-        changed |= ImGui::InputFloat("default", &def.defaultValue, 0.0f, 0.0f, "%.3f");
+        changed |= number("default", def.defaultValue);
         if (changed) markChanged(demo);
         ImGui::SameLine();
         if (ImGui::Button("Delete")) deleteAt = i;
@@ -169,7 +172,9 @@ void drawNumbersPanel(EditorState& state, Demo& demo) {
                 ImGui::SameLine();
             }
             ImGui::PushID(static_cast<int>(k));
-            if (ImGui::SliderFloat("##constant", &value, constant.minValue, constant.maxValue, "%.3f")) {
+            if (finiteFloatField(value, constant.name, [&](float& v) {
+                    return ImGui::SliderFloat("##constant", &v, constant.minValue, constant.maxValue, "%.3f");
+                })) {
                 setConstant(state, demo, row.constants[k], value);
                 changed = true;
             }

@@ -29,6 +29,7 @@ void drawTextureManager(EditorState& state, Demo& demo) {
     if (!path.empty()) {
         const ImportOutcome outcome = importTexture(demo, path);
         if (!outcome.message.empty()) setStatus(outcome.message);
+        if (outcome.added) selectObject(state, demo, ObjectKind::Texture, demo.textures.back().get());
     }
     if (ImGui::Button("Delete")) deleteSelectedResource(demo, ObjectKind::Texture, selected);
     ImGui::SameLine();

@@ -10,6 +10,7 @@
 #include "app/Transport.h"
 #include "audio/SoundtrackWaveform.h"
 #include "editor/EditorState.h"
+#include "editor/InspectedState.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -128,9 +129,11 @@ void storeDraggedSpan(Demo& demo, Event& event, BeatSpan span) {
 // A drag of `event` just ended: its beats from the press to the release are one entry.
 void recordFinishedDrag(Demo& demo, Event& event, BeatSpan origin) {
     EditHistory& history = editorState().history;
+    const std::string label = describeChange(event, EventTiming{origin.start, origin.end, event.visible},
+                                             EventTiming{event.startBeat, event.endBeat, event.visible});
     history.beginGesture();
-    history.recordValue(demo, "Change event beats", event.startBeat, origin.start);
-    history.recordValue(demo, "Change event beats", event.endBeat, origin.end);
+    history.recordValue(demo, label, event.startBeat, origin.start);
+    history.recordValue(demo, label, event.endBeat, origin.end);
     history.endGesture(demo);
 }
 

@@ -2,7 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <span>
 
 #include "platform/Diagnostics.h"
@@ -12,6 +14,7 @@
 #include "audio/SoundAnalysis.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/Data.h"
+#include "persistence/JsonNumbers.h"
 #include "persistence/JsonValue.h"
 #include "persistence/MissingFiles.h"
 #include "platform/Platform.h"
@@ -90,6 +93,30 @@ template <class T>
 T* findByElementName(const NameMap<T>& table, const JsonValue& element) {
     const JsonValue* name = element.find("name");
     return name ? lookUp(table, name->toText()) : nullptr;
+}
+
+// The binary record stores floats as they were; infinities and not-a-numbers come through, and
+// a JSON save would write them as null. The timeline's numbers are named.
+void noteNonFiniteNumbers(const Demo& demo, std::vector<std::string>& problems) {
+    auto check = [&](float value, const std::string& field) {
+        if (!std::isfinite(value)) problems.push_back(field + " is " + std::to_string(value));
+    };
+    check(demo.tempo.endBeat, "end_beat");
+    check(demo.tempo.bpm, "bpm");
+    check(demo.tempo.beatOffset, "beat_offset");
+    for (std::size_t i = 0; i < demo.events.size(); ++i) {
+        const Event& event = *demo.events[i];
+        const std::string owner = "events[" + std::to_string(i) + "] \"" + event.name + "\": ";
+        check(event.startBeat, owner + "start_beat");
+        check(event.endBeat, owner + "end_beat");
+        for (const auto& [key, list] : event.controlPoints) {
+            for (std::size_t j = 0; j < list.points.size(); ++j) {
+                const std::string point = owner + "control_points." + key + ".control_points[" + std::to_string(j) + "]";
+                check(list.points[j].beat, point + ".beat");
+                check(list.points[j].value, point + ".value");
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -229,12 +256,14 @@ void Demo::readBinary(BinaryReader& in) {
     tempo.bpm = in.readFloat();
     tempo.beatOffset = in.readFloat();
     missingFiles = missing.paths();
+    noteNonFiniteNumbers(*this, problems);
     finishLoad();
 }
 
 void Demo::fromJson(JsonValue& json) {
     // Every missing file is noted and the load goes on, so that all of them can be named at once.
     MissingFileLog missing;
+    for (std::string& problem : findUnreadableNumbers(json)) problems.push_back(std::move(problem));
     objectCount = 0;
     for (const char* key : CollectionKeys) {
         if (JsonValue* array = arrayMember(json, key)) objectCount += array->size();

@@ -1,9 +1,12 @@
 #include "project/EditHistory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 #include "project/Demo.h"
+#include "timeline/Event.h"
+#include "timeline/EventGroup.h"
 
 namespace velloran {
 
@@ -57,6 +60,10 @@ private:
     std::size_t a_, b_;
 };
 
+std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
+
+std::string titleOf(ObjectKind kind, const std::string& name) { return std::string(objectKindLabel(kind)) + " " + inQuotes(name); }
+
 class RenameStep final : public ProjectUndoStep {
 public:
     RenameStep(ObjectKind kind, std::size_t index, std::string oldName, std::string newName)
@@ -64,6 +71,14 @@ public:
     void undo(Demo& demo) override { renameObject(demo, kind_, index_, oldName_); }
     void redo(Demo& demo) override { renameObject(demo, kind_, index_, newName_); }
     std::size_t heldBytes() const override { return oldName_.capacity() + newName_.capacity(); }
+    // Typing a name renames once per letter; the letters of one gesture are one rename.
+    bool absorb(ProjectUndoStep& later) override {
+        auto* rename = dynamic_cast<RenameStep*>(&later);
+        if (!rename || rename->kind_ != kind_ || rename->index_ != index_ || rename->oldName_ != newName_) return false;
+        newName_ = std::move(rename->newName_);
+        return true;
+    }
+    std::string describe() const override { return "Rename " + titleOf(kind_, oldName_) + " to " + inQuotes(newName_); }
 
 private:
     ObjectKind kind_;
@@ -115,8 +130,13 @@ EditHistory& EditHistory::operator=(EditHistory&&) noexcept = default;
 void EditHistory::record(Demo& demo, std::string label, std::unique_ptr<ProjectUndoStep> step) {
     if (applying_ || !step) return;
     if (gesture_) {
-        if (gesture_->steps.empty()) gesture_->label = std::move(label);
-        gesture_->steps.push_back(std::move(step));
+        std::vector<std::unique_ptr<ProjectUndoStep>>& steps = gesture_->steps;
+        if (!steps.empty() && steps.back()->absorb(*step)) {
+            if (steps.size() == 1) gesture_->label = steps.back()->describe();
+            return;
+        }
+        if (steps.empty()) gesture_->label = std::move(label);
+        steps.push_back(std::move(step));
         return;
     }
     Entry entry;
@@ -239,35 +259,53 @@ std::size_t EditHistory::memoryBytes() const {
 }
 
 void EditHistory::inserted(Demo& demo, ObjectKind kind, std::size_t index) {
-    record(demo, std::string("Add ") + objectKindLabel(kind), std::make_unique<AddStep>(kind, index));
+    if (applying_) return;
+    record(demo, "Add " + titleOf(kind, objectName(demo, kind, index)), std::make_unique<AddStep>(kind, index));
 }
 
 void EditHistory::removed(Demo& demo, RemovedObject& removed) {
     if (applying_) return;
     const ObjectKind kind = removed.kind;
-    record(demo, std::string("Delete ") + objectKindLabel(kind), std::make_unique<RemoveStep>(std::move(removed)));
+    std::string label = "Delete " + titleOf(kind, objectName(removed));
+    record(demo, std::move(label), std::make_unique<RemoveStep>(std::move(removed)));
 }
 
 void EditHistory::moved(Demo& demo, ObjectKind kind, std::size_t from, std::size_t to) {
-    record(demo, std::string("Move ") + objectKindLabel(kind), std::make_unique<MoveStep>(kind, from, to));
+    if (applying_) return;
+    const char* direction = to < from ? " up" : " down";
+    record(demo, "Move " + titleOf(kind, objectName(demo, kind, to)) + direction,
+           std::make_unique<MoveStep>(kind, from, to));
 }
 
 void EditHistory::swapped(Demo& demo, ObjectKind kind, std::size_t a, std::size_t b) {
-    record(demo, std::string("Move ") + objectKindLabel(kind), std::make_unique<SwapStep>(kind, a, b));
+    if (applying_) return;
+    // The windows swap their selection with a neighbour: the object that went down is named
+    // with its neighbour, as the list showed them.
+    const std::size_t upper = std::min(a, b), lower = std::max(a, b);
+    record(demo, "Swap " + titleOf(kind, objectName(demo, kind, lower)) + " with " + inQuotes(objectName(demo, kind, upper)),
+           std::make_unique<SwapStep>(kind, a, b));
 }
 
 void EditHistory::renamed(Demo& demo, ObjectKind kind, std::size_t index, const std::string& oldName,
                           const std::string& newName) {
-    record(demo, std::string("Rename ") + objectKindLabel(kind),
-           std::make_unique<RenameStep>(kind, index, oldName, newName));
+    if (applying_) return;
+    auto step = std::make_unique<RenameStep>(kind, index, oldName, newName);
+    std::string label = step->describe();
+    record(demo, std::move(label), std::move(step));
 }
 
 void EditHistory::memberInserted(Demo& demo, EventGroup& group, std::size_t position, Event* event) {
-    record(demo, "Add group member", std::make_unique<MemberStep>(group, position, event, true));
+    if (applying_) return;
+    record(demo, "Add " + titleOf(ObjectKind::Event, event ? event->name : std::string()) + " to " +
+                     titleOf(ObjectKind::EventGroup, group.name),
+           std::make_unique<MemberStep>(group, position, event, true));
 }
 
 void EditHistory::memberRemoved(Demo& demo, EventGroup& group, std::size_t position, Event* event) {
-    record(demo, "Remove group member", std::make_unique<MemberStep>(group, position, event, false));
+    if (applying_) return;
+    record(demo, "Remove " + titleOf(ObjectKind::Event, event ? event->name : std::string()) + " from " +
+                     titleOf(ObjectKind::EventGroup, group.name),
+           std::make_unique<MemberStep>(group, position, event, false));
 }
 
 }  // namespace velloran

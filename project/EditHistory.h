@@ -41,6 +41,11 @@ public:
     virtual void redo(Demo& demo) = 0;
     // Bytes held beyond the step itself (names, values), for the history's memory figure.
     virtual std::size_t heldBytes() const { return 0; }
+    // Takes in `later`, a step of the same gesture that continues this one (the next letter
+    // typed into a name), so that the two are one step. Returns false when it does not.
+    virtual bool absorb(ProjectUndoStep& /*later*/) { return false; }
+    // What the step did, for the Edit menu, when that changes as it absorbs later steps.
+    virtual std::string describe() const { return {}; }
 };
 
 // A field of a project object set in place: `field` points into an object that lives as long

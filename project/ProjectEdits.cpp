@@ -29,6 +29,18 @@ ProjectEditListener& listener() {
     return instance;
 }
 
+ProjectEditListener& restoreListener() {
+    static ProjectEditListener instance;
+    return instance;
+}
+
+template <class T>
+std::string nameOf(const T& object) {
+    if constexpr (std::is_same_v<T, ShaderProgram>) return object.fragmentFilename;
+    else if constexpr (std::is_same_v<T, Model>) return object.filename;
+    else return object.name;
+}
+
 ProjectEditRecorder*& recorder() {
     static ProjectEditRecorder* instance = nullptr;
     return instance;
@@ -330,6 +342,31 @@ void restoreObject(Demo& demo, RemovedObject&& removed) {
     for (const ClearedReference& slot : removed.cleared) putBack(demo, slot, object);
     removed.cleared.clear();
     markChanged(demo);
+    if (restoreListener()) restoreListener()(removed.kind, object);
+}
+
+std::string objectName(Demo& demo, ObjectKind kind, std::size_t index) {
+    return withCollection(demo, kind, [&](auto& collection) -> std::string {
+        return index < collection.size() ? nameOf(*collection[index]) : std::string();
+    });
+}
+
+std::string objectName(const RemovedObject& removed) {
+    if (!removed.object) return {};
+    switch (removed.kind) {
+        case ObjectKind::Event: return nameOf(static_cast<const Event&>(*removed.object));
+        case ObjectKind::Effect: return nameOf(static_cast<const Effect&>(*removed.object));
+        case ObjectKind::ShaderProgram: return nameOf(static_cast<const ShaderProgram&>(*removed.object));
+        case ObjectKind::Texture: return nameOf(static_cast<const Texture&>(*removed.object));
+        case ObjectKind::AudioSample: return nameOf(static_cast<const AudioSample&>(*removed.object));
+        case ObjectKind::EventGroup: return nameOf(static_cast<const EventGroup&>(*removed.object));
+        case ObjectKind::Font: return nameOf(static_cast<const Font&>(*removed.object));
+        case ObjectKind::FontTexture: return nameOf(static_cast<const FontTexture&>(*removed.object));
+        case ObjectKind::Data: return nameOf(static_cast<const Data&>(*removed.object));
+        case ObjectKind::Model: return nameOf(static_cast<const Model&>(*removed.object));
+        case ObjectKind::Scene: return nameOf(static_cast<const Scene&>(*removed.object));
+    }
+    return {};
 }
 
 void moveObject(Demo& demo, ObjectKind kind, std::size_t from, std::size_t to) {
@@ -415,6 +452,8 @@ Event* removeGroupMember(Demo& demo, EventGroup& group, std::size_t position) {
 void markChanged(Demo& demo) { ++demo.revision; }
 
 void setProjectEditListener(ProjectEditListener newListener) { listener() = std::move(newListener); }
+
+void setProjectRestoreListener(ProjectEditListener newListener) { restoreListener() = std::move(newListener); }
 
 void setProjectEditRecorder(ProjectEditRecorder* newRecorder) { recorder() = newRecorder; }
 

@@ -12,7 +12,8 @@
 //   Renaming          isRenameable, renameObject
 //   Group members     appendGroupMember, insertGroupMember, removeGroupMember
 //   Change tracking   markChanged
-//   Notice            setProjectEditListener
+//   Names             objectName
+//   Notice            setProjectEditListener, setProjectRestoreListener
 //   Recording         ProjectEditRecorder, setProjectEditRecorder
 //
 // Every edit can be reversed from what it returns: a removal hands
@@ -163,6 +164,12 @@ void insertGroupMember(Demo& demo, EventGroup& group, std::size_t position, Even
 Event* removeGroupMember(Demo& demo, EventGroup& group, std::size_t position);
 
 
+// The name an object is known by (a program's fragment file name, a model's file name, every
+// other object's name), for messages and the Edit menu. Empty for an index past the end.
+std::string objectName(Demo& demo, ObjectKind kind, std::size_t index);
+std::string objectName(const RemovedObject& removed);
+
+
 // For widgets that edit a field of a project object in place (a slider, a checkbox, an effect's
 // input list, a control point): bumps `Demo::revision` like every edit above does.
 void markChanged(Demo& demo);
@@ -173,6 +180,9 @@ void markChanged(Demo& demo);
 // The editor installs one that clears its selections. An empty function removes the listener.
 using ProjectEditListener = std::function<void(ObjectKind kind, const void* object)>;
 void setProjectEditListener(ProjectEditListener listener);
+// Process-wide: called once for every object restoreObject puts back (an undone removal, a
+// redone addition), after its references were put back. The editor selects it again.
+void setProjectRestoreListener(ProjectEditListener listener);
 
 
 // Process-wide: hears every edit above right after it happened, with what reverses it. The

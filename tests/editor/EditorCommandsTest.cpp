@@ -89,30 +89,26 @@ TEST(EditorCommands, ArrangementRectangles) {
     const DisplayGeometry d{1920, 1080, 16.0f / 9.0f};
     const float v = 1920 / (16.0f / 9.0f) / 3;  // 360
     const float column = 3 * 1080 / 5.0f - 54 - (v + 24);
+    EditorWindows open;  // as at start-up: Viewport, Shader Editor, Effect Manager, Scene Manager
+    open.showSceneManager = false;
     struct Case {
         ToolWindow window;
         Placement expected;
     } cases[] = {
         {ToolWindow::Viewport, {0, 16, 640, v + 16}},
         {ToolWindow::ShaderEditor, {640, 16, 1280, 810 - 16}},
-        {ToolWindow::EventManager, {640, 16, 1280, 810 - 16}},
         {ToolWindow::EffectManager, {0, v + 32, 640, column}},
-        // Placed with the Effect Manager's size, overlapping it.
-        {ToolWindow::SceneManager, {0, 1920 / (2 * (16.0f / 9.0f)) + 60, 640, column}},
     };
     for (const Case& c : cases) {
-        auto placement = arrangedPlacement(c.window, d);
+        auto placement = arrangedPlacement(c.window, d, open);
         ASSERT_TRUE(placement) << toolWindow(c.window).title;
         EXPECT_FLOAT_EQ(placement->x, c.expected.x) << toolWindow(c.window).title;
         EXPECT_FLOAT_EQ(placement->y, c.expected.y) << toolWindow(c.window).title;
         EXPECT_FLOAT_EQ(placement->width, c.expected.width) << toolWindow(c.window).title;
         EXPECT_FLOAT_EQ(placement->height, c.expected.height) << toolWindow(c.window).title;
     }
-    for (ToolWindow w : {ToolWindow::TextureManager, ToolWindow::SampleManager, ToolWindow::EventGroupManager,
-                         ToolWindow::FontManager, ToolWindow::DataManager, ToolWindow::BpmTap}) {
-        EXPECT_FALSE(arrangedPlacement(w, d)) << toolWindow(w).title;
-    }
     EXPECT_TRUE(firstUseSize(ToolWindow::EventManager));
+    EXPECT_TRUE(firstUseSize(ToolWindow::BpmTap)) << "opens wide enough for its title";
     EXPECT_FALSE(firstUseSize(ToolWindow::Viewport));
 
     const Placement main = mainWindowArranged(d);
@@ -121,6 +117,53 @@ TEST(EditorCommands, ArrangementRectangles) {
     const Placement seeThrough = mainWindowSeeThrough(d);
     EXPECT_EQ(seeThrough.y, 18);
     EXPECT_EQ(seeThrough.height, 1062);
+}
+
+// Arrange gives every open tool window a rectangle of its own, inside the display and above the
+// main window, whichever windows are open.
+TEST(EditorCommands, ArrangeGivesEveryOpenWindowAPlaceOfItsOwn) {
+    const DisplayGeometry d{1280, 800, 16.0f / 9.0f};
+    auto overlap = [](const Placement& a, const Placement& b) {
+        return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > 0.5f &&
+               std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) > 0.5f;
+    };
+    EditorWindows some;  // the start-up set, the Scene Manager among them
+    some.showEventManager = true;
+    EditorWindows all = some;
+    for (const ToolWindowInfo& w : toolWindows()) all.*w.flag = true;
+    for (const EditorWindows& open : {some, all}) {
+        std::vector<std::pair<const char*, Placement>> placed;
+        for (const ToolWindowInfo& w : toolWindows()) {
+            if (!(open.*w.flag)) continue;
+            const auto placement = arrangedPlacement(w.id, d, open);
+            ASSERT_TRUE(placement) << w.title;
+            EXPECT_GE(placement->x, 0) << w.title;
+            EXPECT_GE(placement->y, 16) << w.title;
+            EXPECT_LE(placement->x + placement->width, d.width + 0.5f) << w.title;
+            EXPECT_LE(placement->y + placement->height, 3 * d.height / 4 + 0.5f) << w.title << " stays above the main window";
+            EXPECT_GT(placement->width, 100) << w.title;
+            EXPECT_GT(placement->height, 60) << w.title;
+            for (const auto& [title, other] : placed) EXPECT_FALSE(overlap(*placement, other)) << w.title << " over " << title;
+            placed.emplace_back(w.title, *placement);
+        }
+    }
+}
+
+// Windows opened without a remembered place step away from each other and stay on screen.
+TEST(EditorCommands, NewWindowsOpenOffsetFromEachOtherInsideTheDisplay) {
+    const DisplayGeometry d{1280, 800, 16.0f / 9.0f};
+    Placement previous = cascadePlacement(0, 728, 275, d);
+    for (int n = 1; n < 40; ++n) {
+        const Placement next = cascadePlacement(n, 728, 275, d);
+        EXPECT_FALSE(next.x == previous.x && next.y == previous.y) << n;
+        EXPECT_GE(next.y, 16) << n;
+        EXPECT_LE(next.x + next.width, d.width) << n;
+        EXPECT_LE(next.y + next.height, d.height) << n;
+        previous = next;
+    }
+    const Placement big = cascadePlacement(3, 2000, 2000, d);
+    EXPECT_GE(big.x, 0);
+    EXPECT_GE(big.y, 16);
 }
 
 TEST(EditorCommands, ViewportKeepsTheStartUpAspect) {

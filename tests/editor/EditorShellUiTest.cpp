@@ -6,9 +6,12 @@
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/CurrentProject.h"
 #include "app/Status.h"
@@ -197,16 +200,17 @@ TEST_F(EditorShell, CtrlKeysQuitAndCtrlShiftKeysToggleWindows) {
 
 TEST_F(EditorShell, ArrangeFromTheViewMenuPlacesTheWindows) {
     editorState().windows.showSceneManager = true;
+    editorState().windows.showEventManager = true;
     ui.clickText("View", "##MainMenuBar");  // the Shader Editor has a "View" menu too
     ui.clickText("Arrange windows");
     ui.frames(2);
     EXPECT_FALSE(editorState().arrangePending);
     const DisplayGeometry display{1920, 1080, 640.0f / 360.0f};
     for (ToolWindow id : {ToolWindow::Viewport, ToolWindow::ShaderEditor, ToolWindow::EffectManager,
-                          ToolWindow::SceneManager}) {
+                          ToolWindow::SceneManager, ToolWindow::EventManager}) {
         ImGuiWindow* window = ui.window(toolWindow(id).title);
         ASSERT_TRUE(window) << toolWindow(id).title;
-        const Placement expected = *arrangedPlacement(id, display);
+        const Placement expected = *arrangedPlacement(id, display, editorState().windows);
         // The UI library keeps whole pixels and keeps windows clear of the main menu bar.
         EXPECT_NEAR(window->Pos.x, expected.x, 1) << toolWindow(id).title;
         EXPECT_NEAR(window->Pos.y, expected.y, 4) << toolWindow(id).title;
@@ -216,6 +220,114 @@ TEST_F(EditorShell, ArrangeFromTheViewMenuPlacesTheWindows) {
     ASSERT_TRUE(main);
     EXPECT_EQ(main->Pos.y, 810.0f);
     EXPECT_EQ(main->Size.x, 1920.0f);
+    const ImGuiWindow* shader = ui.window("Shader Editor");
+    const ImGuiWindow* events = ui.window("Event Manager");
+    ASSERT_TRUE(shader && events);
+    EXPECT_FALSE(shader->Pos.x == events->Pos.x && shader->Pos.y == events->Pos.y)
+        << "the Event Manager has a place of its own";
+}
+
+TEST_F(EditorShell, WindowsOpenedByTheirKeysOpenAtPlacesOfTheirOwn) {
+    std::vector<ImVec2> places;
+    for (int32_t key : {SDLK_x, SDLK_g, SDLK_f, SDLK_t}) {
+        ctrlShiftKey = key;
+        ui.frames(3);
+    }
+    editorState().windows.showBpmTap = true;
+    ui.frames(3);
+    const ImGuiWindow* main = ui.window("Velloran :: 0.10");
+    for (const char* title : {"Texture Manager", "Event Group Manager", "Font Manager", "Data Manager", "BPM Tap"}) {
+        const ImGuiWindow* window = ui.window(title);
+        ASSERT_TRUE(window) << title;
+        for (const ImVec2& other : places)
+            EXPECT_FALSE(other.x == window->Pos.x && other.y == window->Pos.y) << title << " opened over another window";
+        places.push_back(window->Pos);
+        EXPECT_GE(window->Pos.x, 0) << title;
+        EXPECT_GE(window->Pos.y, 16) << title;
+        EXPECT_LE(window->Pos.x + window->Size.x, 1920) << title;
+        EXPECT_LE(window->Pos.y + window->Size.y, 1080) << title;
+        EXPECT_NE(window, main);
+    }
+    // BPM Tap is wide enough to show its whole title.
+    const ImGuiWindow* tap = ui.window("BPM Tap");
+    EXPECT_GE(tap->Size.x, ImGui::CalcTextSize("BPM Tap").x + 2 * ImGui::GetFrameHeight() + 16);
+}
+
+// At 1280 pixels the transport row wraps instead of cutting off its last items, and the
+// buttons after Play keep their places when it becomes Pause.
+TEST_F(EditorShell, TheTransportRowFitsA1280PixelWindow) {
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 1024);
+    ctrlShiftKey = SDLK_y;  // arrange: the main window spans the display's width
+    ui.frames(3);
+    const ImGuiWindow* main = ui.window("Velloran :: 0.10");
+    ASSERT_TRUE(main);
+    ASSERT_EQ(main->Size.x, 1280.0f);
+    for (const char* text : {"Audio Input Device:", "<Demo Soundtrack>", "Cue", ">>16"}) {
+        const auto box = ui.findText(text, "Velloran :: 0.10");
+        ASSERT_TRUE(box) << text << " is drawn";
+        EXPECT_LE(box->Max.x, main->InnerClipRect.Max.x) << text << " is not cut off";
+    }
+    const bool paused = currentDemo().tempo.paused;
+    const float before = ui.findText(">>16", "Velloran :: 0.10")->Min.x;
+    ui.clickText(paused ? "Play" : "Pause", "Velloran :: 0.10");
+    ui.frames(2);
+    ASSERT_NE(currentDemo().tempo.paused, paused);
+    EXPECT_EQ(ui.findText(">>16", "Velloran :: 0.10")->Min.x, before);
+}
+
+// The project's end beat and tempo stay positive and finite, whatever is typed.
+TEST_F(EditorShell, TempoFieldsRefuseWhatTheTimelineCannotUse) {
+    struct Case {
+        const char* label;
+        const char* typed;
+        float Tempo::*field;
+        const char* status;
+    } cases[] = {
+        {"End beat:", "-10", &Tempo::endBeat, "End beat must be above 0"},
+        {"End beat:", "0", &Tempo::endBeat, "End beat must be above 0"},
+        {"End beat:", "1e39", &Tempo::endBeat, "End beat must be a finite number"},
+        {"BPM:", "0", &Tempo::bpm, "BPM must be above 0"},
+        {"BPM:", "-130", &Tempo::bpm, "BPM must be above 0"},
+        {"BPM:", "1e39", &Tempo::bpm, "BPM must be a finite number"},
+    };
+    for (const Case& c : cases) {
+        const float kept = currentDemo().tempo.*c.field;
+        typeInto(rightOf(c.label), c.typed);
+        ui.pressKey(SDL_SCANCODE_RETURN);
+        ui.frames(2);
+        EXPECT_EQ(currentDemo().tempo.*c.field, kept) << c.label << " " << c.typed;
+        EXPECT_NE(currentStatus().find(c.status), std::string::npos) << c.label << " " << c.typed << ": " << currentStatus();
+    }
+    typeInto(rightOf("End beat:"), "96");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(currentDemo().tempo.endBeat, 96.0f) << "a positive end beat is taken as typed";
+}
+
+// A project file with numbers its fields cannot hold still loads, and says which fields.
+TEST_F(EditorShell, AProjectWithNullNumbersLoadsWithAWarningNamingTheField) {
+    std::string text = test::readFile("content.dat.json");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("\"bpm\": 130.0", "\"bpm\": null");
+    test::writeFile("content.dat.json", text);
+    pressCtrl(SDLK_l);
+    ui.frames(2);
+    EXPECT_EQ(currentDemo().tempo.bpm, 0.0f) << "loaded as before";
+    EXPECT_NE(currentStatus().find("bpm is null"), std::string::npos) << currentStatus();
+    EXPECT_NE(std::find(currentDemo().problems.begin(), currentDemo().problems.end(), "bpm is null (read as 0)"),
+              currentDemo().problems.end());
+
+    // Loaded at start-up, while the demo plays full window: the editor says it when it opens.
+    replaceCurrentDemo(loadJsonProject("content.dat.json")).reset();
+    transport.setTempo(&currentDemo().tempo);
+    editorState() = EditorState{};
+    setStatus("");
+    ui.frames(2);
+    EXPECT_NE(currentStatus().find("bpm is null"), std::string::npos) << currentStatus();
 }
 
 TEST_F(EditorShell, FileMenuSavesAndLoadsTheBinaryProject) {
@@ -325,10 +437,10 @@ TEST_F(EditorShell, CtrlZTakesBackAnEventDragAndCtrlYBringsItBack) {
     EXPECT_EQ(cube.startBeat, movedStart);
 
     ui.clickText("Edit", "##MainMenuBar");
-    ui.clickText("Undo Change event beats");
+    ui.clickText("Undo Move event \"cube\"");
     ui.frames(2);
     EXPECT_EQ(cube.startBeat, start);
-    EXPECT_EQ(editorState().history.redoLabel(), "Change event beats");
+    EXPECT_EQ(editorState().history.redoLabel(), "Move event \"cube\"");
 }
 
 TEST_F(EditorShell, CtrlZInATextFieldLeavesTheProjectAlone) {

@@ -197,7 +197,7 @@ TEST_F(EffectWindow, UndoingTheDeletionOfAnEffectBringsThePictureBack) {
     press("Delete");
     ASSERT_EQ(demo->effects.size(), 3u);
     EXPECT_NE(picture(30.0f), before);
-    EXPECT_EQ(state.history.undoLabel(), "Delete effect");
+    EXPECT_EQ(state.history.undoLabel(), "Delete effect \"backdrop\"");
 
     undoCommand(state, *demo);
     ui.frames(2);

@@ -14,6 +14,7 @@
 #include "editor/ControlPointEditing.h"
 #include "editor/CurveCsv.h"
 #include "editor/EventCommands.h"
+#include "editor/NumberChecks.h"
 #include "render/UniformDef.h"
 #include "tests/editor/ControlPointLists.h"
 #include "tests/support/TestSupport.h"
@@ -24,6 +25,43 @@ namespace {
 
 using test::beatsOf;
 using test::listOf;
+
+// ---- number fields ----
+
+// An event's beats after a finished edit of one of its fields, from 24 to 48 before the edit.
+TEST(NumberChecks, AnEventsEndStaysAfterItsStart) {
+    const float inf = INFINITY;
+    struct Case {
+        const char* name;
+        bool sample;  // an audio sample event, always one beat long
+        EventSpanField edited;
+        float start, end;              // as typed
+        float keptStart, keptEnd;      // as corrected
+        bool corrected;
+    } cases[] = {
+        {"end as typed", false, EventSpanField::End, 24, 40, 24, 40, false},
+        {"end before start", false, EventSpanField::End, 24, -20, 24, 24, true},
+        {"start past end", false, EventSpanField::Start, 100, 48, 100, 124, true},
+        {"start below 0", false, EventSpanField::Start, -10, 48, 0, 48, true},
+        {"negative length", false, EventSpanField::Length, 24, 19, 24, 24, true},
+        {"infinite end", false, EventSpanField::End, 24, inf, 24, 48, true},
+        {"sample start below 0", true, EventSpanField::Start, -3, -2, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        Event event("cube", static_cast<Effect*>(nullptr), c.start, c.end);
+        if (c.sample) event.type = AudioSampleEvent;
+        const std::string message = correctEventSpan(event, c.edited, 24, 48);
+        EXPECT_EQ(event.startBeat, c.keptStart) << c.name;
+        EXPECT_EQ(event.endBeat, c.keptEnd) << c.name;
+        EXPECT_EQ(!message.empty(), c.corrected) << c.name << ": " << message;
+        if (c.corrected) EXPECT_NE(message.find("event \"cube\""), std::string::npos) << c.name << ": " << message;
+    }
+    EXPECT_FALSE(refuseNotPositive(120, 130, "BPM"));
+    EXPECT_EQ(refuseNotPositive(0, 130, "BPM")->value, 130);
+    EXPECT_EQ(refuseNotPositive(NAN, 130, "BPM")->message, "BPM must be a finite number: kept 130.000");
+    EXPECT_EQ(refuseNonFinite(-inf, -1, "Cue")->value, -1);
+    EXPECT_FALSE(refuseNonFinite(-5, -1, "Cue"));
+}
 
 // ---- keyframe tools ----
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/Status.h"
 #include "app/Transport.h"
 #include "editor/EditorState.h"
 #include "editor/EventManager.h"
@@ -291,7 +292,7 @@ TEST_F(EventManagerWindow, PropertyGesturesAreUndoneAndRedoneOneAtATime) {
     const std::string dragged = jsonProjectText(*demo, false);
     ASSERT_NE(dragged, automated);
     EXPECT_EQ(state.history.undoCount(), 2u) << "a drag over ten frames is one entry";
-    EXPECT_EQ(state.history.undoLabel(), "Edit event");
+    EXPECT_EQ(state.history.undoLabel(), "Edit \"hue\" of event \"burst_rings\"");
 
     // Marking both variables and keying them at beat 6 is one more entry.
     for (const char* key : {"amount", "hue"}) {
@@ -363,6 +364,68 @@ TEST_F(EventManagerWindow, ACameraFlightRecordedIntoTheEventIsOneEntry) {
     setProjectEditRecorder(nullptr);
 }
 
+// What a person types into an event's beat fields, and what the event keeps: nothing that a
+// save could not write and a load read back, and never an end before the start.
+TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
+    enum Field { Start, End, Length };
+    struct Case {
+        Field field;
+        const char* typed;
+        float start, end;        // what "cube" (24 to 48) holds afterwards
+        const char* status;      // a part of the status text
+    } cases[] = {
+        {End, "1e39", 24, 48, "finite"},
+        {Start, "1e39", 24, 48, "finite"},
+        {End, "-20", 24, 24, "cannot end before it starts"},
+        {Start, "-10", 0, 48, "set to 0"},
+        {Start, "100", 100, 124, "moved to 124"},
+        {Length, "-5", 24, 24, "cannot end before it starts"},
+        {Length, "1e39", 24, 48, "finite"},
+    };
+    select("cube");
+    Event& cube = event("cube");
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.field == Start ? "Start" : c.field == End ? "End" : "Length") + " " + c.typed;
+        cube.startBeat = 24;
+        cube.endBeat = 48;
+        setStatus("");
+        ui.frame();
+        // The row's fields follow its 150 wide name; "Length" is written right of its field.
+        const auto row = ui.findText("cube", Title);
+        ASSERT_TRUE(row);
+        ImVec2 field;
+        if (c.field == Start) field = ImVec2(row->Min.x + 150 + 30, row->GetCenter().y);
+        if (c.field == End) field = ImVec2(row->Min.x + 150 + 110 + 30, row->GetCenter().y);
+        if (c.field == Length) field = ImVec2(ui.findText("Length", Title)->Min.x - 100, ui.textCentre("Length", Title).y);
+        ui.click(field);
+        ui.setModifiers(true, false);
+        ui.pressKey(SDL_SCANCODE_A);
+        ui.setModifiers(false, false);
+        ui.typeText(c.typed);
+        ui.pressKey(SDL_SCANCODE_RETURN);
+        ui.frames(2);
+        EXPECT_EQ(cube.startBeat, c.start) << name;
+        EXPECT_EQ(cube.endBeat, c.end) << name;
+        EXPECT_NE(currentStatus().find(c.status), std::string::npos) << name << ": " << currentStatus();
+    }
+    // An end after the start is taken as typed, without a word.
+    cube.startBeat = 24;
+    cube.endBeat = 48;
+    setStatus("");
+    ui.frame();
+    const auto row = ui.findText("cube", Title);
+    ASSERT_TRUE(row);
+    ui.click(ImVec2(row->Min.x + 150 + 110 + 30, row->GetCenter().y));
+    ui.setModifiers(true, false);
+    ui.pressKey(SDL_SCANCODE_A);
+    ui.setModifiers(false, false);
+    ui.typeText("40");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(cube.endBeat, 40.0f);
+    EXPECT_EQ(currentStatus(), "");
+}
+
 TEST_F(EventManagerWindow, HidingAnEventFromItsListRowIsUndone) {
     attachHistory(state, *demo);
     const auto row = ui.findText("hit_text", Title);
@@ -370,7 +433,7 @@ TEST_F(EventManagerWindow, HidingAnEventFromItsListRowIsUndone) {
     ui.click(ImVec2(row->Min.x - 14, row->GetCenter().y));  // its visibility box
     ui.frame();
     ASSERT_FALSE(event("hit_text").visible);
-    EXPECT_EQ(state.history.undoLabel(), "Hide event");
+    EXPECT_EQ(state.history.undoLabel(), "Hide event \"hit_text\"");
     undoCommand(state, *demo);
     EXPECT_TRUE(event("hit_text").visible);
     setProjectEditRecorder(nullptr);

@@ -13,6 +13,7 @@
 #include "render/Model.h"
 #include "render/Scene.h"
 #include "render/Surface.h"
+#include "project/ProjectEdits.h"
 #include "render/Texture.h"
 #include "tests/editor/ManagerUiFixture.h"
 #include "timeline/Event.h"
@@ -57,6 +58,41 @@ TEST_F(ManagerWindow, TheTextureManagerImportsAnImageThroughThePicker) {
     EXPECT_TRUE(ui.findText("Dimensions: 8 x 4", title));
     press("Delete");
     EXPECT_TRUE(demo->textures.empty());
+}
+
+// An import shows what it imported; taking it back and bringing it back shows it again.
+TEST_F(ManagerWindow, AnImportIsSelectedAgainWhenItsUndoIsRedone) {
+    open("Texture Manager", [](EditorState& s, Demo& d) { drawTextureManager(s, d); });
+    attachHistory(state, *demo);
+    setProjectRestoreListener([this](ObjectKind kind, const void* object) { selectObject(state, *demo, kind, object); });
+    SurfacePtr image = makeRgbaSurface(8, 4);
+    ASSERT_EQ(IMG_SavePNG(image.get(), "resources/wide.png"), 0);
+    pick("Import image...", "Import image file", "wide.png");
+    ASSERT_EQ(demo->textures.size(), 1u);
+    EXPECT_EQ(state.selections.selectedTextureIndex, 0);
+    EXPECT_TRUE(ui.findText("Dimensions: 8 x 4", title)) << "the inspector shows the import";
+    EXPECT_EQ(state.history.undoLabel(), "Add texture \"resources/wide.png\"");
+
+    undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_TRUE(demo->textures.empty());
+    EXPECT_EQ(state.selections.selectedTextureIndex, -1);
+    EXPECT_FALSE(ui.findText("Dimensions: 8 x 4", title));
+    redoCommand(state, *demo);
+    ui.frames(2);
+    ASSERT_EQ(demo->textures.size(), 1u);
+    EXPECT_EQ(state.selections.selectedTextureIndex, 0);
+    EXPECT_TRUE(ui.findText("Dimensions: 8 x 4", title)) << "the inspector shows it again";
+
+    // The same for an event whose deletion is undone: the Event Manager's selection.
+    const std::size_t last = demo->events.size() - 1;
+    Event* event = demo->events[last].get();
+    removeObject(*demo, ObjectKind::Event, last);
+    undoCommand(state, *demo);
+    EXPECT_EQ(state.selections.selectedEvent, event);
+    EXPECT_EQ(state.selections.selectedEventIndex, static_cast<int>(last));
+    setProjectRestoreListener({});
+    setProjectEditRecorder(nullptr);
 }
 
 TEST_F(ManagerWindow, ThePickerRefusesNamesOutsideResourcesAndIgnoresAnEmptyName) {

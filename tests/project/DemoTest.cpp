@@ -2,6 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "app/CurrentProject.h"
@@ -195,6 +198,39 @@ TEST(Demo, DefaultProject) {
     EXPECT_EQ(demo->events[0]->effect, demo->effects[0].get());
     EXPECT_EQ(demo->events[0]->startBeat, 0.0f);
     EXPECT_EQ(demo->events[0]->endBeat, 64.0f);
+}
+
+// A file with numbers its fields cannot hold loads as it always did, and says which ones: a
+// null (how a value that was infinite gets saved) and a number beyond a float's range, in JSON;
+// infinities and not-a-numbers in a binary record.
+TEST(Demo, NullAndNonFiniteNumbersLoadWithAWarningNamingTheField) {
+    const char* text = R"({"effects": [{"name": "a", "program": ""}],
+        "events": [{"type": 1, "name": "cube", "effect": "a", "start_beat": 2.0, "end_beat": null,
+                    "control_points": {"hue": {"mode": 1, "repeat": false,
+                                               "control_points": [{"beat": 1e39, "value": 0.5}]}}}],
+        "music": "", "bpm": null, "end_beat": 64.0, "beat_offset": 0.5})";
+    JsonValue json = JsonValue::parse(text);
+    Demo demo(json);
+    EXPECT_EQ(demo.events[0]->endBeat, 0.0f) << "loaded as before";
+    EXPECT_EQ(demo.tempo.bpm, 0.0f);
+    const std::vector<std::string> expected{
+        "events[0] \"cube\": control_points.hue.control_points[0].beat is 1e+39, too large for a float (read as infinity)",
+        "events[0] \"cube\": end_beat is null (read as 0)",
+        "bpm is null (read as 0)",
+    };
+    for (const std::string& warning : expected)
+        EXPECT_NE(std::find(demo.problems.begin(), demo.problems.end(), warning), demo.problems.end()) << warning;
+
+    demo.events[0]->startBeat = std::numeric_limits<float>::quiet_NaN();
+    demo.tempo.endBeat = std::numeric_limits<float>::infinity();
+    BinaryWriter writer;
+    demo.writeBinary(writer);
+    BinaryReader reader(writer.bytes().data(), writer.bytes().size());
+    Demo fromBinary(reader);
+    EXPECT_TRUE(std::isnan(fromBinary.events[0]->startBeat)) << "loaded as it was saved";
+    for (const std::string& warning : {std::string("end_beat is inf"), std::string("events[0] \"cube\": start_beat is nan")})
+        EXPECT_NE(std::find(fromBinary.problems.begin(), fromBinary.problems.end(), warning), fromBinary.problems.end())
+            << warning;
 }
 
 TEST(Demo, LoadingClearsTheLoopEventAndDuplicateNamesReachTheLaterObject) {

@@ -60,19 +60,29 @@ TEST_F(EditHistoryTest, EveryKindOfEditUndoesAndRedoesToTheSameProject) {
         const char* label;  // the Edit menu's "Undo <label>"
         std::function<void(EditHistory&, Demo&)> edit;
     } cases[] = {
-        {"add effect", "Add effect", [](EditHistory&, Demo& d) { addObject(d, std::make_unique<Effect>("new one")); }},
-        {"insert event", "Add event",
+        {"add effect", "Add effect \"new one\"", [](EditHistory&, Demo& d) { addObject(d, std::make_unique<Effect>("new one")); }},
+        {"insert event", "Add event \"first\"",
          [](EditHistory&, Demo& d) { insertObject(d, std::make_unique<Event>("first", d.effects[1].get(), 1.0f, 2.0f), 0); }},
-        {"remove effect", "Delete effect", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Effect, 0); }},
-        {"remove program", "Delete shader", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::ShaderProgram, 0); }},
-        {"remove event", "Delete event", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Event, 0); }},
-        {"remove model", "Delete model", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Model, 0); }},
-        {"move event", "Move event", [](EditHistory&, Demo& d) { moveObject(d, ObjectKind::Event, 0, 4); }},
-        {"swap effects", "Move effect", [](EditHistory&, Demo& d) { swapObjects(d, ObjectKind::Effect, 1, 2); }},
-        {"rename scene", "Rename scene", [](EditHistory&, Demo& d) { renameObject(d, ObjectKind::Scene, 1, "distant"); }},
-        {"append member", "Add group member",
+        {"remove effect", "Delete effect \"input\"", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Effect, 0); }},
+        {"remove program", "Delete shader \"resources/a.frag\"",
+         [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::ShaderProgram, 0); }},
+        {"remove event", "Delete event \"intro\"", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Event, 0); }},
+        {"remove model", "Delete model \"resources/box.gltf.glb\"", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Model, 0); }},
+        {"move event", "Move event \"intro\" down", [](EditHistory&, Demo& d) { moveObject(d, ObjectKind::Event, 0, 4); }},
+        {"swap effects", "Swap effect \"main\" with \"blur\"",
+         [](EditHistory&, Demo& d) { swapObjects(d, ObjectKind::Effect, 1, 2); }},
+        {"rename scene", "Rename scene \"far\" to \"distant\"",
+         [](EditHistory&, Demo& d) { renameObject(d, ObjectKind::Scene, 1, "distant"); }},
+        // A name typed letter by letter is one rename from the old name to the last one.
+        {"rename by typing", "Rename effect \"blur\" to \"flash\"",
+         [](EditHistory& h, Demo& d) {
+             h.beginGesture();
+             for (const char* name : {"f", "fl", "fla", "flas", "flash"}) renameObject(d, ObjectKind::Effect, 2, name);
+             h.endGesture(d);
+         }},
+        {"append member", "Add event \"outro\" to event group \"chorus\"",
          [](EditHistory&, Demo& d) { appendGroupMember(d, *d.eventGroups[1], d.events[1].get()); }},
-        {"remove member", "Remove group member",
+        {"remove member", "Remove event \"intro\" from event group \"verse\"",
          [](EditHistory&, Demo& d) { removeGroupMember(d, *d.eventGroups[0], 2); }},
         {"field", "Change start beat", [](EditHistory& h, Demo& d) { setStartBeat(h, d, 1, 20.0f); }},
     };

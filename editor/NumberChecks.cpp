@@ -1,0 +1,65 @@
+#include "editor/NumberChecks.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "timeline/Event.h"
+
+namespace velloran {
+
+namespace {
+
+std::string beatText(float beat) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(beat));
+    return text;
+}
+
+std::string eventTitle(const Event& event) { return "event \"" + event.name + "\""; }
+
+}  // namespace
+
+std::optional<NumberCorrection> refuseNonFinite(float typed, float before, std::string_view field) {
+    if (std::isfinite(typed)) return std::nullopt;
+    return NumberCorrection{before, std::string(field) + " must be a finite number: kept " + beatText(before)};
+}
+
+std::optional<NumberCorrection> refuseNotPositive(float typed, float before, std::string_view field) {
+    if (auto refused = refuseNonFinite(typed, before, field)) return refused;
+    if (typed > 0.0f) return std::nullopt;
+    return NumberCorrection{before, std::string(field) + " must be above 0: kept " + beatText(before)};
+}
+
+std::string correctEventSpan(Event& event, EventSpanField edited, float startBefore, float endBefore) {
+    std::string message;
+    auto say = [&](const std::string& text) { message += message.empty() ? text : "; " + text; };
+    if (!std::isfinite(event.startBeat)) {
+        event.startBeat = std::isfinite(startBefore) ? startBefore : 0.0f;
+        say("Start of " + eventTitle(event) + " must be a finite number: kept " + beatText(event.startBeat));
+    }
+    if (!std::isfinite(event.endBeat)) {
+        event.endBeat = std::isfinite(endBefore) ? endBefore : event.startBeat;
+        say("End of " + eventTitle(event) + " must be a finite number: kept " + beatText(event.endBeat));
+    }
+    if (event.startBeat < 0.0f) {
+        event.startBeat = 0.0f;
+        say("Start of " + eventTitle(event) + " set to 0: the timeline begins there");
+    }
+    if (event.type == AudioSampleEvent) {
+        event.endBeat = event.startBeat + 1.0f;
+        return message;
+    }
+    if (event.endBeat >= event.startBeat) return message;
+    if (edited == EventSpanField::Start) {
+        const float length = endBefore >= startBefore && std::isfinite(endBefore - startBefore) ? endBefore - startBefore : 0.0f;
+        event.endBeat = event.startBeat + length;
+        say("End of " + eventTitle(event) + " moved to " + beatText(event.endBeat) + " to stay after its start");
+    } else {
+        event.endBeat = event.startBeat;
+        say("End of " + eventTitle(event) + " set to its start " + beatText(event.startBeat) +
+            ": an event cannot end before it starts");
+    }
+    return message;
+}
+
+}  // namespace velloran
