@@ -116,33 +116,35 @@ struct RunningEditor : ::testing::Test {
 
     std::string output() const { return readFile(dir.file("output.txt")); }
 
-    // Holding Ctrl through the key: a plain "key ctrl+t" is over before the program's key
-    // handling sees the modifier under Xvfb.
+    // Holding Ctrl through the key, and the key itself a moment, as a person does: a plain
+    // "key ctrl+t" is over before the program's key handling sees the modifier under Xvfb, and a
+    // press and release within one frame never reaches the UI.
     void ctrlKey(const std::string& key) {
         int rc = 0;
-        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl sleep 0.2 key " + key +
-                       " sleep 0.2 keyup ctrl",
+        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl sleep 0.2 keydown " + key +
+                       " sleep 0.2 keyup " + key + " sleep 0.2 keyup ctrl",
                    &rc);
         ASSERT_EQ(rc, 0) << "xdotool failed";
     }
 
     void ctrlShiftKey(const std::string& key) {
         int rc = 0;
-        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl keydown shift sleep 0.2 key " +
-                       key + " sleep 0.2 keyup shift keyup ctrl",
+        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl keydown shift sleep 0.2 keydown " +
+                       key + " sleep 0.2 keyup " + key + " sleep 0.2 keyup shift keyup ctrl",
                    &rc);
         ASSERT_EQ(rc, 0) << "xdotool failed";
     }
 
-    // Press at one point, move in two steps, release at the other.
-    void drag(int fromX, int fromY, int toX, int toY) {
-        const std::string w = " --window " + std::to_string(window) + " ";
+    // Press at (x, y), move by (dx, dy) in ten steps, release. The steps are relative moves:
+    // while the button is held the program grabs the pointer, and absolute moves into the
+    // window are then not seen.
+    void drag(int x, int y, int dx, int dy) {
+        std::string command = "xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                              std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.3";
+        for (int step = 0; step < 10; ++step)
+            command += " mousemove_relative -- " + std::to_string(dx / 10) + " " + std::to_string(dy / 10) + " sleep 0.15";
         int rc = 0;
-        runCommand("xdotool mousemove" + w + std::to_string(fromX) + " " + std::to_string(fromY) +
-                       " sleep 0.2 mousedown 1 sleep 0.2 mousemove" + w + std::to_string((fromX + toX) / 2) + " " +
-                       std::to_string((fromY + toY) / 2) + " sleep 0.2 mousemove" + w + std::to_string(toX) + " " +
-                       std::to_string(toY) + " sleep 0.3 mouseup 1",
-                   &rc);
+        runCommand(command + " sleep 0.3 mouseup 1", &rc);
         ASSERT_EQ(rc, 0) << "xdotool failed";
     }
 
@@ -368,7 +370,7 @@ TEST_F(RunningEditor, QuitRemembersAWindowMovedJustBefore) {
     start(yellowProject(600.0f), layout("Shader Editor"));
     showEditor();
     std::this_thread::sleep_for(1s);
-    drag(100, 29, 300, 179);  // the Viewport's title bar, 200 right and 150 down
+    drag(100, 29, 200, 150);  // the Viewport's title bar, 200 right and 150 down
     std::this_thread::sleep_for(300ms);
     quitWithCtrlQ();
     const std::string ini = readFile(dir.file("imgui.ini"));
