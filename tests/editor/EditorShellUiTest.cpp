@@ -466,7 +466,8 @@ TEST_F(EditorShell, ShortcutsNeverPressTheFocusedButton) {
     EXPECT_EQ(demo.eventGroups.size(), 1u) << "Space pressed the Delete button";
     EXPECT_EQ(demo.tempo.paused, paused);
 
-    // Keyboard navigation stays: an arrow shows the focus, Enter presses the focused button.
+    // Keyboard navigation stays: after the mouse Enter presses nothing, an arrow shows the
+    // focus, and Enter then presses the focused button.
     auto press = [&](int32_t keycode, int scancode) {
         keys.keyPressed(keycode, KMOD_NONE);
         ui.keyDown(scancode);
@@ -474,6 +475,8 @@ TEST_F(EditorShell, ShortcutsNeverPressTheFocusedButton) {
         ui.keyUp(scancode);
         ui.frames(2);
     };
+    press(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(demo.eventGroups.size(), 1u) << "Enter pressed a button the keyboard had not shown";
     press(SDLK_LEFT, SDL_SCANCODE_LEFT);
     ASSERT_EQ(ui.context()->NavId, deleteButton) << "the focus is still on Delete";
     press(SDLK_RETURN, SDL_SCANCODE_RETURN);
