@@ -112,11 +112,13 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_QUIT) frames.quitEvent();
+            else if (event.type == SDL_KEYDOWN) frames.keyPressed(event.key.keysym.sym, event.key.keysym.mod);
             else if (event.type == SDL_KEYUP) frames.keyReleased(event.key.keysym.sym, event.key.keysym.mod);
         }
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        prepareKeyboardNavigation(frames.keyboardNavigationPaused());
         ImGui::NewFrame();
         bool ownsView = false;
         if (state.editorVisible) {
@@ -232,6 +234,9 @@ int runApplication(const std::string& exePath) {
     if (!state.quitRequested) runFrameLoop(state, frames);
 
     SDL_DelEventWatch(quitWatch, nullptr);
+    // The UI writes its settings file a few seconds after a window moved; a quit within those
+    // seconds would forget the move. The player never shows the editor and leaves no file.
+    if (state.editorOpened && ImGui::GetIO().IniFilename) ImGui::SaveIniSettingsToDisk(ImGui::GetIO().IniFilename);
     // Objects the undo history keeps out of the project are freed while GL and audio still run;
     // the project itself is not released: its GL objects and sounds go with the process.
     setProjectEditRecorder(nullptr);

@@ -23,7 +23,36 @@ float FrameControl::beginFrame() {
     return beat;
 }
 
+FrameControl::KeyOwner FrameControl::ownerOf(int32_t keycode, uint16_t modifiers) const {
+    // A hidden editor has no field with the keyboard, whatever it last reported.
+    const TextFocus focus = shell_.editorVisible ? shell_.textFocus : TextFocus::None;
+    if (isFieldKey(keycode, modifiers, focus)) return KeyOwner::Field;
+    if (isShortcutKey(keycode, modifiers, shell_.playerMode)) return KeyOwner::Shortcut;
+    return KeyOwner::Ui;
+}
+
+void FrameControl::keyPressed(int32_t keycode, uint16_t modifiers) {
+    // A repeat keeps the owner of the first press: releasing Ctrl before Space must not hand the
+    // still-held Space over to the UI.
+    heldKeys_.try_emplace(keycode, ownerOf(keycode, modifiers));
+}
+
+bool FrameControl::keyboardNavigationPaused() const {
+    for (const auto& [key, owner] : heldKeys_)
+        if (owner != KeyOwner::Ui) return true;
+    return false;
+}
+
 void FrameControl::keyReleased(int32_t keycode, uint16_t modifiers) {
+    KeyOwner owner = KeyOwner::Ui;
+    if (auto held = heldKeys_.find(keycode); held != heldKeys_.end()) {
+        owner = held->second;
+        heldKeys_.erase(held);
+    } else {
+        owner = ownerOf(keycode, modifiers);  // pressed before the window had the keyboard
+    }
+    if (owner == KeyOwner::Field) return;
+
     KeyContext context;
     context.playerMode = shell_.playerMode;
     context.editorVisible = shell_.editorVisible;

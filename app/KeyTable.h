@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/ShellState.h"
+
 namespace velloran {
 
 struct KeyContext {
@@ -28,5 +30,17 @@ struct KeyActions {
 
 // Applies the table's rules in order to one key release.
 KeyActions keyTable(int32_t keycode, uint16_t modifiers, const KeyContext& context);
+
+// A key a focused text field of this kind acts on itself: caret moves and selection with or
+// without Ctrl and Shift (Ctrl+Left is a word move there, Ctrl+Home the start of the text),
+// deleting, typing a space, Enter, and its clipboard and undo keys. While the field has the
+// keyboard such a key is the field's alone: the table above leaves it.
+bool isFieldKey(int32_t keycode, uint16_t modifiers, TextFocus focus);
+
+// A key the shell or the editor acts on as a shortcut in editor mode: every key with Ctrl but
+// Ctrl+Tab (the UI's own window switcher), and Space, which plays and pauses. The UI's keyboard
+// navigation must not act on such a key as well (Ctrl+Home would move its focus, Ctrl+Space
+// press the focused button).
+bool isShortcutKey(int32_t keycode, uint16_t modifiers, bool playerMode);
 
 }  // namespace velloran

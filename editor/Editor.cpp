@@ -200,7 +200,30 @@ void drawLeaveQuestion(EditorState& state) {
     ImGui::EndPopup();
 }
 
+// Which kind of text field asked for the keyboard in the frame just drawn.
+TextFocus drawnTextFocus() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.WantTextInputNextFrame != 1) return TextFocus::None;
+    if (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId)
+        return (g.InputTextState.Flags & ImGuiInputTextFlags_Multiline) ? TextFocus::Block : TextFocus::Line;
+    return TextFocus::Block;  // the code editor asks for text input without an active widget
+}
+
 }  // namespace
+
+void prepareKeyboardNavigation(bool paused) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (paused) io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+    else io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // The UI presses the focused button with Space, which is the play key here; Enter, which
+    // nobody presses by accident while scrubbing, takes its place.
+    auto down = [&io](ImGuiKey key) {
+        const int index = io.KeyMap[key];
+        return index >= 0 && index < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[index];
+    };
+    io.NavInputs[ImGuiNavInput_Activate] =
+        !paused && (down(ImGuiKey_Enter) || down(ImGuiKey_KeyPadEnter)) ? 1.0f : 0.0f;
+}
 
 bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey) {
     EditorState& state = editorState();
@@ -215,6 +238,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     if (state.frameExportIndex >= 0) {
         runFrameExportStep(state, currentDemo(), playback);
         ImGui::End();
+        shell().textFocus = TextFocus::None;
         return true;
     }
     drawTransportRow(projectFileName, currentDemo(), playback);
@@ -230,6 +254,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     followCameraGesture(state, currentDemo());
     if (!state.itemGestureOpen) state.history.settle(currentDemo());
     if (state.windows.showUiDemo) ImGui::ShowDemoWindow(&state.windows.showUiDemo);
+    shell().textFocus = drawnTextFocus();
     return state.windows.showViewport;
 }
 

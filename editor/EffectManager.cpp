@@ -242,9 +242,17 @@ void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
     if (ImGui::Checkbox("Input from self (feedback loop)", &effect.feedback)) markChanged(demo);
     ImGui::Separator();
 
+    // Each list's rows are numbered from 0 with the same button labels: every list gets a scope
+    // of its own, or row i of one list would share its buttons' ids with row i of another.
+    ImGui::PushID("textures");
     drawTextures(state.managers, demo, effect);
+    ImGui::PopID();
+    ImGui::PushID("font_textures");
     drawFontTextures(state.managers, demo, effect);
+    ImGui::PopID();
+    ImGui::PushID("input_effects");
     drawInputEffects(state, demo, effect);
+    ImGui::PopID();
     if (ImGui::Checkbox("Add entire screen as texture", &effect.screenTexture)) markChanged(demo);
     ImGui::Separator();
     drawSceneChoice(demo, effect);

@@ -230,21 +230,25 @@ void drawErrors(EditorState& state, ShaderProgram* program) {
     ImGui::EndChild();
 }
 
-void drawEditMenu(EditorState& state, CodeEditor& pane) {
-    if (!ImGui::BeginMenu("Edit")) return;
-    if (ImGui::MenuItem("Undo", "Ctrl-Z", false, pane.canUndo())) pane.undo();
-    if (ImGui::MenuItem("Redo", "Ctrl-Y", false, pane.canRedo())) pane.redo();
+// Returns true when an item may have changed the pane's text. The pane clears its changed flag
+// when it is drawn, so the caller hands such an edit on at once, as it does with typed ones.
+bool drawEditMenu(EditorState& state, CodeEditor& pane) {
+    if (!ImGui::BeginMenu("Edit")) return false;
+    bool edited = false;
+    if (ImGui::MenuItem("Undo", "Ctrl-Z", false, pane.canUndo())) pane.undo(), edited = true;
+    if (ImGui::MenuItem("Redo", "Ctrl-Y", false, pane.canRedo())) pane.redo(), edited = true;
     ImGui::Separator();
     if (ImGui::MenuItem("Copy", "Ctrl-C", false, pane.hasSelection())) pane.copy();
-    if (ImGui::MenuItem("Cut", "Ctrl-X", false, pane.hasSelection())) pane.cut();
-    if (ImGui::MenuItem("Delete", "Del", false, pane.hasSelection())) pane.deleteForward();
+    if (ImGui::MenuItem("Cut", "Ctrl-X", false, pane.hasSelection())) pane.cut(), edited = true;
+    if (ImGui::MenuItem("Delete", "Del", false, pane.hasSelection())) pane.deleteForward(), edited = true;
     const char* clipboard = ImGui::GetClipboardText();
-    if (ImGui::MenuItem("Paste", "Ctrl-V", false, clipboard && *clipboard)) pane.paste();
+    if (ImGui::MenuItem("Paste", "Ctrl-V", false, clipboard && *clipboard)) pane.paste(), edited = true;
     ImGui::Separator();
     if (ImGui::MenuItem("Find", "Ctrl-F")) findSelection(pane, state.shaderEditor.search);
     if (ImGui::MenuItem("Find Next", "F3")) findNext(pane, state.shaderEditor.search);
     if (ImGui::MenuItem("Select all")) pane.setSelection({0, 0}, {pane.lineCount(), 0});
     ImGui::EndMenu();
+    return edited;
 }
 
 void drawViewMenu(ShaderEditorState& editor, CodeEditor& pane) {
@@ -287,9 +291,14 @@ void drawSourcePane(EditorState& state, Demo& demo, ShaderStage stage) {
     ShaderEditorState& editor = state.shaderEditor;
     CodeEditor& pane = stage == ShaderStage::Fragment ? editor.fragmentEditor : editor.vertexEditor;
     if (ImGui::BeginMenuBar()) {
-        drawEditMenu(state, pane);
+        const bool edited = drawEditMenu(state, pane);
         drawViewMenu(editor, pane);
         ImGui::EndMenuBar();
+        if (edited) {
+            std::string text = pane.getText();
+            const std::string& shown = stage == ShaderStage::Fragment ? editor.fragmentBuffer : editor.vertexBuffer;
+            if (text != shown) applyPaneEdit(state, demo, stage, std::move(text));
+        }
     }
     drawSearchRow(editor, pane);
 

@@ -29,6 +29,14 @@ struct AudioSpec {
     int channels = 2;
 };
 
+// Which kind of text field holds the keyboard, as the editor last drew it. Such a field keeps the
+// keys it edits with (caret moves, selection, deleting) to itself.
+enum class TextFocus : uint8_t {
+    None,
+    Line,   // a one-line text or number field
+    Block,  // a multi-line field or the code editor: also Up, Down, Page Up, Page Down and Tab
+};
+
 struct ShellState {
     // Set by the quit event, Escape, the end of the demo, the event watch and the editor's Quit.
     // The event watch may run on another thread, hence atomic.
@@ -36,6 +44,7 @@ struct ShellState {
     bool editorVisible = false;  // the editor UI is drawn this frame
     bool editorOpened = false;   // Ctrl+T was pressed at least once in editor mode
     bool playerMode = false;     // the project came from the executable's own footer
+    TextFocus textFocus = TextFocus::None;  // written by the editor at the end of each frame
     // Project objects keep only their data: no GL, mixer or font objects are made, so no display
     // or GL context is needed. velloran-tool's convert, info and export load this way; drawing,
     // playing and building shaders are then never called.

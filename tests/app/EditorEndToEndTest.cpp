@@ -44,6 +44,46 @@ std::string yellowProject(float endBeat) {
 }
 
 bool isYellow(Rgba c) { return colourNear(c, {255, 255, 0, 255}, 8); }
+// Two empty event groups, and an effect that fills the screen yellow up to beat 6 and blue after
+// it; 60 bpm, so the blue comes 6 seconds after start-up.
+std::string groupsAndBeatProject() {
+    return R"({
+  "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/beat.frag",
+      "vertex_shader_source" : "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n",
+      "fragment_shader_source" : "#version 150\nuniform float beat;\nout vec4 fragColor;\nvoid main() {\n    fragColor = beat < 6.0 ? vec4(1.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n}\n",
+      "uniform_defs" : []}],
+  "effects" : [{"name" : "fill", "program" : "resources/beat.frag", "textures" : [], "effects" : [], "font_textures" : [],
+      "feedback" : false, "screen_texture" : false}],
+  "events" : [{"type" : 1, "name" : "fill", "effect" : "fill", "start_beat" : 0.0, "end_beat" : 600.0, "visible" : "true"}],
+  "event_groups" : [{"name" : "first_group", "events" : []}, {"name" : "second_group", "events" : []}],
+  "music" : "", "bpm" : 60.0, "beat_offset" : 0.0, "end_beat" : 600.0
+})";
+}
+
+// A remembered window layout, so the editor opens its windows where the test clicks; `tool`
+// takes the place right of the Viewport and the Effect Manager (the other big tool windows
+// there stay collapsed).
+std::string layout(const std::string& tool) {
+    auto window = [](const std::string& title, const char* pos, const char* size, bool collapsed) {
+        return "[Window][" + title + "]\nPos=" + pos + "\nSize=" + size + "\nCollapsed=" + (collapsed ? "1" : "0") +
+               "\n\n";
+    };
+    std::string ini = window(Title, "0,560", "1280,160", false) + window("Viewport", "0,20", "400,260", false) +
+                      window("Effect Manager", "0,290", "400,240", false) +
+                      window("Scene Manager", "420,535", "300,200", true);
+    for (const char* big : {"Shader Editor", "Event Group Manager"})
+        ini += big == tool ? window(big, "410,20", "860,510", false) : window(big, "740,535", "300,200", true);
+    return ini;
+}
+// Points in that layout: the middle of the Viewport's picture; in the tool's place, the
+// Event Group Manager's "Delete" and its second group, and the Shader Editor's code.
+constexpr int ViewportX = 200, ViewportY = 150;
+constexpr int GroupDeleteX = 440, GroupDeleteY = 56;
+constexpr int SecondGroupX = 450, SecondGroupY = 102;
+constexpr int CodeX = 800, CodeY = 480;
+
+bool isBlue(Rgba c) { return colourNear(c, {0, 0, 255, 255}, 8); }
+
 // The dark style's menu bar is 0.14 grey (36) under a bluish border row (73, 73, 82); both are
 // far from the yellow demo.
 bool isDark(Rgba c) { return c.r < 100 && c.g < 100 && c.b < 100; }
@@ -62,9 +102,10 @@ struct RunningEditor : ::testing::Test {
     std::unique_ptr<ChildProcess> program;
     Window window = 0;
 
-    void start(const std::string& project) {
+    void start(const std::string& project, const std::string& uiLayout = {}) {
         ASSERT_TRUE(x.ok()) << "no X display (run under xvfb-run)";
         writeFile(dir.file("content.dat.json"), project);
+        if (!uiLayout.empty()) writeFile(dir.file("imgui.ini"), uiLayout);
         program = std::make_unique<ChildProcess>(binaryPath("velloran"), std::vector<std::string>{}, dir.path(),
                                                  dir.file("output.txt"));
         auto found = x.waitForWindow(Title, 20s);
@@ -75,14 +116,50 @@ struct RunningEditor : ::testing::Test {
 
     std::string output() const { return readFile(dir.file("output.txt")); }
 
-    // Holding Ctrl through the key: a plain "key ctrl+t" is over before the program's key
-    // handling sees the modifier under Xvfb.
+    // Holding Ctrl through the key, and the key itself a moment, as a person does: a plain
+    // "key ctrl+t" is over before the program's key handling sees the modifier under Xvfb, and a
+    // press and release within one frame never reaches the UI.
     void ctrlKey(const std::string& key) {
         int rc = 0;
-        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl sleep 0.2 key " + key +
-                       " sleep 0.2 keyup ctrl",
+        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl sleep 0.2 keydown " + key +
+                       " sleep 0.2 keyup " + key + " sleep 0.2 keyup ctrl",
                    &rc);
         ASSERT_EQ(rc, 0) << "xdotool failed";
+    }
+
+    void ctrlShiftKey(const std::string& key) {
+        int rc = 0;
+        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl keydown shift sleep 0.2 keydown " +
+                       key + " sleep 0.2 keyup " + key + " sleep 0.2 keyup shift keyup ctrl",
+                   &rc);
+        ASSERT_EQ(rc, 0) << "xdotool failed";
+    }
+
+    // Press at (x, y), move by (dx, dy) in ten steps, release. The steps are relative moves:
+    // while the button is held the program grabs the pointer, and absolute moves into the
+    // window are then not seen.
+    void drag(int x, int y, int dx, int dy) {
+        std::string command = "xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                              std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.3";
+        for (int step = 0; step < 10; ++step)
+            command += " mousemove_relative -- " + std::to_string(dx / 10) + " " + std::to_string(dy / 10) + " sleep 0.15";
+        int rc = 0;
+        runCommand(command + " sleep 0.3 mouseup 1", &rc);
+        ASSERT_EQ(rc, 0) << "xdotool failed";
+    }
+
+    // Ctrl+S, then the saved project's text (the file is removed first, so the one read is new).
+    std::string saved() {
+        std::filesystem::remove(dir.file("content.dat.json"));
+        ctrlKey("s");
+        auto complete = [&] {
+            if (!std::filesystem::exists(dir.file("content.dat.json"))) return false;
+            const std::string text = readFile(dir.file("content.dat.json"));
+            const std::size_t last = text.find_last_not_of(" \r\n");
+            return last != std::string::npos && text[last] == '}';
+        };
+        EXPECT_TRUE(waitUntil(complete, 10s)) << "content.dat.json was not written; output:\n" << output();
+        return readFile(dir.file("content.dat.json"));
     }
 
     void click(int x, int y) {
@@ -237,4 +314,67 @@ TEST_F(RunningEditor, AfterCtrlSQuitAsksNothing) {
     ctrlKey("s");
     ASSERT_TRUE(waitUntil([&] { return readFile(dir.file("content.dat.json")) != original; }, 10s)) << output();
     quitWithCtrlQ();
+}
+
+TEST_F(RunningEditor, ShortcutsNeverPressTheButtonTheUiFocused) {
+    start(groupsAndBeatProject(), layout("Event Group Manager"));
+    showEditor();
+    ctrlShiftKey("g");
+    std::this_thread::sleep_for(500ms);
+    click(SecondGroupX, SecondGroupY);
+    std::this_thread::sleep_for(300ms);
+    click(GroupDeleteX, GroupDeleteY);
+    std::this_thread::sleep_for(300ms);
+    const std::string afterDelete = saved();
+    ASSERT_EQ(afterDelete.find("second_group"), std::string::npos) << "Delete missed the second group";
+    ASSERT_NE(afterDelete.find("first_group"), std::string::npos);
+
+    // The group left is selected; Ctrl+Home and Ctrl+Space must not reach its Delete button.
+    ctrlKey("Home");
+    ctrlKey("space");
+    ctrlKey("space");
+    std::this_thread::sleep_for(300ms);
+    const std::string afterShortcuts = saved();
+    EXPECT_NE(afterShortcuts.find("first_group"), std::string::npos) << "a shortcut pressed Delete";
+    quitWithCtrlQ();
+}
+
+TEST_F(RunningEditor, KeysTheCodeEditorUsesLeaveThePlayheadAlone) {
+    start(groupsAndBeatProject(), layout("Shader Editor"));
+    showEditor();
+    ASSERT_TRUE(waitUntil([&] { return isBlue(x.pixel(window, ViewportX, ViewportY)); }, 20s))
+        << "the Viewport never reached beat 6";
+    click(CodeX, CodeY);
+    std::this_thread::sleep_for(300ms);
+    ctrlKey("space");  // pauses, the code editor keeping the keyboard
+    std::this_thread::sleep_for(300ms);
+    ctrlKey("Home");   // the start of the text, not the cue at beat 0
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(isBlue(x.pixel(window, ViewportX, ViewportY))) << "Ctrl+Home in the code editor went to the cue";
+    ctrlKey("Left");
+    ctrlKey("Left");
+    ctrlKey("Left");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(isBlue(x.pixel(window, ViewportX, ViewportY))) << "Ctrl+Left in the code editor scrubbed";
+
+    // Outside the text the same key goes to the cue; playback is still paused there.
+    click(300, 500);  // the Effect Manager's empty inspector
+    std::this_thread::sleep_for(300ms);
+    ctrlKey("Home");
+    EXPECT_TRUE(waitUntil([&] { return isYellow(x.pixel(window, ViewportX, ViewportY)); }, 5s))
+        << "Ctrl+Home outside the code editor did not go to the cue";
+    quitWithCtrlQ();
+}
+
+TEST_F(RunningEditor, QuitRemembersAWindowMovedJustBefore) {
+    start(yellowProject(600.0f), layout("Shader Editor"));
+    showEditor();
+    std::this_thread::sleep_for(1s);
+    drag(100, 29, 200, 150);  // the Viewport's title bar, 200 right and 150 down
+    std::this_thread::sleep_for(300ms);
+    quitWithCtrlQ();
+    const std::string ini = readFile(dir.file("imgui.ini"));
+    const std::size_t viewport = ini.find("[Window][Viewport]");
+    ASSERT_NE(viewport, std::string::npos) << ini;
+    EXPECT_EQ(ini.substr(ini.find("Pos=", viewport), 11), "Pos=200,170") << ini;
 }

@@ -117,3 +117,52 @@ TEST(FatalErrorDeathTest, WritesCrashTxtAndExitsWith1) {
                 "Velloran stopped: File not found: resources/missing.png");
     EXPECT_EQ(test::readFile(dir.file("crash.txt")), "Fatal error: File not found: resources/missing.png\nExiting.");
 }
+
+TEST_F(Frames, AFocusedTextFieldKeepsItsKeysFromTheShortcuts) {
+    shell.editorVisible = shell.editorOpened = true;
+    frameAt(2750);  // beat 5.5
+    shell.textFocus = TextFocus::Block;
+    frames.keyPressed(SDLK_LEFT, KMOD_LCTRL);
+    EXPECT_TRUE(frames.keyboardNavigationPaused());
+    frames.keyReleased(SDLK_LEFT, KMOD_LCTRL);
+    frames.keyPressed(SDLK_HOME, KMOD_LCTRL);
+    frames.keyReleased(SDLK_HOME, KMOD_LCTRL);
+    EXPECT_FLOAT_EQ(shell.currentBeat, 5.5f) << "word move and start of text only";
+    EXPECT_FALSE(frames.keyboardNavigationPaused());
+
+    frames.keyPressed(SDLK_s, KMOD_LCTRL);
+    frames.keyReleased(SDLK_s, KMOD_LCTRL);
+    EXPECT_EQ(frames.ctrlKey(), SDLK_s) << "Ctrl+S saves while typing";
+
+    // The owner is decided when the key goes down: a field that lost the keyboard meanwhile
+    // still keeps its key, and a hidden editor has no field at all.
+    frames.keyPressed(SDLK_RIGHT, KMOD_LCTRL);
+    shell.textFocus = TextFocus::None;
+    frames.keyReleased(SDLK_RIGHT, KMOD_LCTRL);
+    EXPECT_FLOAT_EQ(shell.currentBeat, 5.5f);
+    shell.textFocus = TextFocus::Block;
+    shell.editorVisible = false;
+    frames.keyPressed(SDLK_RIGHT, KMOD_LCTRL);
+    frames.keyReleased(SDLK_RIGHT, KMOD_LCTRL);
+    EXPECT_FLOAT_EQ(shell.currentBeat, 6.0f);
+}
+
+TEST_F(Frames, AShortcutsKeyKeepsTheUiNavigationOutUntilReleased) {
+    shell.editorVisible = shell.editorOpened = true;
+    frameAt(100);
+    EXPECT_FALSE(frames.keyboardNavigationPaused());
+    frames.keyPressed(SDLK_LCTRL, KMOD_LCTRL);
+    EXPECT_FALSE(frames.keyboardNavigationPaused()) << "Ctrl alone: Ctrl+Tab still switches windows";
+    frames.keyPressed(SDLK_SPACE, KMOD_LCTRL);
+    EXPECT_TRUE(frames.keyboardNavigationPaused());
+    // Ctrl let go first: the still-held Space stays the shortcut's, repeats included.
+    frames.keyReleased(SDLK_LCTRL, KMOD_NONE);
+    frames.keyPressed(SDLK_SPACE, KMOD_NONE);
+    EXPECT_TRUE(frames.keyboardNavigationPaused());
+    frames.keyReleased(SDLK_SPACE, KMOD_NONE);
+    EXPECT_FALSE(frames.keyboardNavigationPaused());
+
+    frames.keyPressed(SDLK_TAB, KMOD_NONE);
+    frames.keyPressed(SDLK_DOWN, KMOD_NONE);
+    EXPECT_FALSE(frames.keyboardNavigationPaused()) << "Tab and the arrows are the UI's";
+}

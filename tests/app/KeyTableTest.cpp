@@ -76,3 +76,44 @@ TEST(KeyTable, EveryRule) {
     };
     for (const auto& c : cases) EXPECT_EQ(describe(keyTable(c.key, c.mods, c.context)), c.expected) << c.name;
 }
+
+TEST(KeyTable, KeysAFocusedTextFieldKeepsAndKeysTheShortcutsOwn) {
+    constexpr uint16_t Shift = KMOD_LSHIFT;
+    struct Case {
+        const char* name;
+        int32_t key;
+        uint16_t mods;
+        TextFocus focus;
+        bool field;     // the focused field's own key
+        bool shortcut;  // a shortcut in editor mode
+    } cases[] = {
+        {"Ctrl+Left is a word move in a field", SDLK_LEFT, Ctrl, TextFocus::Line, true, true},
+        {"Ctrl+Shift+Right selects a word", SDLK_RIGHT, CtrlShift, TextFocus::Block, true, true},
+        {"Ctrl+Home is the start of the text", SDLK_HOME, Ctrl, TextFocus::Block, true, true},
+        {"Ctrl+Left without a field scrubs", SDLK_LEFT, Ctrl, TextFocus::None, false, true},
+        {"Ctrl+Page Up pages in the code editor", SDLK_PAGEUP, Ctrl, TextFocus::Block, true, true},
+        {"Ctrl+Page Up in a one-line field steps", SDLK_PAGEUP, Ctrl, TextFocus::Line, false, true},
+        {"Ctrl+Space plays while typing", SDLK_SPACE, Ctrl, TextFocus::Block, false, true},
+        {"Ctrl+S saves while typing", SDLK_s, Ctrl, TextFocus::Line, false, true},
+        {"Ctrl+T while typing", SDLK_t, Ctrl, TextFocus::Block, false, true},
+        {"Ctrl+Return while typing", SDLK_RETURN, Ctrl, TextFocus::Line, false, true},
+        {"Ctrl+Shift+G while typing", SDLK_g, CtrlShift, TextFocus::Block, false, true},
+        {"Ctrl+Z is the field's undo", SDLK_z, Ctrl, TextFocus::Line, true, true},
+        {"Ctrl+Shift+Z is the editor's redo", SDLK_z, CtrlShift, TextFocus::Line, false, true},
+        {"Space is typed", SDLK_SPACE, None, TextFocus::Line, true, true},
+        {"Space plays without a field", SDLK_SPACE, None, TextFocus::None, false, true},
+        {"Alt+Space is neither", SDLK_SPACE, Alt, TextFocus::None, false, false},
+        {"Tab indents in the code editor", SDLK_TAB, Shift, TextFocus::Block, true, false},
+        {"Tab leaves a one-line field", SDLK_TAB, None, TextFocus::Line, false, false},
+        {"Ctrl+Tab is the UI's window switcher", SDLK_TAB, Ctrl, TextFocus::None, false, false},
+        {"Down leaves a one-line field", SDLK_DOWN, None, TextFocus::Line, false, false},
+        {"Down moves a line in the code editor", SDLK_DOWN, None, TextFocus::Block, true, false},
+        {"the Ctrl key itself", SDLK_LCTRL, Ctrl, TextFocus::None, false, false},
+        {"plain letters", SDLK_q, None, TextFocus::None, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isFieldKey(c.key, c.mods, c.focus), c.field) << c.name;
+        EXPECT_EQ(isShortcutKey(c.key, c.mods, false), c.shortcut) << c.name;
+        EXPECT_FALSE(isShortcutKey(c.key, c.mods, true)) << c.name << " (player)";
+    }
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/CurrentProject.h"
+#include "app/FrameControl.h"
 #include "app/Status.h"
 #include "app/Transport.h"
 #include "editor/Editor.h"
@@ -28,6 +29,7 @@
 #include "tests/support/TransportFakes.h"
 #include "tests/support/UiHarness.h"
 #include "timeline/Event.h"
+#include "timeline/EventGroup.h"
 
 namespace velloran {
 namespace {
@@ -50,6 +52,10 @@ protected:
         replaceCurrentDemo(loadJsonProject("content.dat.json")).reset();
         setTransport(&transport);
         transport.setTempo(&currentDemo().tempo);
+        state.editorVisible = true;
+        state.editorOpened = true;
+        state.textFocus = TextFocus::None;
+        ui.setBeforeFrame([this] { prepareKeyboardNavigation(keys.keyboardNavigationPaused()); });
         ui.setDraw([this] {
             rendersItself = drawEditor(shell().projectFileName, ctrlKey, ctrlShiftKey);
             ctrlKey = ctrlShiftKey = 0;  // handed over for one frame, as the frame loop does
@@ -95,6 +101,21 @@ protected:
         ui.frames(2);
     }
 
+    // A key with Ctrl (and Shift) held, as the frame loop hands it on: to the shortcut rules,
+    // and to the UI, whose keyboard navigation sits out while a shortcut's key is down.
+    void shortcut(int32_t keycode, int scancode, bool shift = false) {
+        const uint16_t modifiers = KMOD_LCTRL | (shift ? KMOD_LSHIFT : 0);
+        ui.setModifiers(true, shift);
+        ui.frame();
+        keys.keyPressed(keycode, modifiers);
+        ui.keyDown(scancode);
+        ui.frame();
+        keys.keyReleased(keycode, modifiers);
+        ui.keyUp(scancode);
+        ui.setModifiers(false, false);
+        ui.frames(2);
+    }
+
     Event& event(const char* name) {
         for (auto& e : currentDemo().events)
             if (e->name == name) return *e;
@@ -107,6 +128,7 @@ protected:
     test::FakeTicks ticks;
     test::FakeMusic music;
     Transport transport{shell(), ticks, music};
+    FrameControl keys{shell(), transport};
     test::UiHarness ui;
     FrameTarget frameTarget;
     int32_t ctrlKey = 0, ctrlShiftKey = 0;
@@ -533,6 +555,106 @@ TEST_F(EditorShell, CtrlLWithTheViewportOpenLoadsOnTheNextFrame) {
     EXPECT_EQ(&currentDemo(), before) << "loaded in the middle of the frame that asked";
     ui.frames(3);
     EXPECT_NE(&currentDemo(), before);
+}
+
+}  // namespace
+}  // namespace velloran
+
+namespace velloran {
+namespace {
+
+TEST_F(EditorShell, ShortcutsNeverPressTheFocusedButton) {
+    Demo& demo = currentDemo();
+    addObject(demo, std::make_unique<EventGroup>("second_group", std::vector<Event*>{}));
+    ASSERT_EQ(demo.eventGroups.size(), 2u);
+    editorState().windows.showEventGroupManager = true;
+    ui.frames(2);
+    ui.clickText("second_group", "Event Group Manager");
+    ui.frames(2);
+    ui.clickText("Delete", "Event Group Manager");
+    ui.frames(2);
+    const ImGuiID deleteButton = ui.context()->NavId;
+    ASSERT_EQ(demo.eventGroups.size(), 1u);
+    ASSERT_EQ(editorState().selections.selectedGroup, demo.eventGroups[0].get()) << "the one left is selected";
+
+    const bool paused = demo.tempo.paused;
+    shortcut(SDLK_HOME, SDL_SCANCODE_HOME);
+    shortcut(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(demo.eventGroups.size(), 1u) << "Ctrl+Space pressed the Delete button";
+    EXPECT_NE(demo.tempo.paused, paused) << "Ctrl+Space plays and pauses";
+
+    // Space alone plays and pauses over the main window, and presses nothing either.
+    ui.moveMouse(ui.textCentre("File name:", "Velloran :: 0.10"));
+    keys.keyPressed(SDLK_SPACE, KMOD_NONE);
+    ui.keyDown(SDL_SCANCODE_SPACE);
+    keys.keyReleased(SDLK_SPACE, KMOD_NONE);
+    ui.keyUp(SDL_SCANCODE_SPACE);
+    ui.frames(2);
+    EXPECT_EQ(demo.eventGroups.size(), 1u) << "Space pressed the Delete button";
+    EXPECT_EQ(demo.tempo.paused, paused);
+
+    // Keyboard navigation stays: after the mouse Enter presses nothing, an arrow shows the
+    // focus, and Enter then presses the focused button.
+    auto press = [&](int32_t keycode, int scancode) {
+        keys.keyPressed(keycode, KMOD_NONE);
+        ui.keyDown(scancode);
+        keys.keyReleased(keycode, KMOD_NONE);
+        ui.keyUp(scancode);
+        ui.frames(2);
+    };
+    press(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(demo.eventGroups.size(), 1u) << "Enter pressed a button the keyboard had not shown";
+    press(SDLK_LEFT, SDL_SCANCODE_LEFT);
+    ASSERT_EQ(ui.context()->NavId, deleteButton) << "the focus is still on Delete";
+    press(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(demo.eventGroups.empty()) << "Enter did not press the focused Delete button";
+}
+
+TEST_F(EditorShell, KeysTheCodeEditorUsesLeaveTheBeatAlone) {
+    CodeEditor& pane = editorState().shaderEditor.fragmentEditor;
+    ASSERT_GT(pane.lineCount(), 3);
+    ui.clickText("main", "Shader Editor");
+    ui.frames(2);
+    ASSERT_EQ(shell().textFocus, TextFocus::Block) << "the code editor has the keyboard";
+    transport.seekToBeat(10.0f);
+    const TextPosition start = pane.getCursorPosition();
+
+    shortcut(SDLK_LEFT, SDL_SCANCODE_LEFT);
+    EXPECT_EQ(shell().currentBeat, 10.0f) << "Ctrl+Left scrubbed";
+    EXPECT_LT(pane.getCursorPosition().column, start.column) << "Ctrl+Left moves a word back";
+    shortcut(SDLK_RIGHT, SDL_SCANCODE_RIGHT, true);
+    EXPECT_EQ(shell().currentBeat, 10.0f) << "Ctrl+Shift+Right scrubbed";
+    EXPECT_TRUE(pane.hasSelection()) << "Ctrl+Shift+Right selects a word";
+    shortcut(SDLK_HOME, SDL_SCANCODE_HOME);
+    EXPECT_EQ(shell().currentBeat, 10.0f) << "Ctrl+Home went to the cue";
+    EXPECT_EQ(pane.getCursorPosition(), (TextPosition{0, 0})) << "Ctrl+Home goes to the start of the text";
+
+    // The other shortcuts still act while typing.
+    const bool paused = currentDemo().tempo.paused;
+    shortcut(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    EXPECT_NE(currentDemo().tempo.paused, paused);
+    shortcut(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    EXPECT_EQ(shell().currentBeat, 10.0f) << "Page Down is the code editor's too";
+
+    // A one-line field keeps its caret keys too, but pages nothing: Ctrl+Page Down steps.
+    ui.click(rightOf("File name:"));
+    ui.frames(2);
+    ASSERT_EQ(shell().textFocus, TextFocus::Line);
+    shortcut(SDLK_LEFT, SDL_SCANCODE_LEFT);
+    shortcut(SDLK_HOME, SDL_SCANCODE_HOME);
+    EXPECT_EQ(shell().currentBeat, 10.0f) << "keys of the File name field scrubbed";
+    shortcut(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    EXPECT_EQ(shell().currentBeat, 16.0f);
+    transport.seekToBeat(10.0f);
+
+    // Without the keyboard in a text field the same keys scrub.
+    ui.click(ui.textCentre("File name:", "Velloran :: 0.10"));
+    ui.frames(2);
+    ASSERT_EQ(shell().textFocus, TextFocus::None);
+    shortcut(SDLK_LEFT, SDL_SCANCODE_LEFT);
+    EXPECT_EQ(shell().currentBeat, 8.0f);
+    shortcut(SDLK_HOME, SDL_SCANCODE_HOME);
+    EXPECT_EQ(shell().currentBeat, 0.0f);
 }
 
 }  // namespace

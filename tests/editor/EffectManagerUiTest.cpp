@@ -117,6 +117,24 @@ TEST_F(EffectWindow, TexturesAreAddedReorderedAndRemovedEvenWhenUndecodable) {
     EXPECT_GT(demo->revision, 0u);
 }
 
+TEST_F(EffectWindow, AFontTexturesDeleteWorksWhileTheEffectHasATexture) {
+    Texture* green = addTexture("resources/green.png", true);
+    select("title");
+    choose("Add Texture...", "resources/green.png");
+    press("Add");
+    Effect& title = effect("title");
+    ASSERT_EQ(title.textures, (std::vector<Texture*>{green}));
+    ASSERT_EQ(title.fontTextures.size(), 1u);
+
+    // The font texture's row: its picture, "Delete", then its name.
+    const auto name = ui.findText("title_text", Title);
+    ASSERT_TRUE(name);
+    ui.click(ImVec2(name->Min.x - 8 - 20, name->GetCenter().y));
+    ui.frames(2);
+    EXPECT_TRUE(title.fontTextures.empty()) << "the font texture's Delete did nothing";
+    EXPECT_EQ(title.textures, (std::vector<Texture*>{green})) << "the texture list was touched";
+}
+
 TEST_F(EffectWindow, InputEffectsRefuseACycle) {
     select("backdrop");
     choose("Add Effect...", "title");

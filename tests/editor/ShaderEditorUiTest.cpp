@@ -125,6 +125,39 @@ TEST_F(ShaderEditorWindow, TypingWithAutoRecompileChangesThePictureAtEveryKeystr
     EXPECT_TRUE(test::colourNear(picture(), {255, 0, 0, 255}));
 }
 
+TEST_F(ShaderEditorWindow, TheEditMenuEditsTheProgramAsTypingDoes) {
+    selectInPane({ColourLine, RedColumn}, 3);
+    ImGui::SetClipboardText("1.0");
+    const uint32_t before = program->programId;
+    const uint64_t revision = demo.revision;
+    auto menu = [&](const char* item) {
+        ui.clickText("Edit", Title);
+        ui.clickText(item, "##Menu_00");
+        ui.frame();
+    };
+
+    menu("Paste");
+    EXPECT_NE(program->fragmentSource.find("vec4(1.0, 0.0"), std::string::npos) << program->fragmentSource;
+    EXPECT_NE(program->programId, before) << "rebuilt";
+    EXPECT_GT(demo.revision, revision) << "the project is marked changed";
+    EXPECT_TRUE(test::colourNear(picture(), {255, 0, 0, 255}));
+
+    menu("Undo");
+    EXPECT_EQ(program->fragmentSource, Fragment);
+    EXPECT_TRUE(test::colourNear(picture(), {0, 0, 0, 255}));
+    menu("Redo");
+    EXPECT_NE(program->fragmentSource.find("vec4(1.0, 0.0"), std::string::npos) << program->fragmentSource;
+
+    selectInPane({ColourLine, RedColumn}, 3);
+    menu("Cut");
+    EXPECT_NE(program->fragmentSource.find("vec4(, 0.0"), std::string::npos) << program->fragmentSource;
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), "1.0");
+    selectInPane({ColourLine, RedColumn + 2}, 3);
+    menu("Delete");
+    EXPECT_NE(program->fragmentSource.find("vec4(, , 0.0, 1.0)"), std::string::npos) << program->fragmentSource;
+    EXPECT_EQ(state.shaderEditor.fragmentEditor.getText(), program->fragmentSource);
+}
+
 TEST_F(ShaderEditorWindow, WithoutAutoRecompileNothingChangesUntilCompile) {
     ui.clickText("Auto-recompile", Title);
     ASSERT_FALSE(state.shaderEditor.autoRecompile);

@@ -148,6 +148,7 @@ void UiHarness::frame() {
         pendingText_.clear();
     }
     ImGui_ImplOpenGL3_NewFrame();
+    if (beforeFrame_) beforeFrame_();
     ImGui::NewFrame();
     if (draw_) draw_();
     ImGui::Render();

@@ -26,6 +26,8 @@ public:
 
     // What every frame draws, between NewFrame and Render.
     void setDraw(std::function<void()> draw) { draw_ = std::move(draw); }
+    // What runs before each NewFrame, where the frame loop prepares the UI's input.
+    void setBeforeFrame(std::function<void()> before) { beforeFrame_ = std::move(before); }
 
     // One whole frame: input, NewFrame, the draw function, Render and the GL draw of the UI.
     void frame();
@@ -68,6 +70,7 @@ private:
     ImGuiContext* context_ = nullptr;
     ImGuiContext* previous_ = nullptr;
     std::function<void()> draw_;
+    std::function<void()> beforeFrame_;
     std::string pendingText_;
 };
 
