@@ -49,7 +49,8 @@ WatchedFile& watchOf(ShaderEditorState& editor, ShaderStage stage) {
 bool fitsPane(std::string_view text, std::string_view what) {
     if (text.size() <= SourceBufferCapacity) return true;
     setStatus(std::string(what) + " is longer than " + std::to_string(SourceBufferCapacity) +
-              " bytes; it was not taken into the editor");
+              " bytes; it was not taken into the editor",
+              MessageSeverity::Warning);
     return false;
 }
 
@@ -193,7 +194,8 @@ bool fillNameBuffer(EditorState& state, Demo& demo, ShaderStage stage) {
     if (!program) return false;
     const std::string& name = fileNameOf(*program, stage);
     if (name.size() > FileNameCapacity) {
-        setStatus("The file name is longer than " + std::to_string(FileNameCapacity) + " bytes and cannot be edited here");
+        setStatus("The file name is longer than " + std::to_string(FileNameCapacity) + " bytes and cannot be edited here",
+                  MessageSeverity::Warning);
         return false;
     }
     auto& buffer = stage == ShaderStage::Fragment ? view(state).fragmentNameBuffer : view(state).vertexNameBuffer;
@@ -206,11 +208,12 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
     ShaderProgram* program = selectedProgram(state, demo);
     if (!program) return false;
     if (name.size() > FileNameCapacity) {
-        setStatus("File names longer than " + std::to_string(FileNameCapacity) + " bytes are refused");
+        setStatus("File names longer than " + std::to_string(FileNameCapacity) + " bytes are refused",
+                  MessageSeverity::Warning);
         return false;
     }
     if (name.empty()) {
-        setStatus("A shader needs a file name");
+        setStatus("A shader needs a file name", MessageSeverity::Warning);
         return false;
     }
     fileNameOf(*program, stage) = std::string(name);
@@ -240,7 +243,7 @@ void deleteSelectedProgram(EditorState& state, Demo& demo) {
 ShaderProgram* duplicateSelectedProgram(EditorState& state, Demo& demo) {
     ShaderProgram* source = selectedProgram(state, demo);
     if (!source) {
-        setStatus("No shader selected for duplication!");
+        setStatus("No shader selected for duplication!", MessageSeverity::Warning);
         return nullptr;
     }
     auto copy = std::make_unique<ShaderProgram>();
@@ -291,12 +294,14 @@ void loadSelected(EditorState& state, Demo& demo) {
         const std::string& path = fileNameOf(*program, stages[i]);
         std::printf("Loading file %s\n", path.c_str());
         if (!isInsideProjectFolder(path)) {
-            setStatus("Cannot read " + path + ": " + std::string(OutsideProjectFolder) + "; the editor keeps its text");
+            setStatus("Cannot read " + path + ": " + std::string(OutsideProjectFolder) + "; the editor keeps its text",
+                      MessageSeverity::Error, MessageSource::Load);
             return;
         }
         auto text = readText(path);
         if (!text) {
-            setStatus("Cannot read " + path + "; the editor keeps its text");
+            setStatus("Cannot read " + path + "; the editor keeps its text", MessageSeverity::Error,
+                      MessageSource::Load);
             return;
         }
         if (!fitsPane(*text, path)) return;
@@ -318,11 +323,13 @@ void saveSelected(EditorState& state, Demo& demo) {
     try {
         program->saveSourcesToFiles();
     } catch (const std::exception& error) {
-        setStatus(std::string("Save failed: ") + error.what() + "; the editor keeps its text");
+        setStatus(std::string("Save failed: ") + error.what() + "; the editor keeps its text", MessageSeverity::Error,
+                  MessageSource::Save);
         return;
     }
     watchFiles(view(state), *program);
-    setStatus("Saved " + program->fragmentFilename + " and " + program->vertexFilename);
+    setStatus("Saved " + program->fragmentFilename + " and " + program->vertexFilename, MessageSeverity::Info,
+              MessageSource::Save);
 }
 
 void addShaderToyHeaderToSelected(EditorState& state, Demo& demo) {
@@ -456,7 +463,8 @@ void checkExternalChanges(EditorState& state, Demo& demo, uint32_t nowMs) {
         if (!text || text == file.diskText) continue;
         if (unsaved) {
             file.diskText = std::move(text);
-            setStatus(file.path + " changed on disk; the editor keeps its unsaved edits");
+            setStatus(file.path + " changed on disk; the editor keeps its unsaved edits", MessageSeverity::Warning,
+                      MessageSource::Load);
             continue;
         }
         if (!fitsPane(*text, file.path)) continue;
@@ -465,7 +473,7 @@ void checkExternalChanges(EditorState& state, Demo& demo, uint32_t nowMs) {
         sourceOf(*program, stage) = std::move(*text);
         setPaneText(paneOf(editor, stage), bufferOf(editor, stage));
         reloaded = true;
-        setStatus("Reloaded " + file.path);
+        setStatus("Reloaded " + file.path, MessageSeverity::Info, MessageSource::Load);
     }
     if (!reloaded) return;
     markChanged(demo);

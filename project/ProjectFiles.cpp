@@ -10,6 +10,7 @@
 #include "persistence/JsonValue.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 
 namespace velloran {
@@ -31,6 +32,7 @@ std::unique_ptr<Demo> loadBinaryProject(const std::string& path) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) throw LoadError("Cannot open " + path + " for reading");
     BinaryReader in(file.get(), path);
+    MessageScope scope(MessageSource::Load, path);
     return std::make_unique<Demo>(in);
 }
 
@@ -41,9 +43,11 @@ std::unique_ptr<Demo> loadJsonProject(const std::string& path) {
     text.resize(std::min(text.size(), text.find('\0')));
     if (text.empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");
     std::vector<std::string> messages;
-    JsonValue json = JsonValue::parse(text, &messages);
-    if (!messages.empty()) throw LoadError(path + ": " + messages.front());
+    JsonValue json = JsonValue::parse(text, &messages, path);
+    // The first message names the place; later ones mostly follow from it.
+    if (!messages.empty()) throw LoadError(messages.front());
     if (json.kind() != JsonValue::Kind::Object) throw LoadError(path + ": a project must be a JSON object");
+    MessageScope scope(MessageSource::Load, path);
     return std::make_unique<Demo>(json);
 }
 
@@ -71,6 +75,7 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath) {
         throw LoadError(executablePath + ": the appended project could not be read");
     }
     BinaryReader in(record.data(), record.size(), executablePath);
+    MessageScope scope(MessageSource::Load, executablePath);
     return std::make_unique<Demo>(in);
 }
 
@@ -81,6 +86,7 @@ std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
 }
 
 void saveBinaryProject(Demo& demo, const std::string& path) {
+    MessageScope scope(MessageSource::Save, path);
     const std::vector<uint8_t> bytes = binaryProjectBytes(demo);
     if (!writeWholeFile(path, bytes)) throw SaveError("Cannot write " + path);
 }
@@ -88,6 +94,7 @@ void saveBinaryProject(Demo& demo, const std::string& path) {
 std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(projectFiles).dump(1, "  "); }
 
 void saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
+    MessageScope scope(MessageSource::Save, path);
     const std::string text = jsonProjectText(demo, projectFiles);
     if (!writeWholeFile(path, text)) throw SaveError("Cannot write " + path);
 }

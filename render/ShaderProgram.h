@@ -115,7 +115,7 @@ private:
     explicit ShaderProgram(Unbuilt);
     void build();
     void createShaders();
-    void compileShader(uint32_t shader, const std::string& source);
+    void compileShader(uint32_t shader, const std::string& source, const std::string& fileName);
     void deleteGlObjects();
 
     bool linked_ = false;
