@@ -21,9 +21,10 @@ namespace velloran {
 
 namespace {
 
-void report(const std::string& message) {
+// A failure: on standard output too, where a terminal user looks.
+void report(const std::string& message, MessageSource source) {
     std::printf("%s\n", message.c_str());
-    setStatus(message);
+    setStatus(message, MessageSeverity::Error, source);
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -54,9 +55,10 @@ void loadBinaryCommand() {
     const std::string& name = shell().projectFileName;
     try {
         makeCurrent(loadBinaryProject(name));
-        setStatus(loadedStatus(name, currentDemo().problems));
+        setStatus(loadedStatus(name, currentDemo().problems),
+                  currentDemo().problems.empty() ? MessageSeverity::Info : MessageSeverity::Warning, MessageSource::Load);
     } catch (const LoadError& error) {
-        report(std::string("Load failed: ") + error.what());
+        report(std::string("Load failed: ") + error.what(), MessageSource::Load);
     }
 }
 
@@ -64,9 +66,10 @@ void loadJsonCommand() {
     const std::string name = shell().projectFileName + ".json";
     try {
         makeCurrent(loadJsonProject(name));
-        setStatus(loadedStatus(name, currentDemo().problems));
+        setStatus(loadedStatus(name, currentDemo().problems),
+                  currentDemo().problems.empty() ? MessageSeverity::Info : MessageSeverity::Warning, MessageSource::Load);
     } catch (const LoadError& error) {
-        report(error.what());
+        report(error.what(), MessageSource::Load);
     }
 }
 
@@ -76,9 +79,9 @@ void saveBinaryCommand() {
         saveBinaryProject(currentDemo(), name);
         noteProjectSaved();
         editorState().history.markSaved(currentDemo());
-        setStatus("Saved " + name);
+        setStatus("Saved " + name, MessageSeverity::Info, MessageSource::Save);
     } catch (const SaveError& error) {
-        report(std::string("Save failed: ") + error.what());
+        report(std::string("Save failed: ") + error.what(), MessageSource::Save);
     }
 }
 
@@ -92,14 +95,15 @@ void saveJsonCommand(bool projectFiles) {
             showHeldBackSource(editorState(), currentDemo());
             report("Saved " + name + " but not " + joined(heldBack) +
                    ": changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" in the "
-                   "Shader Editor");
+                   "Shader Editor",
+                   MessageSource::Save);
             return;
         }
         noteProjectSaved();
         editorState().history.markSaved(currentDemo());
-        setStatus("Saved " + name);
+        setStatus("Saved " + name, MessageSeverity::Info, MessageSource::Save);
     } catch (const SaveError& error) {
-        report(std::string("Save failed: ") + error.what());
+        report(std::string("Save failed: ") + error.what(), MessageSource::Save);
     }
 }
 
@@ -107,16 +111,17 @@ void importMusicCommand() {
     const std::string path = "resources/music.mp3";
     // A missing file would leave the project without its soundtrack; keep the one it has.
     if (!std::filesystem::is_regular_file(path)) {
-        report("Import failed: " + path + " not found");
+        report("Import failed: " + path + " not found", MessageSource::Import);
         return;
     }
     try {
+        MessageScope scope(MessageSource::Import, path);
         importMusic(path, currentDemo().music);
         // Not undoable (the history keeps no resource bytes), but the new soundtrack is unsaved work.
         markChanged(currentDemo());
-        setStatus("Imported " + path);
+        setStatus("Imported " + path, MessageSeverity::Info, MessageSource::Import);
     } catch (const LoadError& error) {
-        report(std::string("Import failed: ") + error.what());
+        report(std::string("Import failed: ") + error.what(), MessageSource::Import);
     }
 }
 
@@ -124,7 +129,7 @@ void exportExecutableCommand() {
     try {
         exportExecutable(currentDemo(), shell().exePath, "demo.exe");
     } catch (const SaveError& error) {
-        report(std::string("Export failed: ") + error.what());
+        report(std::string("Export failed: ") + error.what(), MessageSource::Save);
     }
 }
 

@@ -34,12 +34,15 @@ void fatalError(std::string_view message) {
     std::exit(1);
 }
 
-void setStatus(std::string_view text, uint32_t nowTicks) {
+void setStatus(std::string_view text, uint32_t nowTicks, MessageSeverity severity, MessageSource source) {
     statusText().text.assign(text);
     statusText().setAt = nowTicks;
+    postMessage(severity, source, std::string(text));
 }
 
-void setStatus(std::string_view text) { setStatus(text, SDL_GetTicks()); }
+void setStatus(std::string_view text, MessageSeverity severity, MessageSource source) {
+    setStatus(text, SDL_GetTicks(), severity, source);
+}
 
 std::string loadedStatus(std::string_view name, const std::vector<std::string>& problems) {
     std::string text = "Loaded " + std::string(name);
@@ -60,6 +63,10 @@ std::string currentStatus() { return currentStatus(SDL_GetTicks()); }
 void drainGlErrors(std::string_view label) {
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
         std::printf("ERROR! %.*s: %x\n", static_cast<int>(label.size()), label.data(), error);
+        char code[16];
+        std::snprintf(code, sizeof code, "%x", error);
+        postMessage(MessageSeverity::Error, MessageScope::currentSource(),
+                    "OpenGL error " + std::string(code) + " (" + std::string(label) + ")");
     }
 }
 

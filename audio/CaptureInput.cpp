@@ -6,6 +6,7 @@
 
 #include "audio/AudioState.h"
 #include "audio/SoundAnalysis.h"
+#include "platform/Diagnostics.h"
 
 namespace velloran {
 
@@ -31,7 +32,9 @@ const std::vector<std::string>& captureDevices() {
     if (!state.captureDevicesListed) {
         state.captureDevicesListed = true;
         const int count = SDL_GetNumAudioDevices(1);
-        if (count <= 0) std::printf("Unable to get audio capture device! SDL Error: %s\n", SDL_GetError());
+        if (count <= 0)
+            diagnostic(MessageSeverity::Warning, MessageSource::Audio,
+                       std::string("Unable to get audio capture device! SDL Error: ") + SDL_GetError());
         for (int i = 0; i < count; ++i) {
             const char* name = SDL_GetAudioDeviceName(i, 1);
             state.captureDevices.emplace_back(name ? name : "");
@@ -57,7 +60,8 @@ bool selectCaptureDevice(int index) {
     if (index == state.captureSelection) return state.captureDevice != 0;
     const std::vector<std::string>& devices = captureDevices();
     if (index < 0 || index >= static_cast<int>(devices.size())) {
-        std::printf("No audio capture device number %d; the soundtrack stays the sound input\n", index);
+        diagnostic(MessageSeverity::Warning, MessageSource::Audio,
+                   "No audio capture device number " + std::to_string(index) + "; the soundtrack stays the sound input");
         return false;
     }
 
@@ -75,8 +79,9 @@ bool selectCaptureDevice(int index) {
     SDL_AudioSpec obtained{};
     state.captureDevice = SDL_OpenAudioDevice(devices[index].c_str(), 1, &desired, &obtained, 0);
     if (state.captureDevice == 0) {
-        std::printf("Failed to open recording device! SDL Error: %s (the soundtrack stays the sound input)\n",
-                    SDL_GetError());
+        diagnostic(MessageSeverity::Error, MessageSource::Audio,
+                   std::string("Failed to open recording device! SDL Error: ") + SDL_GetError() +
+                       " (the soundtrack stays the sound input)");
         state.captureSelection = -1;
         attachAnalyserToMix();
         return false;

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include "platform/Diagnostics.h"
 #include "platform/ShellState.h"
 #include "audio/AudioState.h"
 #include "audio/SoundAnalysis.h"
@@ -28,7 +29,8 @@ void releaseMusic(Mix_Music* music) {
 bool startMusic(std::span<const uint8_t> musicFile) {
     if (musicFile.empty()) return false;
     if (musicFile.size() > static_cast<std::size_t>(INT_MAX)) {  // SDL reads memory through an int length
-        std::printf("The soundtrack is too large to play (%zu bytes)\n", musicFile.size());
+        diagnostic(MessageSeverity::Error, MessageSource::Audio,
+                   "The soundtrack is too large to play (" + std::to_string(musicFile.size()) + " bytes)");
         return false;
     }
     AudioState& state = audio();
@@ -39,7 +41,8 @@ bool startMusic(std::span<const uint8_t> musicFile) {
 
     attachAnalyserToMix();
     if (!music) {
-        std::printf("Could not decode the soundtrack (%zu bytes): %s\n", bytes.size(), Mix_GetError());
+        diagnostic(MessageSeverity::Error, MessageSource::Audio,
+                   "Could not decode the soundtrack (" + std::to_string(bytes.size()) + " bytes): " + Mix_GetError());
         releaseMusic(std::exchange(state.music, nullptr));
         state.musicBytes.clear();
         return false;

@@ -21,7 +21,7 @@ void drawDataManager(EditorState& state, Demo& demo) {
     const std::string path = chooseResourceFile(state.managers, PickerTitle, ResourceFolder, {});
     if (!path.empty()) {
         const ImportOutcome outcome = importData(demo, path);
-        if (!outcome.message.empty()) setStatus(outcome.message);
+        if (!outcome.message.empty()) setStatus(outcome.message, importSeverity(outcome), MessageSource::Import);
         if (outcome.added) selectObject(state, demo, ObjectKind::Data, demo.datas.back().get());
     }
     if (ImGui::Button("Delete")) deleteSelectedResource(demo, ObjectKind::Data, selected);

@@ -19,6 +19,7 @@
 #include "editor/FrameExport.h"
 #include "editor/HistoryCommands.h"
 #include "editor/MainMenu.h"
+#include "editor/MessagesWindow.h"
 #include "editor/ResourceManagers.h"
 #include "editor/ShaderEditor.h"
 #include "editor/TimelineView.h"
@@ -89,6 +90,7 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::FontManager: drawFontManager(state, demo); break;
         case ToolWindow::SceneManager: drawSceneManager(state, demo); break;
         case ToolWindow::ShaderEditor: drawShaderEditor(state, demo); break;
+        case ToolWindow::Messages: drawMessagesWindow(state.messagesView); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }

@@ -37,17 +37,19 @@ const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows() {
         {ToolWindow::DataManager, "Data Manager", &W::showDataManager, SDLK_t, "Ctrl+Shift+T"},
         {ToolWindow::SceneManager, "Scene Manager", &W::showSceneManager, SDLK_i, "Ctrl+Shift+I"},
         {ToolWindow::BpmTap, "BPM Tap", &W::showBpmTap, 0, nullptr},
+        {ToolWindow::Messages, "Messages", &W::showMessages, SDLK_o, "Ctrl+Shift+O"},
     }};
     return table;
 }
 
 const ToolWindowInfo& toolWindow(ToolWindow id) { return toolWindows()[static_cast<std::size_t>(id)]; }
 
-const std::array<ToolWindow, 10>& viewMenuOrder() {
-    static const std::array<ToolWindow, 10> order{
+const std::array<ToolWindow, 11>& viewMenuOrder() {
+    static const std::array<ToolWindow, 11> order{
         ToolWindow::Viewport,       ToolWindow::EffectManager,     ToolWindow::EventManager, ToolWindow::ShaderEditor,
         ToolWindow::TextureManager, ToolWindow::SampleManager,     ToolWindow::EventGroupManager,
         ToolWindow::FontManager,    ToolWindow::DataManager,       ToolWindow::SceneManager,
+        ToolWindow::Messages,
     };
     return order;
 }
@@ -173,7 +175,8 @@ std::optional<Placement> firstUseSize(ToolWindow window) {
         case ToolWindow::SampleManager:
         case ToolWindow::EventGroupManager:
         case ToolWindow::FontManager:
-        case ToolWindow::DataManager: return Placement{0, 0, 728, 275};
+        case ToolWindow::DataManager:
+        case ToolWindow::Messages: return Placement{0, 0, 728, 275};
         // Wide enough for its title; its contents alone would make it narrower.
         case ToolWindow::BpmTap: return Placement{0, 0, 200, 100};
         default: return std::nullopt;

@@ -25,8 +25,9 @@ enum class ToolWindow {
     DataManager,
     SceneManager,
     BpmTap,
+    Messages,
 };
-inline constexpr int ToolWindowCount = 11;
+inline constexpr int ToolWindowCount = 12;
 
 struct ToolWindowInfo {
     ToolWindow id;
@@ -40,7 +41,7 @@ struct ToolWindowInfo {
 const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows();
 const ToolWindowInfo& toolWindow(ToolWindow id);
 // The View menu lists the windows in this order.
-const std::array<ToolWindow, 10>& viewMenuOrder();
+const std::array<ToolWindow, 11>& viewMenuOrder();
 
 // Arrange: the rectangles apply next frame; the three main windows open, see-through ends.
 void arrangeWindows(EditorState& state);

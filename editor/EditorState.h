@@ -51,6 +51,14 @@ struct EditorWindows {
     bool showSceneManager = true;
     bool showBpmTap = false;
     bool showUiDemo = false;
+    bool showMessages = false;
+};
+
+// The Messages window's filter: which severities it lists.
+struct MessagesView {
+    bool showInfo = true;
+    bool showWarnings = true;
+    bool showErrors = true;
 };
 
 // The BPM Tap window's memory of the last taps.
@@ -186,6 +194,7 @@ struct EditorState {
     EventManagerState eventManager;
     ManagerWindowsState managers;
     ShaderEditorState shaderEditor;
+    MessagesView messagesView;
 
     // Every project edit, for Edit > Undo / Redo and the unsaved-changes marker. Cleared when
     // another project becomes current.

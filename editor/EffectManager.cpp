@@ -209,7 +209,7 @@ void drawInputEffects(EditorState& state, Demo& demo, Effect& effect) {
     if (m.effectToAdd) {
         ImGui::SameLine();
         if (ImGui::Button("Add##effect")) {
-            if (auto refusal = addInputEffect(demo, effect, m.effectToAdd)) setStatus(*refusal);
+            if (auto refusal = addInputEffect(demo, effect, m.effectToAdd)) setStatus(*refusal, MessageSeverity::Warning);
             m.effectToAdd = nullptr;
         }
     }

@@ -182,7 +182,8 @@ void drawAddToGroup(Demo& demo, Event& event) {
         EventGroup& group = *demo.eventGroups[j];
         ImGui::PushID(static_cast<int>(j));
         if (ImGui::Selectable(group.name.c_str()) && !addEventToGroup(demo, group, event)) {
-            setStatus("\"" + event.name + "\" not added: group \"" + group.name + "\" would draw itself");
+            setStatus("\"" + event.name + "\" not added: group \"" + group.name + "\" would draw itself",
+                      MessageSeverity::Warning);
         }
         ImGui::PopID();
     }

@@ -51,7 +51,7 @@ void drawNewFontTextureModal(ManagerWindowsState& m, Demo& demo, Font* font) {
         const std::string refusal =
             createFontTexture(demo, m.newFontTextureName, m.newFontTextureWidth, m.newFontTextureHeight, font);
         if (refusal.empty()) ImGui::CloseCurrentPopup();
-        else setStatus(refusal);
+        else setStatus(refusal, MessageSeverity::Warning);
     }
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
@@ -171,7 +171,7 @@ void drawFontManager(EditorState& state, Demo& demo) {
     const std::string path = chooseResourceFile(state.managers, PickerTitle, ResourceFolder, FontExtensions);
     if (!path.empty()) {
         const ImportOutcome outcome = importFont(demo, path, state.managers.newFontSize);
-        if (!outcome.message.empty()) setStatus(outcome.message);
+        if (!outcome.message.empty()) setStatus(outcome.message, importSeverity(outcome), MessageSource::Import);
         if (outcome.added) selectObject(state, demo, ObjectKind::Font, demo.fonts.back().get());
     }
     drawFontHalf(state, demo);

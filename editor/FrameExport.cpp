@@ -50,7 +50,7 @@ void writeFrame(EditorState& state, int index, SDL_Surface* picture) {
     if (!state.frameExportWarned) {
         state.frameExportWarned = true;
         std::printf("Cannot write %s: %s\n", path.c_str(), IMG_GetError());
-        setStatus("Cannot write " + path + "; the export goes on");
+        setStatus("Cannot write " + path + "; the export goes on", MessageSeverity::Warning, MessageSource::Save);
     }
 }
 

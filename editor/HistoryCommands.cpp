@@ -51,14 +51,14 @@ void undoCommand(EditorState& state, Demo& demo) {
     if (!state.history.canUndo()) return;
     const std::string label = state.history.undoLabel();
     if (state.history.undo(demo)) setStatus("Undone: " + label);
-    else setStatus("Undo failed; the undo history was cleared");
+    else setStatus("Undo failed; the undo history was cleared", MessageSeverity::Error);
 }
 
 void redoCommand(EditorState& state, Demo& demo) {
     if (!state.history.canRedo()) return;
     const std::string label = state.history.redoLabel();
     if (state.history.redo(demo)) setStatus("Redone: " + label);
-    else setStatus("Redo failed; the undo history was cleared");
+    else setStatus("Redo failed; the undo history was cleared", MessageSeverity::Error);
 }
 
 void leaveProject(EditorState& state, LeaveAction action) {

@@ -15,6 +15,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
 #include "editor/HistoryCommands.h"
+#include "editor/MessagesWindow.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 
@@ -42,10 +43,10 @@ void drawFileMenu(EditorState& state, Demo& demo) {
     }
     if (!audioExportRunning()) {
         if (ImGui::MenuItem("Start Audio Export") && !startAudioExport())
-            setStatus("Cannot write " + audioExportPath());
+            setStatus("Cannot write " + audioExportPath(), MessageSeverity::Error, MessageSource::Audio);
     } else if (ImGui::MenuItem("Stop Audio Export")) {
         stopAudioExport();
-        setStatus("Audio written to " + audioExportPath());
+        setStatus("Audio written to " + audioExportPath(), MessageSeverity::Info, MessageSource::Audio);
     }
     if (ImGui::MenuItem("Quit", "Ctrl+Q")) leaveProject(state, LeaveAction::Quit);
     ImGui::EndMenu();
@@ -105,6 +106,7 @@ void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned
     drawEditMenu(state, currentDemo());
     drawViewMenu(state, transport);
     drawTimelineMenu(currentDemo(), transport);
+    if (drawMessagesMark()) showMessagesWindow(state.windows.showMessages);
     if (state.history.hasUnsavedChanges() && ImGui::BeginMenu(UnsavedMarker, false)) ImGui::EndMenu();
     const std::string status = currentStatus();
     if (!status.empty() && ImGui::BeginMenu(status.c_str(), false)) ImGui::EndMenu();

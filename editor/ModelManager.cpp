@@ -27,7 +27,7 @@ void drawModelManager(EditorState& state, Demo& demo) {
     const std::string path = chooseResourceFile(state.managers, PickerTitle, ResourceFolder, ModelExtensions);
     if (!path.empty()) {
         const ImportOutcome outcome = importModel(demo, path);
-        if (!outcome.message.empty()) setStatus(outcome.message);
+        if (!outcome.message.empty()) setStatus(outcome.message, importSeverity(outcome), MessageSource::Import);
         if (outcome.added) selectObject(state, demo, ObjectKind::Model, demo.models.back().get());
     }
     ImGui::Text("%d Model%s", static_cast<int>(demo.models.size()), demo.models.size() == 1 ? "" : "s");

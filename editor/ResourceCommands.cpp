@@ -36,6 +36,7 @@ std::string unreadable(const std::string& path) { return "Cannot read " + path; 
 // either way, and the message tells what went wrong.
 template <class T, class Decoded>
 ImportOutcome importKeepingEmpty(Demo& demo, const std::string& path, Decoded decoded, const char* notDecoded) {
+    MessageScope scope(MessageSource::Import, path);
     const bool canRead = readable(path);
     T* object = addObject(demo, std::make_unique<T>(path));
     ImportOutcome outcome{true, {}};
@@ -63,6 +64,7 @@ ImportOutcome importSample(Demo& demo, const std::string& path) {
 ImportOutcome importFont(Demo& demo, const std::string& path, int pointSize) {
     if (!readable(path)) return {false, unreadable(path)};
     if (pointSize < 1) return {false, "A font needs a size of at least 1 point"};
+    MessageScope scope(MessageSource::Import, path);
     try {
         Font* font = addObject(demo, std::make_unique<Font>(path, pointSize));
         if (!font->ttfFont) return {true, path + " is not a font that can be opened"};
@@ -74,6 +76,7 @@ ImportOutcome importFont(Demo& demo, const std::string& path, int pointSize) {
 
 ImportOutcome importModel(Demo& demo, const std::string& path) {
     if (!readable(path)) return {false, unreadable(path)};
+    MessageScope scope(MessageSource::Import, path);
     try {
         Model* model = addObject(demo, std::make_unique<Model>(path));
         if (!model->parsed) return {true, path + " is not a glTF model that can be read"};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Messages.h"
 #include "project/ObjectKind.h"
 
 namespace velloran {
@@ -27,6 +28,11 @@ struct ImportOutcome {
     bool added = false;
     std::string message;
 };
+// How the message log files an outcome's message: a refused file is an error, a file added with
+// a problem a warning.
+inline MessageSeverity importSeverity(const ImportOutcome& outcome) {
+    return outcome.added ? MessageSeverity::Warning : MessageSeverity::Error;
+}
 
 // A file that cannot be read still becomes a data blob, texture or sample with no bytes, as
 // those objects do for a missing file; the message says so. A font or model file that cannot

@@ -30,7 +30,7 @@ std::string chooseResourceFile(ManagerWindowsState& state, const char* title, co
     ImGui::InputText("Filename", &state.pickedFileName);
     if (ImGui::Button("OK", ImVec2(120, 0)) && !state.pickedFileName.empty()) {
         if (auto refusal = pickedNameRefusal(state.pickedFileName)) {
-            setStatus(*refusal);
+            setStatus(*refusal, MessageSeverity::Warning);
         } else {
             result = pickedResourcePath(folder, state.pickedFileName);
             state.pickedFileName.clear();

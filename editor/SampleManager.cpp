@@ -47,7 +47,7 @@ void drawSampleManager(EditorState& state, Demo& demo) {
     const std::string path = chooseResourceFile(state.managers, PickerTitle, ResourceFolder, SampleExtensions);
     if (!path.empty()) {
         const ImportOutcome outcome = importSample(demo, path);
-        if (!outcome.message.empty()) setStatus(outcome.message);
+        if (!outcome.message.empty()) setStatus(outcome.message, importSeverity(outcome), MessageSource::Import);
         if (outcome.added) selectObject(state, demo, ObjectKind::AudioSample, demo.audioSamples.back().get());
     }
     if (ImGui::Button("Delete")) deleteSelectedResource(demo, ObjectKind::AudioSample, s.selectedSampleIndex);

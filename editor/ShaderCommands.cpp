@@ -50,7 +50,8 @@ constexpr ShaderStage BothStages[] = {ShaderStage::Vertex, ShaderStage::Fragment
 bool fitsPane(std::string_view text, std::string_view what) {
     if (text.size() <= SourceBufferCapacity) return true;
     setStatus(std::string(what) + " is longer than " + std::to_string(SourceBufferCapacity) +
-              " bytes; it was not taken into the editor");
+              " bytes; it was not taken into the editor",
+              MessageSeverity::Warning);
     return false;
 }
 
@@ -198,7 +199,8 @@ bool fillNameBuffer(EditorState& state, Demo& demo, ShaderStage stage) {
     if (!program) return false;
     const std::string& name = fileNameOf(*program, stage);
     if (name.size() > FileNameCapacity) {
-        setStatus("The file name is longer than " + std::to_string(FileNameCapacity) + " bytes and cannot be edited here");
+        setStatus("The file name is longer than " + std::to_string(FileNameCapacity) + " bytes and cannot be edited here",
+                  MessageSeverity::Warning);
         return false;
     }
     auto& buffer = stage == ShaderStage::Fragment ? view(state).fragmentNameBuffer : view(state).vertexNameBuffer;
@@ -211,11 +213,12 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
     ShaderProgram* program = selectedProgram(state, demo);
     if (!program) return false;
     if (name.size() > FileNameCapacity) {
-        setStatus("File names longer than " + std::to_string(FileNameCapacity) + " bytes are refused");
+        setStatus("File names longer than " + std::to_string(FileNameCapacity) + " bytes are refused",
+                  MessageSeverity::Warning);
         return false;
     }
     if (name.empty()) {
-        setStatus("A shader needs a file name");
+        setStatus("A shader needs a file name", MessageSeverity::Warning);
         return false;
     }
     fileNameOf(*program, stage) = std::string(name);
@@ -245,7 +248,7 @@ void deleteSelectedProgram(EditorState& state, Demo& demo) {
 ShaderProgram* duplicateSelectedProgram(EditorState& state, Demo& demo) {
     ShaderProgram* source = selectedProgram(state, demo);
     if (!source) {
-        setStatus("No shader selected for duplication!");
+        setStatus("No shader selected for duplication!", MessageSeverity::Warning);
         return nullptr;
     }
     auto copy = std::make_unique<ShaderProgram>();
@@ -296,12 +299,14 @@ void loadSelected(EditorState& state, Demo& demo) {
         const std::string& path = fileNameOf(*program, stages[i]);
         std::printf("Loading file %s\n", path.c_str());
         if (!isInsideProjectFolder(path)) {
-            setStatus("Cannot read " + path + ": " + std::string(OutsideProjectFolder) + "; the editor keeps its text");
+            setStatus("Cannot read " + path + ": " + std::string(OutsideProjectFolder) + "; the editor keeps its text",
+                      MessageSeverity::Error, MessageSource::Load);
             return;
         }
         auto text = readText(path);
         if (!text) {
-            setStatus("Cannot read " + path + "; the editor keeps its text");
+            setStatus("Cannot read " + path + "; the editor keeps its text", MessageSeverity::Error,
+                      MessageSource::Load);
             return;
         }
         if (!fitsPane(*text, path)) return;
@@ -326,15 +331,18 @@ void saveSelected(EditorState& state, Demo& demo) {
     try {
         heldBack = program->saveSourcesToFiles();
     } catch (const std::exception& error) {
-        setStatus(std::string("Save failed: ") + error.what() + "; the editor keeps its text");
+        setStatus(std::string("Save failed: ") + error.what() + "; the editor keeps its text", MessageSeverity::Error,
+                  MessageSource::Save);
         return;
     }
     if (!heldBack.empty()) {
         setStatus("Not saved: " + joined(heldBack) +
-                  " changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" first");
+                  " changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" first",
+                  MessageSeverity::Warning, MessageSource::Save);
         return;
     }
-    setStatus("Saved " + program->fragmentFilename + " and " + program->vertexFilename);
+    setStatus("Saved " + program->fragmentFilename + " and " + program->vertexFilename, MessageSeverity::Info,
+              MessageSource::Save);
 }
 
 void addShaderToyHeaderToSelected(EditorState& state, Demo& demo) {
@@ -467,11 +475,12 @@ void checkExternalChanges(EditorState& state, Demo& demo, uint32_t nowMs) {
                 case DiskChange::Reload:
                     takeSource(state, program, stage, std::move(*text));
                     reloaded = true;
-                    setStatus("Reloaded " + path);
+                    setStatus("Reloaded " + path, MessageSeverity::Info, MessageSource::Load);
                     break;
                 case DiskChange::Conflict:
                     setStatus(path + " changed on disk while the editor holds unsaved edits of it; choose "
-                              "\"Reload from disk\" or \"Keep mine\" in the Shader Editor");
+                              "\"Reload from disk\" or \"Keep mine\" in the Shader Editor",
+                              MessageSeverity::Warning, MessageSource::Load);
                     break;
             }
         }
@@ -494,14 +503,14 @@ void reloadFromDisk(EditorState& state, Demo& demo, ShaderProgram& program, Shad
     const std::string& path = fileNameOf(program, stage);
     std::optional<std::string> text = readText(path);
     if (!text) {
-        setStatus("Cannot read " + path + "; the editor keeps its text");
+        setStatus("Cannot read " + path + "; the editor keeps its text", MessageSeverity::Error, MessageSource::Load);
         return;
     }
     if (!fitsPane(*text, path)) return;
     noteSourceWritten(recordOf(program, stage), *text);
     takeSource(state, program, stage, std::move(*text));
     afterReload(state, demo, program);
-    setStatus("Reloaded " + path);
+    setStatus("Reloaded " + path, MessageSeverity::Info, MessageSource::Load);
 }
 
 void keepMine(ShaderProgram& program, ShaderStage stage) {

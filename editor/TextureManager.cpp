@@ -28,7 +28,7 @@ void drawTextureManager(EditorState& state, Demo& demo) {
     const std::string path = chooseResourceFile(state.managers, PickerTitle, ResourceFolder, ImageExtensions);
     if (!path.empty()) {
         const ImportOutcome outcome = importTexture(demo, path);
-        if (!outcome.message.empty()) setStatus(outcome.message);
+        if (!outcome.message.empty()) setStatus(outcome.message, importSeverity(outcome), MessageSource::Import);
         if (outcome.added) selectObject(state, demo, ObjectKind::Texture, demo.textures.back().get());
     }
     if (ImGui::Button("Delete")) deleteSelectedResource(demo, ObjectKind::Texture, selected);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Diagnostics.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
@@ -351,8 +353,9 @@ bool endsNumber(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}';
 // parse; a finished container moves its own off the top into one buffer of the exact size.
 class JsonParser {
 public:
-    JsonParser(std::string_view text, std::vector<std::string>* messages)
-        : p_(text.data()), end_(text.data() + text.size()), messages_(messages) {}
+    JsonParser(std::string_view text, std::vector<std::string>* messages, std::string_view sourceName)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), messages_(messages),
+          sourceName_(sourceName) {}
 
     JsonValue nextValue() {
         skipSpace();
@@ -401,15 +404,34 @@ private:
         return shown;
     }
 
-    void report(const std::string& message, std::string_view found, bool reachedEnd = false) {
-        std::string line = message + describe(found);
+    // "name:line:column: " of `at`. Columns count characters, so a UTF-8 sequence is one column,
+    // as in a text editor; found only when there is a problem, the count costs nothing otherwise.
+    std::string place(const char* at) const {
+        int line = 1;
+        int column = 1;
+        for (const char* c = begin_; c < at && c < end_; ++c) {
+            if (*c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        std::string text(sourceName_);
+        if (!text.empty()) text += ':';
+        return text + std::to_string(line) + ':' + std::to_string(column) + ": ";
+    }
+
+    // The message at `at` (the current position when null).
+    void report(const std::string& message, std::string_view found, bool reachedEnd = false,
+                const char* at = nullptr) {
+        std::string line = place(at ? at : p_) + message + describe(found);
         if (reachedEnd) line += "(end of text)";
         line += "'";
         if (messages_) {
             messages_->push_back(std::move(line));
         } else {
-            line += '\n';
-            std::fputs(line.c_str(), stderr);
+            errorNotice("%s", line.c_str());
         }
     }
 
@@ -649,8 +671,9 @@ private:
         return {};
     }
 
+    // A number that cannot be converted, reported at the characters found.
     JsonValue numberProblem(const std::string& what, std::string_view found) {
-        report("ERROR: Number: " + what + ", found '", found);
+        report("ERROR: Number: " + what + ", found '", found, false, found.data());
         return {};
     }
 
@@ -701,17 +724,19 @@ private:
         return JsonValue(integer);
     }
 
+    const char* begin_;
     const char* p_;
     const char* end_;
     std::vector<std::string>* messages_;
+    std::string_view sourceName_;
     int depth_ = 0;
     bool stopped_ = false;
     std::vector<JsonValue::Member> members_;
     std::vector<JsonValue> elements_;
 };
 
-JsonValue JsonValue::parse(std::string_view text, std::vector<std::string>* messages) {
-    JsonParser parser(text, messages);
+JsonValue JsonValue::parse(std::string_view text, std::vector<std::string>* messages, std::string_view sourceName) {
+    JsonParser parser(text, messages, sourceName);
     return parser.nextValue();
 }
 

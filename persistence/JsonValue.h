@@ -101,8 +101,11 @@ public:
 
     // Parses the first value of `text` (anything after it is ignored). Malformed input never
     // throws: each problem gives a one-line message and a Null or partial result. Messages go to
-    // `messages` when given, else to standard error.
-    static JsonValue parse(std::string_view text, std::vector<std::string>* messages = nullptr);
+    // `messages` when given, else to standard error (and the message log). Each message starts
+    // with the place of the problem, "<sourceName>:<line>:<column>: " (lines and columns count
+    // from 1, columns in characters), or "<line>:<column>: " without a source name.
+    static JsonValue parse(std::string_view text, std::vector<std::string>* messages = nullptr,
+                           std::string_view sourceName = {});
 
     // Deep equality (kind and payload).
     friend bool operator==(const JsonValue& a, const JsonValue& b);

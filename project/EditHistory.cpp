@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "project/Demo.h"
+#include "platform/Diagnostics.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
 
@@ -206,7 +207,7 @@ bool EditHistory::apply(Demo& demo, bool undoing) {
     } catch (const std::exception& error) {
         // Only an edit made around the history gets here; what is left of it cannot be trusted.
         applying_ = false;
-        std::fprintf(stderr, "Undo history dropped: %s\n", error.what());
+        diagnostic(MessageSeverity::Error, MessageSource::Command, std::string("Undo history dropped: ") + error.what());
         undo_.clear();
         redo_.clear();
         unrecordedChange_ = true;

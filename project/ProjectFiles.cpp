@@ -14,6 +14,7 @@
 #include "persistence/MissingFiles.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 
 namespace velloran {
@@ -41,6 +42,7 @@ std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles mi
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) throw LoadError("Cannot open " + path + " for reading");
     BinaryReader in(file.get(), path);
+    MessageScope scope(MessageSource::Load, path);
     return checked(std::make_unique<Demo>(in), path, missing);
 }
 
@@ -51,9 +53,11 @@ std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles miss
     text.resize(std::min(text.size(), text.find('\0')));
     if (text.empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");
     std::vector<std::string> messages;
-    JsonValue json = JsonValue::parse(text, &messages);
-    if (!messages.empty()) throw LoadError(path + ": " + messages.front());
+    JsonValue json = JsonValue::parse(text, &messages, path);
+    // The first message names the place; later ones mostly follow from it.
+    if (!messages.empty()) throw LoadError(messages.front());
     if (json.kind() != JsonValue::Kind::Object) throw LoadError(path + ": a project must be a JSON object");
+    MessageScope scope(MessageSource::Load, path);
     return checked(std::make_unique<Demo>(json), path, missing);
 }
 
@@ -89,6 +93,7 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, Mis
         throw LoadError(executablePath + ": the appended project could not be read");
     }
     BinaryReader in(record.data(), record.size(), executablePath);
+    MessageScope scope(MessageSource::Load, executablePath);
     return checked(std::make_unique<Demo>(in), executablePath, missing);
 }
 
@@ -99,6 +104,7 @@ std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
 }
 
 void saveBinaryProject(Demo& demo, const std::string& path) {
+    MessageScope scope(MessageSource::Save, path);
     const std::vector<uint8_t> bytes = binaryProjectBytes(demo);
     if (!writeWholeFile(path, bytes)) throw SaveError("Cannot write " + path);
 }
@@ -106,6 +112,7 @@ void saveBinaryProject(Demo& demo, const std::string& path) {
 std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(projectFiles).dump(1, "  "); }
 
 std::vector<std::string> saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
+    MessageScope scope(MessageSource::Save, path);
     const std::string text = jsonProjectText(demo, projectFiles);
     if (!writeWholeFile(path, text)) throw SaveError("Cannot write " + path);
     return projectFiles ? heldBackSourceFiles(demo) : std::vector<std::string>{};

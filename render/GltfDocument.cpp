@@ -351,6 +351,8 @@ bool isTextGltfName(std::string_view filename) {
 
 bool parseGltf(tinygltf::Model& out, const GltfSource& source) {
     out = tinygltf::Model();
+    // The messages below name the model's own file in the message log, also while a project loads.
+    MessageScope scope(MessageScope::currentSource(), source.name);
     std::optional<GltfFormat> format = gltfFormatForName(source.name);
     if (!format) {
         notice("Expected a file extension in name %s", source.name.c_str());
@@ -361,15 +363,15 @@ bool parseGltf(tinygltf::Model& out, const GltfSource& source) {
     std::string err, warn;
     const bool parsed = parseWithTinyGltf(out, source, *format, err, warn);
     if (!warn.empty()) notice("Warn: %s", oneLine(warn).c_str());
-    if (!err.empty()) notice("Err: %s", oneLine(err).c_str());
+    if (!err.empty()) errorNotice("Err: %s", oneLine(err).c_str());
     if (!parsed) {
-        notice("Failed to parse glTF");
+        errorNotice("Failed to parse glTF");
         out = tinygltf::Model();
         return false;
     }
     std::string problem = findGltfProblem(out);
     if (!problem.empty()) {
-        notice("Refusing glTF %s: %s", source.name.c_str(), problem.c_str());
+        errorNotice("Refusing glTF %s: %s", source.name.c_str(), problem.c_str());
         out = tinygltf::Model();
         return false;
     }

@@ -14,6 +14,7 @@
 #include "persistence/MissingFiles.h"
 #include "persistence/WholeFile.h"
 #include "persistence/ResourcePath.h"
+#include "render/ShaderErrors.h"
 #include "render/ShaderSources.h"
 #include "render/ShaderToySource.h"
 
@@ -36,6 +37,31 @@ std::string programInfoLog(GLuint program) {
     GLsizei length = 0;
     glGetProgramInfoLog(program, InfoLogCapacity, &length, buffer);
     return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// A build log on standard error, as the driver wrote it.
+void printBuildLog(const std::string& log) {
+    std::string text = log;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// The build messages of one shader file take the place of that file's earlier ones in the
+// message log: a program rebuilt at every keystroke lists the errors of its latest build, and a
+// fixed file none. Each message is "file:line: text" (the line as the driver counts it).
+void logBuildMessages(const std::string& topic, const std::string& fileName, std::string_view log) {
+    std::vector<Message> messages;
+    for (const ShaderMessage& found : parseShaderLog(log)) {
+        std::string place = fileName;
+        if (found.line > 0) place += (place.empty() ? "" : ":") + std::to_string(found.line);
+        Message message;
+        message.time = std::chrono::system_clock::now();
+        message.severity = found.warning ? MessageSeverity::Warning : MessageSeverity::Error;
+        message.source = MessageSource::Compile;
+        message.text = place.empty() ? found.text : place + ": " + found.text;
+        messages.push_back(std::move(message));
+    }
+    messageLog().replaceTopic(topic + fileName, std::move(messages));
 }
 
 // What the context offers mainImage sources; every context of the process comes from the same
@@ -234,17 +260,18 @@ CompileResult compileText(uint32_t shader, const std::string& text) {
 
 }  // namespace
 
-void ShaderProgram::recordCompileLog(const std::string& log) {
+void ShaderProgram::recordCompileLog(const std::string& log, const std::string& fileName) {
+    logBuildMessages("compile ", fileName, log);
     if (log.empty()) {
         compileLog = CompileSuccessMessage;
     } else {
-        notice("%s", log.c_str());
+        printBuildLog(log);
         compileLog = log;
     }
 }
 
 void ShaderProgram::compileShaders() {
-    recordCompileLog(compileText(vertexShader, vertexSource).log);
+    recordCompileLog(compileText(vertexShader, vertexSource).log, vertexFilename);
     compileFragmentShader();
 }
 
@@ -264,13 +291,13 @@ void ShaderProgram::compileFragmentShader() {
                 // A program still linked with the old object keeps it until the next link.
                 glDeleteShader(fragmentShader);
                 fragmentShader = candidate;
-                recordCompileLog(result.log);
+                recordCompileLog(result.log, fragmentFilename);
                 return;
             }
             glDeleteShader(candidate);
         }
     }
-    recordCompileLog(first.log);
+    recordCompileLog(first.log, fragmentFilename);
 }
 
 void ShaderProgram::link() {
@@ -283,8 +310,9 @@ void ShaderProgram::link() {
     glBindAttribLocation(programId, TexCoordAttribute, "vt");
     glLinkProgram(programId);
     std::string log = programInfoLog(programId);
+    logBuildMessages("link ", fragmentFilename, log.empty() ? log : LinkerErrorPrefix + log);
     if (!log.empty()) {
-        notice("%s%s", LinkerErrorPrefix, log.c_str());
+        printBuildLog(LinkerErrorPrefix + log);
         compileLog += "\n";
         compileLog += LinkerErrorPrefix;
         compileLog += log;

@@ -130,7 +130,7 @@ private:
     void build();
     void createShaders();
     void compileFragmentShader();
-    void recordCompileLog(const std::string& log);
+    void recordCompileLog(const std::string& log, const std::string& fileName);
     void deleteGlObjects();
 
     bool linked_ = false;

@@ -228,29 +228,29 @@ TEST(JsonValue, ParseFailuresReportAndGiveThePartialResult) {
         std::string message;
         std::string result;  // dump of the result
     } cases[] = {
-        {"unknown start", "[x]", "ERROR: Parse: Unknown starting character 'x'", "[]"},
-        {"missing colon", "{\"a\" 1}", "Error: Object: Expected colon, found '1'", "{\n\n}"},
-        {"missing comma", "{\"a\": 1 \"b\": 2}", "ERROR: Object: Expected comma, found '\"'", "{\n  \"a\" : 1\n}"},
-        {"array closed by brace", "[1, 2}", "ERROR: Array: Expected ',' or ']', found '}'", "[]"},
-        {"bad unicode escape", "\"ab\\u12x4\"", "ERROR: String: Expected hex character in unicode escape, found 'x'",
+        {"unknown start", "[x]", "1:2: ERROR: Parse: Unknown starting character 'x'", "[]"},
+        {"missing colon", "{\"a\" 1}", "1:6: Error: Object: Expected colon, found '1'", "{\n\n}"},
+        {"missing comma", "{\"a\": 1 \"b\": 2}", "1:9: ERROR: Object: Expected comma, found '\"'", "{\n  \"a\" : 1\n}"},
+        {"array closed by brace", "[1, 2}", "1:6: ERROR: Array: Expected ',' or ']', found '}'", "[]"},
+        {"bad unicode escape", "\"ab\\u12x4\"", "1:8: ERROR: String: Expected hex character in unicode escape, found 'x'",
          "\"\""},
-        {"bad bool", "[tru]", "ERROR: Bool: Expected 'true' or 'false', found 'tru]'", "[]"},
-        {"bad null", "[nul ]", "ERROR: Null: Expected 'null', found 'nul '", "[]"},
-        {"bad exponent end", "[1e5x]", "ERROR: Number: Expected a number for exponent, found 'x'", "[null]"},
-        {"letter after number", "[1x]", "ERROR: Number: unexpected character 'x'", "[null]"},
-        {"number at end of text", "12", "ERROR: Number: unexpected character '(end of text)'", "null"},
-        {"no digits", "[-]", "ERROR: Number: Expected digits, found '-'", "[null]"},
-        {"double minus", "[--1]", "ERROR: Number: Expected digits, found '--1'", "[null]"},
-        {"exponent without digits", "[1e+]", "ERROR: Number: Expected a number for exponent, found ']'", "[null]"},
-        {"integer too large", "[2147483648]", "ERROR: Number: Integer out of the signed 32-bit range, found '2147483648'",
+        {"bad bool", "[tru]", "1:2: ERROR: Bool: Expected 'true' or 'false', found 'tru]'", "[]"},
+        {"bad null", "[nul ]", "1:2: ERROR: Null: Expected 'null', found 'nul '", "[]"},
+        {"bad exponent end", "[1e5x]", "1:5: ERROR: Number: Expected a number for exponent, found 'x'", "[null]"},
+        {"letter after number", "[1x]", "1:3: ERROR: Number: unexpected character 'x'", "[null]"},
+        {"number at end of text", "12", "1:3: ERROR: Number: unexpected character '(end of text)'", "null"},
+        {"no digits", "[-]", "1:2: ERROR: Number: Expected digits, found '-'", "[null]"},
+        {"double minus", "[--1]", "1:2: ERROR: Number: Expected digits, found '--1'", "[null]"},
+        {"exponent without digits", "[1e+]", "1:5: ERROR: Number: Expected a number for exponent, found ']'", "[null]"},
+        {"integer too large", "[2147483648]", "1:2: ERROR: Number: Integer out of the signed 32-bit range, found '2147483648'",
          "[null]"},
-        {"unterminated string", "{\"a\": \"abc", "ERROR: String: Expected closing quote, found '(end of text)'",
+        {"unterminated string", "{\"a\": \"abc", "1:11: ERROR: String: Expected closing quote, found '(end of text)'",
          "{\n  \"a\" : null\n}"},
-        {"trailing backslash", "[\"abc\\", "ERROR: String: Expected closing quote, found '(end of text)'", "[]"},
-        {"unclosed object", "{\"a\": 1 ", "ERROR: Object: Expected comma, found '(end of text)'", "{\n  \"a\" : 1\n}"},
-        {"number ends text in array", "[1, 2", "ERROR: Number: unexpected character '(end of text)'", "[]"},
-        {"empty text", "", "ERROR: Parse: Unknown starting character '(end of text)'", "null"},
-        {"control character", "[\x01]", "ERROR: Parse: Unknown starting character '\\x01'", "[]"},
+        {"trailing backslash", "[\"abc\\", "1:7: ERROR: String: Expected closing quote, found '(end of text)'", "[]"},
+        {"unclosed object", "{\"a\": 1 ", "1:9: ERROR: Object: Expected comma, found '(end of text)'", "{\n  \"a\" : 1\n}"},
+        {"number ends text in array", "[1, 2", "1:6: ERROR: Number: unexpected character '(end of text)'", "[]"},
+        {"empty text", "", "1:1: ERROR: Parse: Unknown starting character '(end of text)'", "null"},
+        {"control character", "[\x01]", "1:2: ERROR: Parse: Unknown starting character '\\x01'", "[]"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> messages;
@@ -259,6 +259,38 @@ TEST(JsonValue, ParseFailuresReportAndGiveThePartialResult) {
         ASSERT_FALSE(messages.empty()) << c.name;
         EXPECT_EQ(messages[0], c.message) << c.name;
         EXPECT_EQ(v.dump(), c.result) << c.name;
+    }
+}
+
+// A damaged file names its first problem by file, line and column (columns in characters, a tab
+// one column), then what was expected and found.
+TEST(JsonValue, ParseFailuresInADamagedFileNameLineAndColumn) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"member without a comma", "{\n  \"bpm\" : 120.000000,\n  \"end_beat\" : 64.000000\n  \"events\" : []\n}",
+         "content.dat.json:4:3: ERROR: Object: Expected comma, found '\"'"},
+        {"array closed by a brace", "{\n  \"effects\" : [1, 2}\n}",
+         "content.dat.json:2:20: ERROR: Array: Expected ',' or ']', found '}'"},
+        {"text cut after a comma", "{\n  \"name\" : \"intro\",\n",
+         "content.dat.json:3:1: ERROR: Parse: Unknown starting character '(end of text)'"},
+        {"letters after UTF-8 text", "{\n  \"name\" : \"K\xC3\xA4se\" x\n}",
+         "content.dat.json:2:19: ERROR: Object: Expected comma, found 'x'"},
+        {"CRLF lines", "{\r\n  \"a\" : tru\r\n}",
+         "content.dat.json:2:9: ERROR: Bool: Expected 'true' or 'false', found 'tru\\x0D\\x0A'"},
+        {"tab before a missing colon", "{\n\t\"a\" 1\n}", "content.dat.json:2:6: Error: Object: Expected colon, found '1'"},
+        {"letter after a nested number", "{\n  \"list\" : [\n    1,\n    2x\n  ]\n}",
+         "content.dat.json:4:6: ERROR: Number: unexpected character 'x'"},
+        {"digits of a too large integer", "{\n  \"n\" : 99999999999\n}",
+         "content.dat.json:2:9: ERROR: Number: Integer out of the signed 32-bit range, found '99999999999'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> messages;
+        JsonValue::parse(c.text, &messages, "content.dat.json");
+        ASSERT_FALSE(messages.empty()) << c.name;
+        EXPECT_EQ(messages[0], c.message) << c.name;
     }
 }
 
@@ -274,7 +306,7 @@ TEST(JsonValue, DeepNestingStopsWithOneMessage) {
     const std::string deep(100000, '[');
     const JsonValue v = parseQuiet(deep, messages);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "ERROR: Parse: Nesting deeper than 512 levels, found '['");
+    EXPECT_EQ(messages[0], "1:513: ERROR: Parse: Nesting deeper than 512 levels, found '['");
     EXPECT_EQ(v.kind(), Kind::Array);
 
     messages.clear();
@@ -295,7 +327,7 @@ TEST(JsonValue, UnicodeEscapeSurvivesWriteAndRead) {
 TEST(JsonValue, MessagesGoToStandardErrorByDefault) {
     testing::internal::CaptureStderr();
     JsonValue::parse("[1, 2}");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Array: Expected ',' or ']', found '}'\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "1:6: ERROR: Array: Expected ',' or ']', found '}'\n");
 }
 
 TEST(JsonValue, ReadsTheJsonTestSuiteSafely) {
@@ -392,7 +424,7 @@ TEST(JsonValue, NestingAtTheLimitKeepsEveryLevel) {
     const std::string over = "[" + text + "]";
     const JsonValue stopped = parseQuiet(over, messages);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "ERROR: Parse: Nesting deeper than 512 levels, found '['");
+    EXPECT_TRUE(messages[0].ends_with(": ERROR: Parse: Nesting deeper than 512 levels, found '['")) << messages[0];
     EXPECT_EQ(stopped.kind(), Kind::Array);
     EXPECT_EQ(stopped.size(), 0);
 }

@@ -1,5 +1,7 @@
 #include <memory>
+#include <vector>
 
+#include "platform/Messages.h"
 #include "render/Effect.h"
 #include "tests/render/RenderGlTest.h"
 
@@ -127,4 +129,33 @@ TEST_F(ShaderProgramGl, SceneAttributesHaveFixedIndices) {
     ASSERT_TRUE(explicitLayout.isLinked()) << explicitLayout.compileLog;
     EXPECT_EQ(glGetAttribLocation(explicitLayout.programId, "n"), 1);
     EXPECT_EQ(explicitLayout.vpAttribLocation, 0);
+}
+
+// A build's messages go to the message log under their file and line; the next build of the
+// same file replaces them, so a program rebuilt at every keystroke lists its latest errors only.
+TEST_F(ShaderProgramGl, BuildMessagesAreLoggedUnderTheirFileUntilTheNextBuild) {
+    auto logged = [] {
+        std::vector<Message> ours;
+        for (const Message& m : messageLog().snapshot())
+            if (m.text.starts_with("resources/untitled.frag")) ours.push_back(m);
+        return ours;
+    };
+    messageLog().clear();
+    ShaderProgram program;
+    program.fragmentSource = "#version 150\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0) }\n";
+    program.recompile();
+    const std::vector<Message> first = logged();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front().source, MessageSource::Compile);
+    EXPECT_EQ(first.front().severity, MessageSeverity::Error);
+    EXPECT_TRUE(first.front().text.starts_with("resources/untitled.frag:3: ")) << first.front().text;
+
+    program.recompile();
+    EXPECT_EQ(logged().size(), first.size()) << "the same errors once, not twice";
+
+    program.fragmentSource = "#version 150\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n";
+    program.recompile();
+    ASSERT_TRUE(program.isLinked()) << program.compileLog;
+    EXPECT_TRUE(logged().empty()) << "a clean build takes the file's errors back";
+    messageLog().clear();
 }
