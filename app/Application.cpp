@@ -17,6 +17,7 @@
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
 #include "platform/ShellState.h"
+#include "app/ProjectCommands.h"
 #include "app/Status.h"
 #include "app/Transport.h"
 #include "assets/BuiltinAssets.h"
@@ -216,6 +217,8 @@ int runApplication(const std::string& exePath) {
     setLoadProgressHandler(drawLoaderFrame);
     state.exePath = exePath;
     replaceCurrentDemo(loadStartupProject(state));
+    // Names two objects of one kind share are the user's to sort out: the editor shows them.
+    if (!currentDemo().duplicateNameWarnings.empty()) setStatus(loadedStatus("the project", currentDemo()));
     finishLoader(currentDemo().objectCount);
     currentDemo().primeEffects();
     currentDemo().startMusic();

@@ -36,6 +36,12 @@ void makeCurrent(std::unique_ptr<Demo> demo) {
 
 }  // namespace
 
+std::string loadedStatus(const std::string& fileName, const Demo& demo) {
+    std::string text = "Loaded " + fileName;
+    for (const std::string& warning : demo.duplicateNameWarnings) text += "; " + warning;
+    return text;
+}
+
 void startCurrentProject() {
     Demo& demo = currentDemo();
     demo.startMusic();
@@ -47,7 +53,7 @@ void loadBinaryCommand() {
     const std::string& name = shell().projectFileName;
     try {
         makeCurrent(loadBinaryProject(name));
-        setStatus("Loaded " + name);
+        setStatus(loadedStatus(name, currentDemo()));
     } catch (const LoadError& error) {
         report(std::string("Load failed: ") + error.what());
     }
@@ -57,7 +63,7 @@ void loadJsonCommand() {
     const std::string name = shell().projectFileName + ".json";
     try {
         makeCurrent(loadJsonProject(name));
-        setStatus("Loaded " + name);
+        setStatus(loadedStatus(name, currentDemo()));
     } catch (const LoadError& error) {
         report(error.what());
     }

@@ -98,6 +98,8 @@ public:
     // What the last load noticed without failing: duplicate names within a kind, references that
     // match nothing, repeated identities, group cycles. One line each.
     std::vector<std::string> problems;
+    // Those of `problems` that name a name two or more objects of one kind share.
+    std::vector<std::string> duplicateNameWarnings;
 
 private:
     void finishLoad();
