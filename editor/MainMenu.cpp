@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/CurrentProject.h"
 #include "app/ProjectCommands.h"
@@ -17,6 +18,7 @@
 #include "editor/HistoryCommands.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
 
 namespace velloran {
 
@@ -92,6 +94,18 @@ void drawTimelineMenu(Demo& demo, Transport& transport) {
     ImGui::EndMenu();
 }
 
+// A project file may hold two objects of one kind with one name (the editor refuses to make
+// such names); references in the next save cannot tell them apart. The marker stays while any
+// are left, and lists them.
+void drawDuplicateNames(Demo& demo) {
+    const std::vector<std::string> duplicates = duplicateNames(demo);
+    if (duplicates.empty()) return;
+    const std::string label = "! duplicate names (" + std::to_string(duplicates.size()) + ")###duplicates";
+    if (!ImGui::BeginMenu(label.c_str())) return;
+    for (const std::string& line : duplicates) ImGui::TextUnformatted(line.c_str());
+    ImGui::EndMenu();
+}
+
 }  // namespace
 
 void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned appIcon) {
@@ -106,6 +120,7 @@ void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned
     drawViewMenu(state, transport);
     drawTimelineMenu(currentDemo(), transport);
     if (state.history.hasUnsavedChanges() && ImGui::BeginMenu(UnsavedMarker, false)) ImGui::EndMenu();
+    drawDuplicateNames(currentDemo());
     const std::string status = currentStatus();
     if (!status.empty() && ImGui::BeginMenu(status.c_str(), false)) ImGui::EndMenu();
     ImGui::EndMainMenuBar();
