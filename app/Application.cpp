@@ -17,6 +17,7 @@
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
 #include "platform/ShellState.h"
+#include "app/ProjectCommands.h"
 #include "app/Status.h"
 #include "app/Transport.h"
 #include "assets/BuiltinAssets.h"

@@ -2,7 +2,11 @@
 // The File menu's commands on the current project. Each reports through setStatus; a load that
 // fails keeps the current project.
 
+#include <string>
+
 namespace velloran {
+
+class Demo;
 
 void loadBinaryCommand();                   // "Load BIN": projectFileName
 void loadJsonCommand();                     // "Load JSON": projectFileName + ".json"

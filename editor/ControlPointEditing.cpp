@@ -59,7 +59,10 @@ void setConstant(ControlPointList& list, float value) {
 }
 
 void setConstantVariable(Event& event, const std::string& name, float value) {
-    ControlPointList& list = event.variable(name);
+    setConstantVariable(event.variable(name), value);
+}
+
+void setConstantVariable(ControlPointList& list, float value) {
     list.mode = LastValue;
     setConstant(list, value);
 }

@@ -36,6 +36,8 @@ void setConstant(ControlPointList& list, float value);
 // Looks the variable up (creating it), removes its points, sets mode Last value (repeat stays)
 // and adds the single point {0, value}.
 void setConstantVariable(Event& event, const std::string& name, float value);
+// The same on a list: the single point {0, value}, mode Last value.
+void setConstantVariable(ControlPointList& list, float value);
 
 // Keyframe tools. `relBeat` is the current beat minus the event's start.
 // "|<--": the absolute beat of the last point at or before `currentBeat`, else the event start.

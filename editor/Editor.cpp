@@ -137,7 +137,9 @@ void firstDraw(EditorState& state) {
     if (!ImGui::FindWindowSettings(ImHashStr(MainWindowTitle))) arrangeWindows(state);
     // What the start-up load noticed was printed while the demo played; now it can be read.
     const Demo& demo = currentDemo();
-    if (!demo.problems.empty()) setStatus(loadedStatus(shell().projectFileName + ".json", demo.problems));
+    if (!demo.problems.empty())
+        setStatus(loadedStatus(shell().projectFileName + ".json", demo.problems), MessageSeverity::Warning,
+                  MessageSource::Load);
 }
 
 void dispatchCtrlKey(EditorState& state, int32_t ctrlKey, int32_t ctrlShiftKey, Transport& transport) {

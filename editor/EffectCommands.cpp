@@ -48,7 +48,9 @@ bool effectMatchesFilter(std::string_view name, std::string_view filter) {
 
 int effectIndex(const Demo& demo, const Effect* effect) { return indexOfObject(demo.effects, effect); }
 
-Effect* addUntitledEffect(Demo& demo) { return addObject(demo, std::make_unique<Effect>("untitled effect")); }
+Effect* addUntitledEffect(Demo& demo) {
+    return addObject(demo, std::make_unique<Effect>(freeName(demo, ObjectKind::Effect, "untitled effect")));
+}
 
 void deleteSelectedEffect(Demo& demo, Selections& selections) {
     const int index = effectIndex(demo, selections.selectedEffect);
@@ -58,13 +60,14 @@ void deleteSelectedEffect(Demo& demo, Selections& selections) {
     selections.selectedEffect = nullptr;
 }
 
-void renameEffect(Demo& demo, Effect& effect, std::string name) {
+std::string renameEffect(Demo& demo, Effect& effect, std::string name) {
     const int index = effectIndex(demo, &effect);
-    if (index >= 0) renameObject(demo, ObjectKind::Effect, static_cast<std::size_t>(index), std::move(name));
+    if (index < 0) return {};
+    return renameIfFree(demo, ObjectKind::Effect, static_cast<std::size_t>(index), std::move(name));
 }
 
 Event* addEffectEvent(Demo& demo, Effect& effect, std::string name) {
-    return addObject(demo, std::make_unique<Event>(std::move(name), &effect, 0.0f, 64.0f));
+    return addObject(demo, std::make_unique<Event>(freeName(demo, ObjectKind::Event, name), &effect, 0.0f, 64.0f));
 }
 
 void setEffectProgram(Demo& demo, Effect& effect, ShaderProgram* program) {

@@ -33,7 +33,8 @@ Effect* addUntitledEffect(Demo& demo);
 // forgets it, and it is destroyed. Does nothing without a selection.
 void deleteSelectedEffect(Demo& demo, Selections& selections);
 // "Name": renames the effect (its key in JSON references).
-void renameEffect(Demo& demo, Effect& effect, std::string name);
+// Refused (nothing changes) when another effect has the name; returns why, or an empty text.
+std::string renameEffect(Demo& demo, Effect& effect, std::string name);
 // "Create Effect Event" dialog: an effect event `name` from beat 0 to 64, appended.
 Event* addEffectEvent(Demo& demo, Effect& effect, std::string name);
 

@@ -1,5 +1,6 @@
 #include "editor/EventCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unordered_set>
@@ -9,7 +10,9 @@
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
+#include "render/Camera.h"
 #include "render/FontTexture.h"
+#include "render/Scene.h"
 #include "render/ShaderProgram.h"
 #include "render/UniformDef.h"
 #include "timeline/Event.h"
@@ -49,7 +52,8 @@ void setEventStart(Event& event, float startBeat) {
 }
 
 EventGroup* addEventToNewGroup(Demo& demo, Event& event) {
-    return addObject(demo, std::make_unique<EventGroup>(event.name + " group", std::vector<Event*>{&event}));
+    return addObject(demo, std::make_unique<EventGroup>(freeName(demo, ObjectKind::EventGroup, event.name + " group"),
+                                                        std::vector<Event*>{&event}));
 }
 
 bool wouldNestGroupInItself(const EventGroup& group, const Event& event) {
@@ -111,6 +115,64 @@ std::string memberVariableName(const VariableRow& row) {
 std::vector<VariableRow> valueRows(Event& event) { return rowsOf(event, appendUniformRows); }
 std::vector<VariableRow> textRows(Event& event) { return rowsOf(event, appendTextRows); }
 
+namespace {
+
+float savedCameraField(const Event& event, std::size_t index) {
+    const Scene* scene = event.effect ? event.effect->scene : nullptr;
+    if (!scene || !scene->camera) return CameraDefinitionNames[index] == "camera_up_y" ? 1.0f : 0.0f;
+    const Camera& camera = *scene->camera;
+    const glm::vec3 vectors[3] = {camera.position, camera.direction, camera.up};
+    return vectors[index / 3][static_cast<int>(index % 3)];
+}
+
+// Fits `definition`'s range round `values` (a fresh definition) or widens it to hold them.
+void fitRange(UniformDef& definition, const std::vector<float>& values, bool fresh, float margin) {
+    float low = values.front();
+    float high = values.front();
+    for (float value : values) {
+        if (!std::isfinite(value)) continue;
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    if (!std::isfinite(low) || !std::isfinite(high)) return;
+    const float pad = std::max((high - low) * 0.25f, margin);
+    if (fresh) {
+        definition.minValue = low - pad;
+        definition.maxValue = high + pad;
+        return;
+    }
+    if (low < definition.minValue) definition.minValue = low - pad;
+    if (high > definition.maxValue) definition.maxValue = high + pad;
+}
+
+}  // namespace
+
+std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions) {
+    std::vector<VariableRow> rows;
+    if (event.type != EffectEvent) return rows;
+    const bool hasScene = event.effect && event.effect->scene;
+    const ShaderProgram* program = event.effect ? event.effect->program : nullptr;
+    for (std::size_t i = 0; i < cameraVariableNames.size(); ++i) {
+        const std::string name(cameraVariableNames[i]);
+        const ControlPointList* list = event.findVariable(name);
+        if (!list && !hasScene) continue;
+        if (program && std::any_of(program->uniformDefs.begin(), program->uniformDefs.end(),
+                                   [&](const auto& def) { return def && def->name == name; }))
+            continue;
+        const float defaultValue = savedCameraField(event, i);
+        std::vector<float> values{defaultValue};
+        if (list)
+            for (const ControlPoint& point : list->points) values.push_back(point.value);
+        auto [it, fresh] = definitions.try_emplace(name, name, 0.0f, 1.0f, defaultValue);
+        UniformDef& definition = it->second;
+        definition.defaultValue = defaultValue;
+        // Positions are in scene units, directions and up vectors around unit length.
+        fitRange(definition, values, fresh, i < 3 ? 1.0f : 0.25f);
+        rows.push_back(VariableRow{name, &event, &definition, nullptr, true});
+    }
+    return rows;
+}
+
 bool ensureUniformConstants(Event& event) {
     if (event.type != EffectEvent) return false;
     bool changed = false;
@@ -129,7 +191,8 @@ void setOverride(Event& groupEvent, const VariableRow& row, bool overridden) {
         return;
     }
     if (!row.member || row.member == &groupEvent) return;
-    groupEvent.controlPoints[row.key] = row.member->variable(memberVariableName(row));
+    const ControlPointList* own = row.member->findVariable(memberVariableName(row));
+    groupEvent.controlPoints[row.key] = own ? *own : ControlPointList{};
 }
 
 bool isOverridden(const Event& event, const VariableRow& row) {
@@ -138,7 +201,11 @@ bool isOverridden(const Event& event, const VariableRow& row) {
 
 ControlPointList& rowList(Event& event, const VariableRow& row) {
     if (row.member == &event || !row.member || isOverridden(event, row)) return event.variable(row.key);
-    return row.member->variable(memberVariableName(row));
+    if (ControlPointList* own = row.member->findVariable(memberVariableName(row))) return *own;
+    // A member without the variable shows an empty one; showing it adds nothing to the member.
+    static ControlPointList none;
+    none = ControlPointList{};
+    return none;
 }
 
 void automate(ControlPointList& list, float relBeat, float defaultValue) {
@@ -148,9 +215,10 @@ void automate(ControlPointList& list, float relBeat, float defaultValue) {
 void setCameraControl(Demo& demo, Event* event, FreeCamera& camera, float currentBeat) {
     demo.cameraControlEvent = event;
     if (!event) return;
+    // A missing variable counts as an empty one (0) and is not created: ticking is no edit.
     for (int axis = 0; axis < 3; ++axis) {
-        const ControlPointList& list = event->variable(std::string(cameraVariableNames[axis]));
-        camera.position[axis] = event->valueAt(list, currentBeat);
+        const ControlPointList* list = event->findVariable(cameraVariableNames[axis]);
+        camera.position[axis] = list ? event->valueAt(*list, currentBeat) : 0.0f;
     }
 }
 
@@ -161,7 +229,8 @@ bool recordCamera(Event& event, const FreeCamera& camera, float currentBeat) {
     const float relBeat = currentBeat - event.startBeat;
     bool changed = false;
     for (int i = 0; i < 6; ++i) {
-        ControlPoint* point = pointAtOrBefore(event.variable(std::string(cameraVariableNames[i])), relBeat);
+        ControlPointList* list = event.findVariable(cameraVariableNames[i]);
+        ControlPoint* point = list ? pointAtOrBefore(*list, relBeat) : nullptr;
         if (!point || point->value == values[i]) continue;
         point->value = values[i];
         changed = true;

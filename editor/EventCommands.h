@@ -4,11 +4,13 @@
 // camera recording. Plain functions over the project; collection edits go through the project
 // edits, in-place edits are marked by the caller.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "render/RenderContext.h"
+#include "render/UniformDef.h"
 
 namespace velloran {
 
@@ -16,7 +18,6 @@ class Demo;
 class Event;
 class EventGroup;
 class FontTexture;
-class UniformDef;
 struct ControlPointList;
 struct Selections;
 
@@ -52,10 +53,18 @@ struct VariableRow {
     Event* member = nullptr;
     UniformDef* uniform = nullptr;          // value rows
     FontTexture* fontTexture = nullptr;     // text rows
+    bool camera = false;  // a camera variable's row: shown also while the event lacks the variable
 };
 // The value rows (uniforms) and the text rows (font textures) of an effect or group event.
 std::vector<VariableRow> valueRows(Event& event);
 std::vector<VariableRow> textRows(Event& event);
+// The camera rows of an effect event, after its uniform rows: one for each camera variable the
+// event has, and for all nine when its effect has a scene, skipping names its program already
+// lists as uniforms. A row's range and default live in `definitions` (kept by the caller across
+// frames): the default is the scene's saved camera value (0, or 1 for camera_up_y, without
+// one); the range is fitted to the values when the row first appears and only ever widens, so
+// a dragged point does not move the scale under the mouse.
+std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions);
 
 // Turns each uniform variable of an effect event that is missing or empty into a constant
 // holding the uniform's default. Returns whether anything changed.
@@ -75,8 +84,8 @@ void automate(ControlPointList& list, float relBeat, float defaultValue);
 // jumps to the event's recorded position at `currentBeat`. Null unticks.
 void setCameraControl(Demo& demo, Event* event, FreeCamera& camera, float currentBeat);
 // Writes the free camera into the last point at or before the current relative beat of each
-// camera position and direction variable (creating missing variables, leaving those without
-// such a point). Returns whether a point changed.
+// camera position and direction variable the event has (missing variables are not created,
+// those without such a point are left). Returns whether a point changed.
 bool recordCamera(Event& event, const FreeCamera& camera, float currentBeat);
 
 }  // namespace velloran

@@ -8,6 +8,7 @@
 #include "editor/EditorState.h"
 #include "editor/GroupCommands.h"
 #include "project/Demo.h"
+#include "app/Status.h"
 #include "project/ProjectEdits.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
@@ -62,7 +63,8 @@ void drawInspector(Demo& demo, EventGroup* group) {
         ImGui::TextUnformatted("Name");
         std::string name = group->name;
         if (ImGui::InputText("##group name", &name)) {
-            renameObject(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), name);
+            const std::string refused = renameIfFree(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), name);
+            if (!refused.empty()) setStatus(refused);
         }
         ImGui::Separator();
         ImGui::Text("%d Event%s", static_cast<int>(group->events.size()), plural(group->events.size()));

@@ -171,7 +171,9 @@ void drawNameField(Demo& demo, Event& event) {
     ImGui::SetNextItemWidth(150);
     if (ImGui::InputText("##event name", buffer.data(), buffer.size())) {
         const int index = eventIndex(demo, &event);
-        if (index >= 0) renameObject(demo, ObjectKind::Event, static_cast<std::size_t>(index), buffer.data());
+        if (index < 0) return;
+        const std::string refused = renameIfFree(demo, ObjectKind::Event, static_cast<std::size_t>(index), buffer.data());
+        if (!refused.empty()) setStatus(refused);
     }
 }
 
@@ -292,23 +294,29 @@ void drawKeyframeTools(EditorState& state, Demo& demo, Event& event) {
     const float beat = currentBeat();
     const float rel = beat - event.startBeat;
     bool changed = false;
+    // Marks are by name and carry over to events that lack the variable: only "Add" creates it
+    // (with its point); the other tools leave such an event as it is.
     auto forEachMarked = [&](auto edit) {
-        for (const std::string& key : keys) changed = edit(event.variable(key)) || changed;
+        for (const std::string& key : keys)
+            if (ControlPointList* list = event.findVariable(key)) changed = edit(*list) || changed;
     };
+    const ControlPointList* first = event.findVariable(keys.front());
+    const ControlPointList none;
 
     ImGui::TextUnformatted(" Keyframe ");
     ImGui::SameLine();
     if (ImGui::Button("Clear")) view.keyframeSet.clear();
     ImGui::SameLine();
-    if (ImGui::Button("|<--")) seek(previousKeyframeBeat(event.variable(keys.front()), event.startBeat, beat));
+    if (ImGui::Button("|<--")) seek(previousKeyframeBeat(first ? *first : none, event.startBeat, beat));
     ImGui::SameLine();
-    if (ImGui::Button("-->|")) seek(nextKeyframeBeat(event.variable(keys.front()), event.startBeat, beat));
+    if (ImGui::Button("-->|")) seek(nextKeyframeBeat(first ? *first : none, event.startBeat, beat));
     ImGui::SameLine();
     if (ImGui::Button("Add")) {
-        forEachMarked([&](ControlPointList& list) {
+        for (const std::string& key : keys) {
+            ControlPointList& list = event.variable(key);
             addKeyframe(list, rel, event.valueAt(list, beat));
-            return true;
-        });
+        }
+        changed = true;
     }
     ImGui::SameLine();
     if (ImGui::Button("Delete")) forEachMarked([&](ControlPointList& list) { return deleteKeyframe(list, rel); });
@@ -457,8 +465,14 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
     }
     const bool disabled = groupRow && !overridden;
     ImGui::BeginDisabled(disabled);
-    ControlPointList& list = rowList(event, row);
-    if (!groupRow && list.points.empty()) setConstantVariable(event, row.key, uniform.defaultValue);
+    // A camera row without its variable shows the scene's camera value as a constant; the
+    // variable joins the event only when that constant is edited.
+    ControlPointList scratch;
+    const bool missing = row.camera && !event.findVariable(row.key);
+    if (missing) setConstantVariable(scratch, uniform.defaultValue);
+    const uint64_t revisionBefore = demo.revision;
+    ControlPointList& list = missing ? scratch : rowList(event, row);
+    if (!groupRow && !row.camera && list.points.empty()) setConstantVariable(event, row.key, uniform.defaultValue);
 
     const bool marked = view.keyframeSet.count(row.key) && view.keyframeSet.at(row.key);
     const bool curve = list.points.size() >= 2;
@@ -506,6 +520,7 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
             }
         }
     }
+    if (missing && demo.revision != revisionBefore) event.controlPoints[row.key] = std::move(scratch);
     ImGui::EndDisabled();
     ImGui::PopID();
 }
@@ -598,12 +613,16 @@ void drawVariablesPanel(EditorState& state, Demo& demo, Event& event, bool selec
     ImGui::Text("%i variables", static_cast<int>(event.controlPoints.size()));
     drawKeyframeTools(state, demo, event);
     ImGui::Separator();
-    if (selectionChanged) clearVariableSelection(s);
+    if (selectionChanged) {
+        clearVariableSelection(s);
+        state.eventManager.cameraRowDefinitions.clear();
+    }
 
     PanelFrame panel;
     panel.sliderWidth = ImGui::GetContentRegionAvail().x - WidgetColumnX;
-    const std::vector<VariableRow> values = valueRows(event);
+    std::vector<VariableRow> values = valueRows(event);
     ensureUniformConstants(event);
+    for (VariableRow& row : cameraRows(event, state.eventManager.cameraRowDefinitions)) values.push_back(std::move(row));
     for (std::size_t r = 0; r < values.size(); ++r) drawValueRow(state, demo, event, static_cast<int>(r), values[r], panel);
     const std::vector<VariableRow> texts = textRows(event);
     for (std::size_t r = 0; r < texts.size(); ++r) drawTextRow(state, demo, event, static_cast<int>(r), texts[r]);

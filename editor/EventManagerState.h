@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "render/UniformDef.h"
+
 namespace velloran {
 
 struct EventManagerState {
@@ -18,6 +20,10 @@ struct EventManagerState {
     std::string selectedTextVariableName; // key of the selected text variable
     float beatMultiplier = 1.0f;          // the text table's "*" and "/"
     float keyframeDestination = 0.0f;     // the keyframe tools' "Move" and "Shift"
+    // The slider and plot range of the selected event's camera rows, by variable name (camera
+    // variables have no uniform of the program to take it from). Emptied when another event
+    // is selected; the rows and the selected uniform point into it.
+    std::map<std::string, UniformDef> cameraRowDefinitions;
 
     // A control point being dragged on a curve plot: the row's key and the point's index.
     std::string draggedKey;

@@ -88,7 +88,9 @@ void drawFontHalf(EditorState& state, Demo& demo) {
     if (font) {
         ImGui::TextUnformatted("Name");
         std::string name = font->name;
-        if (ImGui::InputText("##font name", &name)) renameFont(demo, *font, name);
+        if (ImGui::InputText("##font name", &name)) {
+            if (const std::string refused = renameFont(demo, *font, name); !refused.empty()) setStatus(refused);
+        }
         if (ImGui::Button("Create Font Texture...")) m.newFontTextureRequested = true;
         ImGui::Separator();
         ImGui::Text("Font size: %d", font->pointSize);

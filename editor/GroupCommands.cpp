@@ -24,7 +24,7 @@ void deleteSelectedGroup(Demo& demo, Selections& selections) {
 }
 
 Event* addGroupAsEvent(Demo& demo, EventGroup& group, std::string name) {
-    auto event = std::make_unique<Event>(std::move(name), &group, 0.0f, 64.0f);
+    auto event = std::make_unique<Event>(freeName(demo, ObjectKind::Event, name), &group, 0.0f, 64.0f);
     group.assignSpan(*event);
     return addObject(demo, std::move(event));
 }

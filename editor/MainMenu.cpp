@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/CurrentProject.h"
 #include "app/ProjectCommands.h"
@@ -18,6 +19,7 @@
 #include "editor/MessagesWindow.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
 
 namespace velloran {
 
@@ -93,6 +95,18 @@ void drawTimelineMenu(Demo& demo, Transport& transport) {
     ImGui::EndMenu();
 }
 
+// A project file may hold two objects of one kind with one name (the editor refuses to make
+// such names); references in the next save cannot tell them apart. The marker stays while any
+// are left, and lists them.
+void drawDuplicateNames(Demo& demo) {
+    const std::vector<std::string> duplicates = duplicateNames(demo);
+    if (duplicates.empty()) return;
+    const std::string label = "! duplicate names (" + std::to_string(duplicates.size()) + ")###duplicates";
+    if (!ImGui::BeginMenu(label.c_str())) return;
+    for (const std::string& line : duplicates) ImGui::TextUnformatted(line.c_str());
+    ImGui::EndMenu();
+}
+
 }  // namespace
 
 void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned appIcon) {
@@ -108,6 +122,7 @@ void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned
     drawTimelineMenu(currentDemo(), transport);
     if (drawMessagesMark()) showMessagesWindow(state.windows.showMessages);
     if (state.history.hasUnsavedChanges() && ImGui::BeginMenu(UnsavedMarker, false)) ImGui::EndMenu();
+    drawDuplicateNames(currentDemo());
     const std::string status = currentStatus();
     if (!status.empty() && ImGui::BeginMenu(status.c_str(), false)) ImGui::EndMenu();
     ImGui::EndMainMenuBar();

@@ -32,11 +32,18 @@ bool readable(const std::string& path) {
 
 std::string unreadable(const std::string& path) { return "Cannot read " + path; }
 
+// References find files by name, so one file joins the project once.
+template <class T>
+ImportOutcome alreadyThere(const std::string& path) {
+    return {false, path + " is already in the project as a " + kindLabel(kindOf<T>())};
+}
+
 // Objects whose file is read with the "no bytes when missing" rule: they join the project
 // either way, and the message tells what went wrong.
 template <class T, class Decoded>
 ImportOutcome importKeepingEmpty(Demo& demo, const std::string& path, Decoded decoded, const char* notDecoded) {
     MessageScope scope(MessageSource::Import, path);
+    if (nameTaken(demo, kindOf<T>(), path)) return alreadyThere<T>(path);
     const bool canRead = readable(path);
     T* object = addObject(demo, std::make_unique<T>(path));
     ImportOutcome outcome{true, {}};
@@ -66,7 +73,10 @@ ImportOutcome importFont(Demo& demo, const std::string& path, int pointSize) {
     if (pointSize < 1) return {false, "A font needs a size of at least 1 point"};
     MessageScope scope(MessageSource::Import, path);
     try {
-        Font* font = addObject(demo, std::make_unique<Font>(path, pointSize));
+        auto made = std::make_unique<Font>(path, pointSize);
+        // A font is named after its file and size: the same file at another size is another font.
+        if (nameTaken(demo, ObjectKind::Font, made->name)) return alreadyThere<Font>(made->name);
+        Font* font = addObject(demo, std::move(made));
         if (!font->ttfFont) return {true, path + " is not a font that can be opened"};
         return {true, {}};
     } catch (const LoadError& error) {
@@ -77,6 +87,7 @@ ImportOutcome importFont(Demo& demo, const std::string& path, int pointSize) {
 ImportOutcome importModel(Demo& demo, const std::string& path) {
     if (!readable(path)) return {false, unreadable(path)};
     MessageScope scope(MessageSource::Import, path);
+    if (nameTaken(demo, ObjectKind::Model, path)) return alreadyThere<Model>(path);
     try {
         Model* model = addObject(demo, std::make_unique<Model>(path));
         if (!model->parsed) return {true, path + " is not a glTF model that can be read"};
@@ -106,16 +117,18 @@ void deleteSelectedResource(Demo& demo, ObjectKind kind, int& selectedIndex) {
 }
 
 Event* addSampleEvent(Demo& demo, AudioSample& sample, std::string name) {
-    return addObject(demo, std::make_unique<Event>(std::move(name), &sample, 0.0f));
+    return addObject(demo, std::make_unique<Event>(freeName(demo, ObjectKind::Event, name), &sample, 0.0f));
 }
 
-void renameFont(Demo& demo, Font& font, std::string name) {
+std::string renameFont(Demo& demo, Font& font, std::string name) {
     const int index = indexOfObject(demo.fonts, &font);
-    if (index >= 0) renameObject(demo, ObjectKind::Font, static_cast<std::size_t>(index), std::move(name));
+    if (index < 0) return {};
+    return renameIfFree(demo, ObjectKind::Font, static_cast<std::size_t>(index), std::move(name));
 }
 
 std::string createFontTexture(Demo& demo, std::string name, int width, int height, Font* font) {
     if (name.empty()) return "A font texture needs a name";
+    if (nameTaken(demo, ObjectKind::FontTexture, name)) return "Another font texture is already named \"" + name + "\"";
     if (width < 1 || height < 1) return "A font texture needs a width and height of at least 1 pixel";
     addObject(demo, std::make_unique<FontTexture>(std::move(name), width, height, font));
     return {};
@@ -147,7 +160,11 @@ std::string fontTextureMetrics(const FontTexture& fontTexture) {
     return fontTexture.font->metricsGlsl(fontTexture.currentText, fontTexture.width, fontTexture.height);
 }
 
-Scene* addUntitledScene(Demo& demo, float aspect) { return addObject(demo, Scene::makeUntitled(aspect)); }
+Scene* addUntitledScene(Demo& demo, float aspect) {
+    std::unique_ptr<Scene> scene = Scene::makeUntitled(aspect);
+    scene->name = freeName(demo, ObjectKind::Scene, scene->name);
+    return addObject(demo, std::move(scene));
+}
 
 bool sceneUsedByEffect(const Demo& demo, const Scene* scene) {
     for (const auto& effect : demo.effects)
@@ -162,9 +179,10 @@ void deleteSelectedScene(Demo& demo, int& selectedIndex) {
     selectedIndex = -1;
 }
 
-void renameScene(Demo& demo, Scene& scene, std::string name) {
+std::string renameScene(Demo& demo, Scene& scene, std::string name) {
     const int index = indexOfObject(demo.scenes, &scene);
-    if (index >= 0) renameObject(demo, ObjectKind::Scene, static_cast<std::size_t>(index), std::move(name));
+    if (index < 0) return {};
+    return renameIfFree(demo, ObjectKind::Scene, static_cast<std::size_t>(index), std::move(name));
 }
 
 void linkScene(Demo& demo, Scene& scene, Scene* other) {

@@ -58,7 +58,8 @@ T* objectAt(const std::vector<std::unique_ptr<T>>& collection, int index) {
 Event* addSampleEvent(Demo& demo, AudioSample& sample, std::string name);
 
 // Fonts and font textures.
-void renameFont(Demo& demo, Font& font, std::string name);
+// Refused (nothing changes) when another font has the name; returns why, or an empty text.
+std::string renameFont(Demo& demo, Font& font, std::string name);
 // "New Font Texture" dialog: a font texture of that name, size and font, not centred, not
 // animated, with an empty canvas, appended. Returns the reason when nothing was created
 // (an empty name, a size below one pixel).
@@ -80,7 +81,8 @@ Scene* addUntitledScene(Demo& demo, float aspect);
 bool sceneUsedByEffect(const Demo& demo, const Scene* scene);
 // "Delete": as deleteSelectedResource, and the selection becomes none.
 void deleteSelectedScene(Demo& demo, int& selectedIndex);
-void renameScene(Demo& demo, Scene& scene, std::string name);
+// Refused (nothing changes) when another scene has the name; returns why, or an empty text.
+std::string renameScene(Demo& demo, Scene& scene, std::string name);
 // "Linked to Scene": use `other`'s camera (null to use the scene's own).
 void linkScene(Demo& demo, Scene& scene, Scene* other);
 // The camera the scene draws with: the linked scene's when linked, else its own; may be null.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/FieldEdit.h"
 #include "editor/ResourceCommands.h"
@@ -29,7 +30,9 @@ float renderAspect() {
 
 void drawGeneralTab(Demo& demo, Scene& scene) {
     std::string name = scene.name;
-    if (ImGui::InputText("Name", &name)) renameScene(demo, scene, name);
+    if (ImGui::InputText("Name", &name)) {
+        if (const std::string refused = renameScene(demo, scene, name); !refused.empty()) setStatus(refused);
+    }
     ImGui::Separator();
     ImGui::TextUnformatted("Camera:");
     if (ImGui::BeginCombo("Linked to Scene", scene.camera_scene ? scene.camera_scene->name.c_str() : "<none>")) {
@@ -60,7 +63,11 @@ void drawGeneralTab(Demo& demo, Scene& scene) {
     changed |= number("zfar", camera->zfar);
     changed |= number("fov", camera->fov);
     changed |= ImGui::Checkbox("Add direction to position for lookAt", &camera->direction_mode);
-    if (changed) markChanged(demo);
+    if (!changed) return;
+    // What the user just set shows at once, until an event's camera curves drive it again.
+    scene.clearCameraAnimation();
+    if (scene.camera_scene) scene.camera_scene->clearCameraAnimation();
+    markChanged(demo);
 }
 
 void drawGraphTab(Selections& s, Demo& demo, Scene& scene) {

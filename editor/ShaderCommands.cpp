@@ -221,6 +221,14 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
         setStatus("A shader needs a file name", MessageSeverity::Warning);
         return false;
     }
+    // Effects find their program by its fragment file name.
+    const int index = indexOfObject(demo.shaders, program);
+    if (stage == ShaderStage::Fragment && name != program->fragmentFilename &&
+        nameTaken(demo, ObjectKind::ShaderProgram, name, static_cast<std::size_t>(index))) {
+        setStatus("Another shader program already uses " + std::string(name) + " as its fragment shader; the name stays " +
+                  program->fragmentFilename);
+        return false;
+    }
     fileNameOf(*program, stage) = std::string(name);
     recordOf(*program, stage) = {};  // nothing is known of the file under its new name
     markChanged(demo);
@@ -228,7 +236,9 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
 }
 
 ShaderProgram* newProgram(EditorState& state, Demo& demo) {
-    ShaderProgram* program = addObject(demo, std::make_unique<ShaderProgram>());
+    auto made = std::make_unique<ShaderProgram>();
+    made->fragmentFilename = freeName(demo, ObjectKind::ShaderProgram, made->fragmentFilename);
+    ShaderProgram* program = addObject(demo, std::move(made));
     selectProgram(state, demo, programCount(demo) - 1);
     return program;
 }
@@ -255,7 +265,7 @@ ShaderProgram* duplicateSelectedProgram(EditorState& state, Demo& demo) {
     copy->vertexSource = source->vertexSource;
     copy->vertexFilename = source->vertexFilename;
     copy->fragmentSource = source->fragmentSource;
-    copy->fragmentFilename = source->fragmentFilename + ".copy";
+    copy->fragmentFilename = freeName(demo, ObjectKind::ShaderProgram, source->fragmentFilename + ".copy");
     for (const auto& def : source->uniformDefs)
         copy->uniformDefs.push_back(
             std::make_unique<UniformDef>(def->name, def->minValue, def->maxValue, def->defaultValue));

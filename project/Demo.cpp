@@ -18,6 +18,7 @@
 #include "persistence/JsonValue.h"
 #include "persistence/MissingFiles.h"
 #include "platform/Platform.h"
+#include "project/ProjectEdits.h"
 #include "render/Effect.h"
 #include "render/Font.h"
 #include "render/FontTexture.h"
@@ -80,13 +81,11 @@ JsonValue* arrayMember(JsonValue& json, const char* key) {
     return value && value->kind() == JsonValue::Kind::Array ? value : nullptr;
 }
 
-// Enters `object` under `key`; a later object with the same key replaces the earlier one (and
-// the duplicate is noted).
+// Enters `object` under `key`; a later object with the same key replaces the earlier one
+// (finishLoad notes the duplicates).
 template <class T>
-void enterName(NameMap<T>& table, const std::string& key, T* object, const char* kind,
-               std::vector<std::string>& problems) {
-    auto [it, inserted] = table.insert_or_assign(key, object);
-    if (!inserted) problems.push_back(std::string("Duplicate ") + kind + " name \"" + key + "\": references reach the later one");
+void enterName(NameMap<T>& table, const std::string& key, T* object) {
+    table.insert_or_assign(key, object);
 }
 
 template <class T>
@@ -161,6 +160,10 @@ void Demo::progress(uint64_t& counter) {
 
 void Demo::finishLoad() {
     cameraControlEvent = nullptr;
+    // The editor refuses a name its kind already has, but a file may hold such names (written
+    // by hand, or by an older version): it loads as it is, and the user is told.
+    duplicateNameWarnings = duplicateNames(*this);
+    problems.insert(problems.end(), duplicateNameWarnings.begin(), duplicateNameWarnings.end());
     for (const std::string& problem : problems) notice("%s", problem.c_str());
     for (std::string& cycle : reportGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
     if (progressHandler()) progressHandler()(objectCount, objectCount);
@@ -282,7 +285,7 @@ void Demo::fromJson(JsonValue& json) {
     NameMap<Event> eventNames;
 
     // Creates the objects of one kind, entering each under its key.
-    auto readCollection = [&](const char* key, auto& collection, auto& names, const char* kind, auto keyOf,
+    auto readCollection = [&](const char* key, auto& collection, auto& names, const char* /*kind*/, auto keyOf,
                               auto afterCreate) {
         using T = typename std::decay_t<decltype(collection)>::value_type::element_type;
         JsonValue* array = arrayMember(json, key);
@@ -290,7 +293,7 @@ void Demo::fromJson(JsonValue& json) {
         for (int64_t i = 0; i < array->size(); ++i) {
             JsonValue& element = array->element(static_cast<std::size_t>(i));
             auto object = std::make_unique<T>(element);
-            enterName(names, keyOf(*object), object.get(), kind, problems);
+            enterName(names, keyOf(*object), object.get());
             afterCreate(*object, element);
             collection.push_back(std::move(object));
             progress(counter);

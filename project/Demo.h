@@ -102,6 +102,8 @@ public:
     // objects that needed them were left without their bytes. The project loaders refuse such
     // a project unless asked to take it as it is (project/ProjectFiles.h).
     std::vector<std::string> missingFiles;
+    // Those of `problems` that name a name two or more objects of one kind share.
+    std::vector<std::string> duplicateNameWarnings;
 
 private:
     void finishLoad();

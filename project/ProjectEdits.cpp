@@ -1,6 +1,7 @@
 #include "project/ProjectEdits.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -426,6 +427,92 @@ std::string renameObject(Demo& demo, ObjectKind kind, std::size_t index, std::st
     markChanged(demo);
     if (recorder()) recorder()->renamed(demo, kind, index, oldName, newName);
     return oldName;
+}
+
+namespace {
+
+template <class T>
+const std::string& keyName(const T& object) {
+    if constexpr (std::is_same_v<T, ShaderProgram>) return object.fragmentFilename;
+    else if constexpr (std::is_same_v<T, Model>) return object.filename;
+    else return object.name;
+}
+
+}  // namespace
+
+std::string objectName(Demo& demo, ObjectKind kind, std::size_t index) {
+    return withCollection(demo, kind, [&](auto& collection) -> std::string {
+        checkIndex(index, collection.size(), "objectName");
+        return keyName(*collection[index]);
+    });
+}
+
+const char* kindLabel(ObjectKind kind) {
+    switch (kind) {
+        case ObjectKind::Event: return "event";
+        case ObjectKind::Effect: return "effect";
+        case ObjectKind::ShaderProgram: return "shader program";
+        case ObjectKind::Texture: return "texture";
+        case ObjectKind::AudioSample: return "audio sample";
+        case ObjectKind::EventGroup: return "event group";
+        case ObjectKind::Font: return "font";
+        case ObjectKind::FontTexture: return "font texture";
+        case ObjectKind::Data: return "data";
+        case ObjectKind::Model: return "model";
+        case ObjectKind::Scene: return "scene";
+    }
+    return "object";
+}
+
+bool nameTaken(Demo& demo, ObjectKind kind, std::string_view name, std::size_t except) {
+    return withCollection(demo, kind, [&](auto& collection) {
+        for (std::size_t i = 0; i < collection.size(); ++i)
+            if (i != except && keyName(*collection[i]) == name) return true;
+        return false;
+    });
+}
+
+std::string renameIfFree(Demo& demo, ObjectKind kind, std::size_t index, std::string newName) {
+    const std::string current = objectName(demo, kind, index);
+    if (newName != current && nameTaken(demo, kind, newName, index)) {
+        return std::string("Another ") + kindLabel(kind) + " is already named \"" + newName + "\"; the " +
+               kindLabel(kind) + " keeps the name \"" + current + "\"";
+    }
+    renameObject(demo, kind, index, std::move(newName));
+    return {};
+}
+
+std::string freeName(Demo& demo, ObjectKind kind, const std::string& base) {
+    if (!nameTaken(demo, kind, base)) return base;
+    // A file name keeps its extension last, so the file still opens as what it is.
+    const std::size_t slash = base.find_last_of('/');
+    std::size_t dot = base.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot < slash)) dot = base.size();
+    for (int number = 2;; ++number) {
+        std::string candidate = base.substr(0, dot) + " " + std::to_string(number) + base.substr(dot);
+        if (!nameTaken(demo, kind, candidate)) return candidate;
+    }
+}
+
+std::vector<std::string> duplicateNames(Demo& demo) {
+    std::vector<std::string> lines;
+    for (ObjectKind kind : {ObjectKind::Event, ObjectKind::Effect, ObjectKind::ShaderProgram, ObjectKind::Texture,
+                            ObjectKind::AudioSample, ObjectKind::EventGroup, ObjectKind::Font,
+                            ObjectKind::FontTexture, ObjectKind::Data, ObjectKind::Model, ObjectKind::Scene}) {
+        withCollection(demo, kind, [&](auto& collection) {
+            std::map<std::string, int> counts;
+            std::vector<std::string> order;
+            for (const auto& object : collection) {
+                if (counts[keyName(*object)]++ == 1) order.push_back(keyName(*object));
+            }
+            for (const std::string& name : order) {
+                lines.push_back(std::string("Duplicate ") + kindLabel(kind) + " name \"" + name + "\" (" +
+                                std::to_string(counts[name]) + " objects): references reach the later one");
+            }
+            return 0;
+        });
+    }
+    return lines;
 }
 
 void appendGroupMember(Demo& demo, EventGroup& group, Event* event) {

@@ -9,7 +9,7 @@
 //   Adding            addObject, insertObject
 //   Removing          removeObject -> RemovedObject, restoreObject
 //   Reordering        moveObject, swapObjects
-//   Renaming          isRenameable, renameObject
+//   Renaming          isRenameable, renameObject, renameIfFree, nameTaken, freeName
 //   Group members     appendGroupMember, insertGroupMember, removeGroupMember
 //   Change tracking   markChanged
 //   Names             objectName
@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "project/ObjectKind.h"
@@ -152,8 +153,27 @@ void swapObjects(Demo& demo, ObjectKind kind, std::size_t a, std::size_t b);
 bool isRenameable(ObjectKind kind);
 // Gives the object at `index` a new name and returns the old one. References follow by
 // themselves (they are pointers; saves write the current name). Throws std::logic_error for
-// a kind that is not renameable.
+// a kind that is not renameable. Takes any name: the history uses it to put names back as
+// they were; a name a person typed goes through renameIfFree.
 std::string renameObject(Demo& demo, ObjectKind kind, std::size_t index, std::string newName);
+
+// Names are how a project file's references find their objects, so two objects of one kind
+// with one name would trade references on the next load. The name of an object as references
+// know it: programs by their fragment file name, models by their file name, the rest by name.
+std::string objectName(Demo& demo, ObjectKind kind, std::size_t index);
+// "effect", "event group", "shader program", ...: the kind as messages name it.
+const char* kindLabel(ObjectKind kind);
+// Whether an object of `kind` other than the one at `except` (none: SIZE_MAX) is called `name`.
+bool nameTaken(Demo& demo, ObjectKind kind, std::string_view name, std::size_t except = SIZE_MAX);
+// The rename a person asks for: refused, changing nothing, when another object of the kind
+// already has the name. Returns why it was refused (for the status line), or an empty text.
+std::string renameIfFree(Demo& demo, ObjectKind kind, std::size_t index, std::string newName);
+// `base` when no object of `kind` has it, else the first free of "base 2", "base 3", ...; for
+// a file name the number goes before the extension ("resources/a 2.frag").
+std::string freeName(Demo& demo, ObjectKind kind, const std::string& base);
+// Every name that more than one object of its kind has, one line each ("Duplicate effect name
+// \"x\" (2 effects): references reach the later one"); a project file may hold such names.
+std::vector<std::string> duplicateNames(Demo& demo);
 
 
 // Appends `event` (an event of the project) to the group's members; duplicates are allowed.

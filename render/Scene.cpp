@@ -79,6 +79,26 @@ void Scene::remapReferences(const IdentityTable& objects) {
 
 const Camera* Scene::activeCamera() const { return camera_scene ? camera_scene->camera.get() : camera.get(); }
 
+void Scene::animateCameraField(std::size_t index, float value) {
+    if (index < animatedFields_.size()) animatedFields_[index] = value;
+}
+
+void Scene::clearCameraAnimation() { animatedFields_.fill(std::nullopt); }
+
+std::optional<Camera> Scene::animatedCamera() const {
+    if (!camera) return std::nullopt;
+    Camera result = *camera;
+    glm::vec3* vectors[3] = {&result.position, &result.direction, &result.up};
+    for (std::size_t i = 0; i < animatedFields_.size(); ++i) {
+        if (animatedFields_[i]) (*vectors[i / 3])[static_cast<int>(i % 3)] = *animatedFields_[i];
+    }
+    return result;
+}
+
+std::optional<Camera> Scene::drawingCamera() const {
+    return camera_scene ? camera_scene->animatedCamera() : animatedCamera();
+}
+
 void Scene::lookupUniforms(unsigned int program) {
     if (root_node && root_node->model) root_node->model->lookupUniforms(program);
 }
@@ -86,7 +106,7 @@ void Scene::lookupUniforms(unsigned int program) {
 void Scene::draw() {
     if (!root_node) return;
     glEnable(GL_DEPTH_TEST);
-    const Camera* viewpoint = activeCamera();
+    const std::optional<Camera> viewpoint = drawingCamera();
     if (viewpoint && root_node->model) root_node->model->draw(*viewpoint);
     glDisable(GL_DEPTH_TEST);
 }

@@ -11,8 +11,10 @@
 // scene (0 for none). References are filled in after every object of the project exists:
 // resolveReferences (JSON) or remapReferences (binary).
 
+#include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "persistence/ISerializable.h"
@@ -55,12 +57,28 @@ public:
     void remapReferences(const IdentityTable& objects);
 
     // The camera drawing uses: the linked scene's if there is a link, else our own; may be null.
+    // It is the saved camera, as the Scene Manager shows it, without what animation drives.
     const Camera* activeCamera() const;
+
+    // Animation (an event's camera variables) drives the camera that draws, never the saved
+    // one: a save after playing writes what the user set. Field `index` counts the camera's
+    // nine floats (position, direction, up). The value holds until the next one, also after
+    // the event ends, and until clearCameraAnimation.
+    void animateCameraField(std::size_t index, float value);
+    // Drops the animated values: drawing shows the saved camera again (after an edit of it).
+    void clearCameraAnimation();
+    // This scene's saved camera with its animated fields on top; nothing without a camera.
+    std::optional<Camera> animatedCamera() const;
+    // What draw() looks through: the animated camera of the linked scene, or of this one.
+    std::optional<Camera> drawingCamera() const;
 
     // Makes the root node's model take its matrix uniform locations from `program`.
     void lookupUniforms(unsigned int program);
     // Draws the root node's model with the current program, depth testing on for the draw.
     void draw();
+
+private:
+    std::array<std::optional<float>, 9> animatedFields_;  // runtime only, never saved
 };
 
 }  // namespace velloran

@@ -246,7 +246,8 @@ float Event::valueAt(const ControlPointList& list, float beat) const {
 
 std::string Event::textAt(const std::string& name, float beat, int32_t charactersPerBeat) {
     if (beat < startBeat || beat > endBeat) return {};
-    return curveTextAt(variable(name), startBeat, endBeat, beat, charactersPerBeat);
+    const ControlPointList* list = findVariable(name);
+    return list ? curveTextAt(*list, startBeat, endBeat, beat, charactersPerBeat) : std::string();
 }
 
 }  // namespace velloran

@@ -60,7 +60,7 @@ public:
 
     // Value of a variable at an absolute beat (0 outside [startBeat, endBeat]).
     float valueAt(const ControlPointList& list, float beat) const;
-    // Text of the variable `name` at a beat (creating the variable when missing).
+    // Text of the variable `name` at a beat ("" when it is missing; nothing is created).
     std::string textAt(const std::string& name, float beat, int32_t charactersPerBeat);
     // Sets the text of every font texture of the effect for a beat.
     void updateFontTextures(float beat, Event* parent);

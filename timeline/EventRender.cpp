@@ -61,11 +61,6 @@ struct GroupScope {
     ~GroupScope() { GroupPath::leave(); }
 };
 
-float* cameraField(Camera& camera, std::size_t index) {
-    glm::vec3* vectors[3] = {&camera.position, &camera.direction, &camera.up};
-    return &(*vectors[index / 3])[static_cast<int>(index % 3)];
-}
-
 }  // namespace
 
 void Event::updateFontTextures(float beat, Event* parent) {
@@ -86,7 +81,8 @@ void Event::updateFontTextures(float beat, Event* parent) {
                 continue;
             }
         }
-        if (variable(texture->name).points.empty()) {
+        const ControlPointList* own = findVariable(texture->name);
+        if (!own || own->points.empty()) {
             texture->setText("");
         } else {
             texture->setText(textAt(texture->name, beat, texture->charsPerBeat));
@@ -98,7 +94,8 @@ void Event::applyUniforms(float beat, Event* parent) {
     if (type != EffectEvent || !effect || !effect->program) return;
     const bool inside = beat >= startBeat && beat <= endBeat;
     // A member rendered through a group event takes the group event's "member.uniform"
-    // variable when there is one; otherwise its own variable, created empty when missing.
+    // variable when there is one; otherwise its own variable. Playing never adds variables:
+    // a missing one sends the default, like an empty one.
     auto valueOf = [&](const UniformDef& definition) {
         if (parent) {
             if (const ControlPointList* override = parent->findVariable(name + "." + definition.name)) {
@@ -106,20 +103,21 @@ void Event::applyUniforms(float beat, Event* parent) {
                 return parent->valueAt(*override, (beat - startBeat) + parent->startBeat);
             }
         }
-        const ControlPointList& list = variable(definition.name);
-        return list.points.empty() ? definition.defaultValue : valueAt(list, beat);
+        const ControlPointList* list = findVariable(definition.name);
+        return !list || list->points.empty() ? definition.defaultValue : valueAt(*list, beat);
     };
     for (const auto& definition : effect->program->uniformDefs) {
         if (!definition || definition->location == -1) continue;
         glUniform1f(definition->location, inside ? valueOf(*definition) : definition->defaultValue);
     }
 
-    // The scene's own camera, even when the scene is linked to another scene's camera.
-    Camera* camera = effect->scene ? effect->scene->camera.get() : nullptr;
-    if (!camera) return;
+    // The scene's own camera, even when the scene is linked to another scene's camera. The
+    // curves drive the camera that draws; the saved camera keeps what the user set.
+    Scene* scene = effect->scene;
+    if (!scene || !scene->camera) return;
     for (std::size_t i = 0; i < cameraVariableNames.size(); ++i) {
         if (const ControlPointList* list = findVariable(cameraVariableNames[i])) {
-            *cameraField(*camera, i) = valueAt(*list, beat);
+            scene->animateCameraField(i, valueAt(*list, beat));
         }
     }
 }

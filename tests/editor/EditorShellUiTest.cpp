@@ -15,6 +15,7 @@
 
 #include "app/CurrentProject.h"
 #include "app/FrameControl.h"
+#include "app/ProjectCommands.h"
 #include "app/Status.h"
 #include "app/Transport.h"
 #include "editor/Editor.h"
@@ -487,6 +488,28 @@ TEST_F(EditorShell, TempoFieldsAreUndoneOneGestureAtATime) {
     ui.click(ImVec2(5, 500));  // away from every field
     pressCtrl(SDLK_z);
     EXPECT_EQ(currentDemo().tempo.bpm, bpm);
+}
+
+// A project file holding two effects of one name loads as it is; the menu bar shows the
+// duplicates until they are renamed apart.
+TEST_F(EditorShell, DuplicateNamesOfALoadedProjectStayShownUntilRenamedApart) {
+    EXPECT_FALSE(ui.findText("! duplicate names (1)"));
+    std::string text = test::readFile("content.dat.json");
+    const std::string cube = "\"name\" : \"cube\"";
+    const std::size_t at = text.find(cube);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, cube.size(), "\"name\" : \"burst\"");
+    test::writeFile("content.dat.json", text);
+    loadJsonCommand();
+    ui.frames(2);
+    EXPECT_NE(currentStatus().find("effect name \"burst\""), std::string::npos) << currentStatus();
+    ui.clickText("! duplicate names (1)");
+    ui.frame();
+    EXPECT_TRUE(ui.findText("Duplicate effect name \"burst\" (2 objects): references reach the later one"));
+    ui.pressKey(SDL_SCANCODE_ESCAPE);
+    renameObject(currentDemo(), ObjectKind::Effect, 1, "cube");
+    ui.frames(2);
+    EXPECT_FALSE(ui.findText("! duplicate names (1)"));
 }
 
 TEST_F(EditorShell, QuittingWithUnsavedChangesAsksFirst) {

@@ -111,7 +111,7 @@ TEST_F(EffectEdits, NewEffectsAreUntitledAndEditHasNoProgramToOpen) {
     Effect* added = addUntitledEffect(demo);
     Effect* again = addUntitledEffect(demo);
     EXPECT_EQ(added->name, "untitled effect");
-    EXPECT_EQ(again->name, "untitled effect");
+    EXPECT_EQ(again->name, "untitled effect 2") << "references find effects by name";
     EXPECT_EQ(demo.effects.back().get(), again);
     EXPECT_EQ(added->program, nullptr);
     EditorState state;
@@ -120,7 +120,11 @@ TEST_F(EffectEdits, NewEffectsAreUntitledAndEditHasNoProgramToOpen) {
     EXPECT_FALSE(state.windows.showShaderEditor);
     EXPECT_EQ(state.selections.requestedProgramIndex, -1);
 
-    renameEffect(demo, *again, "second");
+    // The name another effect has is refused: the effect keeps its own and the reason is given.
+    const std::string refused = renameEffect(demo, *again, "untitled effect");
+    EXPECT_NE(refused.find("\"untitled effect\""), std::string::npos) << refused;
+    EXPECT_EQ(again->name, "untitled effect 2");
+    EXPECT_EQ(renameEffect(demo, *again, "second"), "");
     EXPECT_EQ(again->name, "second");
     EXPECT_EQ(effectIndex(demo, again), 4);
 }

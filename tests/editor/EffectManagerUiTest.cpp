@@ -174,6 +174,21 @@ TEST_F(EffectWindow, CreateEffectEventAddsAnEventForTheEffect) {
     EXPECT_TRUE(state.managers.newEventName.empty());
 }
 
+// Two effects of one name would trade their events and inputs on the next load: the name
+// another effect has is refused, the effect keeps its own, and the status says why.
+TEST_F(EffectWindow, RenamingToTheNameOfAnotherEffectIsRefusedAndSaysWhy) {
+    select("cube");
+    const std::string before = jsonProjectText(*demo, false);
+    typeInto(fieldOf("Name"), "backdrop");
+    ui.frames(2);
+    EXPECT_EQ(effect("backdrop").name, "backdrop");
+    EXPECT_EQ(state.selections.selectedEffect->name, "cube");
+    EXPECT_TRUE(jsonProjectText(*demo, false) == before) << "the refused rename changed the project";
+    const std::string status = currentStatus();
+    EXPECT_NE(status.find("\"backdrop\""), std::string::npos) << status;
+    EXPECT_NE(status.find("\"cube\""), std::string::npos) << status;
+}
+
 TEST_F(EffectWindow, FilterNewAndDelete) {
     typeInto(fieldOf("Show All", 100), "ti");
     EXPECT_TRUE(ui.findText("title", Title));

@@ -453,9 +453,8 @@ TEST(CameraRecording, WritesTheCameraIntoThePointAtOrBeforeTheBeat) {
     EXPECT_EQ(event.variable("camera_position_x").points[1].value, 7.0f);
     EXPECT_EQ(event.variable("camera_position_x").points[0].value, 1.0f);
     EXPECT_EQ(event.variable("camera_position_y").points[0].value, 5.0f);
-    EXPECT_TRUE(event.variable("camera_direction_x").points.empty()) << "created, but no point to write";
-    EXPECT_EQ(event.controlPoints.size(), 6u);
-
+    EXPECT_EQ(event.findVariable("camera_direction_x"), nullptr) << "recording adds no variables";
+    EXPECT_EQ(event.controlPoints.size(), 2u);
 }
 
 }  // namespace

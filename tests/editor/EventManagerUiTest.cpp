@@ -248,6 +248,45 @@ TEST_F(EventManagerWindow, CameraRecordingWritesTheFreeCameraIntoThePoints) {
     EXPECT_EQ(demo->cameraControlEvent, nullptr);
 }
 
+// Ticking the camera control adds nothing to the event; the camera variables are listed like
+// the uniforms, the recorded ones with their curves and tables, the missing ones as constants
+// holding the scene's camera value, which join the event only when edited.
+TEST_F(EventManagerWindow, CameraControlAddsNoVariablesAndTheCameraCurvesAreListedAndEditable) {
+    shell().currentBeat = 29;
+    select("cube");
+    auto names = [this] {
+        std::string list;
+        for (const auto& [name, variable] : event("cube").controlPoints) list += name + " ";
+        return list;
+    };
+    const std::string before = names();
+    ui.clickText("WSAD Camera Control", Title);
+    ui.frames(2);
+    EXPECT_EQ(names(), before) << "ticking the box added variables";
+    EXPECT_EQ(event("cube").controlPoints.size(), 5u);
+    EXPECT_TRUE(ui.findText("5 variables", Title));
+    for (const char* name : {"camera_position_x", "camera_position_y", "camera_position_z", "camera_direction_x",
+                             "camera_up_y"})
+        EXPECT_TRUE(ui.findText(name, Title)) << name << " is not listed";
+    ui.clickText("WSAD Camera Control", Title);
+
+    ui.clickText("camera_position_y", Title);
+    ui.frame();
+    EXPECT_TRUE(ui.findText("control points (Beat & Value)", Title)) << "no table for a recorded camera curve";
+
+    // "Automate" on the missing camera_direction_x row: it joins the event as a curve that
+    // starts from the scene camera's direction (0).
+    const auto row = ui.findText("camera_direction_x", Title);
+    ASSERT_TRUE(row);
+    // The row's label starts at the pane's padding (8); the button sits at 166 from its left.
+    ui.click(ImVec2(row->Min.x - 8 + 166 + 25, row->GetCenter().y));
+    ui.frame();
+    const ControlPointList* direction = event("cube").findVariable("camera_direction_x");
+    ASSERT_NE(direction, nullptr) << "editing the row did not add the variable";
+    EXPECT_EQ(direction->points.size(), 2u);
+    EXPECT_EQ(event("cube").findVariable("camera_direction_y"), nullptr);
+}
+
 TEST_F(EventManagerWindow, TheListFiltersLoopsAndDeletes) {
     EXPECT_TRUE(ui.findText("10 Events", Title));
     ui.click(ImVec2(ui.textCentre("Filter Events", Title)));

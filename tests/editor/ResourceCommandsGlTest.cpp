@@ -177,7 +177,18 @@ TEST_F(ShowcaseCopy, ImportsSayWhatWentWrongWithAFile) {
         {"font", [&] { return importFont(*demo, "resources/DejaVuSans-Bold.ttf", 12); }, true, ""},
         {"text as font", [&] { return importFont(*demo, "resources/box.frag", 12); }, true, "not a font"},
         {"missing model", [&] { return importModel(*demo, "resources/none.glb"); }, false, "Cannot read"},
-        {"model", [&] { return importModel(*demo, "resources/Box.gltf"); }, true, ""},
+        {"model already in the project", [&] { return importModel(*demo, "resources/Box.gltf"); }, false,
+         "already in the project"},
+        {"font already in the project", [&] { return importFont(*demo, "resources/DejaVuSans-Bold.ttf", 12); }, false,
+         "already in the project"},
+        {"image already in the project", [&] { return importTexture(*demo, "resources/box.frag"); }, false,
+         "already in the project"},
+        {"model",
+         [&] {
+             fs::copy_file(test::testDataPath("models/Triangle.gltf"), "resources/Triangle.gltf");
+             return importModel(*demo, "resources/Triangle.gltf");
+         },
+         true, ""},
         {"text as model",
          [&] {
              test::writeFile("resources/bad.glb", "not a model");

@@ -189,10 +189,15 @@ TEST_F(ManagerWindow, TheSceneManagerMakesAndLinksScenesAndLoadsModels) {
     EXPECT_TRUE(ui.findText("Delete", title)) << "no effect draws the new scene";
 
     press("Models");
+    // Nodes find their model by file name: a file already in the project is not loaded twice.
     pick("Load model", "Load model file", "Box.gltf");
+    EXPECT_EQ(demo->models.size(), 1u);
+    EXPECT_NE(currentStatus().find("already in the project"), std::string::npos) << currentStatus();
+    std::filesystem::copy_file(test::testDataPath("models/Triangle.gltf"), "resources/Triangle.gltf");
+    pick("Load model", "Load model file", "Triangle.gltf");
     ASSERT_EQ(demo->models.size(), 2u);
     EXPECT_TRUE(demo->models[1]->loaded);
-    press("resources/Box.gltf");
+    press("resources/Triangle.gltf");
     EXPECT_TRUE(ui.findText("Loaded: yes", title));
 }
 

@@ -301,3 +301,26 @@ TEST(ModelRecord, UnparsedModelKeepsItsBytesThroughABinarySave) {
     EXPECT_EQ(back.filename, "resources/broken.gltf");
     EXPECT_EQ(back.buffer, model->buffer);
 }
+
+// Animation drives the camera that draws; the saved camera, and so what a save writes, stays
+// as the user set it. A linked scene draws through the other scene's animated camera.
+TEST(SceneCamera, AnimatedFieldsDriveTheDrawingCameraButNotTheSavedOne) {
+    Scene viewer(std::make_unique<Camera>(sampleCamera()), "viewer");
+    Scene linked(std::make_unique<Camera>(), "linked");
+    linked.camera_scene = &viewer;
+    const std::string saved = viewer.toJson(false).dump(1, "  ");
+
+    viewer.animateCameraField(0, 9.0f);  // camera_position_x
+    viewer.animateCameraField(7, -1.0f);  // camera_up_y
+    linked.animateCameraField(2, 5.0f);   // the linked scene's own camera, not the one it draws through
+    EXPECT_EQ(viewer.toJson(false).dump(1, "  "), saved);
+    expectSameCamera(*viewer.camera, sampleCamera(), "saved camera");
+    ASSERT_TRUE(viewer.drawingCamera());
+    EXPECT_EQ(viewer.drawingCamera()->position, glm::vec3(9.0f, -2.0f, 30.0f));
+    EXPECT_EQ(viewer.drawingCamera()->up, glm::vec3(0.0f, -1.0f, 1.0f));
+    EXPECT_EQ(linked.drawingCamera()->position, viewer.drawingCamera()->position);
+
+    viewer.clearCameraAnimation();
+    expectSameCamera(*viewer.drawingCamera(), sampleCamera(), "after the animation was dropped");
+    EXPECT_FALSE(Scene(nullptr, "no camera").drawingCamera());
+}

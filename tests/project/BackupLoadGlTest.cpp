@@ -66,3 +66,33 @@ TEST(ProjectBackups, ABackupLoadsBackAsTheSameProjectWithoutTouchingTheProjectFi
     EXPECT_FLOAT_EQ(restored->tempo.bpm, 133.0f);
     EXPECT_TRUE(completeText(*restored) == edited) << "the restored project differs from the one backed up";
 }
+
+// The showcase is written by the program itself: loading it and saving it again (with its
+// resources in their own files, as it is kept) gives back every file byte for byte. Playing it
+// through, camera flight and text typing included, changes nothing a save or a backup writes.
+TEST(ProjectBackups, PlayingTheShowcaseLeavesItsSaveByteForByteAndWritesNoBackup) {
+    ScratchDir project;
+    std::filesystem::copy(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", project.path(),
+                          std::filesystem::copy_options::recursive);
+    const std::string filesBefore = folderListing(project.path());
+    WorkingDirectory cd(project.path());
+    const std::string loaded = test::readFile("content.dat.json");
+    auto demo = loadJsonProject("content.dat.json");
+    demo->primeEffects();
+    EXPECT_TRUE(jsonProjectText(*demo, true) == loaded)
+        << "the first save rewrites the showcase:\n" << test::difference(loaded, jsonProjectText(*demo, true));
+
+    auto now = std::chrono::system_clock::from_time_t(1765795500);
+    std::string status;
+    ProjectBackups backups(BackupFolder, [&now] { return now; }, [&status](const std::string& t) { status = t; });
+    backups.setBaseline(completeText(*demo));
+    backups.tick([&] { return completeText(*demo); });
+    for (float beat = 0.0f; beat <= 64.0f; beat += 0.25f) demo->renderAtBeat(beat);
+    now += BackupInterval;
+    backups.tick([&] { return completeText(*demo); });
+
+    EXPECT_TRUE(backups.backupFiles().empty()) << "a backup of a project nobody edited: " << status;
+    const std::string saved = jsonProjectText(*demo, true);
+    EXPECT_TRUE(saved == loaded) << "playing changed the save:\n" << test::difference(loaded, saved);
+    EXPECT_EQ(folderListing(project.path()), filesBefore) << "saving changed a resource file";
+}

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/CurrentProject.h"
+#include "app/Status.h"
 #include "platform/ShellState.h"
 #include "assets/BuiltinAssets.h"
 #include "audio/AudioSample.h"
@@ -245,6 +246,11 @@ TEST(Demo, LoadingClearsTheLoopEventAndDuplicateNamesReachTheLaterObject) {
     EXPECT_EQ(demo->events[0]->effect, demo->effects[1].get());
     ASSERT_FALSE(demo->problems.empty());
     EXPECT_NE(demo->problems[0].find("Duplicate effect name \"a\""), std::string::npos);
+    // The user sees it in the program, not only on the terminal.
+    ASSERT_EQ(demo->duplicateNameWarnings.size(), 1u);
+    const std::string status = loadedStatus("content.dat.json", demo->problems);
+    EXPECT_EQ(status.rfind("Loaded content.dat.json; ", 0), 0u) << status;
+    EXPECT_NE(status.find("effect name \"a\""), std::string::npos) << status;
     replaceCurrentDemo(std::move(demo));
     EXPECT_EQ(shell().loopEvent, nullptr);
     replaceCurrentDemo(nullptr);

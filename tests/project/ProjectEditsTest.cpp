@@ -432,3 +432,42 @@ TEST_F(ProjectEdits, AddAndInsertPlaceObjectsAndEveryEditBumpsTheRevision) {
     EXPECT_EQ(demo->revision, revision);
     EXPECT_EQ(difference(dumpOf(*demo), before), "");
 }
+
+// References in a project file find their objects by name, so a name another object of the same
+// kind has is refused: the object keeps its name, the project is unchanged, and the message
+// says which name and why. Its own name again, or a free one, is taken.
+TEST_F(ProjectEdits, ARenameToANameItsKindAlreadyHasIsRefused) {
+    for (ObjectKind kind : AllKinds) {
+        const std::string label = kindName(kind);
+        if (!isRenameable(kind) || sizeOf(*demo, kind) < 2) continue;
+        const std::string taken = objectName(*demo, kind, 0);
+        const std::string own = objectName(*demo, kind, 1);
+        const uint64_t revision = demo->revision;
+        const std::string refusal = renameIfFree(*demo, kind, 1, taken);
+        EXPECT_NE(refusal.find("\"" + taken + "\""), std::string::npos) << label << ": " << refusal;
+        EXPECT_NE(refusal.find("\"" + own + "\""), std::string::npos) << label << ": " << refusal;
+        EXPECT_EQ(objectName(*demo, kind, 1), own) << label;
+        EXPECT_EQ(demo->revision, revision) << label;
+        EXPECT_EQ(difference(dumpOf(*demo), original), "") << label;
+
+        EXPECT_EQ(renameIfFree(*demo, kind, 1, own), "") << label;
+        EXPECT_EQ(renameIfFree(*demo, kind, 1, own + " 2"), "") << label;
+        EXPECT_EQ(objectName(*demo, kind, 1), own + " 2") << label;
+        renameObject(*demo, kind, 1, own);
+    }
+}
+
+TEST_F(ProjectEdits, NewObjectsGetAFreeNameAndDuplicatesAreListed) {
+    EXPECT_EQ(freeName(*demo, ObjectKind::Effect, "fresh"), "fresh");
+    EXPECT_EQ(freeName(*demo, ObjectKind::Effect, "main"), "main 2");
+    addObject(*demo, std::make_unique<Effect>("main 2"));
+    EXPECT_EQ(freeName(*demo, ObjectKind::Effect, "main"), "main 3");
+    EXPECT_EQ(freeName(*demo, ObjectKind::Texture, "resources/a.png"), "resources/a 2.png");
+    EXPECT_EQ(freeName(*demo, ObjectKind::Data, "resources/notes.bin"), "resources/notes 2.bin");
+
+    EXPECT_TRUE(duplicateNames(*demo).empty());
+    renameObject(*demo, ObjectKind::Scene, 1, "near");
+    const std::vector<std::string> duplicates = duplicateNames(*demo);
+    ASSERT_EQ(duplicates.size(), 1u);
+    EXPECT_NE(duplicates[0].find("scene name \"near\""), std::string::npos) << duplicates[0];
+}

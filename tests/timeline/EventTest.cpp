@@ -226,8 +226,7 @@ TEST(EventCurves, EventSpanAndTypewriter) {
     for (const auto& c : cases) EXPECT_EQ(event.textAt("text", c.beat, 1), c.expected) << "beat " << c.beat;
 
     EXPECT_EQ(event.textAt("missing", 12, 1), "");
-    EXPECT_NE(event.findVariable("missing"), nullptr);  // looking a text up creates the variable
-    EXPECT_EQ(event.findVariable("other"), nullptr);
+    EXPECT_EQ(event.findVariable("missing"), nullptr);  // playing adds no variables to the event
     EXPECT_EQ(event.findVariable("other"), nullptr);  // finding never creates
 
     const ControlPointList ramp = valueList({{0, 0, ""}, {10, 10, ""}}, Linear, false);

@@ -96,9 +96,9 @@ TEST_F(FramePassGl, ListOrderSpansAndCurves) {
         EXPECT_TRUE(colourNear(pixel, c.expected)) << c.name << ": " << describe(pixel);
         EXPECT_EQ(result, c.result) << c.name;
     }
-    // Drawing created an empty variable for the uniform the first event had none for.
-    EXPECT_NE(first->findVariable("level"), nullptr);
-    EXPECT_TRUE(first->findVariable("level")->points.empty());
+    // Drawing adds no variable for the uniform the first event has none for: what a save
+    // writes is what the user made.
+    EXPECT_EQ(first->findVariable("level"), nullptr);
 
     second->visible = false;
     frame(6);
@@ -213,7 +213,7 @@ TEST_F(FramePassGl, SelfContainingGroupDrawsItsOtherMembers) {
     EXPECT_TRUE(loop.cycleReported);
 }
 
-TEST_F(FramePassGl, CameraVariablesWriteTheScenesOwnCamera) {
+TEST_F(FramePassGl, CameraVariablesDriveTheScenesOwnDrawingCameraNotTheSavedOne) {
     auto camera = std::make_unique<Camera>();
     camera->position = {1, 2, 3};
     camera->up = {0, 1, 0};
@@ -230,7 +230,8 @@ TEST_F(FramePassGl, CameraVariablesWriteTheScenesOwnCamera) {
     glUseProgram(user->program->programId);
     event.applyUniforms(15, &placed);
     glUseProgram(0);
-    const Camera& written = *scene.camera;
+    EXPECT_EQ(scene.camera->position, glm::vec3(1, 2, 3)) << "the saved camera keeps what the user set";
+    const Camera written = *scene.drawingCamera();
     EXPECT_FLOAT_EQ(written.position.x, 5.0f);
     EXPECT_FLOAT_EQ(written.position.y, 0.0f);
     EXPECT_FLOAT_EQ(written.position.z, 3.0f);
