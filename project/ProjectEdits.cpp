@@ -440,13 +440,6 @@ const std::string& keyName(const T& object) {
 
 }  // namespace
 
-std::string objectName(Demo& demo, ObjectKind kind, std::size_t index) {
-    return withCollection(demo, kind, [&](auto& collection) -> std::string {
-        checkIndex(index, collection.size(), "objectName");
-        return keyName(*collection[index]);
-    });
-}
-
 const char* kindLabel(ObjectKind kind) {
     switch (kind) {
         case ObjectKind::Event: return "event";

@@ -158,9 +158,8 @@ bool isRenameable(ObjectKind kind);
 std::string renameObject(Demo& demo, ObjectKind kind, std::size_t index, std::string newName);
 
 // Names are how a project file's references find their objects, so two objects of one kind
-// with one name would trade references on the next load. The name of an object as references
-// know it: programs by their fragment file name, models by their file name, the rest by name.
-std::string objectName(Demo& demo, ObjectKind kind, std::size_t index);
+// with one name would trade references on the next load; objectName (below) is the name as
+// references know it.
 // "effect", "event group", "shader program", ...: the kind as messages name it.
 const char* kindLabel(ObjectKind kind);
 // Whether an object of `kind` other than the one at `except` (none: SIZE_MAX) is called `name`.
