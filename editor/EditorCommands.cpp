@@ -125,9 +125,10 @@ bool applyCtrlShiftKey(EditorState& state, int32_t keycode) {
 namespace {
 
 // The windows that share the area right of the left column, in the order they take its cells.
-constexpr std::array<ToolWindow, 8> RightAreaWindows{
-    ToolWindow::ShaderEditor,   ToolWindow::EventManager, ToolWindow::TextureManager, ToolWindow::SampleManager,
-    ToolWindow::EventGroupManager, ToolWindow::FontManager, ToolWindow::DataManager, ToolWindow::BpmTap};
+constexpr std::array<ToolWindow, 9> RightAreaWindows{
+    ToolWindow::ShaderEditor,      ToolWindow::EventManager, ToolWindow::TextureManager, ToolWindow::SampleManager,
+    ToolWindow::EventGroupManager, ToolWindow::FontManager,  ToolWindow::DataManager,    ToolWindow::BpmTap,
+    ToolWindow::Messages};
 
 bool isOpen(const EditorWindows& open, ToolWindow window) { return open.*toolWindow(window).flag; }
 

@@ -335,7 +335,7 @@ TEST_F(EditorShell, AProjectWithNullNumbersLoadsWithAWarningNamingTheField) {
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
     };
-    replace("\"bpm\": 130.0", "\"bpm\": null");
+    replace("\"bpm\" : 130.000000", "\"bpm\" : null");
     test::writeFile("content.dat.json", text);
     pressCtrl(SDLK_l);
     ui.frames(2);
