@@ -23,8 +23,8 @@ constexpr std::size_t FileNameMax = 255;
 constexpr std::string_view CsvFolder = "resources/";
 constexpr std::string_view CsvSuffix = ".csv";
 
-std::string report(std::string message) {
-    setStatus(message);
+std::string report(std::string message, MessageSeverity severity = MessageSeverity::Error) {
+    setStatus(message, severity, MessageSource::Import);
     return message;
 }
 
@@ -234,7 +234,7 @@ std::string exportControlPoints(const ControlPointList& list, std::string_view v
         return report(*path + " written, stopped at " + std::to_string(CsvExportLimit) + " bytes: " +
                       std::to_string(text.pointsWritten) + " of " + std::to_string(list.points.size()) + " points");
     }
-    return report(*path + " written");
+    return report(*path + " written", MessageSeverity::Info);
 }
 
 CsvImport importControlPoints(ControlPointList& list, std::string_view variableName, bool textMode) {
@@ -247,7 +247,7 @@ CsvImport importControlPoints(ControlPointList& list, std::string_view variableN
     CsvPoints parsed = parseControlPointsCsv(bytes, textMode);
     if (parsed.error) return {false, report(*path + ": " + *parsed.error + "; nothing was imported")};
     list.points = std::move(parsed.points);
-    return {true, report(*path + " imported")};
+    return {true, report(*path + " imported", MessageSeverity::Info)};
 }
 
 }  // namespace velloran

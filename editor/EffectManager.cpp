@@ -234,7 +234,7 @@ void drawSceneChoice(Demo& demo, Effect& effect) {
 void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
     std::string name = effect.name;
     if (ImGui::InputText("Name", &name)) {
-        if (const std::string refused = renameEffect(demo, effect, name); !refused.empty()) setStatus(refused);
+        if (const std::string refused = renameEffect(demo, effect, name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
     }
 
     if (ImGui::Button("Create Effect Event...")) state.managers.createEffectEventRequested = true;

@@ -64,7 +64,7 @@ void drawInspector(Demo& demo, EventGroup* group) {
         std::string name = group->name;
         if (ImGui::InputText("##group name", &name)) {
             const std::string refused = renameIfFree(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), name);
-            if (!refused.empty()) setStatus(refused);
+            if (!refused.empty()) setStatus(refused, MessageSeverity::Warning);
         }
         ImGui::Separator();
         ImGui::Text("%d Event%s", static_cast<int>(group->events.size()), plural(group->events.size()));

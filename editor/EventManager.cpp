@@ -173,7 +173,7 @@ void drawNameField(Demo& demo, Event& event) {
         const int index = eventIndex(demo, &event);
         if (index < 0) return;
         const std::string refused = renameIfFree(demo, ObjectKind::Event, static_cast<std::size_t>(index), buffer.data());
-        if (!refused.empty()) setStatus(refused);
+        if (!refused.empty()) setStatus(refused, MessageSeverity::Warning);
     }
 }
 
@@ -218,7 +218,7 @@ void drawTimingControls(Demo& demo, Event& event) {
         const std::string corrected = correctEventSpan(event, EventSpanField::Length, event.startBeat, event.endBeat);
         if (!corrected.empty()) {
             markChanged(demo);
-            setStatus(corrected);
+            setStatus(corrected, MessageSeverity::Warning);
         }
     }
     ImGui::Text("cur. rel. beat: %f", currentBeat() - event.startBeat);

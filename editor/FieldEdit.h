@@ -68,7 +68,7 @@ public:
         if (auto corrected = check(field_, *before)) {
             field_ = corrected->value;
             markChanged(demo);
-            setStatus(corrected->message);
+            setStatus(corrected->message, MessageSeverity::Warning);
         }
         editorState().history.recordValue(demo, label, field_, std::move(*before));
     }
@@ -103,7 +103,7 @@ public:
         const std::string corrected = check(object_, *before);
         if (!corrected.empty()) {
             markChanged(demo);
-            setStatus(corrected);
+            setStatus(corrected, MessageSeverity::Warning);
         }
         Fields now = capture(object_);
         if (!(now == *before)) {
@@ -128,7 +128,7 @@ bool finiteFloatField(float& value, std::string_view field, Widget widget) {
     if (!widget(value)) return false;
     if (auto refused = refuseNonFinite(value, before, field)) {
         value = refused->value;
-        setStatus(refused->message);
+        setStatus(refused->message, MessageSeverity::Warning);
         return false;
     }
     return true;
@@ -146,7 +146,7 @@ bool finiteFloatsField(float* values, int count, std::string_view field, Widget 
         values[i] = before[i];
         refused = true;
     }
-    if (refused) setStatus(std::string(field) + " must be finite numbers: kept what they held");
+    if (refused) setStatus(std::string(field) + " must be finite numbers: kept what they held", MessageSeverity::Warning);
     return true;
 }
 

@@ -89,7 +89,7 @@ void drawFontHalf(EditorState& state, Demo& demo) {
         ImGui::TextUnformatted("Name");
         std::string name = font->name;
         if (ImGui::InputText("##font name", &name)) {
-            if (const std::string refused = renameFont(demo, *font, name); !refused.empty()) setStatus(refused);
+            if (const std::string refused = renameFont(demo, *font, name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
         }
         if (ImGui::Button("Create Font Texture...")) m.newFontTextureRequested = true;
         ImGui::Separator();

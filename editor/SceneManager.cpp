@@ -31,7 +31,7 @@ float renderAspect() {
 void drawGeneralTab(Demo& demo, Scene& scene) {
     std::string name = scene.name;
     if (ImGui::InputText("Name", &name)) {
-        if (const std::string refused = renameScene(demo, scene, name); !refused.empty()) setStatus(refused);
+        if (const std::string refused = renameScene(demo, scene, name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
     }
     ImGui::Separator();
     ImGui::TextUnformatted("Camera:");

@@ -226,7 +226,8 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
     if (stage == ShaderStage::Fragment && name != program->fragmentFilename &&
         nameTaken(demo, ObjectKind::ShaderProgram, name, static_cast<std::size_t>(index))) {
         setStatus("Another shader program already uses " + std::string(name) + " as its fragment shader; the name stays " +
-                  program->fragmentFilename);
+                      program->fragmentFilename,
+                  MessageSeverity::Warning);
         return false;
     }
     fileNameOf(*program, stage) = std::string(name);
@@ -525,7 +526,8 @@ void reloadFromDisk(EditorState& state, Demo& demo, ShaderProgram& program, Shad
 
 void keepMine(ShaderProgram& program, ShaderStage stage) {
     keepProgramText(recordOf(program, stage));
-    setStatus("Keeping the editor's text of " + fileNameOf(program, stage) + "; the next save writes it");
+    setStatus("Keeping the editor's text of " + fileNameOf(program, stage) + "; the next save writes it",
+              MessageSeverity::Info, MessageSource::Save);
 }
 
 void showHeldBackSource(EditorState& state, const Demo& demo) {
