@@ -5,10 +5,6 @@
 
 #include <optional>
 
-#include "app/CurrentProject.h"
-#include "app/ProjectCommands.h"
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "editor/BackupWriter.h"
 #include "editor/BpmTapWindow.h"
 #include "editor/EditorCommands.h"
@@ -28,6 +24,10 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "session/CurrentProject.h"
+#include "session/ProjectCommands.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 
 namespace velloran {
 

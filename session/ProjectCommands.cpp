@@ -1,21 +1,21 @@
-#include "app/ProjectCommands.h"
+#include "session/ProjectCommands.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "app/CurrentProject.h"
-#include "platform/ShellState.h"
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "audio/Music.h"
 #include "editor/BackupWriter.h"
 #include "editor/EditorState.h"
 #include "editor/ShaderCommands.h"
+#include "persistence/LoadError.h"
+#include "persistence/SaveError.h"
+#include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
-#include "persistence/LoadError.h"
 #include "project/ProjectFiles.h"
-#include "persistence/SaveError.h"
+#include "session/CurrentProject.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 
 namespace velloran {
 
