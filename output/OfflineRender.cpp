@@ -1,4 +1,4 @@
-#include "app/OfflineRender.h"
+#include "output/OfflineRender.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/FrameFiles.h"
+#include "output/FrameFiles.h"
 #include "audio/AudioSample.h"
 #include "audio/AudioState.h"
 #include "audio/OfflineMix.h"

@@ -14,7 +14,7 @@
 // waits for a read-back or an encoder. Files are written under a temporary name and renamed
 // once complete.
 
-#include "app/RenderPlan.h"
+#include "output/RenderPlan.h"
 
 namespace velloran {
 
