@@ -12,21 +12,21 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/CurrentProject.h"
 #include "app/FrameControl.h"
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
-#include "platform/ShellState.h"
-#include "app/ProjectCommands.h"
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "assets/BuiltinAssets.h"
 #include "editor/Editor.h"
 #include "editor/EditorState.h"
+#include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/FrameTarget.h"
 #include "render/Texture.h"
+#include "session/CurrentProject.h"
+#include "session/ProjectCommands.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 
 namespace velloran {
 

@@ -2,10 +2,10 @@
 
 #include <SDL_events.h>
 
-#include "app/Clock.h"
 #include "app/KeyTable.h"
 #include "platform/ShellState.h"
-#include "app/Transport.h"
+#include "session/Clock.h"
+#include "session/Transport.h"
 
 namespace velloran {
 

@@ -2,7 +2,7 @@
 
 #include <SDL_keycode.h>
 
-#include "app/Clock.h"
+#include "session/Clock.h"
 
 namespace velloran {
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "platform/ShellState.h"
-#include "app/Status.h"
-#include "project/Demo.h"
 #include "persistence/LoadError.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
 #include "project/ProjectFiles.h"
+#include "session/Status.h"
 
 namespace velloran {
 

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "app/CurrentProject.h"
-#include "app/Status.h"
 #include "project/Demo.h"
 #include "project/ProjectBackups.h"
 #include "project/ProjectFiles.h"
+#include "session/CurrentProject.h"
+#include "session/Status.h"
 
 namespace velloran {
 

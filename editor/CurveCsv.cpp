@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/Status.h"
+#include "session/Status.h"
 
 namespace velloran {
 

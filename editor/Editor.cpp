@@ -4,11 +4,8 @@
 #include <imgui_internal.h>
 
 #include <optional>
+#include <utility>
 
-#include "app/CurrentProject.h"
-#include "app/ProjectCommands.h"
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "editor/BackupWriter.h"
 #include "editor/BpmTapWindow.h"
 #include "editor/EditorCommands.h"
@@ -21,6 +18,7 @@
 #include "editor/MainMenu.h"
 #include "editor/MessagesWindow.h"
 #include "editor/ResourceManagers.h"
+#include "editor/ShaderCommands.h"
 #include "editor/ShaderEditor.h"
 #include "editor/TimelineView.h"
 #include "editor/TransportRow.h"
@@ -28,6 +26,10 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "session/CurrentProject.h"
+#include "session/ProjectCommands.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 
 namespace velloran {
 
@@ -133,6 +135,18 @@ void firstDraw(EditorState& state) {
     setProjectRestoreListener([](ObjectKind kind, const void* object) {
         selectObject(editorState(), currentDemo(), kind, object);
     });
+    ProjectCommandHooks hooks;
+    hooks.projectReplaced = [] {
+        forgetProject(editorState().selections);
+        editorState().watches.forget();
+        editorState().history.reset(currentDemo());
+    };
+    hooks.projectSaved = [] {
+        noteProjectSaved();
+        editorState().history.markSaved(currentDemo());
+    };
+    hooks.sourceHeldBack = [] { showHeldBackSource(editorState(), currentDemo()); };
+    setProjectCommandHooks(std::move(hooks));
     attachHistory(state, currentDemo());
     if (!ImGui::FindWindowSettings(ImHashStr(MainWindowTitle))) arrangeWindows(state);
     // What the start-up load noticed was printed while the demo played; now it can be read.

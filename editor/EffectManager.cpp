@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Status.h"
 #include "editor/EditorState.h"
-#include "editor/FieldEdit.h"
 #include "editor/EffectCommands.h"
+#include "editor/FieldEdit.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -17,6 +16,7 @@
 #include "render/Scene.h"
 #include "render/ShaderProgram.h"
 #include "render/Texture.h"
+#include "session/Status.h"
 
 namespace velloran {
 

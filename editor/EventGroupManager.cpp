@@ -8,8 +8,8 @@
 #include "editor/EditorState.h"
 #include "editor/GroupCommands.h"
 #include "project/Demo.h"
-#include "app/Status.h"
 #include "project/ProjectEdits.h"
+#include "session/Status.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
 

@@ -10,14 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "audio/AudioSample.h"
 #include "editor/ControlPointEditing.h"
 #include "editor/CurveCsv.h"
 #include "editor/EditorState.h"
-#include "editor/FieldEdit.h"
 #include "editor/EventCommands.h"
+#include "editor/FieldEdit.h"
 #include "editor/HistoryCommands.h"
 #include "editor/NumberChecks.h"
 #include "platform/ShellState.h"
@@ -26,6 +24,8 @@
 #include "render/Effect.h"
 #include "render/FontTexture.h"
 #include "render/UniformDef.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
 

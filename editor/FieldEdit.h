@@ -21,11 +21,11 @@
 #include <string_view>
 #include <utility>
 
-#include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/InspectorWatch.h"
 #include "editor/NumberChecks.h"
 #include "project/ProjectEdits.h"
+#include "session/Status.h"
 
 namespace velloran {
 

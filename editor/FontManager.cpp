@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/FieldEdit.h"
 #include "editor/ResourceCommands.h"
@@ -19,6 +18,7 @@
 #include "project/ProjectEdits.h"
 #include "render/Font.h"
 #include "render/FontTexture.h"
+#include "session/Status.h"
 
 namespace velloran {
 

@@ -6,8 +6,6 @@
 
 #include <cstdio>
 
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
 #include "platform/Platform.h"
@@ -15,6 +13,8 @@
 #include "project/Demo.h"
 #include "render/Effect.h"
 #include "render/FrameTarget.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 
 namespace velloran {
 

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "app/CurrentProject.h"
-#include "app/ProjectCommands.h"
-#include "app/Status.h"
 #include "editor/EditorCommands.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "session/CurrentProject.h"
+#include "session/ProjectCommands.h"
+#include "session/Status.h"
 
 namespace velloran {
 

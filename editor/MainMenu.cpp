@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CurrentProject.h"
-#include "app/ProjectCommands.h"
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "audio/AudioExport.h"
 #include "audio/AudioState.h"
 #include "audio/Music.h"
@@ -20,6 +16,10 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "session/CurrentProject.h"
+#include "session/ProjectCommands.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 
 namespace velloran {
 

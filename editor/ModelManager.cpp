@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/ResourceCommands.h"
 #include "editor/ResourceListing.h"
@@ -12,6 +11,7 @@
 #include "editor/ResourcePicker.h"
 #include "project/Demo.h"
 #include "render/Model.h"
+#include "session/Status.h"
 
 namespace velloran {
 

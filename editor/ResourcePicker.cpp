@@ -3,9 +3,9 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/ResourceListing.h"
+#include "session/Status.h"
 
 namespace velloran {
 

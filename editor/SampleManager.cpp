@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/Status.h"
 #include "audio/AudioSample.h"
 #include "editor/EditorState.h"
 #include "editor/ResourceCommands.h"
@@ -13,6 +12,7 @@
 #include "editor/ResourceManagers.h"
 #include "editor/ResourcePicker.h"
 #include "project/Demo.h"
+#include "session/Status.h"
 
 namespace velloran {
 

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/FieldEdit.h"
 #include "editor/ResourceCommands.h"
@@ -16,6 +15,7 @@
 #include "render/Model.h"
 #include "render/Node.h"
 #include "render/Scene.h"
+#include "session/Status.h"
 
 namespace velloran {
 

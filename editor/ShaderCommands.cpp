@@ -7,7 +7,6 @@
 #include <memory>
 #include <system_error>
 
-#include "app/Status.h"
 #include "code_editor/SyntaxLanguage.h"
 #include "editor/EditorState.h"
 #include "persistence/ProjectPath.h"
@@ -17,6 +16,7 @@
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
 #include "render/ShaderStageLogs.h"
+#include "session/Status.h"
 
 namespace velloran {
 

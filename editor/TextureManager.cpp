@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/ResourceCommands.h"
 #include "editor/ResourceListing.h"
@@ -13,6 +12,7 @@
 #include "editor/ResourcePicker.h"
 #include "project/Demo.h"
 #include "render/Texture.h"
+#include "session/Status.h"
 
 namespace velloran {
 

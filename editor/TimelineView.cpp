@@ -6,14 +6,14 @@
 
 #include <imgui.h>
 
-#include "app/Clock.h"
-#include "app/Transport.h"
 #include "audio/SoundtrackWaveform.h"
 #include "editor/EditorState.h"
 #include "editor/InspectedState.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "session/Clock.h"
+#include "session/Transport.h"
 #include "timeline/Event.h"
 
 namespace velloran {

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/Transport.h"
 #include "audio/AudioState.h"
 #include "audio/CaptureInput.h"
 #include "audio/SoundAnalysis.h"
@@ -19,6 +18,7 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "session/Transport.h"
 
 namespace velloran {
 

@@ -8,7 +8,7 @@
 // Pipelines run where there is no display, and convert, export and info only read and write
 // files: the project is loaded data-only (shell().dataOnly), so no window, GL context, mixer or
 // font engine is ever opened. render draws, so it opens a GL context on a hidden window (see
-// app/OfflineRender.h). Standard output carries the result alone; notices go to standard error.
+// output/OfflineRender.h). Standard output carries the result alone; notices go to standard error.
 
 #include <cstdio>
 #include <cstring>
@@ -17,15 +17,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/OfflineRender.h"
-#include "app/RenderPlan.h"
-#include "project/Demo.h"
+#include "output/OfflineRender.h"
+#include "output/RenderPlan.h"
 #include "persistence/LoadError.h"
-#include "project/ProjectFiles.h"
-#include "project/ProjectInspection.h"
 #include "persistence/SaveError.h"
 #include "platform/Platform.h"
 #include "platform/ShellState.h"
+#include "project/Demo.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectInspection.h"
 
 using namespace velloran;
 

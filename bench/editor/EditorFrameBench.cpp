@@ -20,14 +20,14 @@
 #include <memory>
 #include <string>
 
-#include "app/CurrentProject.h"
-#include "app/Transport.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
+#include "session/CurrentProject.h"
+#include "session/Transport.h"
 
 using namespace velloran;
 

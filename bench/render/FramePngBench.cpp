@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FramePng.h"
-#include "app/OfflineRender.h"
+#include "output/FramePng.h"
+#include "output/OfflineRender.h"
 
 using namespace velloran;
 namespace fs = std::filesystem;

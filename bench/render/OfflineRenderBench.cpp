@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/OfflineRender.h"
+#include "output/OfflineRender.h"
 
 using namespace velloran;
 

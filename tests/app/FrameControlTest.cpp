@@ -4,10 +4,10 @@
 
 #include "app/FrameControl.h"
 #include "platform/ShellState.h"
-#include "app/Status.h"
-#include "app/Transport.h"
-#include "tests/support/TransportFakes.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TransportFakes.h"
 
 using namespace velloran;
 

@@ -13,11 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CurrentProject.h"
 #include "app/FrameControl.h"
-#include "app/ProjectCommands.h"
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
@@ -26,6 +22,10 @@
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "render/FrameTarget.h"
+#include "session/CurrentProject.h"
+#include "session/ProjectCommands.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TransportFakes.h"
 #include "tests/support/UiHarness.h"

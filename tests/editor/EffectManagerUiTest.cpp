@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Status.h"
 #include "editor/EffectCommands.h"
 #include "editor/EffectManager.h"
+#include "editor/HistoryCommands.h"
+#include "project/ProjectEdits.h"
+#include "project/ProjectFiles.h"
 #include "render/Effect.h"
 #include "render/ShaderProgram.h"
 #include "render/Surface.h"
 #include "render/Texture.h"
+#include "session/Status.h"
 #include "tests/editor/ManagerUiFixture.h"
-#include "editor/HistoryCommands.h"
-#include "project/ProjectEdits.h"
-#include "project/ProjectFiles.h"
 #include "timeline/Event.h"
 
 namespace velloran {

@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "editor/EditorState.h"
 #include "editor/EventManager.h"
 #include "editor/HistoryCommands.h"
@@ -20,6 +18,8 @@
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "render/UniformDef.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TransportFakes.h"
 #include "tests/support/UiHarness.h"

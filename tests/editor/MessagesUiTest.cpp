@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CurrentProject.h"
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "editor/Editor.h"
 #include "editor/EditorState.h"
 #include "editor/MessagesWindow.h"
@@ -25,6 +22,9 @@
 #include "project/ProjectFiles.h"
 #include "render/Effect.h"
 #include "render/FrameTarget.h"
+#include "session/CurrentProject.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TransportFakes.h"
 #include "tests/support/UiHarness.h"

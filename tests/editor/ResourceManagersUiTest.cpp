@@ -3,18 +3,18 @@
 
 #include <SDL_image.h>
 
-#include "app/Status.h"
 #include "audio/AudioSample.h"
 #include "editor/HistoryCommands.h"
 #include "editor/ResourceManagers.h"
 #include "persistence/Data.h"
+#include "project/ProjectEdits.h"
 #include "render/Font.h"
 #include "render/FontTexture.h"
 #include "render/Model.h"
 #include "render/Scene.h"
 #include "render/Surface.h"
-#include "project/ProjectEdits.h"
 #include "render/Texture.h"
+#include "session/Status.h"
 #include "tests/editor/ManagerUiFixture.h"
 #include "timeline/Event.h"
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Status.h"
 #include "editor/EditorState.h"
 #include "editor/ShaderCommands.h"
 #include "project/Demo.h"
@@ -19,6 +18,7 @@
 #include "render/Effect.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
+#include "session/Status.h"
 #include "tests/support/TestSupport.h"
 
 namespace velloran {

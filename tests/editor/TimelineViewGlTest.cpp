@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/Transport.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineView.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "session/Transport.h"
 #include "tests/support/TransportFakes.h"
 #include "timeline/Event.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Transport.h"
+#include "session/Transport.h"
 
 namespace velloran::test {
 

@@ -1,9 +1,9 @@
-#include "app/Transport.h"
+#include "session/Transport.h"
 
 #include <cassert>
 
-#include "app/Clock.h"
 #include "platform/ShellState.h"
+#include "session/Clock.h"
 #include "timeline/Event.h"
 
 namespace velloran {

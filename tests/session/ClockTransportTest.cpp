@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/Clock.h"
 #include "platform/ShellState.h"
-#include "app/Transport.h"
+#include "session/Clock.h"
+#include "session/Transport.h"
 #include "tests/support/TransportFakes.h"
 #include "timeline/Event.h"
 

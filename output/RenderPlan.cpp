@@ -1,4 +1,4 @@
-#include "app/RenderPlan.h"
+#include "output/RenderPlan.h"
 
 #include <charconv>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameFiles.h"
-#include "app/FramePng.h"
-#include "app/RenderPlan.h"
+#include "output/FrameFiles.h"
+#include "output/FramePng.h"
+#include "output/RenderPlan.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velloran;

@@ -1,10 +1,10 @@
-#include "app/CurrentProject.h"
+#include "session/CurrentProject.h"
 
 #include <cassert>
 
 #include "platform/ShellState.h"
-#include "app/Transport.h"
 #include "project/Demo.h"
+#include "session/Transport.h"
 
 namespace velloran {
 

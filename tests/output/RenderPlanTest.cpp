@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RenderPlan.h"
+#include "output/RenderPlan.h"
 
 using namespace velloran;
 

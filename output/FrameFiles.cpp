@@ -1,7 +1,7 @@
-#include "app/FrameFiles.h"
+#include "output/FrameFiles.h"
 
-#include "app/FramePng.h"
-#include "app/RenderPlan.h"
+#include "output/FramePng.h"
+#include "output/RenderPlan.h"
 #include "persistence/WholeFile.h"
 
 namespace velloran {

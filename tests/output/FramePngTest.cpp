@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FramePng.h"
+#include "output/FramePng.h"
 
 using namespace velloran;
 

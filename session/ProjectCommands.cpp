@@ -1,25 +1,34 @@
-#include "app/ProjectCommands.h"
+#include "session/ProjectCommands.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
-#include "app/CurrentProject.h"
-#include "platform/ShellState.h"
-#include "app/Status.h"
-#include "app/Transport.h"
 #include "audio/Music.h"
-#include "editor/BackupWriter.h"
-#include "editor/EditorState.h"
-#include "editor/ShaderCommands.h"
+#include "persistence/LoadError.h"
+#include "persistence/SaveError.h"
+#include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
-#include "persistence/LoadError.h"
 #include "project/ProjectFiles.h"
-#include "persistence/SaveError.h"
+#include "session/CurrentProject.h"
+#include "session/Status.h"
+#include "session/Transport.h"
 
 namespace velloran {
 
 namespace {
+
+ProjectCommandHooks& hooks() {
+    static ProjectCommandHooks installed;
+    return installed;
+}
+
+void notify(const std::function<void()>& hook) {
+    if (hook) hook();
+}
 
 // A failure: on standard output too, where a terminal user looks.
 void report(const std::string& message, MessageSource source) {
@@ -35,14 +44,16 @@ std::string joined(const std::vector<std::string>& names) {
 
 void makeCurrent(std::unique_ptr<Demo> demo) {
     std::unique_ptr<Demo> previous = replaceCurrentDemo(std::move(demo));
-    forgetProject(editorState().selections);
-    editorState().watches.forget();
-    editorState().history.reset(currentDemo());
+    notify(hooks().projectReplaced);
     startCurrentProject();
     previous.reset();
 }
 
 }  // namespace
+
+void setProjectCommandHooks(ProjectCommandHooks installed) {
+    hooks() = std::move(installed);
+}
 
 void startCurrentProject() {
     Demo& demo = currentDemo();
@@ -77,8 +88,7 @@ void saveBinaryCommand() {
     const std::string& name = shell().projectFileName;
     try {
         saveBinaryProject(currentDemo(), name);
-        noteProjectSaved();
-        editorState().history.markSaved(currentDemo());
+        notify(hooks().projectSaved);
         setStatus("Saved " + name, MessageSeverity::Info, MessageSource::Save);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what(), MessageSource::Save);
@@ -92,15 +102,14 @@ void saveJsonCommand(bool projectFiles) {
         if (!heldBack.empty()) {
             // The project on disk lacks these edits: it stays unsaved, and the Shader Editor
             // shows the program with its choices.
-            showHeldBackSource(editorState(), currentDemo());
+            notify(hooks().sourceHeldBack);
             report("Saved " + name + " but not " + joined(heldBack) +
                    ": changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" in the "
                    "Shader Editor",
                    MessageSource::Save);
             return;
         }
-        noteProjectSaved();
-        editorState().history.markSaved(currentDemo());
+        notify(hooks().projectSaved);
         setStatus("Saved " + name, MessageSeverity::Info, MessageSource::Save);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what(), MessageSource::Save);

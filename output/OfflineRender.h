@@ -13,8 +13,12 @@
 // has finished it, while the GL draws the next, and encoded on worker threads, so the GL never
 // waits for a read-back or an encoder. Files are written under a temporary name and renamed
 // once complete.
+//
+// Its parts: OfflineContext (the GL context and the mixer), FramePipeline (the frames in flight
+// and their read-back), FrameFiles (the files and the encoders' pool), OfflineSound (the mix)
+// and VideoFile (ffmpeg).
 
-#include "app/RenderPlan.h"
+#include "output/RenderPlan.h"
 
 namespace velloran {
 

@@ -1,7 +1,9 @@
 #pragma once
 // The File menu's commands on the current project. Each reports through setStatus; a load that
-// fails keeps the current project.
+// fails keeps the current project. What the editor keeps about the project (history,
+// selections, backups) follows through the hooks it installs.
 
+#include <functional>
 #include <string>
 
 namespace velloran {
@@ -17,5 +19,18 @@ void importMusicCommand();                  // "Import resources/music.mp3": the
 
 // After a project became current: music from its start, effects primed, clock restarted.
 void startCurrentProject();
+
+// Process-wide notices from the commands above to the editor, which installs them when it
+// first draws. An empty member is skipped.
+struct ProjectCommandHooks {
+    // A load made another project current; the previous one is still alive and it has not
+    // started yet.
+    std::function<void()> projectReplaced;
+    // A save wrote the current project as it stands.
+    std::function<void()> projectSaved;
+    // A JSON save held back changed files of the project's programs: the project stays unsaved.
+    std::function<void()> sourceHeldBack;
+};
+void setProjectCommandHooks(ProjectCommandHooks hooks);
 
 }  // namespace velloran

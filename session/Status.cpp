@@ -1,4 +1,4 @@
-#include "app/Status.h"
+#include "session/Status.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

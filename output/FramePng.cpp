@@ -1,4 +1,4 @@
-#include "app/FramePng.h"
+#include "output/FramePng.h"
 
 #include <zlib.h>
 
