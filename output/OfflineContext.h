@@ -12,7 +12,7 @@ namespace velloran {
 inline constexpr int OfflineMixRate = 44100;
 
 // Opens all of it, or throws RenderFailure naming what could not be opened. Sets the shell's
-// window, GL context and audio spec.
+// window, GL context and audio format.
 class OfflineContext {
 public:
     OfflineContext();
