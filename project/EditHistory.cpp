@@ -106,20 +106,12 @@ private:
 }  // namespace
 
 const char* objectKindLabel(ObjectKind kind) {
+    // The Edit menu is narrow: the short words for the two kinds that have them.
     switch (kind) {
-        case ObjectKind::Event: return "event";
-        case ObjectKind::Effect: return "effect";
         case ObjectKind::ShaderProgram: return "shader";
-        case ObjectKind::Texture: return "texture";
         case ObjectKind::AudioSample: return "sample";
-        case ObjectKind::EventGroup: return "event group";
-        case ObjectKind::Font: return "font";
-        case ObjectKind::FontTexture: return "font texture";
-        case ObjectKind::Data: return "data";
-        case ObjectKind::Model: return "model";
-        case ObjectKind::Scene: return "scene";
+        default: return kindLabel(kind);
     }
-    return "object";
 }
 
 EditHistory::EditHistory(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}

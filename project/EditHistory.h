@@ -158,7 +158,7 @@ private:
     bool unrecordedChange_ = false;
 };
 
-// A label for an object kind in the Edit menu ("effect", "font texture").
+// A label for an object kind in the Edit menu: kindLabel, with "shader" and "sample" for short.
 const char* objectKindLabel(ObjectKind kind);
 
 }  // namespace velloran
