@@ -173,18 +173,6 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
     return rows;
 }
 
-bool ensureUniformConstants(Event& event) {
-    if (event.type != EffectEvent) return false;
-    bool changed = false;
-    for (const VariableRow& row : valueRows(event)) {
-        const ControlPointList* list = event.findVariable(row.key);
-        if (list && !list->points.empty()) continue;
-        setConstantVariable(event, row.key, row.uniform->defaultValue);
-        changed = true;
-    }
-    return changed;
-}
-
 void setOverride(Event& groupEvent, const VariableRow& row, bool overridden) {
     if (!overridden) {
         groupEvent.controlPoints.erase(row.key);

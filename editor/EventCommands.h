@@ -66,9 +66,6 @@ std::vector<VariableRow> textRows(Event& event);
 // a dragged point does not move the scale under the mouse.
 std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions);
 
-// Turns each uniform variable of an effect event that is missing or empty into a constant
-// holding the uniform's default. Returns whether anything changed.
-bool ensureUniformConstants(Event& event);
 
 // "##override1" / "##override2": ticking copies the member's own variable (points, mode, repeat)
 // into the group event under the row's key; unticking erases the key.

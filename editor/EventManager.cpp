@@ -465,14 +465,18 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
     }
     const bool disabled = groupRow && !overridden;
     ImGui::BeginDisabled(disabled);
-    // A camera row without its variable shows the scene's camera value as a constant; the
-    // variable joins the event only when that constant is edited.
+    // A row whose variable is missing or empty shows the default (the uniform's, or the scene's
+    // camera value) as a constant; the variable joins the event only when that row is edited, so
+    // looking at an event never changes the saved project.
     ControlPointList scratch;
-    const bool missing = row.camera && !event.findVariable(row.key);
-    if (missing) setConstantVariable(scratch, uniform.defaultValue);
+    const ControlPointList* existing = event.findVariable(row.key);
+    const bool missing = row.camera ? !existing : !groupRow && (!existing || existing->points.empty());
+    if (missing) {
+        if (existing) scratch.repeat = existing->repeat;
+        setConstantVariable(scratch, uniform.defaultValue);
+    }
     const uint64_t revisionBefore = demo.revision;
     ControlPointList& list = missing ? scratch : rowList(event, row);
-    if (!groupRow && !row.camera && list.points.empty()) setConstantVariable(event, row.key, uniform.defaultValue);
 
     const bool marked = view.keyframeSet.count(row.key) && view.keyframeSet.at(row.key);
     const bool curve = list.points.size() >= 2;
@@ -621,7 +625,6 @@ void drawVariablesPanel(EditorState& state, Demo& demo, Event& event, bool selec
     PanelFrame panel;
     panel.sliderWidth = ImGui::GetContentRegionAvail().x - WidgetColumnX;
     std::vector<VariableRow> values = valueRows(event);
-    ensureUniformConstants(event);
     for (VariableRow& row : cameraRows(event, state.eventManager.cameraRowDefinitions)) values.push_back(std::move(row));
     for (std::size_t r = 0; r < values.size(); ++r) drawValueRow(state, demo, event, static_cast<int>(r), values[r], panel);
     const std::vector<VariableRow> texts = textRows(event);

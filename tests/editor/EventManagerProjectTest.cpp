@@ -47,16 +47,6 @@ protected:
     Event* groupEvent = nullptr;
 };
 
-TEST_F(Project, ShowingAnEffectEventMakesItsMissingOrEmptyUniformsConstants) {
-    a->variable("warp");  // empty
-    a->variable("hue") = listOf({{0, 0.1f}, {4, 0.9f}});
-    EXPECT_TRUE(ensureUniformConstants(*a));
-    EXPECT_EQ(a->variable("warp").points.size(), 1u);
-    EXPECT_EQ(a->variable("warp").points[0].value, 1.0f);
-    EXPECT_EQ(a->variable("hue").points.size(), 2u) << "a curve stays";
-    EXPECT_FALSE(ensureUniformConstants(*a));
-}
-
 TEST_F(Project, GroupEventRowsAreKeyedByMemberAndOverridesCopyTheMembersVariable) {
     const std::vector<VariableRow> rows = valueRows(*groupEvent);
     ASSERT_EQ(rows.size(), 2u);

@@ -103,6 +103,31 @@ protected:
     test::UiHarness ui;
 };
 
+// Looking at an event changes nothing saved: a uniform without a variable, or with an empty
+// one, shows its default as a constant and joins the event only when that row is edited.
+TEST_F(EventManagerWindow, ShowingAnEventAddsNoVariablesUntilARowIsEdited) {
+    Event& rings = event("burst_rings");
+    rings.controlPoints.erase("hue");
+    rings.variable("amount").points.clear();
+    const uint64_t revision = demo->revision;
+    select("burst_rings");
+    ui.frames(2);
+    EXPECT_EQ(rings.findVariable("hue"), nullptr);
+    ASSERT_NE(rings.findVariable("amount"), nullptr);
+    EXPECT_TRUE(rings.findVariable("amount")->points.empty());
+    EXPECT_EQ(demo->revision, revision) << "showing the event marked the project changed";
+
+    shell().currentBeat = 4;
+    const auto hue = ui.findText("hue", Title);
+    ASSERT_TRUE(hue);
+    ui.click(ImVec2(propertiesPane()->Pos.x + 166 + 20, hue->GetCenter().y));  // Automate
+    ui.frame();
+    ASSERT_NE(rings.findVariable("hue"), nullptr);
+    EXPECT_EQ(rings.findVariable("hue")->points.size(), 2u) << "the default constant and the new point";
+    EXPECT_TRUE(rings.findVariable("amount")->points.empty()) << "the row not edited stays as it was";
+    EXPECT_NE(demo->revision, revision);
+}
+
 TEST_F(EventManagerWindow, AutomatingAConstantThenDraggingItsPointOnThePlotChangesTheCurve) {
     shell().currentBeat = 4;
     select("burst_rings");
