@@ -36,6 +36,12 @@ public:
     const LiveValue* variable(std::string_view event, std::string_view variable) const {
         return find(variables_, event, variable);
     }
+    // Sets each value's hold to `holdOf(isUniform, owner, name)`, after the bindings changed.
+    template <class HoldOf>
+    void refreshHolds(HoldOf&& holdOf) {
+        for (auto& [key, value] : uniforms_) value.hold = holdOf(true, key.first, key.second);
+        for (auto& [key, value] : variables_) value.hold = holdOf(false, key.first, key.second);
+    }
     void clear() {
         uniforms_.clear();
         variables_.clear();

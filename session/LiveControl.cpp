@@ -68,6 +68,14 @@ void LiveControl::configure(const LiveSettings& settings) {
     if (!configured_ || configured_->osc != settings.osc) configureOsc(settings.osc);
     if (!configured_ || configured_->oscOut != settings.oscOut) configureOscOut(settings.oscOut);
     if (!configured_ || configured_->midiPorts != settings.midiPorts) configureMidi(settings.midiPorts);
+    if (configured_ && configured_->bindings != settings.bindings) {
+        // A binding that went, or whose Hold changed, no longer holds (or now holds) its value.
+        values_.refreshHolds([&](bool uniform, const std::string& owner, const std::string& name) {
+            const LiveTarget target{uniform ? LiveTargetKind::EffectUniform : LiveTargetKind::EventVariable, owner, name};
+            return std::any_of(settings.bindings.begin(), settings.bindings.end(),
+                               [&](const LiveBinding& binding) { return binding.hold && binding.target == target; });
+        });
+    }
     if (!configured_ || !(*configured_ == settings)) configured_ = settings;
 }
 
