@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Messages.h"
 #include "platform/ShellState.h"
@@ -207,4 +208,40 @@ TEST_F(LiveOsc, AnAddressOtherThanLoopbackWarns) {
     open->live.osc.reset();  // off again: the socket closes
     other.update(*open, transport);
     EXPECT_FALSE(other.oscOpen());
+}
+
+// OSC out: the beat every frame, the playing state when it changes (and once at the start).
+TEST_F(LiveOsc, OscOutSendsTheBeatEveryFrameAndThePlayingStateOnChange) {
+    lo_server listener = lo_server_new_with_proto(nullptr, LO_UDP, nullptr);
+    ASSERT_NE(listener, nullptr);
+    struct Heard {
+        std::vector<std::string> paths;
+        std::vector<float> beats;
+    } heard;
+    lo_server_add_method(listener, nullptr, nullptr,
+                         [](const char* path, const char* types, lo_arg** argv, int argc, lo_message, void* data) -> int {
+                             auto* h = static_cast<Heard*>(data);
+                             h->paths.push_back(path);
+                             if (std::string(path) == "/velloran/beat" && argc == 1 && types[0] == 'f')
+                                 h->beats.push_back(argv[0]->f);
+                             return 0;
+                         },
+                         &heard);
+    demo->live.oscOut = OscOutSettings{"127.0.0.1", lo_server_get_port(listener)};
+    auto frameAt = [&](float beat) {
+        shell().currentBeat = beat;
+        live.update(*demo, transport);
+    };
+    frameAt(1.0f);
+    frameAt(1.5f);
+    demo->tempo.paused = true;
+    frameAt(1.5f);
+    frameAt(1.5f);
+    while (lo_server_recv_noblock(listener, 200) > 0) {
+    }
+    lo_server_free(listener);
+    EXPECT_EQ(live.oscOutState(), "Sending the beat to 127.0.0.1:" + std::to_string(demo->live.oscOut->port));
+    EXPECT_EQ(heard.beats, (std::vector<float>{1.0f, 1.5f, 1.5f, 1.5f}));
+    EXPECT_EQ(std::count(heard.paths.begin(), heard.paths.end(), "/velloran/play"), 1);
+    EXPECT_EQ(std::count(heard.paths.begin(), heard.paths.end(), "/velloran/pause"), 1);
 }
