@@ -2,6 +2,8 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <cstdlib>
+
 namespace velloran::platform {
 
 namespace {
@@ -16,6 +18,8 @@ std::vector<RtMidi::Api> compiledApis() {
 
 // An input client of `api`, or null (with `problem` set) when that system is not there.
 std::unique_ptr<RtMidiIn> makeClient(RtMidi::Api api, std::string& problem) {
+    // Looking for MIDI ports must never start a JACK server as a side effect.
+    setenv("JACK_NO_START_SERVER", "1", 0);
     try {
         return std::make_unique<RtMidiIn>(api, ClientName);
     } catch (const RtMidiError& error) {

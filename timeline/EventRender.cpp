@@ -119,11 +119,19 @@ void Event::applyUniforms(float beat, Event* parent, const RenderContext* contex
     auto valueOf = [&](const UniformDef& definition) {
         if (parent) {
             const std::string key = name + "." + definition.name;
-            if (const ControlPointList* override = parent->findVariable(key)) {
-                const float parentBeat = (beat - startBeat) + parent->startBeat;
+            const ControlPointList* override = parent->findVariable(key);
+            const float parentBeat = (beat - startBeat) + parent->startBeat;
+            // The group event's live "member.uniform" comes first, with or without an override;
+            // without one, the member's own curve is the one whose keys it gives way to.
+            if (live) {
+                const LiveValue* value = live->variable(parent->name, key);
+                const bool stands = value && (override ? liveValueStands(*value, override, parentBeat - parent->startBeat, context->beat)
+                                                       : liveValueStands(*value, findVariable(definition.name), beat - startBeat, context->beat));
+                if (stands) return value->value;
+            }
+            if (override) {
                 if (live) {
-                    const LiveValue* value = live->variable(parent->name, key);
-                    if (!value) value = live->uniform(effect->name, definition.name);
+                    const LiveValue* value = live->uniform(effect->name, definition.name);
                     if (value && liveValueStands(*value, override, parentBeat - parent->startBeat, context->beat))
                         return value->value;
                 }

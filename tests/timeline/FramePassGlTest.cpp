@@ -142,6 +142,19 @@ TEST_F(FramePassGl, LiveValuesStandInForTheCurve) {
     other.setUniform("another", "level", {0.5f, 0.0f, true});
     frame(9, false, &other);
     EXPECT_NEAR(readPixel(10, 10).r, 255, 2);
+
+    // Through a group event, the group event's "member.variable" is the variable that applies,
+    // also when the group event has no override curve for it.
+    intro->visible = false;
+    EventGroup group("set", {intro});
+    add(std::make_unique<Event>("placed", &group, 100.0f, 116.0f));
+    LiveValues placed;
+    placed.setVariable("placed", "intro.level", {0.25f, 100.0f, false});
+    placed.setVariable("intro", "level", {0.75f, 100.0f, true});
+    frame(104, false, &placed);
+    EXPECT_NEAR(readPixel(10, 10).r, 64, 2);
+    frame(109, false, &placed);  // the member's own curve passed its key at 8
+    EXPECT_NEAR(readPixel(10, 10).r, 191, 2) << "then the member's own live variable";
 }
 
 TEST_F(FramePassGl, HiddenEventIsStillPrepared) {
