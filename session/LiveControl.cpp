@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "platform/MidiPorts.h"
@@ -28,6 +29,13 @@ LiveControl*& installed() {
 constexpr std::size_t MaxListedProblems = 200;
 
 std::string endpoint(const std::string& host, int port) { return host + ":" + std::to_string(port); }
+
+// A live input that could not be set up, or one that is open to other machines: on the status
+// line and in Messages, and as one line on standard error for whoever started the program.
+void tell(const std::string& text, MessageSeverity severity) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    setStatus(text, severity);
+}
 
 // The one number an address takes, or none when the arguments are anything else.
 std::optional<double> singleNumber(const LiveInput& input) {
@@ -93,13 +101,13 @@ void LiveControl::configureOsc(const std::optional<OscInSettings>& settings) {
         [this](std::string_view what) { receiveOscProblem(what); }, error);
     if (!oscReceiver_) {
         oscState_ = "OSC cannot listen on " + at + ": " + error;
-        setStatus(oscState_, MessageSeverity::Error);
+        tell(oscState_, MessageSeverity::Error);
         return;
     }
     const std::string bound = endpoint(settings->host(), oscReceiver_->port());
     if (settings->host() != DefaultOscAddress) {
         oscState_ = "OSC listens on " + bound + ": other machines can drive the demo";
-        setStatus(oscState_, MessageSeverity::Warning);
+        tell(oscState_, MessageSeverity::Warning);
     } else {
         oscState_ = "Listening for OSC on " + bound;
         setStatus(oscState_);
@@ -119,7 +127,7 @@ void LiveControl::configureOscOut(const std::optional<OscOutSettings>& settings)
     const std::string at = endpoint(settings->host, settings->port);
     if (!oscSender_) {
         oscOutState_ = "OSC out cannot send to " + at + ": " + error;
-        setStatus(oscOutState_, MessageSeverity::Error);
+        tell(oscOutState_, MessageSeverity::Error);
         return;
     }
     oscOutState_ = "Sending the beat to " + at;
@@ -155,7 +163,7 @@ void LiveControl::configureMidi(const std::vector<std::string>& ports) {
         midiInputs_.push_back(std::move(input));
     }
     midiState_ = failures.empty() ? std::string() : failures.front();
-    for (const std::string& failure : failures) setStatus(failure, MessageSeverity::Error);
+    for (const std::string& failure : failures) tell(failure, MessageSeverity::Error);
 }
 
 // ---- Input ------------------------------------------------------------------------------------
