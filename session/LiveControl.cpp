@@ -77,6 +77,13 @@ void LiveControl::configure(const LiveSettings& settings) {
     if (!configured_ || configured_->oscOut != settings.oscOut) configureOscOut(settings.oscOut);
     if (!configured_ || configured_->midiPorts != settings.midiPorts) configureMidi(settings.midiPorts);
     if (configured_ && configured_->bindings != settings.bindings) {
+        // The last values are by binding index, which a removal shifts; a change of Hold keeps them.
+        const auto& was = configured_->bindings;
+        const bool sameSources = was.size() == settings.bindings.size() &&
+                                 std::equal(was.begin(), was.end(), settings.bindings.begin(), [](const auto& a, const auto& b) {
+                                     return a.source == b.source && a.target == b.target;
+                                 });
+        if (!sameSources) lastValues_.assign(settings.bindings.size(), std::nullopt);
         // A binding that went, or whose Hold changed, no longer holds (or now holds) its value.
         values_.refreshHolds([&](bool uniform, const std::string& owner, const std::string& name) {
             const LiveTarget target{uniform ? LiveTargetKind::EffectUniform : LiveTargetKind::EventVariable, owner, name};
