@@ -24,6 +24,7 @@
 #include "render/FrameTarget.h"
 #include "render/Texture.h"
 #include "session/CurrentProject.h"
+#include "session/LiveControl.h"
 #include "session/ProjectCommands.h"
 #include "session/Status.h"
 #include "session/Transport.h"
@@ -116,6 +117,9 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
             else if (event.type == SDL_KEYDOWN) frames.keyPressed(event.key.keysym.sym, event.key.keysym.mod);
             else if (event.type == SDL_KEYUP) frames.keyReleased(event.key.keysym.sym, event.key.keysym.mod);
         }
+
+        // What OSC and MIDI sent since the last frame acts before anything draws this one.
+        if (LiveControl* live = liveControl()) live->update(currentDemo(), transport());
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -230,11 +234,17 @@ int runApplication(const std::string& exePath) {
     state.appIconTexture = appIcon.glTexture;
 
     FrameControl frames(state, programTransport);
+    auto live = std::make_unique<LiveControl>();
+    setLiveControl(live.get());
     FrameTarget frameTarget;
     state.frameTarget = &frameTarget;
     if (!state.quitRequested) runFrameLoop(state, frames);
 
     SDL_DelEventWatch(quitWatch, nullptr);
+    // The sockets' and ports' threads end here; the exit below runs no destructors.
+    setLiveControl(nullptr);
+    currentDemo().liveValues = nullptr;
+    live.reset();
     // The UI writes its settings file a few seconds after a window moved; a quit within those
     // seconds would forget the move. The player never shows the editor and leaves no file.
     if (state.editorOpened && ImGui::GetIO().IniFilename) ImGui::SaveIniSettingsToDisk(ImGui::GetIO().IniFilename);

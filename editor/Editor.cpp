@@ -15,6 +15,8 @@
 #include "editor/EventManager.h"
 #include "editor/FrameExport.h"
 #include "editor/HistoryCommands.h"
+#include "editor/LiveControlCommands.h"
+#include "editor/LiveControlWindow.h"
 #include "editor/MainMenu.h"
 #include "editor/MessagesWindow.h"
 #include "editor/ResourceManagers.h"
@@ -27,6 +29,7 @@
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "session/CurrentProject.h"
+#include "session/LiveControl.h"
 #include "session/ProjectCommands.h"
 #include "session/Status.h"
 #include "session/Transport.h"
@@ -93,6 +96,7 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::SceneManager: drawSceneManager(state, demo); break;
         case ToolWindow::ShaderEditor: drawShaderEditor(state, demo); break;
         case ToolWindow::Messages: drawMessagesWindow(state.messagesView); break;
+        case ToolWindow::LiveControl: drawLiveControlWindow(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }
@@ -249,6 +253,9 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     keepProjectBackedUp();
 
     firstDraw(state);
+    // Learned bindings and recorded takes belong to the project the frame began with, before a
+    // load below may replace it.
+    if (LiveControl* live = liveControl()) recordLiveEdits(state, currentDemo(), *live);
     carryOutAnsweredLeave(state);
     followItemGesture(state, currentDemo());
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = state.seeThrough ? 0.0f : 0.96f;

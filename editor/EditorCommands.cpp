@@ -38,18 +38,19 @@ const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows() {
         {ToolWindow::SceneManager, "Scene Manager", &W::showSceneManager, SDLK_i, "Ctrl+Shift+I"},
         {ToolWindow::BpmTap, "BPM Tap", &W::showBpmTap, 0, nullptr},
         {ToolWindow::Messages, "Messages", &W::showMessages, SDLK_o, "Ctrl+Shift+O"},
+        {ToolWindow::LiveControl, "Live Control", &W::showLiveControl, SDLK_l, "Ctrl+Shift+L"},
     }};
     return table;
 }
 
 const ToolWindowInfo& toolWindow(ToolWindow id) { return toolWindows()[static_cast<std::size_t>(id)]; }
 
-const std::array<ToolWindow, 11>& viewMenuOrder() {
-    static const std::array<ToolWindow, 11> order{
+const std::array<ToolWindow, 12>& viewMenuOrder() {
+    static const std::array<ToolWindow, 12> order{
         ToolWindow::Viewport,       ToolWindow::EffectManager,     ToolWindow::EventManager, ToolWindow::ShaderEditor,
         ToolWindow::TextureManager, ToolWindow::SampleManager,     ToolWindow::EventGroupManager,
         ToolWindow::FontManager,    ToolWindow::DataManager,       ToolWindow::SceneManager,
-        ToolWindow::Messages,
+        ToolWindow::Messages,       ToolWindow::LiveControl,
     };
     return order;
 }
@@ -125,10 +126,10 @@ bool applyCtrlShiftKey(EditorState& state, int32_t keycode) {
 namespace {
 
 // The windows that share the area right of the left column, in the order they take its cells.
-constexpr std::array<ToolWindow, 9> RightAreaWindows{
+constexpr std::array<ToolWindow, 10> RightAreaWindows{
     ToolWindow::ShaderEditor,      ToolWindow::EventManager, ToolWindow::TextureManager, ToolWindow::SampleManager,
     ToolWindow::EventGroupManager, ToolWindow::FontManager,  ToolWindow::DataManager,    ToolWindow::BpmTap,
-    ToolWindow::Messages};
+    ToolWindow::Messages,          ToolWindow::LiveControl};
 
 bool isOpen(const EditorWindows& open, ToolWindow window) { return open.*toolWindow(window).flag; }
 
@@ -177,7 +178,8 @@ std::optional<Placement> firstUseSize(ToolWindow window) {
         case ToolWindow::EventGroupManager:
         case ToolWindow::FontManager:
         case ToolWindow::DataManager:
-        case ToolWindow::Messages: return Placement{0, 0, 728, 275};
+        case ToolWindow::Messages:
+        case ToolWindow::LiveControl: return Placement{0, 0, 728, 275};
         // Wide enough for its title; its contents alone would make it narrower.
         case ToolWindow::BpmTap: return Placement{0, 0, 200, 100};
         default: return std::nullopt;

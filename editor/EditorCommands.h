@@ -26,8 +26,9 @@ enum class ToolWindow {
     SceneManager,
     BpmTap,
     Messages,
+    LiveControl,
 };
-inline constexpr int ToolWindowCount = 12;
+inline constexpr int ToolWindowCount = 13;
 
 struct ToolWindowInfo {
     ToolWindow id;
@@ -41,7 +42,7 @@ struct ToolWindowInfo {
 const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows();
 const ToolWindowInfo& toolWindow(ToolWindow id);
 // The View menu lists the windows in this order.
-const std::array<ToolWindow, 11>& viewMenuOrder();
+const std::array<ToolWindow, 12>& viewMenuOrder();
 
 // Arrange: the rectangles apply next frame; the three main windows open, see-through ends.
 void arrangeWindows(EditorState& state);

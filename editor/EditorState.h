@@ -52,6 +52,7 @@ struct EditorWindows {
     bool showBpmTap = false;
     bool showUiDemo = false;
     bool showMessages = false;
+    bool showLiveControl = false;
 };
 
 // The Messages window's filter: which severities it lists.
@@ -140,6 +141,15 @@ struct ManagerWindowsState {
     std::string fontTexturePreviewText;
 };
 
+// The Live Control window's view state: the target chosen for Learn, and the MIDI ports found
+// the last time it looked (asking the MIDI systems takes a moment, so not every frame).
+struct LiveControlView {
+    int targetIndex = 0;                 // into liveTargets(demo)
+    bool midiListed = false;             // the ports have been looked for once
+    std::vector<std::string> midiPorts;  // found input ports
+    std::string midiProblem;             // why no MIDI system answered, if none did
+};
+
 // The Event Group Manager's pending dialog.
 struct GroupWindowState {
     std::string newGroupEventName;     // "Event name" of the "Add as Event" dialog
@@ -195,6 +205,7 @@ struct EditorState {
     ManagerWindowsState managers;
     ShaderEditorState shaderEditor;
     MessagesView messagesView;
+    LiveControlView liveControl;
 
     // Every project edit, for Edit > Undo / Redo and the unsaved-changes marker. Cleared when
     // another project becomes current.

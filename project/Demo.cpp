@@ -189,6 +189,7 @@ JsonValue Demo::toJson(bool projectFiles) {
     json.member("end_beat") = JsonValue(tempo.endBeat);
     json.member("bpm") = JsonValue(tempo.bpm);
     json.member("beat_offset") = JsonValue(tempo.beatOffset);
+    writeLiveSettings(live, json);
     return json;
 }
 
@@ -210,6 +211,7 @@ void Demo::writeBinary(BinaryWriter& out) {
     out.writeFloat(tempo.endBeat);
     out.writeFloat(tempo.bpm);
     out.writeFloat(tempo.beatOffset);
+    writeLiveTrailer(live, out);
 }
 
 void Demo::readBinary(BinaryReader& in) {
@@ -258,6 +260,7 @@ void Demo::readBinary(BinaryReader& in) {
     tempo.endBeat = in.readFloat();
     tempo.bpm = in.readFloat();
     tempo.beatOffset = in.readFloat();
+    live = readLiveTrailer(in, problems);
     missingFiles = missing.paths();
     noteNonFiniteNumbers(*this, problems);
     finishLoad();
@@ -354,6 +357,7 @@ void Demo::fromJson(JsonValue& json) {
     tempo.endBeat = static_cast<float>(json.member("end_beat").toFloat());
     tempo.bpm = static_cast<float>(json.member("bpm").toFloat());
     tempo.beatOffset = static_cast<float>(json.member("beat_offset").toFloat());
+    live = readLiveSettings(json, problems);
     missingFiles = missing.paths();
     finishLoad();
 }
@@ -372,6 +376,7 @@ Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {
     frameContext_.soundTexture = soundTexture->glTexture;
     frameContext_.cameraPosition = camera.position;
     frameContext_.cameraRotation = camera.rotation;
+    frameContext_.live = liveValues;
     Effect* last = renderEventsAtBeat(events, frameContext_, beat, tempo.paused);
     // No program of the project stays current: a project replaced by a load deletes its
     // programs, and whoever restores the current program afterwards must not meet a dead one.

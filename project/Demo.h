@@ -8,7 +8,8 @@
 //
 // Binary record: total object count; per collection (events, effects, shaders, textures,
 // audio_samples, event_groups, fonts, font_textures, datas, models, scenes) its size, then each
-// object's identity and record; the music as a byte buffer; end beat, bpm and beat offset.
+// object's identity and record; the music as a byte buffer; end beat, bpm and beat offset;
+// then, only for projects with live control settings, their trailer (LiveSettings.h).
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
+#include "project/LiveSettings.h"
 #include "project/Tempo.h"
 #include "render/RenderContext.h"
 
@@ -36,6 +38,7 @@ class FontTexture;
 class Data;
 class Model;
 class Scene;
+class LiveValues;
 
 class Demo : public ISerializable {
 public:
@@ -82,6 +85,10 @@ public:
     std::unique_ptr<Texture> soundTexture;  // 1024 x 2, fed with the audio analysis every frame
     uint64_t objectCount = 0;               // objects of the last load (the loader's total)
     Event* cameraControlEvent = nullptr;    // receives the editor's free camera
+    // OSC in and out, MIDI ports and the bindings of live controllers (saved; see LiveSettings.h).
+    LiveSettings live;
+    // What the controllers set this run, used by renderAtBeat; never saved. Null: none.
+    const LiveValues* liveValues = nullptr;
     uint64_t renderedFrames = 0;            // calls of renderAtBeat so far (diagnostics and tests)
     // Frames per second for the ShaderToy frame inputs ("iFrameRate", and "iTimeDelta" on the
     // first frame) when frames are not shown as they are drawn (an offline render); otherwise

@@ -14,6 +14,7 @@
 namespace velloran {
 
 class Effect;
+class LiveValues;
 
 // The editor viewport's free-flight camera; zero outside the editor.
 struct FreeCamera {
@@ -35,6 +36,9 @@ struct RenderContext {
     // "iDate" of the frame when frames are not shown as they are drawn (an offline render);
     // otherwise the wall clock's.
     std::optional<std::array<float, 4>> date;
+    // Values a live controller set this run (render/LiveValues.h); none outside the program's
+    // own frames, so offline renders draw the saved curves only.
+    const LiveValues* live = nullptr;
 
     // Effects already pre-rendered as inputs this frame and those being pre-rendered right now;
     // together they keep pre-rendering finite when input effects form a cycle. Start each frame

@@ -65,7 +65,8 @@ public:
     // Sets the text of every font texture of the effect for a beat.
     void updateFontTextures(float beat, Event* parent);
     // Sends the effect's user uniforms and writes its scene's camera; the program must be in use.
-    void applyUniforms(float beat, Event* parent);
+    // With `context`, its live values (and its frame beat, at which they are judged) take part.
+    void applyUniforms(float beat, Event* parent, const RenderContext* context = nullptr);
     // Draws, plays or forwards the event at a beat; returns the effect drawn last, or null.
     Effect* render(RenderContext& context, float beat, bool paused, Event* parent);
 

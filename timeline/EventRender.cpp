@@ -10,6 +10,8 @@
 #include "audio/AudioSample.h"
 #include "render/Camera.h"
 #include "render/Effect.h"
+#include "render/LiveValues.h"
+#include "render/RenderContext.h"
 #include "render/FontTexture.h"
 #include "render/Scene.h"
 #include "render/ShaderProgram.h"
@@ -61,6 +63,22 @@ struct GroupScope {
     ~GroupScope() { GroupPath::leave(); }
 };
 
+// Whether a live value still stands in for the curve `list` (relative beats `relativeNow` now):
+// always with hold; otherwise until the curve passes a key after the value arrived. The frame
+// beat and the curve's own beat run at the same pace (a group only shifts time), so the beats
+// elapsed since the value arrived place that moment on the curve too.
+bool liveValueStands(const LiveValue& live, const ControlPointList* list, float relativeNow, float frameBeat) {
+    if (live.hold) return true;
+    const float elapsed = frameBeat - live.sinceBeat;
+    if (elapsed < 0.0f) return false;  // played back to before it arrived
+    if (!list) return true;
+    const float arrived = relativeNow - elapsed;
+    for (const ControlPoint& point : list->points) {
+        if (point.beat > arrived && point.beat <= relativeNow) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Event::updateFontTextures(float beat, Event* parent) {
@@ -90,20 +108,43 @@ void Event::updateFontTextures(float beat, Event* parent) {
     }
 }
 
-void Event::applyUniforms(float beat, Event* parent) {
+void Event::applyUniforms(float beat, Event* parent, const RenderContext* context) {
     if (type != EffectEvent || !effect || !effect->program) return;
     const bool inside = beat >= startBeat && beat <= endBeat;
+    const LiveValues* live = context && context->live && !context->live->empty() ? context->live : nullptr;
     // A member rendered through a group event takes the group event's "member.uniform"
     // variable when there is one; otherwise its own variable. Playing never adds variables:
-    // a missing one sends the default, like an empty one.
+    // a missing one sends the default, like an empty one. A live value for the variable that
+    // applies (or else for the effect's uniform) stands in for the curve while it stands.
     auto valueOf = [&](const UniformDef& definition) {
         if (parent) {
-            if (const ControlPointList* override = parent->findVariable(name + "." + definition.name)) {
+            const std::string key = name + "." + definition.name;
+            const ControlPointList* override = parent->findVariable(key);
+            const float parentBeat = (beat - startBeat) + parent->startBeat;
+            // The group event's live "member.uniform" comes first, with or without an override;
+            // without one, the member's own curve is the one whose keys it gives way to.
+            if (live) {
+                const LiveValue* value = live->variable(parent->name, key);
+                const bool stands = value && (override ? liveValueStands(*value, override, parentBeat - parent->startBeat, context->beat)
+                                                       : liveValueStands(*value, findVariable(definition.name), beat - startBeat, context->beat));
+                if (stands) return value->value;
+            }
+            if (override) {
+                if (live) {
+                    const LiveValue* value = live->uniform(effect->name, definition.name);
+                    if (value && liveValueStands(*value, override, parentBeat - parent->startBeat, context->beat))
+                        return value->value;
+                }
                 if (override->points.empty()) return definition.defaultValue;
-                return parent->valueAt(*override, (beat - startBeat) + parent->startBeat);
+                return parent->valueAt(*override, parentBeat);
             }
         }
         const ControlPointList* list = findVariable(definition.name);
+        if (live) {
+            const LiveValue* value = live->variable(name, definition.name);
+            if (!value) value = live->uniform(effect->name, definition.name);
+            if (value && liveValueStands(*value, list, beat - startBeat, context->beat)) return value->value;
+        }
         return !list || list->points.empty() ? definition.defaultValue : valueAt(*list, beat);
     };
     for (const auto& definition : effect->program->uniformDefs) {
@@ -116,7 +157,11 @@ void Event::applyUniforms(float beat, Event* parent) {
     Scene* scene = effect->scene;
     if (!scene || !scene->camera) return;
     for (std::size_t i = 0; i < cameraVariableNames.size(); ++i) {
-        if (const ControlPointList* list = findVariable(cameraVariableNames[i])) {
+        const ControlPointList* list = findVariable(cameraVariableNames[i]);
+        const LiveValue* value = live ? live->variable(name, cameraVariableNames[i]) : nullptr;
+        if (value && inside && liveValueStands(*value, list, beat - startBeat, context->beat)) {
+            scene->animateCameraField(i, value->value);
+        } else if (list) {
             scene->animateCameraField(i, valueAt(*list, beat));
         }
     }
@@ -126,7 +171,7 @@ Effect* Event::render(RenderContext& context, float beat, bool paused, Event* pa
     switch (type) {
         case EffectEvent:
             if (!effect) return nullptr;
-            effect->drawForEvent(context, [&](ShaderProgram&) { applyUniforms(beat, parent); });
+            effect->drawForEvent(context, [&](ShaderProgram&) { applyUniforms(beat, parent, &context); });
             return effect;
         case AudioSampleEvent:
             if (audioSample && !paused) audioSample->play();

@@ -65,6 +65,7 @@ TEST(EditorCommands, CtrlShiftKeysToggleTheirWindow) {
         {SDLK_e, &EditorWindows::showEventManager},     {SDLK_m, &EditorWindows::showSampleManager},
         {SDLK_g, &EditorWindows::showEventGroupManager}, {SDLK_f, &EditorWindows::showFontManager},
         {SDLK_t, &EditorWindows::showDataManager},      {SDLK_i, &EditorWindows::showSceneManager},
+        {SDLK_o, &EditorWindows::showMessages},         {SDLK_l, &EditorWindows::showLiveControl},
     };
     for (const Case& c : cases) {
         EditorState state;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -277,6 +278,87 @@ TEST(ProjectFiles, ExportedPlayerCarriesTheRecordAndItsFooter) {
     demo->tempo.bpm = 99.0f;
     exportExecutable(*demo, dir.file("demo.exe"), dir.file("twice.exe"));
     EXPECT_EQ(loadAppendedProject(dir.file("twice.exe"))->tempo.bpm, 99.0f);
+}
+
+// Live control settings are optional members: a project without them saves exactly what it
+// saved before they existed (no member in JSON, nothing after the tempo in the binary record),
+// and a project with them keeps them through every form.
+TEST(ProjectFiles, LiveControlSettingsAreOptionalInEveryForm) {
+    ScratchDir dir;
+    auto demo = makeFullProject();
+    const std::string json = dumpOf(*demo);
+    for (const char* key : {"\"osc\"", "\"osc_out\"", "\"live_control\""})
+        EXPECT_EQ(json.find(key), std::string::npos) << key;
+    const std::vector<uint8_t> plain = binaryProjectBytes(*demo);
+    float tail[3];
+    std::memcpy(tail, plain.data() + plain.size() - 12, 12);
+    EXPECT_EQ(tail[0], 96.0f);
+    EXPECT_EQ(tail[1], 140.0f);
+    EXPECT_EQ(tail[2], 0.25f) << "the record still ends with the tempo";
+
+    demo->live.osc = OscInSettings{9000, std::nullopt};
+    demo->live.oscOut = OscOutSettings{"127.0.0.1", 9001};
+    LiveBinding knob;
+    knob.source = {LiveSourceKind::MidiControl, "", "nanoKONTROL2", 1, 16};
+    knob.target = {LiveTargetKind::EventVariable, "first", "speed"};
+    knob.hold = true;
+    LiveBinding fader;
+    fader.source = {LiveSourceKind::Osc, "/1/fader1", "", 0, 0};
+    fader.target = {LiveTargetKind::EffectUniform, "fx", "level"};
+    demo->live.bindings = {knob, fader};
+    demo->live.midiPorts = {"nanoKONTROL2"};
+    demo->live.midiTransport = true;
+    const std::string withLive = dumpOf(*demo);
+    EXPECT_NE(withLive.find("\"osc\" : {\n    \"port\" : 9000\n  }"), std::string::npos)
+        << "no address unless the user gave one";
+
+    JsonValue parsed = JsonValue::parse(withLive);
+    Demo fromJson(parsed);
+    EXPECT_TRUE(fromJson.live == demo->live);
+    EXPECT_EQ(difference(dumpOf(fromJson), withLive), "");
+
+    const std::vector<uint8_t> binary = binaryProjectBytes(*demo);
+    ASSERT_GT(binary.size(), plain.size());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), binary.begin())) << "the trailer only follows the record";
+    BinaryReader in(binary.data(), binary.size());
+    Demo fromBinary(in);
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_TRUE(fromBinary.live == demo->live);
+    EXPECT_EQ(binaryProjectBytes(fromBinary), binary);
+
+    const std::string program = dir.file("program");
+    test::writeFile(program, "#!program bytes\n");
+    exportExecutable(*demo, program, dir.file("demo.exe"));
+    auto appended = loadAppendedProject(dir.file("demo.exe"));
+    ASSERT_TRUE(appended);
+    EXPECT_TRUE(appended->live == demo->live);
+
+    // Cleared again, the project saves as it did before.
+    demo->live = LiveSettings{};
+    EXPECT_EQ(binaryProjectBytes(*demo), plain);
+    EXPECT_EQ(dumpOf(*demo), json);
+}
+
+// Members of the wrong kind read as absent and are named; a damaged trailer is a load error.
+TEST(ProjectFiles, BrokenLiveControlSettings) {
+    JsonValue project = JsonValue::parse(
+        "{\"osc\" : 9000, \"live_control\" : {\"bindings\" : [1, {\"source\" : \"dmx\"}, "
+        "{\"source\" : \"osc\", \"address\" : \"/a\", \"target\" : \"uniform\", \"owner\" : \"fx\", "
+        "\"name\" : \"u\"}]}}");
+    std::vector<std::string> problems;
+    const LiveSettings settings = readLiveSettings(project, problems);
+    EXPECT_FALSE(settings.osc);
+    ASSERT_EQ(settings.bindings.size(), 1u);
+    EXPECT_EQ(settings.bindings[0].source.address, "/a");
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_NE(problems[0].find("\"osc\" is not an object"), std::string::npos) << problems[0];
+
+    Demo demo;
+    demo.live.midiTransport = true;
+    std::vector<uint8_t> bytes = binaryProjectBytes(demo);
+    bytes.resize(bytes.size() - 3);
+    BinaryReader in(bytes.data(), bytes.size());
+    EXPECT_THROW(Demo broken(in), LoadError);
 }
 
 TEST(ProjectFiles, BrokenFootersAreLoadErrors) {

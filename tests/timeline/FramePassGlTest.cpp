@@ -2,6 +2,7 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "render/Camera.h"
 #include "render/Effect.h"
 #include "render/FontTexture.h"
+#include "render/LiveValues.h"
 #include "render/RenderContext.h"
 #include "render/Scene.h"
 #include "render/UniformDef.h"
@@ -49,10 +51,11 @@ protected:
         events.push_back(std::move(event));
         return events.back().get();
     }
-    Effect* frame(float beat, bool paused = false) {
+    Effect* frame(float beat, bool paused = false, const LiveValues* live = nullptr) {
         clear(0, 0, 0);
         RenderContext context;
         context.beat = beat;
+        context.live = live;
         return renderEventsAtBeat(events, context, beat, paused);
     }
     static ControlPointList constant(float value) {
@@ -103,6 +106,55 @@ TEST_F(FramePassGl, ListOrderSpansAndCurves) {
     second->visible = false;
     frame(6);
     EXPECT_TRUE(colourNear(readPixel(10, 10), Red)) << "a hidden event draws nothing";
+}
+
+// A live value stands in for the curve: held, for as long as it is set; otherwise until the
+// curve passes its next key, or the play position goes back before the value came.
+TEST_F(FramePassGl, LiveValuesStandInForTheCurve) {
+    Effect* fx = effect("fx", levelProgram(0.0f, 0.0f));
+    Event* intro = add(std::make_unique<Event>("intro", fx, 0.0f, 16.0f));
+    intro->controlPoints["level"].mode = LastValue;
+    intro->controlPoints["level"].points = {{0, 0, ""}, {8, 1, ""}};
+
+    struct Case {
+        const char* name;
+        LiveValue uniform;                 // for "fx" . level
+        std::optional<LiveValue> variable;  // for "intro" . level
+        float beat;
+        uint8_t red;
+    } cases[] = {
+        {"the value stands until the next key", {0.5f, 2.0f, false}, std::nullopt, 4, 128},
+        {"past the next key the curve is back", {0.5f, 2.0f, false}, std::nullopt, 9, 255},
+        {"before it came the curve plays", {0.5f, 2.0f, false}, std::nullopt, 1, 0},
+        {"held, it stands past the key", {0.5f, 2.0f, true}, std::nullopt, 9, 128},
+        {"the event's variable comes before the effect's uniform", {0.5f, 2.0f, true}, LiveValue{0.25f, 2.0f, true}, 4, 64},
+    };
+    for (const auto& c : cases) {
+        LiveValues live;
+        live.setUniform("fx", "level", c.uniform);
+        if (c.variable) live.setVariable("intro", "level", *c.variable);
+        frame(c.beat, false, &live);
+        const Rgba pixel = readPixel(10, 10);
+        EXPECT_NEAR(pixel.r, c.red, 2) << c.name << ": " << describe(pixel);
+    }
+    // Values of other effects and an empty table leave the curve alone.
+    LiveValues other;
+    other.setUniform("another", "level", {0.5f, 0.0f, true});
+    frame(9, false, &other);
+    EXPECT_NEAR(readPixel(10, 10).r, 255, 2);
+
+    // Through a group event, the group event's "member.variable" is the variable that applies,
+    // also when the group event has no override curve for it.
+    intro->visible = false;
+    EventGroup group("set", {intro});
+    add(std::make_unique<Event>("placed", &group, 100.0f, 116.0f));
+    LiveValues placed;
+    placed.setVariable("placed", "intro.level", {0.25f, 100.0f, false});
+    placed.setVariable("intro", "level", {0.75f, 100.0f, true});
+    frame(104, false, &placed);
+    EXPECT_NEAR(readPixel(10, 10).r, 64, 2);
+    frame(109, false, &placed);  // the member's own curve passed its key at 8
+    EXPECT_NEAR(readPixel(10, 10).r, 191, 2) << "then the member's own live variable";
 }
 
 TEST_F(FramePassGl, HiddenEventIsStillPrepared) {
