@@ -8,7 +8,7 @@ libimgui-dev libglm-dev libkissfft-dev libtinygltf-dev nlohmann-json3-dev libstb
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core libgl1-mesa-dri
 clang libclang-rt-14-dev liblz4-dev zlib1g-dev rapidjson-dev sox lame ffmpeg
-liblo-dev librtmidi-dev jackd2"
+liblo-dev librtmidi-dev jackd2 libjack-jackd2-dev"
 missing=""
 for p in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -20,4 +20,7 @@ echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends $missing
+# The whole list goes to apt, not just what is missing: JACK 2 replaces JACK 1's development
+# package that the mixer's headers may have pulled in, and apt must keep everything else while
+# it does so.
+$SUDO apt-get install -y -qq --no-install-recommends $PACKAGES
