@@ -469,7 +469,17 @@ std::string driverFragmentSource(std::string_view source, const GlslTarget& targ
 
     std::string text = "#version " + std::to_string(target.version) + "\n";
     for (const std::string& extension : target.extensions) text += "#extension " + extension + " : enable\n";
-    text += InputDeclarations;
+    // A text may declare a channel itself (a cube map or 3-D channel is no sampler2D).
+    for (std::size_t begin = 0; begin < InputDeclarations.size();) {
+        const std::size_t end = InputDeclarations.find('\n', begin) + 1;
+        const std::string_view line = InputDeclarations.substr(begin, end - begin);
+        begin = end;
+        const std::size_t nameEnd = line.find_first_of("[;");
+        const std::size_t nameBegin = line.rfind(' ', nameEnd) + 1;
+        if (line.starts_with("uniform ") && declaresUniform(tokens, line.substr(nameBegin, nameEnd - nameBegin)))
+            continue;
+        text += line;
+    }
 
     std::string body;
     if (startsWithShaderToyHeader(source)) {
