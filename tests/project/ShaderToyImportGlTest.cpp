@@ -1,0 +1,253 @@
+// ShaderToy shaders imported whole and drawn: buffers in float targets in ShaderToy's order, the
+// channels' sampler settings, the keyboard, Common code, and the round trip of what is new.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "persistence/BinaryStream.h"
+#include "persistence/JsonValue.h"
+#include "persistence/ShaderToyDocument.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+#include "project/ProjectFiles.h"
+#include "project/ShaderToyImport.h"
+#include "render/Effect.h"
+#include "render/PassTarget.h"
+#include "render/ShaderProgram.h"
+#include "render/ShaderSources.h"
+#include "render/ShaderToyKeyboard.h"
+#include "render/Texture.h"
+#include "tests/support/GlTest.h"
+#include "tests/support/TestSupport.h"
+#include "timeline/Event.h"
+
+using namespace velloran;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Size = 16;
+
+class ShaderToyImportGl : public testing::Test {
+protected:
+    void SetUp() override {
+        shell().resolution.renderWidth = Size;
+        shell().resolution.renderHeight = Size;
+        glViewport(0, 0, Size, Size);
+        glDisable(GL_BLEND);
+        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        fs::create_directories("resources");
+    }
+    void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
+
+    static std::unique_ptr<Demo> imported(const std::string& fixture) {
+        auto demo = std::make_unique<Demo>();
+        const auto shaders =
+            parseShaderToyDocument(test::readFile(std::string(VELLORAN_TEST_DATA) + "/shadertoy/" + fixture));
+        addShaderToyImport(*demo, buildShaderToyImport(*demo, shaders, 60.0f, {}));
+        return demo;
+    }
+
+    static Effect& effectNamed(Demo& demo, const std::string& name) {
+        for (auto& effect : demo.effects)
+            if (effect->name == name) return *effect;
+        throw std::runtime_error("no effect " + name);
+    }
+
+    // The float value of the buffer's last finished frame at the centre.
+    static std::array<float, 4> bufferValue(const Effect& effect) {
+        const PassTarget* target = effect.passTarget();
+        if (!target) return {-1, -1, -1, -1};
+        std::vector<float> texels(static_cast<std::size_t>(target->width() * target->height() * 4));
+        glBindTexture(GL_TEXTURE_2D, target->current());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        const std::size_t at = static_cast<std::size_t>(((target->height() / 2) * target->width() + target->width() / 2) * 4);
+        return {texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
+    }
+
+    static void renderFrames(Demo& demo, int frames) {
+        for (int i = 0; i < frames; ++i) demo.renderAtBeat(static_cast<float>(i) / 60.0f);
+    }
+
+    test::ScratchDir scratch;
+    std::unique_ptr<test::WorkingDirectory> inside;
+};
+
+TEST_F(ShaderToyImportGl, ABufferThatAddsOneEachFrameReadsNAfterNFrames) {
+    auto demo = imported("counter_api.json");
+    for (auto& program : demo->shaders) ASSERT_TRUE(program->isLinked()) << program->compileLog;
+    Effect& buffer = effectNamed(*demo, "Frame Counter Buf A");
+    EXPECT_TRUE(buffer.floatTarget);
+    for (const int frames : {1, 2, 200}) {
+        renderFrames(*demo, frames - static_cast<int>(demo->renderedFrames));
+        EXPECT_EQ(bufferValue(buffer)[0], static_cast<float>(frames));
+    }
+    // Past what 8 bits or half floats count exactly.
+    renderFrames(*demo, 2100 - static_cast<int>(demo->renderedFrames));
+    EXPECT_EQ(bufferValue(buffer)[0], 2100.0f);
+
+    // A new render size starts the buffer again, as does the first frame.
+    shell().resolution.renderWidth = Size / 2;
+    demo->renderAtBeat(0.0f);
+    EXPECT_EQ(bufferValue(buffer)[0], 1.0f);
+    EXPECT_EQ(buffer.passTarget()->width(), Size / 2);
+}
+
+TEST_F(ShaderToyImportGl, SelfAndLaterBuffersAreReadOneFrameLateEarlierOnesCurrent) {
+    auto demo = imported("passes_export.json");
+    for (auto& program : demo->shaders) ASSERT_TRUE(program->isLinked()) << program->compileLog;
+    // The events draw Buf A, B, C, then the Image.
+    ASSERT_EQ(demo->events.size(), 4u);
+    EXPECT_EQ(demo->events[0]->effect->name, "Pass Order Buf A");
+    EXPECT_EQ(demo->events[3]->effect->name, "Pass Order Image");
+    constexpr int N = 5;
+    renderFrames(*demo, N);
+    // A = (own previous + 1, B's previous); B = (A now, C's previous); C = A now.
+    const auto a = bufferValue(effectNamed(*demo, "Pass Order Buf A"));
+    const auto b = bufferValue(effectNamed(*demo, "Pass Order Buf B"));
+    const auto c = bufferValue(effectNamed(*demo, "Pass Order Buf C"));
+    EXPECT_EQ(a[0], N);
+    EXPECT_EQ(a[1], N - 1);  // B is later: last frame's
+    EXPECT_EQ(b[0], N);      // A is earlier: this frame's
+    EXPECT_EQ(b[1], N - 1);  // C is later
+    EXPECT_EQ(c[0], N);
+}
+
+TEST_F(ShaderToyImportGl, EachSamplerSettingChangesWhatAChannelReads) {
+    // 2 x 2 texels, uploaded top row first: red, green / blue, white.
+    Texture texture(2, 2);
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    glBindTexture(GL_TEXTURE_2D, texture.glTexture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    struct Case {
+        const char* what;
+        ChannelFilter filter;
+        ChannelWrap wrap;
+        bool vflip;
+        const char* read;  // GLSL expression
+        test::Rgba expected;
+    };
+    const Case cases[] = {
+        {"nearest", ChannelFilter::Nearest, ChannelWrap::Clamp, false, "texture(iChannel0, vec2(0.45, 0.25))", {255, 0, 0, 255}},
+        {"linear", ChannelFilter::Linear, ChannelWrap::Clamp, false, "texture(iChannel0, vec2(0.45, 0.25))", {153, 102, 0, 255}},
+        {"clamp", ChannelFilter::Nearest, ChannelWrap::Clamp, false, "texture(iChannel0, vec2(1.25, 0.25))", {0, 255, 0, 255}},
+        {"repeat", ChannelFilter::Nearest, ChannelWrap::Repeat, false, "texture(iChannel0, vec2(1.25, 0.25))", {255, 0, 0, 255}},
+        {"vflip", ChannelFilter::Nearest, ChannelWrap::Clamp, true, "texture(iChannel0, vec2(0.25, 0.25))", {0, 0, 255, 255}},
+        {"mipmap", ChannelFilter::Mipmap, ChannelWrap::Clamp, false, "textureLod(iChannel0, vec2(0.25), 1.0)", {128, 128, 128, 255}},
+        {"no mipmap", ChannelFilter::Linear, ChannelWrap::Clamp, false, "textureLod(iChannel0, vec2(0.25), 1.0)", {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        ShaderProgram program(std::string(DefaultVertexSource),
+                              std::string("void mainImage(out vec4 o, in vec2 p) { o = ") + c.read + "; }\n");
+        ASSERT_TRUE(program.isLinked()) << c.what << ": " << program.compileLog;
+        Effect effect("sampler", &program, &texture);
+        effect.channels = {{ChannelSource::Texture, 0, c.filter, c.wrap, c.vflip}};
+        RenderContext context;
+        effect.drawForEvent(context);
+        const test::Rgba pixel = test::readPixel(Size / 2, Size / 2);
+        EXPECT_TRUE(test::colourNear(pixel, c.expected, 4))
+            << c.what << ": " << int(pixel.r) << ", " << int(pixel.g) << ", " << int(pixel.b);
+    }
+}
+
+TEST_F(ShaderToyImportGl, TheKeyboardChannelShowsKeysDownPressedThisFrameAndToggled) {
+    auto demo = imported("counter_api.json");
+    Effect& image = effectNamed(*demo, "Frame Counter Image");
+    ASSERT_EQ(image.channels.at(2).source, ChannelSource::Keyboard);
+    // The Image shows the keyboard's row 0 at the space bar (32) in blue.
+    demo->renderAtBeat(0.0f);
+    EXPECT_LT(test::readPixel(Size / 2, Size / 2).b, 10);
+    demo->keyboard.press(shaderToyKeyCode(' '));
+    demo->renderAtBeat(0.1f);
+    EXPECT_GT(test::readPixel(Size / 2, Size / 2).b, 245);
+    demo->keyboard.release(shaderToyKeyCode(' '));
+    demo->renderAtBeat(0.2f);
+    EXPECT_LT(test::readPixel(Size / 2, Size / 2).b, 10);
+
+    ShaderToyKeyboard keys;
+    const int a = shaderToyKeyCode('a');
+    ASSERT_EQ(a, 65);
+    auto texel = [&](int row) { return keys.texels()[static_cast<std::size_t>(row * 256 + a)]; };
+    keys.press(a);
+    EXPECT_EQ(texel(0), 255);
+    EXPECT_EQ(texel(1), 255);
+    EXPECT_EQ(texel(2), 255);
+    keys.endFrame();
+    keys.press(a);  // a held key repeats
+    EXPECT_EQ(texel(1), 0);
+    EXPECT_EQ(texel(2), 255);
+    keys.release(a);
+    keys.press(a);
+    EXPECT_EQ(texel(2), 0);
+}
+
+TEST_F(ShaderToyImportGl, CommonCodeComesFirstAndMessagesCountThePassLines) {
+    EXPECT_EQ(shaderToyPassSource("float f() { return 1.0; }", "void mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }", {}),
+              "#line 1 1\nfloat f() { return 1.0; }\n#line 1 0\nvoid mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }");
+    EXPECT_EQ(shaderToyPassSource("", "code", {}), "code");
+
+    // An error on the third line of the pass is reported on line 3, whatever the Common code's length.
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Broken"}, "renderpass": [
+        {"type": "common", "code": "float a() { return 1.0; }\nfloat b() { return 2.0; }\nfloat c() { return 3.0; }\n"},
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(a() + undefinedName);\n}\n"}]}})");
+    Demo demo;
+    ShaderToyImport import = buildShaderToyImport(demo, shaders, 10.0f, {});
+    ASSERT_EQ(import.programs.size(), 1u);
+    const std::string& log = import.programs[0]->compileLog;
+    EXPECT_FALSE(import.programs[0]->isLinked());
+    EXPECT_NE(log.find("0:3("), std::string::npos) << log;
+}
+
+TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldProjectsStayByteForByte) {
+    auto demo = imported("counter_api.json");
+    // JSON -> JSON, JSON -> binary -> JSON, binary -> binary.
+    const std::string json = jsonProjectText(*demo, false);
+    test::writeFile("a.json", json);
+    auto fromJson = loadJsonProject("a.json");
+    EXPECT_EQ(jsonProjectText(*fromJson, false), json);
+    const std::vector<uint8_t> binary = binaryProjectBytes(*fromJson);
+    BinaryReader in(binary.data(), binary.size());
+    Demo fromBinary(in);
+    EXPECT_EQ(jsonProjectText(fromBinary, false), json);
+    EXPECT_EQ(binaryProjectBytes(fromBinary), binary);
+    EXPECT_TRUE(fromBinary.effects[0]->floatTarget);
+    EXPECT_EQ(fromBinary.effects[1]->channels, demo->effects[1]->channels);
+
+    // The record of an exported player ends with the footer, which is not mistaken for settings.
+    std::vector<uint8_t> player = binary;
+    const auto length = static_cast<uint32_t>(binary.size());
+    for (int i = 0; i < 4; ++i) player.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    player.insert(player.end(), {'D', 'E', 'M', 'O'});
+    test::writeFile("player", std::string(player.begin(), player.end()));
+    auto played = loadAppendedProject("player");
+    ASSERT_TRUE(played);
+    EXPECT_EQ(jsonProjectText(*played, false), json);
+
+    // Without the new keys nothing is added, in either form.
+    for (auto& effect : fromBinary.effects) {
+        effect->floatTarget = false;
+        effect->channels.clear();
+    }
+    const std::string plain = jsonProjectText(fromBinary, false);
+    EXPECT_EQ(plain.find("float_target"), std::string::npos);
+    EXPECT_EQ(plain.find("channels"), std::string::npos);
+    const std::vector<uint8_t> plainBinary = binaryProjectBytes(fromBinary);
+    // The record ends with the three tempo floats, as it always did.
+    ASSERT_GE(plainBinary.size(), 12u);
+    float tail[3];
+    std::memcpy(tail, plainBinary.data() + plainBinary.size() - 12, 12);
+    EXPECT_EQ(tail[0], fromBinary.tempo.endBeat);
+    EXPECT_EQ(tail[2], fromBinary.tempo.beatOffset);
+}
+
+}  // namespace
