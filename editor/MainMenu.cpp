@@ -13,6 +13,8 @@
 #include "editor/EditorState.h"
 #include "editor/HistoryCommands.h"
 #include "editor/MessagesWindow.h"
+#include "editor/ResourcePicker.h"
+#include "editor/ShaderToyImportCommand.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -37,6 +39,7 @@ void drawFileMenu(EditorState& state, Demo& demo) {
     if (ImGui::MenuItem("Save JSON (project)", "Ctrl+S")) saveJsonCommand(true);
     ImGui::Separator();
     if (ImGui::MenuItem("Import resources/music.mp3")) importMusicCommand();
+    if (ImGui::MenuItem(ShaderToyMenuLabel)) requestResourcePicker(state.managers, ShaderToyPickerTitle);
     ImGui::Separator();
     if (ImGui::MenuItem("Export Executable")) exportExecutableCommand();
     if (ImGui::MenuItem("Export Videoframes")) {

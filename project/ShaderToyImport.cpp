@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <regex>
 #include <set>
 
+#include "persistence/Data.h"
 #include "persistence/JsonValue.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -75,8 +77,20 @@ ChannelFilter filterOf(const ShaderToySampler& sampler) {
 }
 
 struct Names {
-    std::set<std::string> programs, effects, events, textures;
+    std::set<std::string> programs, effects, events, textures, datas;
 };
+
+// A Sound pass kept as a program builds as an image too: it draws its first samples across the
+// render area, left channel in red and right in green, so its build messages are real ones.
+std::string soundPreview(const std::string& code) {
+    static const std::regex timeOnly(R"(mainSound\s*\(\s*(in\s+)?float\b)");
+    const bool older = std::regex_search(code, timeOnly);
+    std::string text = code.ends_with('\n') || code.empty() ? "" : "\n";
+    text += "void mainImage(out vec4 o, in vec2 p) { vec2 s = ";
+    text += older ? "mainSound(p.x / iSampleRate)" : "mainSound(int(p.x), p.x / iSampleRate)";
+    text += "; o = vec4(0.5 + 0.5 * s, 0.0, 1.0); }\n";
+    return text;
+}
 
 class Importer {
 public:
@@ -102,8 +116,9 @@ public:
             description.member("vertex_shader_filename") = JsonValue(DefaultVertexFilename);
             description.member("vertex_shader_source") = JsonValue(DefaultVertexSource);
             description.member("fragment_shader_filename") = JsonValue(fragment);
-            description.member("fragment_shader_source") =
-                JsonValue(shaderToyPassSource(common, pass.code, declarationsOf(pass, shader)));
+            std::string source = shaderToyPassSource(common, pass.code, declarationsOf(pass, shader));
+            if (pass.type == ShaderToyPassType::Sound) source += soundPreview(pass.code);
+            description.member("fragment_shader_source") = JsonValue(source);
             auto program = std::make_unique<ShaderProgram>(description);
             auto effect = std::make_unique<Effect>(freeAmong(demo_, ObjectKind::Effect, shader.name + " " + pass.name, names_.effects),
                                                    program.get());
@@ -125,10 +140,14 @@ public:
         for (std::size_t p = 0; p < shader.passes.size(); ++p) {
             const ShaderToyPass& pass = shader.passes[p];
             if (pass.type == ShaderToyPassType::Image) addEvent(effectOfPass[p]);
-            if (pass.type == ShaderToyPassType::Cubemap || pass.type == ShaderToyPassType::Sound)
-                result_.notes.push_back("\"" + effectOfPass[p]->name + "\": a " +
-                                        (pass.type == ShaderToyPassType::Sound ? "Sound" : "Cubemap") +
-                                        " pass is kept as its program and effect, without an event");
+            if (pass.type == ShaderToyPassType::Cubemap)
+                result_.notes.push_back("\"" + effectOfPass[p]->name +
+                                        "\": a Cubemap pass is kept as its program and effect, without an event");
+            if (pass.type == ShaderToyPassType::Sound && result_.soundCode.empty()) {
+                result_.soundCommon = common;
+                result_.soundCode = pass.code;
+                result_.soundFile = freeAmong(demo_, ObjectKind::Data, "resources/" + stem + ".wav", names_.datas);
+            }
         }
     }
 
@@ -292,6 +311,13 @@ void addShaderToyImport(Demo& demo, ShaderToyImport&& import) {
     for (auto& program : import.programs) addObject(demo, std::move(program));
     for (auto& effect : import.effects) addObject(demo, std::move(effect));
     for (auto& event : import.events) addObject(demo, std::move(event));
+    if (!import.soundtrack.empty() && !import.soundFile.empty()) {
+        auto data = std::make_unique<Data>();
+        data->name = import.soundFile;
+        data->buffer = ByteBuffer(import.soundtrack);
+        addObject(demo, std::move(data));
+        demo.music = ByteBuffer(import.soundtrack);
+    }
     import.textures.clear();
     import.programs.clear();
     import.effects.clear();

@@ -12,8 +12,13 @@
 // - Media the project folder does not have (resources/<file name> of the site's path) get a
 //   stand-in: one generated noise image "resources/<shader> noise.bmp" for 2-D inputs, generated
 //   cube maps and volumes for the others. Each is listed in `standIns`.
-// - Cubemap and Sound passes are kept as programs and effects without events (`notes` says so).
+// - A Sound pass is kept as a program and effect without an event; renderShaderToySoundtrack
+//   (ShaderToySound.h) evaluates it on the GPU into "resources/<shader>.wav", which joins the
+//   project as a data file and becomes its soundtrack.
+// - A Cubemap pass is kept as a program and effect without an event; its readers get a
+//   generated cube map (`notes` and `standIns` say so).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +42,12 @@ struct ShaderToyImport {
     std::vector<std::unique_ptr<Event>> events;
     std::vector<std::string> standIns;  // one line per input given a stand-in
     std::vector<std::string> notes;     // passes imported without an event, and why
+    // The first Sound pass: its code and the Common code in front of it, and the file its
+    // samples go to. Empty `soundCode` when there is none.
+    std::string soundCommon;
+    std::string soundCode;
+    std::string soundFile;
+    std::vector<uint8_t> soundtrack;    // the WAV bytes once rendered
 
     ShaderToyImport();
     ShaderToyImport(ShaderToyImport&&) noexcept;

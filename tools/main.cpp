@@ -33,6 +33,9 @@
 #include "project/ProjectFiles.h"
 #include "project/ProjectInspection.h"
 #include "project/ShaderToyImport.h"
+#include "project/ShaderToySound.h"
+#include "output/OfflineContext.h"
+#include "output/RenderFailure.h"
 #include "persistence/ShaderToyDocument.h"
 #include "timeline/Event.h"
 
@@ -147,6 +150,17 @@ int importShaderToy(const std::vector<std::string>& args) {
     demo.tempo.endBeat = endSeconds;
     demo.tempo.beatOffset = 0.0f;
     ShaderToyImport import = buildShaderToyImport(demo, shaders, endSeconds, {});
+    std::unique_ptr<OfflineContext> context;
+    if (!import.soundCode.empty()) {
+        // The Sound pass is played out on the GPU.
+        try {
+            context = std::make_unique<OfflineContext>();
+        } catch (const RenderFailure& failure) {
+            std::fprintf(stderr, "velloran-tool: cannot evaluate the Sound pass: %s\n", failure.what());
+            return 1;
+        }
+        renderShaderToySoundtrack(import, endSeconds);
+    }
     for (const std::string& line : import.standIns) std::fprintf(stderr, "velloran-tool: stand-in: %s\n", line.c_str());
     for (const std::string& line : import.notes) std::fprintf(stderr, "velloran-tool: %s\n", line.c_str());
     const std::size_t passes = import.effects.size();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
 #include "project/ShaderToyImport.h"
+#include "project/ShaderToySound.h"
+#include "persistence/Data.h"
 #include "render/Effect.h"
 #include "render/PassTarget.h"
 #include "render/ShaderProgram.h"
@@ -248,6 +251,52 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     std::memcpy(tail, plainBinary.data() + plainBinary.size() - 12, 12);
     EXPECT_EQ(tail[0], fromBinary.tempo.endBeat);
     EXPECT_EQ(tail[2], fromBinary.tempo.beatOffset);
+}
+
+TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnTheCpu) {
+    // Past one block of samples, in both forms of mainSound.
+    const double seconds = 6.5;
+    const auto cpu = [](double time) {
+        return std::array<double, 2>{0.5 * std::sin(6.2831853 * 220.0 * time), std::fmod(time * 3.0, 1.0) - 0.5};
+    };
+    const char* forms[] = {
+        "vec2 mainSound(int samp, float time)\n{\n    return vec2(0.5 * sin(6.2831853 * 220.0 * time), fract(time * 3.0) - 0.5);\n}\n",
+        "vec2 mainSound(float time) { return vec2(0.5 * sin(6.2831853 * 220.0 * time), fract(time * 3.0) - 0.5); }\n",
+    };
+    for (const char* code : forms) {
+        const SoundPassResult sound = renderSoundPass("", code, seconds);
+        ASSERT_EQ(sound.pcm.size(), static_cast<std::size_t>(seconds * ShaderToySoundRate) * 2) << sound.log;
+        int worst = 0;
+        for (std::size_t i = 0; i < sound.pcm.size() / 2; i += 97) {
+            const auto expected = cpu(static_cast<double>(i) / ShaderToySoundRate);
+            for (std::size_t c = 0; c < 2; ++c) {
+                // The sawtooth jumps: a sample right at a jump may land on either side.
+                if (c == 1 && std::abs(expected[1]) > 0.49) continue;
+                const int want = static_cast<int>(std::lround(expected[c] * 32767.0));
+                worst = std::max(worst, std::abs(sound.pcm[i * 2 + c] - want));
+            }
+        }
+        // Single-precision time on the GPU: within a thousandth of full scale.
+        EXPECT_LT(worst, 33) << code;
+    }
+
+    // An imported Sound pass becomes the project's soundtrack and its own WAV file.
+    const auto shaders = parseShaderToyDocument(std::string(R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
+        {"type": "sound", "code": ")") + "vec2 mainSound(int s, float t) { return vec2(0.25); }" + R"("}]}})");
+    Demo demo;
+    ShaderToyImport import = buildShaderToyImport(demo, shaders, 2.0f, {});
+    renderShaderToySoundtrack(import, 2.0);
+    addShaderToyImport(demo, std::move(import));
+    ASSERT_EQ(demo.datas.size(), 1u);
+    EXPECT_EQ(demo.datas[0]->name, "resources/tone.wav");
+    const std::vector<uint8_t>& wav = demo.music.data;
+    ASSERT_EQ(wav.size(), 44u + 2u * ShaderToySoundRate * 4u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(wav[22], 2);                                    // stereo
+    EXPECT_EQ(wav[24] | (wav[25] << 8) | (wav[26] << 16), 44100);
+    EXPECT_EQ(static_cast<int16_t>(wav[44] | (wav[45] << 8)), 8192);  // 0.25 of full scale
+    EXPECT_EQ(demo.events.size(), 1u);                        // the Image alone is drawn
 }
 
 }  // namespace
