@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "editor/EditorState.h"
+#include "editor/HistoryCommands.h"
 #include "editor/ShaderToyImportCommand.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -27,7 +28,7 @@ TEST(ShaderToyImportCommand, AddsEveryPassAsOneUndoEntryAndRefusesDamagedFilesUn
 
     EditorState state;
     auto demo = Demo::makeDefault();
-    state.history.reset(*demo);
+    attachHistory(state, *demo);
     const std::size_t events = demo->events.size();
     const uint64_t revision = demo->revision;
 
@@ -54,6 +55,7 @@ TEST(ShaderToyImportCommand, AddsEveryPassAsOneUndoEntryAndRefusesDamagedFilesUn
     ASSERT_TRUE(state.history.redo(*demo));
     EXPECT_EQ(demo->effects.size(), 3u);
     EXPECT_EQ(demo->effects[2]->inputEffects.at(0), demo->effects[1].get());
+    setProjectEditRecorder(nullptr);
 }
 
 }  // namespace
