@@ -92,6 +92,22 @@ std::string soundPreview(const std::string& code) {
     return text;
 }
 
+// A Cubemap pass is drawn face by face as an image: each face's pixels give mainCubemap the
+// direction of their texel in the cube map, as GL lays out the faces (+X, -X, +Y, -Y, +Z, -Z).
+std::string cubemapFaces(const std::string& code) {
+    std::string text = code.ends_with('\n') || code.empty() ? "" : "\n";
+    text +=
+        "uniform int velloranCubeFace;\n"
+        "void mainImage(out vec4 o, in vec2 p) {\n"
+        "    vec2 q = p / iResolution.xy * 2.0 - 1.0;\n"
+        "    vec3 d = velloranCubeFace == 0 ? vec3(1.0, -q.y, -q.x) : velloranCubeFace == 1 ? vec3(-1.0, -q.y, q.x)\n"
+        "           : velloranCubeFace == 2 ? vec3(q.x, 1.0, q.y) : velloranCubeFace == 3 ? vec3(q.x, -1.0, -q.y)\n"
+        "           : velloranCubeFace == 4 ? vec3(q.x, -q.y, 1.0) : vec3(-q.x, -q.y, -1.0);\n"
+        "    mainCubemap(o, p, vec3(0.0), normalize(d));\n"
+        "}\n";
+    return text;
+}
+
 class Importer {
 public:
     Importer(Demo& demo, float endBeat, const std::function<bool(const std::string&)>& hasFile)
@@ -118,11 +134,13 @@ public:
             description.member("fragment_shader_filename") = JsonValue(fragment);
             std::string source = shaderToyPassSource(common, pass.code, declarationsOf(pass, shader));
             if (pass.type == ShaderToyPassType::Sound) source += soundPreview(pass.code);
+            if (pass.type == ShaderToyPassType::Cubemap) source += cubemapFaces(pass.code);
             description.member("fragment_shader_source") = JsonValue(source);
             auto program = std::make_unique<ShaderProgram>(description);
             auto effect = std::make_unique<Effect>(freeAmong(demo_, ObjectKind::Effect, shader.name + " " + pass.name, names_.effects),
                                                    program.get());
-            effect->floatTarget = pass.type == ShaderToyPassType::Buffer;
+            effect->floatTarget = pass.type == ShaderToyPassType::Buffer || pass.type == ShaderToyPassType::Cubemap;
+            effect->cubeTarget = pass.type == ShaderToyPassType::Cubemap;
             effectOfPass[p] = effect.get();
             result_.programs.push_back(std::move(program));
             result_.effects.push_back(std::move(effect));
@@ -137,12 +155,11 @@ public:
         };
         for (std::size_t p = 0; p < shader.passes.size(); ++p)
             if (shader.passes[p].type == ShaderToyPassType::Buffer) addEvent(effectOfPass[p]);
+        for (std::size_t p = 0; p < shader.passes.size(); ++p)
+            if (shader.passes[p].type == ShaderToyPassType::Cubemap) addEvent(effectOfPass[p]);
         for (std::size_t p = 0; p < shader.passes.size(); ++p) {
             const ShaderToyPass& pass = shader.passes[p];
             if (pass.type == ShaderToyPassType::Image) addEvent(effectOfPass[p]);
-            if (pass.type == ShaderToyPassType::Cubemap)
-                result_.notes.push_back("\"" + effectOfPass[p]->name +
-                                        "\": a Cubemap pass is kept as its program and effect, without an event");
             if (pass.type == ShaderToyPassType::Sound && result_.soundCode.empty()) {
                 result_.soundCommon = common;
                 result_.soundCode = pass.code;
@@ -179,11 +196,6 @@ private:
             switch (input.type) {
                 case ShaderToyInputType::Buffer: {
                     const auto source = static_cast<std::size_t>(input.bufferPass);
-                    if (shader.passes[source].type == ShaderToyPassType::Cubemap) {
-                        channel.source = ChannelSource::CubeStandIn;
-                        standIn(effect, input, "a generated cube map (the Cubemap pass is not drawn)");
-                        break;
-                    }
                     channel.source = ChannelSource::Effect;
                     channel.index = static_cast<int32_t>(effect.inputEffects.size());
                     effect.inputEffects.push_back(effectOfPass[source]);

@@ -149,6 +149,7 @@ JsonValue Effect::toJson(bool) {
 JsonValue Effect::extensionJson() const {
     JsonValue json = JsonValue::object();
     if (floatTarget) json.member("float_target") = JsonValue(true);
+    if (cubeTarget) json.member("cube_target") = JsonValue(true);
     if (!channels.empty()) json.member("channels") = channelsToJson(channels);
     return json;
 }
@@ -156,6 +157,8 @@ JsonValue Effect::extensionJson() const {
 void Effect::readExtensionJson(const JsonValue& value) {
     const JsonValue* target = value.find("float_target");
     floatTarget = target && target->toBool();
+    const JsonValue* cube = value.find("cube_target");
+    cubeTarget = cube && cube->toBool();
     const JsonValue* list = value.find("channels");
     channels = list ? channelsFromJson(*list) : std::vector<EffectChannel>{};
 }
@@ -470,10 +473,11 @@ int Effect::bindChannels(const RenderContext& context) {
                     texture = e.outputTexture();
                     if (e.floatTarget && e.passTarget_) size = sizeOf(e.passTarget_->width(), e.passTarget_->height());
                     else if (e.captureBuffer) size = sizeOf(e.captureBuffer->width, e.captureBuffer->height);
+                    if (e.floatTarget && e.cubeTarget) target = GL_TEXTURE_CUBE_MAP;
                     if (texture != 0 && channel.filter == ChannelFilter::Mipmap) {
                         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-                        glBindTexture(GL_TEXTURE_2D, texture);
-                        glGenerateMipmap(GL_TEXTURE_2D);
+                        glBindTexture(target, texture);
+                        glGenerateMipmap(target);
                     }
                 }
                 break;
@@ -508,17 +512,34 @@ int Effect::bindChannels(const RenderContext& context) {
 
 void Effect::drawIntoTarget(RenderContext& context, const std::function<void(ShaderProgram&)>& setEventUniforms) {
     if (!passTarget_) passTarget_ = std::make_unique<PassTarget>();
-    passTarget_->ensureSize(renderWidth(), renderHeight());
+    if (cubeTarget) passTarget_->ensureSize(CubeFaceSize, CubeFaceSize, true);
+    else passTarget_->ensureSize(renderWidth(), renderHeight());
     // The first frame starts from nothing, as a shader that accumulates expects.
     if (context.frame == 0) passTarget_->clear();
     passTarget_->beginDraw();
     const int count = bindInputs(context, false);
     const bool soundBound = program->soundTextureLocation != -1;
     if (soundBound) bindUnit(SoundTextureUnit, context.soundTexture);
-    setStandardUniforms(context);
-    if (setEventUniforms) setEventUniforms(*program);
-    else applyUniformDefaults();
-    draw();
+    auto drawOnce = [&] {
+        setStandardUniforms(context);
+        if (setEventUniforms) setEventUniforms(*program);
+        else applyUniformDefaults();
+        draw();
+    };
+    if (cubeTarget) {
+        // iResolution is the face's size while the faces are drawn.
+        const Resolution saved = shell().resolution;
+        shell().resolution.renderWidth = shell().resolution.renderHeight = CubeFaceSize;
+        const GLint faceLocation = glGetUniformLocation(program->programId, "velloranCubeFace");
+        for (int face = 0; face < 6; ++face) {
+            passTarget_->drawFace(face);
+            if (faceLocation != -1) glUniform1i(faceLocation, face);
+            drawOnce();
+        }
+        shell().resolution = saved;
+    } else {
+        drawOnce();
+    }
     unbindUnits(count);
     if (soundBound) {
         bindUnit(SoundTextureUnit, 0);

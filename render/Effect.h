@@ -18,7 +18,8 @@
 //
 // JSON: "name", "textures", "effects", "font_textures" (arrays of names), "program" (the
 // program's fragment file name), "feedback", "screen_texture" and, when it has one, "scene";
-// "float_target" and "channels" only when set, so effects without them save as they always did.
+// "float_target", "cube_target" and "channels" only when set, so effects without them save as
+// they always did.
 // Binary: u64 count and identities of textures, input effects and font textures, the program
 // identity, the name, feedback u8, screen texture u8, the scene identity (0 = none).
 // References are filled after every object of the project exists: resolveReferences (JSON)
@@ -133,6 +134,10 @@ public:
     std::unique_ptr<Buffer> captureBuffer;  // the capture's size and the texture's first contents
     uint32_t captureTexture = 0;  // 0 until the first capture or feedback bind
     bool floatTarget = false;               // draws into its own float target (a buffer pass)
+    // With `floatTarget`: the target is a cube map of CubeFaceSize texels a side, drawn face by
+    // face with "velloranCubeFace" set to 0 .. 5 (a Cubemap pass).
+    bool cubeTarget = false;
+    static constexpr int CubeFaceSize = 1024;
     std::vector<EffectChannel> channels;    // when not empty, what units 0, 1, ... read
 
     // The texture other effects read of this one: the float target's last finished frame, or

@@ -14,26 +14,34 @@ void PassTarget::release() {
     width_ = height_ = 0;
 }
 
-void PassTarget::ensureSize(int width, int height) {
+void PassTarget::ensureSize(int width, int height, bool cube) {
     width = std::max(1, width);
     height = std::max(1, height);
-    if (framebuffer_ != 0 && width == width_ && height == height_) return;
+    if (framebuffer_ != 0 && width == width_ && height == height_ && cube == cube_) return;
     release();
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     GLint boundTexture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glGetIntegerv(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &boundTexture);
     glGenTextures(2, textures_);
     for (GLuint texture : textures_) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glBindTexture(target, texture);
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (cube) {
+            for (int face = 0; face < 6; ++face)
+                glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA32F, width, height, 0,
+                             GL_RGBA, GL_FLOAT, nullptr);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+        }
     }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    glBindTexture(target, static_cast<GLuint>(boundTexture));
     glGenFramebuffers(1, &framebuffer_);
     width_ = width;
     height_ = height;
+    cube_ = cube;
     current_ = 0;
     clear();
 }
@@ -50,8 +58,11 @@ void PassTarget::clear() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     for (GLuint texture : textures_) {
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
+        for (int face = 0; face < (cube_ ? 6 : 1); ++face) {
+            const GLenum target = cube_ ? static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
     }
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     glColorMask(mask[0], mask[1], mask[2], mask[3]);
@@ -64,10 +75,15 @@ void PassTarget::beginDraw() {
     savedBlend_ = glIsEnabled(GL_BLEND);
     glGetBooleanv(GL_COLOR_WRITEMASK, savedColorMask_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_[1 - current_], 0);
+    if (!cube_) glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_[1 - current_], 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void PassTarget::drawFace(int face) {
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face),
+                           textures_[1 - current_], 0);
 }
 
 void PassTarget::endDraw() {

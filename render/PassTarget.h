@@ -5,7 +5,7 @@
 // the frame sees this frame's result, and one drawn earlier the previous frame's.
 //
 // Both textures start cleared to zero, and are cleared again when the size changes or a frame
-// asks for it (frame 0).
+// asks for it (frame 0). A cube target holds two float cube maps instead, drawn face by face.
 
 #include <GL/glew.h>
 
@@ -19,7 +19,7 @@ public:
     PassTarget& operator=(const PassTarget&) = delete;
 
     // Makes both textures `width` x `height` when they are not already; new textures are clear.
-    void ensureSize(int width, int height);
+    void ensureSize(int width, int height, bool cube = false);
     // Clears both textures to zero.
     void clear();
     // Directs drawing into the texture that is not current, with blending off and every channel
@@ -27,8 +27,12 @@ public:
     // frame current.
     void beginDraw();
     void endDraw();
+    // Cube targets: directs drawing into face 0 .. 5 (+X, -X, +Y, -Y, +Z, -Z) between beginDraw
+    // and endDraw.
+    void drawFace(int face);
 
     GLuint current() const { return textures_[current_]; }
+    bool cube() const { return cube_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -38,6 +42,7 @@ private:
     GLuint framebuffer_ = 0;
     GLuint textures_[2] = {0, 0};
     int current_ = 0;
+    bool cube_ = false;
     int width_ = 0;
     int height_ = 0;
 

@@ -299,4 +299,22 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     EXPECT_EQ(demo.events.size(), 1u);                        // the Image alone is drawn
 }
 
+TEST_F(ShaderToyImportGl, ACubemapPassDrawsEveryFaceOfAFloatCubeMapThatOthersRead) {
+    // The cube holds its own direction; the Image looks it up along +X on the left, -Z on the right.
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Sky"}, "renderpass": [
+        {"type": "cubemap", "outputs": [{"id": 41, "channel": 0}],
+         "code": "void mainCubemap(out vec4 o, in vec2 p, in vec3 ro, in vec3 rd) { o = vec4(rd * 0.5 + 0.5, 1.0); }"},
+        {"type": "image", "inputs": [{"ctype": "buffer", "id": 41, "channel": 2}],
+         "code": "void mainImage(out vec4 o, in vec2 p) { o = texture(iChannel2, p.x < 8.0 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, 0.0, -1.0)); }"}]}})");
+    Demo demo;
+    addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
+    for (auto& program : demo.shaders) ASSERT_TRUE(program->isLinked()) << program->compileLog;
+    ASSERT_EQ(demo.events.size(), 2u);
+    EXPECT_TRUE(demo.events[0]->effect->cubeTarget);
+    demo.renderAtBeat(0.0f);
+    EXPECT_TRUE(test::colourNear(test::readPixel(2, Size / 2), {255, 128, 128, 255}, 4));
+    EXPECT_TRUE(test::colourNear(test::readPixel(Size - 2, Size / 2), {128, 128, 0, 255}, 4));
+    EXPECT_EQ(demo.events[0]->effect->passTarget()->width(), Effect::CubeFaceSize);
+}
+
 }  // namespace
