@@ -61,7 +61,7 @@ std::vector<EffectChannel> channelsFromJson(const JsonValue& value) {
         EffectChannel channel;
         if (const JsonValue* source = element.find("source"))
             channel.source = valueOf(SourceNames, source->toText(), ChannelSource::None);
-        if (const JsonValue* index = element.find("index")) channel.index = std::max(0, index->toInt());
+        if (const JsonValue* index = element.find("index")) channel.index = index->toInt();
         if (const JsonValue* filter = element.find("filter"))
             channel.filter = valueOf(FilterNames, filter->toText(), ChannelFilter::Linear);
         if (const JsonValue* wrap = element.find("wrap"))

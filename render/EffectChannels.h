@@ -9,7 +9,8 @@
 // "source" is "none", "texture", "font_texture", "effect" (an element of the effect's input
 // effects: the effect itself reads its previous frame), "keyboard", "sound" (512 x 2 spectrum
 // and waveform), "cube_stand_in" or "volume_stand_in" (generated cube map and 3-D noise).
-// "index" is the position in the list of that source. Unknown texts read as the defaults.
+// "index" is the position in the list of that source; a negative one (a channel whose entry was
+// removed, see project/ProjectEdits.h) reads nothing. Unknown texts read as the defaults.
 
 #include <cstdint>
 #include <string_view>
@@ -25,7 +26,7 @@ enum class ChannelWrap { Clamp, Repeat };
 
 struct EffectChannel {
     ChannelSource source = ChannelSource::None;
-    int32_t index = 0;  // position in the effect's list of `source`
+    int32_t index = 0;  // position in the effect's list of `source`; negative reads nothing
     ChannelFilter filter = ChannelFilter::Linear;
     ChannelWrap wrap = ChannelWrap::Clamp;
     bool vflip = false;  // textures only: t = 0 is the image's bottom row

@@ -17,6 +17,7 @@
 #include "persistence/ShaderToyDocument.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "project/ShaderToyImport.h"
 #include "project/ShaderToySound.h"
@@ -315,6 +316,25 @@ TEST_F(ShaderToyImportGl, ACubemapPassDrawsEveryFaceOfAFloatCubeMapThatOthersRea
     EXPECT_TRUE(test::colourNear(test::readPixel(2, Size / 2), {255, 128, 128, 255}, 4));
     EXPECT_TRUE(test::colourNear(test::readPixel(Size - 2, Size / 2), {128, 128, 0, 255}, 4));
     EXPECT_EQ(demo.events[0]->effect->passTarget()->width(), Effect::CubeFaceSize);
+}
+
+TEST_F(ShaderToyImportGl, ChannelsFollowTheEntriesARemovalTakesOutAndAnUndoPutsBack) {
+    auto demo = imported("passes_export.json");
+    Effect& b = effectNamed(*demo, "Pass Order Buf B");  // reads A on channel 0, C on channel 1
+    Effect* a = &effectNamed(*demo, "Pass Order Buf A");
+    const std::vector<EffectChannel> before = b.channels;
+    ASSERT_EQ(b.inputEffects.size(), 2u);
+
+    RemovedObject removed = removeObject(*demo, ObjectKind::Effect, 0);
+    ASSERT_EQ(removed.object.get(), static_cast<ISerializable*>(a));
+    ASSERT_EQ(b.inputEffects.size(), 1u);
+    EXPECT_LT(b.channels[0].index, 0);                   // A's channel reads nothing
+    EXPECT_EQ(b.inputEffects[static_cast<std::size_t>(b.channels[1].index)], &effectNamed(*demo, "Pass Order Buf C"));
+    renderFrames(*demo, 2);                              // and draws without it
+
+    restoreObject(*demo, std::move(removed));
+    EXPECT_EQ(b.channels, before);
+    EXPECT_EQ(b.inputEffects[0], a);
 }
 
 }  // namespace
