@@ -104,6 +104,15 @@ void initUi(SDL_Window* window, SDL_GLContext context) {
     ImGui::StyleColorsDark();
 }
 
+// Keys reach the project's ShaderToy keyboard unless a text field or the code editor has them.
+void feedShaderToyKeyboard(const SDL_Event& event, const ImGuiIO& io) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+    const int code = shaderToyKeyCode(event.key.keysym.sym);
+    if (code < 0) return;
+    if (event.type == SDL_KEYUP) currentDemo().keyboard.release(code);
+    else if (!event.key.repeat && !io.WantTextInput) currentDemo().keyboard.press(code);
+}
+
 void runFrameLoop(ShellState& state, FrameControl& frames) {
     ImGuiIO& io = ImGui::GetIO();
     while (!state.quitRequested) {
@@ -116,6 +125,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
             if (event.type == SDL_QUIT) frames.quitEvent();
             else if (event.type == SDL_KEYDOWN) frames.keyPressed(event.key.keysym.sym, event.key.keysym.mod);
             else if (event.type == SDL_KEYUP) frames.keyReleased(event.key.keysym.sym, event.key.keysym.mod);
+            feedShaderToyKeyboard(event, io);
         }
 
         // What OSC and MIDI sent since the last frame acts before anything draws this one.

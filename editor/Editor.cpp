@@ -10,6 +10,7 @@
 #include "editor/BpmTapWindow.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
+#include "editor/ShaderToyImportCommand.h"
 #include "editor/EffectManager.h"
 #include "editor/EventGroupManager.h"
 #include "editor/EventManager.h"
@@ -274,6 +275,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     dispatchCtrlKey(state, ctrlKey, ctrlShiftKey, playback);
     // A load above may have replaced the project; everything below reads the current one.
     drawMainMenu(state, currentDemo(), playback, shell().appIconTexture);
+    drawShaderToyImportPicker(state, currentDemo());
     ImGui::End();
     drawLeaveQuestion(state);
     followCameraGesture(state, currentDemo());

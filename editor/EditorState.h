@@ -17,6 +17,7 @@
 #include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
 #include "project/EditHistory.h"
+#include "render/ShaderToyMouse.h"
 #include "project/ObjectKind.h"
 #include "render/RenderContext.h"
 
@@ -209,6 +210,7 @@ struct EditorState {
 
     // Every project edit, for Edit > Undo / Redo and the unsaved-changes marker. Cleared when
     // another project becomes current.
+    ShaderToyMouse shaderToyMouse;  // "iMouse" from the Viewport
     EditHistory history;
     bool itemGestureOpen = false;  // the history's gesture of the widget the mouse or keys hold
     // The history's gesture of a camera flight recorded into the camera-control event: open from

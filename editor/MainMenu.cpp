@@ -13,6 +13,8 @@
 #include "editor/EditorState.h"
 #include "editor/HistoryCommands.h"
 #include "editor/MessagesWindow.h"
+#include "editor/ResourcePicker.h"
+#include "editor/ShaderToyImportCommand.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -51,6 +53,9 @@ void drawFileMenu(EditorState& state, Demo& demo) {
         setStatus("Audio written to " + audioExportPath(), MessageSeverity::Info, MessageSource::Audio);
     }
     if (ImGui::MenuItem("Quit", "Ctrl+Q")) leaveProject(state, LeaveAction::Quit);
+    // Kept below the long-standing items so none of them moves.
+    ImGui::Separator();
+    if (ImGui::MenuItem(ShaderToyMenuLabel)) requestResourcePicker(state.managers, ShaderToyPickerTitle);
     ImGui::EndMenu();
 }
 

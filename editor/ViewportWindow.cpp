@@ -72,6 +72,17 @@ void drawViewportWindow(EditorState& state, Demo& demo) {
     if (targeted) target->end();
     glViewport(0, 0, resolution.windowWidth, resolution.windowHeight);
 
+    // ShaderToy shaders see the pointer over the picture while a button is held.
+    const ImVec2 imageMin = ImGui::GetCursorScreenPos();
+    const float imageHeight = contentWidth / aspect;
+    if (contentWidth > 0.0f && imageHeight > 0.0f) {
+        const ImGuiIO& io = ImGui::GetIO();
+        const bool held = ImGui::IsWindowHovered() && (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2]);
+        const float x = (io.MousePos.x - imageMin.x) / contentWidth * static_cast<float>(resolution.renderWidth);
+        const float y = (1.0f - (io.MousePos.y - imageMin.y) / imageHeight) * static_cast<float>(resolution.renderHeight);
+        state.shaderToyMouse.update(held, x, y);
+        demo.mouse = state.shaderToyMouse.value();
+    }
     if (last) {
         ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(last->captureTexture)),
                      ImVec2(contentWidth, contentWidth / aspect), ImVec2(0, 1), ImVec2(1, 0), ImVec4(1, 1, 1, 1),

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <span>
 
@@ -132,6 +134,8 @@ Demo::Demo(JsonValue& value) : Demo() { fromJson(value); }
 Demo::Demo(BinaryReader& in) : Demo() { readBinary(in); }
 
 Demo::~Demo() {
+    if (keyboardTexture_ != 0) glDeleteTextures(1, &keyboardTexture_);
+    if (spectrumTexture_ != 0) glDeleteTextures(1, &spectrumTexture_);
     // The loop and camera events may belong to this project; never leave them dangling.
     for (const auto& event : events) {
         if (shell().loopEvent == event.get()) shell().loopEvent = nullptr;
@@ -212,6 +216,46 @@ void Demo::writeBinary(BinaryWriter& out) {
     out.writeFloat(tempo.bpm);
     out.writeFloat(tempo.beatOffset);
     writeLiveTrailer(live, out);
+    writeExtensions(out);
+}
+
+void Demo::readOptionalBlocks(BinaryReader& in) {
+    // A stream whose end is unknown cannot say whether anything follows; anything behind the
+    // record that starts with no tag of ours (an exported player's footer) is not ours.
+    while (in.remaining() >= 4 && in.remaining() != std::numeric_limits<uint64_t>::max()) {
+        char tag[4];
+        in.readBytes(tag, sizeof tag);
+        if (std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0) live = readLiveTrailer(in, problems);
+        else if (std::memcmp(tag, ExtensionMagic, sizeof tag) == 0) readExtensions(in);
+        else return;
+    }
+}
+
+void Demo::writeExtensions(BinaryWriter& out) {
+    std::vector<std::pair<uint64_t, std::string>> entries;
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+        const JsonValue keys = effects[i]->extensionJson();
+        if (keys.size() > 0) entries.emplace_back(i, keys.dump(0, ""));
+    }
+    if (entries.empty()) return;
+    out.writeBytes(ExtensionMagic, sizeof ExtensionMagic);
+    out.writeCount(entries.size());
+    for (const auto& [index, text] : entries) {
+        out.writeCount(index);
+        out.writeString(text);
+    }
+}
+
+void Demo::readExtensions(BinaryReader& in) {
+    const uint64_t count = in.readCheckedCount(16);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t index = in.readCount();
+        const std::string text = in.readString();
+        std::vector<std::string> messages;
+        JsonValue keys = JsonValue::parse(text, &messages);
+        if (index >= effects.size() || !messages.empty()) in.fail("damaged effect settings after the project record");
+        effects[static_cast<std::size_t>(index)]->readExtensionJson(keys);
+    }
 }
 
 void Demo::readBinary(BinaryReader& in) {
@@ -260,7 +304,7 @@ void Demo::readBinary(BinaryReader& in) {
     tempo.endBeat = in.readFloat();
     tempo.bpm = in.readFloat();
     tempo.beatOffset = in.readFloat();
-    live = readLiveTrailer(in, problems);
+    readOptionalBlocks(in);
     missingFiles = missing.paths();
     noteNonFiniteNumbers(*this, problems);
     finishLoad();
@@ -377,7 +421,10 @@ Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {
     frameContext_.cameraPosition = camera.position;
     frameContext_.cameraRotation = camera.rotation;
     frameContext_.live = liveValues;
+    frameContext_.mouse = mouse;
+    uploadChannelInputs();
     Effect* last = renderEventsAtBeat(events, frameContext_, beat, tempo.paused);
+    keyboard.endFrame();
     // No program of the project stays current: a project replaced by a load deletes its
     // programs, and whoever restores the current program afterwards must not meet a dead one.
     glUseProgram(0);
@@ -402,6 +449,39 @@ void Demo::advanceFrameInputs(float beat) {
         frameContext_.date = shaderToyDateAt(*frameDate);
     else
         frameContext_.date.reset();
+}
+
+void Demo::uploadChannelInputs() {
+    bool used = false;
+    for (const auto& effect : effects) used = used || (effect && !effect->channels.empty());
+    if (!used) return;
+    auto upload = [](uint32_t& texture, int width, int height, const uint8_t* texels) {
+        glActiveTexture(GL_TEXTURE0);
+        if (texture == 0) {
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, texels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    };
+    upload(keyboardTexture_, ShaderToyKeyboard::Width, ShaderToyKeyboard::Height, keyboard.texels().data());
+    // ShaderToy's sound picture is 512 texels wide: every second texel of ours, one byte each.
+    const SoundPicture& picture = currentSoundPicture();
+    std::array<uint8_t, 512 * 2> spectrum{};
+    for (std::size_t row = 0; row < 2; ++row)
+        for (std::size_t x = 0; x < 512; ++x)
+            spectrum[row * 512 + x] = picture.spectrum[(row * static_cast<std::size_t>(SoundTextureWidth) + 2 * x) * 4];
+    upload(spectrumTexture_, 512, 2, spectrum.data());
+    frameContext_.keyboardTexture = keyboardTexture_;
+    frameContext_.spectrumTexture = spectrumTexture_;
 }
 
 void Demo::primeEffects() {

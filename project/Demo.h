@@ -8,9 +8,14 @@
 //
 // Binary record: total object count; per collection (events, effects, shaders, textures,
 // audio_samples, event_groups, fonts, font_textures, datas, models, scenes) its size, then each
-// object's identity and record; the music as a byte buffer; end beat, bpm and beat offset;
-// then, only for projects with live control settings, their trailer (LiveSettings.h).
+// object's identity and record; the music as a byte buffer; end beat, bpm and beat offset.
+// Optional blocks follow, each behind a four-byte tag and only when there is something to
+// keep: "LIVE", the live control settings (LiveSettings.h); "VLX1", when an effect stores keys
+// beyond those every effect has (Effect::extensionJson): a u64 count, then per such effect its
+// u64 index in "effects" and its keys as JSON text in a string record. Readers that stop after
+// the beat offset ignore them; a project without them is byte for byte what it always was.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -24,6 +29,7 @@
 #include "project/LiveSettings.h"
 #include "project/Tempo.h"
 #include "render/RenderContext.h"
+#include "render/ShaderToyKeyboard.h"
 
 namespace velloran {
 
@@ -97,6 +103,10 @@ public:
     // The date the next frame shows as "iDate" (Unix time) in an offline render, so that it
     // follows the frames rather than how fast they are drawn; otherwise the wall clock's.
     std::optional<double> frameDate;
+    // The keys ShaderToy "keyboard" channels read; the frame loop reports presses and releases.
+    ShaderToyKeyboard keyboard;
+    // "iMouse" of the next frames (see RenderContext::mouse); the Viewport sets it.
+    std::array<float, 4> mouse{};
     // Bumped by every edit (project/ProjectEdits.h: the collection edits, and markChanged for
     // fields edited in place); never saved. Equal revisions mean no edit happened in between,
     // so the editor compares it with the revision it last saved.
@@ -114,12 +124,21 @@ public:
 
 private:
     void finishLoad();
+    void writeExtensions(BinaryWriter& out);
+    void readOptionalBlocks(BinaryReader& in);
+    void readExtensions(BinaryReader& in);
+    static constexpr char ExtensionMagic[4] = {'V', 'L', 'X', '1'};
     // Reused every frame so the per-frame pass allocates nothing once it has warmed up.
     RenderContext frameContext_;
     // The previous renderAtBeat, for the frame inputs of ShaderToy programs.
     std::optional<float> previousBeat_;
     std::optional<std::chrono::steady_clock::time_point> previousFrameTime_;
     void advanceFrameInputs(float beat);
+    // The generated inputs of effects with channels: keyboard and 512 x 2 spectrum textures,
+    // made when an effect first needs them and refreshed every frame after that.
+    void uploadChannelInputs();
+    uint32_t keyboardTexture_ = 0;
+    uint32_t spectrumTexture_ = 0;
     void progress(uint64_t& counter);
 };
 

@@ -10,7 +10,6 @@ namespace velloran {
 
 namespace {
 
-constexpr char TrailerTag[4] = {'L', 'I', 'V', 'E'};
 
 const JsonValue* memberOfKind(const JsonValue& object, const char* key, JsonValue::Kind kind) {
     const JsonValue* value = object.find(key);
@@ -166,17 +165,11 @@ void writeLiveTrailer(const LiveSettings& settings, BinaryWriter& out) {
     if (settings.empty()) return;
     JsonValue json = JsonValue::object();
     writeLiveSettings(settings, json);
-    out.writeBytes(TrailerTag, sizeof(TrailerTag));
+    out.writeBytes(LiveTrailerTag, sizeof(LiveTrailerTag));
     out.writeString(json.dump(1, "  "));
 }
 
 LiveSettings readLiveTrailer(BinaryReader& in, std::vector<std::string>& problems) {
-    // A stream whose end is unknown cannot say whether anything follows.
-    const uint64_t left = in.remaining();
-    if (left < sizeof(TrailerTag) || left == std::numeric_limits<uint64_t>::max()) return {};
-    char tag[sizeof(TrailerTag)];
-    in.readBytes(tag, sizeof(tag));
-    if (std::memcmp(tag, TrailerTag, sizeof(tag)) != 0) return {};
     const std::string text = in.readString();
     std::vector<std::string> messages;
     const JsonValue json = JsonValue::parse(text, &messages, in.name() + " (live control)");

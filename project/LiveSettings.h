@@ -89,10 +89,11 @@ void writeLiveSettings(const LiveSettings& settings, JsonValue& project);
 // wrong kind read as absent; problems are appended to `problems`.
 LiveSettings readLiveSettings(const JsonValue& project, std::vector<std::string>& problems);
 
-// The binary trailer: nothing for empty settings.
+// The binary trailer: its tag, then the settings as JSON text in a string record; nothing for
+// empty settings.
+inline constexpr char LiveTrailerTag[4] = {'L', 'I', 'V', 'E'};
 void writeLiveTrailer(const LiveSettings& settings, BinaryWriter& out);
-// Reads the trailer when the record goes on past its tempo; bytes that are not a trailer are
-// left alone, as they always were.
+// Reads the trailer's settings, the reader standing just past its tag.
 LiveSettings readLiveTrailer(BinaryReader& in, std::vector<std::string>& problems);
 
 // "OSC /1/fader1", "MIDI CC 7 ch 1 (port)", "MIDI note 60 (any port)".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "render/Effect.h"
+#include "render/EffectChannels.h"
 #include "render/Font.h"
 #include "render/FontTexture.h"
 #include "render/Model.h"
@@ -120,6 +122,34 @@ bool isListField(ReferenceField field) {
            field == ReferenceField::EffectFontTexture || field == ReferenceField::EffectInputEffect;
 }
 
+// An effect's channels (render/EffectChannels.h) name positions in its lists, so they follow the
+// entries a removal takes out and a restore puts back: a channel of a removed entry is detached
+// (index -1 - position, reading nothing) until the entry returns.
+std::optional<ChannelSource> channelSourceOf(ReferenceField field) {
+    switch (field) {
+        case ReferenceField::EffectTexture: return ChannelSource::Texture;
+        case ReferenceField::EffectFontTexture: return ChannelSource::FontTexture;
+        case ReferenceField::EffectInputEffect: return ChannelSource::Effect;
+        default: return std::nullopt;
+    }
+}
+
+void channelsAfterErase(Effect& effect, ChannelSource source, int32_t position) {
+    for (EffectChannel& channel : effect.channels) {
+        if (channel.source != source || channel.index < 0) continue;
+        if (channel.index == position) channel.index = -1 - position;
+        else if (channel.index > position) --channel.index;
+    }
+}
+
+void channelsAfterInsert(Effect& effect, ChannelSource source, int32_t position) {
+    for (EffectChannel& channel : effect.channels) {
+        if (channel.source != source) continue;
+        if (channel.index == -1 - position) channel.index = position;
+        else if (channel.index >= position) ++channel.index;
+    }
+}
+
 // A scene owns its nodes; today that is the root node alone.
 template <class Visit>
 void forEachNode(Scene& scene, Visit&& visit) {
@@ -167,6 +197,12 @@ private:
     void list(std::vector<T*>& references, ReferenceField field, void* owner) {
         for (std::size_t i = 0; i < references.size(); ++i) {
             if (references[i] == target_) cleared_.push_back({field, owner, i});
+        }
+        if (const auto source = channelSourceOf(field)) {
+            // From the last position down, so each names the entry as the list held it.
+            for (std::size_t i = references.size(); i-- > 0;)
+                if (references[i] == target_)
+                    channelsAfterErase(*static_cast<Effect*>(owner), *source, static_cast<int32_t>(i));
         }
         std::erase_if(references, [&](T* reference) { return reference == target_; });
     }
@@ -247,6 +283,8 @@ void reinsert(std::vector<T*>& references, std::size_t position, ISerializable* 
 }
 
 void putBack(Demo& demo, const ClearedReference& slot, ISerializable* object) {
+    if (const auto source = channelSourceOf(slot.field))
+        channelsAfterInsert(*static_cast<Effect*>(slot.owner), *source, static_cast<int32_t>(slot.position));
     switch (slot.field) {
         case ReferenceField::EventEffect: refill(static_cast<Event*>(slot.owner)->effect, object); break;
         case ReferenceField::EventAudioSample: refill(static_cast<Event*>(slot.owner)->audioSample, object); break;

@@ -15,7 +15,9 @@
 #include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
+#include "render/ChannelResources.h"
 #include "render/FontTexture.h"
+#include "render/PassTarget.h"
 #include "render/InputUnits.h"
 #include "render/ShaderProgram.h"
 #include "render/Texture.h"
@@ -78,7 +80,8 @@ void setShaderToyInputs(const ShaderProgram& p, const RenderContext& context,
     if (const int32_t at = location(ShaderToyInput::TimeDelta); at != -1) glUniform1f(at, context.beatDelta);
     if (const int32_t at = location(ShaderToyInput::Frame); at != -1) glUniform1i(at, context.frame);
     if (const int32_t at = location(ShaderToyInput::FrameRate); at != -1) glUniform1f(at, context.frameRate);
-    if (const int32_t at = location(ShaderToyInput::Mouse); at != -1) glUniform4f(at, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (const int32_t at = location(ShaderToyInput::Mouse); at != -1)
+        glUniform4f(at, context.mouse[0], context.mouse[1], context.mouse[2], context.mouse[3]);
     if (const int32_t at = location(ShaderToyInput::Date); at != -1) {
         const std::array<float, 4> date = context.date ? *context.date : localDate();
         glUniform4f(at, date[0], date[1], date[2], date[3]);
@@ -122,6 +125,8 @@ Effect::Effect(JsonValue& value) { fromJson(value); }
 Effect::Effect(BinaryReader& in) { readBinary(in); }
 
 Effect::~Effect() {
+    passTarget_.reset();
+    channelResources_.reset();
     deleteQuad();
     if (captureTexture != 0) glDeleteTextures(1, &captureTexture);
 }
@@ -136,7 +141,30 @@ JsonValue Effect::toJson(bool) {
     json.member("feedback") = JsonValue(feedback);
     json.member("screen_texture") = JsonValue(screenTexture);
     if (scene) json.member("scene") = JsonValue(sceneName());
+    JsonValue extension = extensionJson();
+    for (const auto& [key, member] : extension.members()) json.member(key) = member;
     return json;
+}
+
+JsonValue Effect::extensionJson() const {
+    JsonValue json = JsonValue::object();
+    if (floatTarget) json.member("float_target") = JsonValue(true);
+    if (cubeTarget) json.member("cube_target") = JsonValue(true);
+    if (!channels.empty()) json.member("channels") = channelsToJson(channels);
+    return json;
+}
+
+void Effect::readExtensionJson(const JsonValue& value) {
+    const JsonValue* target = value.find("float_target");
+    floatTarget = target && target->toBool();
+    const JsonValue* cube = value.find("cube_target");
+    cubeTarget = cube && cube->toBool();
+    const JsonValue* list = value.find("channels");
+    channels = list ? channelsFromJson(*list) : std::vector<EffectChannel>{};
+}
+
+uint32_t Effect::outputTexture() const {
+    return floatTarget && passTarget_ ? passTarget_->current() : captureTexture;
 }
 
 void Effect::writeBinary(BinaryWriter& out) {
@@ -154,6 +182,7 @@ void Effect::fromJson(JsonValue& value) {
     name = value.member("name").toText();
     feedback = value.member("feedback").toBool();
     screenTexture = value.member("screen_texture").toBool();
+    readExtensionJson(value);
 }
 
 void Effect::readBinary(BinaryReader& in) {
@@ -268,6 +297,9 @@ void Effect::bindUnit(int unit, uint32_t texture) {
 }
 
 void Effect::prerender(Effect& input, RenderContext& context, bool applyDefaults) {
+    // A buffer pass is drawn by its own event, in the order of the passes; readers take its
+    // last finished frame as it stands.
+    if (input.floatTarget) return;
     if (context.prerendering.contains(&input)) {
         if (!cycleReported_) {
             notice("Effect \"%s\": input effects form a cycle through \"%s\"; it is not pre-rendered again",
@@ -303,6 +335,10 @@ int Effect::bindInputs(RenderContext& context, bool preRender) {
         for (Effect* input : inputEffects)
             if (input) prerender(*input, context, false);
         if (entered) context.prerendering.erase(this);
+    }
+    if (!channels.empty()) {
+        glUseProgram(program->programId);
+        return bindChannels(context);
     }
     if (feedback) ensureCapture();
     glUseProgram(program->programId);
@@ -392,12 +428,132 @@ void Effect::draw() {
 }
 
 void Effect::unbindUnits(int count) {
-    for (int unit = 0; unit < count; ++unit) bindUnit(unit, 0);
+    for (int unit = 0; unit < count; ++unit) {
+        bindUnit(unit, 0);
+        if (!channels.empty()) {
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            glBindTexture(GL_TEXTURE_3D, 0);
+            glBindSampler(static_cast<GLuint>(unit), 0);
+        }
+    }
     glActiveTexture(GL_TEXTURE0);
+}
+
+int Effect::bindChannels(const RenderContext& context) {
+    if (!channelResources_) channelResources_ = std::make_unique<ChannelResources>();
+    channelSizes_.fill(glm::vec3(0.0f));
+    int unit = 0;
+    for (const EffectChannel& channel : channels) {
+        GLenum target = GL_TEXTURE_2D;
+        uint32_t texture = 0;
+        glm::vec3 size(0.0f);
+        const auto index = static_cast<std::size_t>(channel.index);
+        switch (channel.source) {
+            case ChannelSource::None: break;
+            case ChannelSource::Texture:
+                if (index < textures.size() && textures[index]) {
+                    const Texture& t = *textures[index];
+                    // Flipping and mipmaps are the channel's own business: it reads a copy, so the
+                    // texture stays as every other effect sees it.
+                    const bool copy = channel.vflip || channel.filter == ChannelFilter::Mipmap;
+                    texture = copy ? channelResources_->imageCopy(t.glTexture, t.width, t.height, channel.vflip)
+                                   : t.glTexture;
+                    size = sizeOf(t.width, t.height);
+                }
+                break;
+            case ChannelSource::FontTexture:
+                if (index < fontTextures.size() && fontTextures[index]) {
+                    texture = fontTextures[index]->glTexture;
+                    size = sizeOf(fontTextures[index]->width, fontTextures[index]->height);
+                }
+                break;
+            case ChannelSource::Effect:
+                if (index < inputEffects.size() && inputEffects[index]) {
+                    const Effect& e = *inputEffects[index];
+                    texture = e.outputTexture();
+                    if (e.floatTarget && e.passTarget_) size = sizeOf(e.passTarget_->width(), e.passTarget_->height());
+                    else if (e.captureBuffer) size = sizeOf(e.captureBuffer->width, e.captureBuffer->height);
+                    if (e.floatTarget && e.cubeTarget) target = GL_TEXTURE_CUBE_MAP;
+                    if (texture != 0 && channel.filter == ChannelFilter::Mipmap) {
+                        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+                        glBindTexture(target, texture);
+                        glGenerateMipmap(target);
+                    }
+                }
+                break;
+            case ChannelSource::Keyboard:
+                texture = context.keyboardTexture;
+                size = sizeOf(256, 3);
+                break;
+            case ChannelSource::Sound:
+                texture = context.spectrumTexture;
+                size = sizeOf(512, 2);
+                break;
+            case ChannelSource::CubeStandIn:
+                target = GL_TEXTURE_CUBE_MAP;
+                texture = channelResources_->cubeStandIn();
+                size = sizeOf(64, 64);
+                break;
+            case ChannelSource::VolumeStandIn:
+                target = GL_TEXTURE_3D;
+                texture = channelResources_->volumeStandIn();
+                size = glm::vec3(32.0f);
+                break;
+        }
+        if (texture != 0 && unit < static_cast<int>(channelSizes_.size()))
+            channelSizes_[static_cast<std::size_t>(unit)] = size;
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(target, texture);
+        channelResources_->bindSampler(unit, channel);
+        ++unit;
+    }
+    return unit;
+}
+
+void Effect::drawIntoTarget(RenderContext& context, const std::function<void(ShaderProgram&)>& setEventUniforms) {
+    if (!passTarget_) passTarget_ = std::make_unique<PassTarget>();
+    if (cubeTarget) passTarget_->ensureSize(CubeFaceSize, CubeFaceSize, true);
+    else passTarget_->ensureSize(renderWidth(), renderHeight());
+    // The first frame starts from nothing, as a shader that accumulates expects.
+    if (context.frame == 0) passTarget_->clear();
+    passTarget_->beginDraw();
+    const int count = bindInputs(context, false);
+    const bool soundBound = program->soundTextureLocation != -1;
+    if (soundBound) bindUnit(SoundTextureUnit, context.soundTexture);
+    auto drawOnce = [&] {
+        setStandardUniforms(context);
+        if (setEventUniforms) setEventUniforms(*program);
+        else applyUniformDefaults();
+        draw();
+    };
+    if (cubeTarget) {
+        // iResolution is the face's size while the faces are drawn.
+        const Resolution saved = shell().resolution;
+        shell().resolution.renderWidth = shell().resolution.renderHeight = CubeFaceSize;
+        const GLint faceLocation = glGetUniformLocation(program->programId, "velloranCubeFace");
+        for (int face = 0; face < 6; ++face) {
+            passTarget_->drawFace(face);
+            if (faceLocation != -1) glUniform1i(faceLocation, face);
+            drawOnce();
+        }
+        shell().resolution = saved;
+    } else {
+        drawOnce();
+    }
+    unbindUnits(count);
+    if (soundBound) {
+        bindUnit(SoundTextureUnit, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    passTarget_->endDraw();
 }
 
 void Effect::render(RenderContext& context, bool preRender) {
     if (!canDraw()) return;
+    if (floatTarget) {
+        drawIntoTarget(context, {});
+        return;
+    }
     const int count = bindInputs(context, preRender);
     setStandardUniforms(context);
     draw();
@@ -407,6 +563,10 @@ void Effect::render(RenderContext& context, bool preRender) {
 void Effect::drawForEvent(RenderContext& context,
                           const std::function<void(ShaderProgram&)>& setEventUniforms) {
     if (!canDraw()) return;
+    if (floatTarget) {
+        drawIntoTarget(context, setEventUniforms);
+        return;
+    }
     const int count = bindInputs(context, false);
     const bool soundBound = program->soundTextureLocation != -1;
     if (soundBound) bindUnit(SoundTextureUnit, context.soundTexture);

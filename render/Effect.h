@@ -11,8 +11,15 @@
 // A reference that is missing (null) keeps its unit with nothing bound, so the other inputs
 // stay on the units the shader expects. An effect without a built program draws nothing.
 //
+// An effect with `floatTarget` (a ShaderToy buffer pass) draws into its own float target
+// instead (PassTarget.h); readers get the target's last finished frame, so the order of the
+// events that draw such effects is the order of the passes. An effect with `channels` binds
+// them on units 0, 1, ... in place of the order above (EffectChannels.h).
+//
 // JSON: "name", "textures", "effects", "font_textures" (arrays of names), "program" (the
-// program's fragment file name), "feedback", "screen_texture" and, when it has one, "scene".
+// program's fragment file name), "feedback", "screen_texture" and, when it has one, "scene";
+// "float_target", "cube_target" and "channels" only when set, so effects without them save as
+// they always did.
 // Binary: u64 count and identities of textures, input effects and font textures, the program
 // identity, the name, feedback u8, screen texture u8, the scene identity (0 = none).
 // References are filled after every object of the project exists: resolveReferences (JSON)
@@ -30,6 +37,7 @@
 
 #include "persistence/ISerializable.h"
 #include "render/Buffer.h"
+#include "render/EffectChannels.h"
 #include "render/References.h"
 #include "render/RenderContext.h"
 #include "render/Surface.h"
@@ -42,6 +50,8 @@ class ShaderProgram;
 class Texture;
 class FontTexture;
 class Scene;
+class PassTarget;
+class ChannelResources;
 
 class Effect : public ISerializable {
 public:
@@ -123,8 +133,29 @@ public:
     uint32_t quadVertexArray = 0;
     std::unique_ptr<Buffer> captureBuffer;  // the capture's size and the texture's first contents
     uint32_t captureTexture = 0;  // 0 until the first capture or feedback bind
+    bool floatTarget = false;               // draws into its own float target (a buffer pass)
+    // With `floatTarget`: the target is a cube map of CubeFaceSize texels a side, drawn face by
+    // face with "velloranCubeFace" set to 0 .. 5 (a Cubemap pass).
+    bool cubeTarget = false;
+    static constexpr int CubeFaceSize = 1024;
+    std::vector<EffectChannel> channels;    // when not empty, what units 0, 1, ... read
+
+    // The texture other effects read of this one: the float target's last finished frame, or
+    // the capture texture.
+    uint32_t outputTexture() const;
+    // The float target, once the effect has drawn into it.
+    const PassTarget* passTarget() const { return passTarget_.get(); }
+    // The keys an effect stores beyond those every effect has ("float_target", "channels");
+    // empty for an effect that uses none. The binary project keeps them in a trailing block.
+    JsonValue extensionJson() const;
+    void readExtensionJson(const JsonValue& value);
 
 private:
+    void drawIntoTarget(RenderContext& context, const std::function<void(ShaderProgram&)>& setEventUniforms);
+    int bindChannels(const RenderContext& context);
+    std::unique_ptr<PassTarget> passTarget_;
+    std::unique_ptr<ChannelResources> channelResources_;
+
     bool canDraw() const;
     void prerender(Effect& input, RenderContext& context, bool applyDefaults);
     void bindUnit(int unit, uint32_t texture);

@@ -39,6 +39,11 @@ struct RenderContext {
     // Values a live controller set this run (render/LiveValues.h); none outside the program's
     // own frames, so offline renders draw the saved curves only.
     const LiveValues* live = nullptr;
+    // "iMouse": x, y of the pointer while a button is held, and where the press began (negated
+    // once released), in render pixels from the lower left.
+    std::array<float, 4> mouse{};
+    uint32_t keyboardTexture = 0;       // 256 x 3 key states for "keyboard" channels; 0 = none
+    uint32_t spectrumTexture = 0;       // 512 x 2 spectrum and waveform for "sound" channels
 
     // Effects already pre-rendered as inputs this frame and those being pre-rendered right now;
     // together they keep pre-rendering finite when input effects form a cycle. Start each frame

@@ -417,6 +417,40 @@ std::string withoutVersionDirective(std::string_view source, std::string_view cl
     return copy;
 }
 
+// The text with every "#line n" directive made "#line n-1", for a compiler that numbers the
+// line after "#line n" as n + 1.
+std::string withEarlierLineDirectives(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        std::string_view line(text.data() + begin, end - begin);
+        std::size_t at = line.find_first_not_of(" \t");
+        bool rewritten = false;
+        if (at != std::string_view::npos && line[at] == '#') {
+            at = line.find_first_not_of(" \t", at + 1);
+            if (at != std::string_view::npos && line.compare(at, 4, "line") == 0) {
+                std::size_t digits = line.find_first_not_of(" \t", at + 4);
+                long long number = 0;
+                const auto parsed = digits == std::string_view::npos
+                                        ? std::from_chars_result{nullptr, std::errc::invalid_argument}
+                                        : std::from_chars(line.data() + digits, line.data() + line.size(), number);
+                if (parsed.ec == std::errc() && number > 0) {
+                    out.append(line.substr(0, digits));
+                    out += std::to_string(number - 1);
+                    out.append(parsed.ptr, line.data() + line.size());
+                    rewritten = true;
+                }
+            }
+        }
+        if (!rewritten) out.append(line);
+        if (end < text.size()) out += '\n';
+        begin = end + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 int shaderToyGlslVersion(std::string_view shadingLanguageVersion) {
@@ -469,7 +503,17 @@ std::string driverFragmentSource(std::string_view source, const GlslTarget& targ
 
     std::string text = "#version " + std::to_string(target.version) + "\n";
     for (const std::string& extension : target.extensions) text += "#extension " + extension + " : enable\n";
-    text += InputDeclarations;
+    // A text may declare a channel itself (a cube map or 3-D channel is no sampler2D).
+    for (std::size_t begin = 0; begin < InputDeclarations.size();) {
+        const std::size_t end = InputDeclarations.find('\n', begin) + 1;
+        const std::string_view line = InputDeclarations.substr(begin, end - begin);
+        begin = end;
+        const std::size_t nameEnd = line.find_first_of("[;");
+        const std::size_t nameBegin = line.rfind(' ', nameEnd) + 1;
+        if (line.starts_with("uniform ") && declaresUniform(tokens, line.substr(nameBegin, nameEnd - nameBegin)))
+            continue;
+        text += line;
+    }
 
     std::string body;
     if (startsWithShaderToyHeader(source)) {
@@ -483,9 +527,10 @@ std::string driverFragmentSource(std::string_view source, const GlslTarget& targ
         body = withoutVersionDirective(source, clean);
     }
 
-    // Up to GLSL 1.50 "#line n" numbers the next line n + 1; from 3.30 on, n.
+    // Up to GLSL 1.50 "#line n" numbers the next line n + 1; from 3.30 on, n. The text's own
+    // directives are written in the later sense (as ShaderToy's GLSL reads them).
     text += target.version >= 330 ? "#line 1\n" : "#line 0\n";
-    text += body;
+    text += target.version >= 330 ? body : withEarlierLineDirectives(body);
     if (!text.ends_with('\n')) text += '\n';
     text += Epilogue;
     return text;

@@ -75,7 +75,7 @@ enum class ShaderToyInput {
     TimeDelta,          // float iTimeDelta: the beat advance since the last frame, never 0
     Frame,              // int iFrame: frames since the project started playing
     FrameRate,          // float iFrameRate: frames per second
-    Mouse,              // vec4 iMouse: zero
+    Mouse,              // vec4 iMouse: the Viewport pointer while a button is held
     Date,               // vec4 iDate: year, month - 1, day, seconds since midnight
     SampleRate,         // float iSampleRate: the mixer's rate
     ChannelResolution,  // vec3 iChannelResolution[4]: the sizes of units 0 .. 3

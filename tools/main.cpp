@@ -3,6 +3,7 @@
 //   velloran-tool export PROJECT OUT a player executable playing PROJECT
 //   velloran-tool info PROJECT       counts, tempo and every problem found
 //   velloran-tool render [PROJECT] --out DIR ...  frames, sound and video of the project
+//   velloran-tool import-shadertoy SHADER.json --out DIR [--end SECONDS]  a new project from ShaderToy
 // Run it from the project's folder: JSON projects name their resource files relative to it.
 //
 // Pipelines run where there is no display, and convert, export and info only read and write
@@ -12,7 +13,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +32,12 @@
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectInspection.h"
+#include "project/ShaderToyImport.h"
+#include "project/ShaderToySound.h"
+#include "output/OfflineContext.h"
+#include "output/RenderFailure.h"
+#include "persistence/ShaderToyDocument.h"
+#include "timeline/Event.h"
 
 using namespace velloran;
 
@@ -49,6 +61,12 @@ constexpr const char* Usage =
     "                       DIR/frames/00000.png onward (default 60 fps, 1920x1080, the whole\n"
     "                       demo) and its sound into DIR/audio.wav; --video also encodes FILE\n"
     "                       (H.264 + AAC) with ffmpeg. Needs a GL driver; no window is shown\n"
+    "  import-shadertoy SHADER.json --out DIR [--end SECONDS]\n"
+    "                       make a new project in DIR (which must not exist or be empty) from\n"
+    "                       a ShaderToy JSON file (the API's {\"Shader\": ...} or the site's\n"
+    "                       export, a list of shaders): a program, effect and event per pass at\n"
+    "                       60 BPM (a beat is a second), ending at SECONDS (default 60). Media\n"
+    "                       the file only names get generated stand-ins, listed on standard error\n"
     "  --verbose            also show loading progress (\"Loading file ...\") on standard error\n"
     "  --version            print the version\n"
     "  --help               show this text\n"
@@ -79,6 +97,84 @@ std::vector<std::string> argumentsOf(int argc, char** argv, bool& verbose) {
     return args;
 }
 
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// import-shadertoy: everything is read and checked before anything is written, so a refused
+// document leaves no folder behind.
+int importShaderToy(const std::vector<std::string>& args) {
+    std::string input, out;
+    float endSeconds = 60.0f;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--out" && i + 1 < args.size()) {
+            out = args[++i];
+        } else if (args[i] == "--end" && i + 1 < args.size()) {
+            const std::string& text = args[++i];
+            char* end = nullptr;
+            endSeconds = std::strtof(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(endSeconds > 0.0f) || !std::isfinite(endSeconds))
+                throw UsageError("--end takes a number of seconds above 0, not \"" + text + "\"");
+        } else if (input.empty() && !args[i].starts_with("--")) {
+            input = args[i];
+        } else {
+            throw UsageError("import-shadertoy: unexpected argument \"" + args[i] + "\"");
+        }
+    }
+    if (input.empty() || out.empty()) throw UsageError("import-shadertoy needs SHADER.json and --out DIR");
+
+    std::ifstream file(input, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "velloran-tool: cannot read %s\n", input.c_str());
+        return 1;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::vector<ShaderToyShader> shaders;
+    try {
+        shaders = parseShaderToyDocument(text.str());
+    } catch (const LoadError& error) {
+        std::fprintf(stderr, "velloran-tool: cannot import %s: %s\n", input.c_str(), error.what());
+        return 1;
+    }
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(out, error) && !(fs::is_directory(out, error) && fs::is_empty(out, error))) {
+        std::fprintf(stderr, "velloran-tool: %s already exists and is not an empty folder\n", out.c_str());
+        return 1;
+    }
+
+    shell().dataOnly = true;
+    Demo demo;
+    demo.tempo.bpm = 60.0f;
+    demo.tempo.endBeat = endSeconds;
+    demo.tempo.beatOffset = 0.0f;
+    ShaderToyImport import = buildShaderToyImport(demo, shaders, endSeconds, {});
+    std::unique_ptr<OfflineContext> context;
+    if (!import.soundCode.empty()) {
+        // The Sound pass is played out on the GPU.
+        try {
+            context = std::make_unique<OfflineContext>();
+        } catch (const RenderFailure& failure) {
+            std::fprintf(stderr, "velloran-tool: cannot evaluate the Sound pass: %s\n", failure.what());
+            return 1;
+        }
+        renderShaderToySoundtrack(import, endSeconds);
+    }
+    for (const std::string& line : import.standIns) std::fprintf(stderr, "velloran-tool: stand-in: %s\n", line.c_str());
+    for (const std::string& line : import.notes) std::fprintf(stderr, "velloran-tool: %s\n", line.c_str());
+    const std::size_t passes = import.effects.size();
+    const std::size_t standIns = import.standIns.size();
+    addShaderToyImport(demo, std::move(import));
+
+    fs::create_directories(fs::path(out) / "resources");
+    // The project names its files relative to its own folder.
+    fs::current_path(out);
+    saveJsonProject(demo, "content.dat.json", true);
+    std::printf("%s: %zu passes, %zu events, %zu stand-ins\n", out.c_str(), passes, demo.events.size(), standIns);
+    return 0;
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) {
         std::fputs(Usage, stderr);
@@ -97,6 +193,14 @@ int run(const std::vector<std::string>& args) {
         try {
             return runOfflineRender(parseRenderOptions({args.begin() + 1, args.end()}));
         } catch (const RenderUsageError& error) {
+            std::fprintf(stderr, "velloran-tool: %s\n", error.what());
+            return 2;
+        }
+    }
+    if (command == "import-shadertoy") {
+        try {
+            return importShaderToy(args);
+        } catch (const UsageError& error) {
             std::fprintf(stderr, "velloran-tool: %s\n", error.what());
             return 2;
         }

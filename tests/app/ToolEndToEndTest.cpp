@@ -188,3 +188,43 @@ TEST(ToolEndToEnd, AResultThatCannotBeWrittenFails) {
     EXPECT_EQ(info.exitCode, 1);
     EXPECT_EQ(info.err, "velloran-tool: cannot write to standard output\n");
 }
+
+// A ShaderToy file becomes a project folder that the tool itself reads back; a document that is
+// refused leaves no folder behind.
+TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
+    ScratchDir dir;
+    const std::string fixtures = std::string(VELLORAN_TEST_DATA) + "/shadertoy/";
+    const Outcome made = runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out made --end 12", true);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(lineCount(made.out), 1u);
+    EXPECT_NE(made.err.find("rocks.jpg"), std::string::npos) << made.err;  // the stand-in is named
+    const Outcome info = runTool(dir.path() / "made", "info content.dat.json", true);
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("effects: 2\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("end_beat: 12.000000\nbpm: 60.000000\nbeat_offset: 0.000000\nproblems: 0\n"), std::string::npos)
+        << info.out;
+
+    writeFile(dir.file("broken.json"), R"({"Shader": {"renderpass": [{"type": "buffer", "code": ""}]}})");
+    writeFile(dir.file("project.json"), R"({"events": []})");
+    struct Case {
+        const char* args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"import-shadertoy broken.json --out refused", 1},
+        {"import-shadertoy project.json --out refused", 1},
+        {"import-shadertoy missing.json --out refused", 1},
+        {"import-shadertoy broken.json", 2},
+    };
+    for (const Case& c : cases) {
+        const Outcome refused = runTool(dir.path(), c.args, true);
+        EXPECT_EQ(refused.exitCode, c.exitCode) << c.args;
+        EXPECT_EQ(lineCount(refused.err), 1u) << c.args << ": " << refused.err;
+        EXPECT_TRUE(refused.out.empty()) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "refused")) << c.args;
+    }
+    // A folder with something in it is never written into.
+    const Outcome taken = runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out made", true);
+    EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_NE(taken.err.find("not an empty folder"), std::string::npos) << taken.err;
+}

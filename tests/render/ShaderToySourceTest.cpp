@@ -225,6 +225,21 @@ TEST(ShaderToySource, TheUsersLinesKeepTheirNumbers) {
     }
     // 1.50 counts "#line n" as the number of the line before the next one.
     EXPECT_NE(driverFragmentSource(Body, GlslTarget{150, {}}).find("\n#line 0\n"), std::string::npos);
+
+    // The text's own directives mean what 3.30 makes of them on either version.
+    const std::string numbered = "#line 1 1\nfloat f() { return 1.0; }\n  # line 7 0\n" + Body;
+    const std::string on150 = driverFragmentSource(numbered, GlslTarget{150, {}});
+    EXPECT_NE(on150.find("\n#line 0 1\n"), std::string::npos) << on150;
+    EXPECT_NE(on150.find("\n  # line 6 0\n"), std::string::npos) << on150;
+    const std::string on330 = driverFragmentSource(numbered, GlslTarget{330, {}});
+    EXPECT_NE(on330.find("\n  # line 7 0\n"), std::string::npos) << on330;
+}
+
+TEST(ShaderToySource, AChannelTheTextDeclaresItselfIsNotDeclaredAgain) {
+    const std::string text = driverFragmentSource("uniform samplerCube iChannel1;\n" + Body, GlslTarget{330, {}});
+    EXPECT_EQ(text.find("uniform sampler2D iChannel1;"), std::string::npos) << text;
+    EXPECT_NE(text.find("uniform sampler2D iChannel0;"), std::string::npos) << text;
+    EXPECT_NE(text.find("uniform sampler2D iChannel2;"), std::string::npos) << text;
 }
 
 TEST(ShaderToySource, TheHeaderKeepsItsOwnNamesAndGetsItsChannelSamplers) {

@@ -1,0 +1,202 @@
+// An imported three-buffer ShaderToy shader at 1280 x 720 (three buffer passes in float targets,
+// each reading itself, and an Image reading all three) against the same four passes written as
+// single-pass effects the way a project did it before buffers: each buffer an effect with
+// feedback, pre-rendered and captured as an input of the Image effect. Both draw into a frame
+// target, as the player does. "Turns" draws the two in alternation and reports the imported
+// frame's time per pass over the hand-written one's ("ratio"), so that a machine whose speed
+// drifts affects both alike.
+//
+// Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/shadertoy_bench
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "persistence/ShaderToyDocument.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+#include "project/ShaderToyImport.h"
+#include "render/Effect.h"
+#include "render/FrameTarget.h"
+#include "render/ShaderProgram.h"
+#include "render/ShaderSources.h"
+#include "timeline/Event.h"
+
+using namespace velloran;
+
+namespace {
+
+constexpr int Width = 1280;
+constexpr int Height = 720;
+constexpr float Background[3] = {0.1f, 0.2f, 0.3f};
+
+// The body every buffer runs: a little arithmetic over its own last frame.
+std::string bufferBody(int n) {
+    return "void mainImage(out vec4 o, in vec2 p)\n{\n"
+           "    vec2 uv = p / iResolution.xy;\n"
+           "    vec4 last = texture(iChannel0, uv);\n"
+           "    o = last * 0.97 + 0.03 * vec4(0.5 + 0.5 * sin(iTime * " + std::to_string(n + 1) + ".0 + uv.xyx * 9.0), 1.0);\n"
+           "}\n";
+}
+
+const char* ImageBody =
+    "void mainImage(out vec4 o, in vec2 p)\n{\n"
+    "    vec2 uv = p / iResolution.xy;\n"
+    "    o = vec4((texture(iChannel0, uv) + texture(iChannel1, uv) + texture(iChannel2, uv)).rgb / 3.0, 1.0);\n"
+    "}\n";
+
+std::string escaped(const std::string& code) {
+    std::string out;
+    for (char c : code) {
+        if (c == '\n') out += "\\n";
+        else if (c == '"') out += "\\\"";
+        else out += c;
+    }
+    return out;
+}
+
+std::string threeBufferDocument() {
+    std::string passes;
+    for (int n = 0; n < 3; ++n) {
+        passes += R"({"type": "buffer", "outputs": [{"id": )" + std::to_string(257 + n) + R"(, "channel": 0}],
+            "inputs": [{"ctype": "buffer", "id": )" + std::to_string(257 + n) + R"(, "channel": 0,
+            "sampler": {"filter": "linear", "wrap": "clamp", "vflip": "true"}}], "code": ")" + escaped(bufferBody(n)) + "\"},";
+    }
+    passes += R"({"type": "image", "inputs": [
+        {"ctype": "buffer", "id": 257, "channel": 0}, {"ctype": "buffer", "id": 258, "channel": 1},
+        {"ctype": "buffer", "id": 259, "channel": 2}], "code": ")" + escaped(ImageBody) + "\"}";
+    return R"({"Shader": {"info": {"name": "Bench"}, "renderpass": [)" + passes + "]}}";
+}
+
+struct HandWritten {
+    std::vector<std::unique_ptr<ShaderProgram>> programs;
+    std::vector<std::unique_ptr<Effect>> buffers;
+    std::unique_ptr<Effect> image;
+
+    HandWritten() {
+        for (int n = 0; n < 3; ++n) {
+            programs.push_back(std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), bufferBody(n)));
+            buffers.push_back(std::make_unique<Effect>("buffer", programs.back().get(), nullptr, nullptr, true));
+        }
+        programs.push_back(std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), ImageBody));
+        image = std::make_unique<Effect>("image", programs.back().get());
+        for (auto& buffer : buffers) image->inputEffects.push_back(buffer.get());
+    }
+
+    void draw(RenderContext& context) {
+        context.beginFrame();
+        image->prerenderInputs(context);
+        image->drawForEvent(context);
+    }
+};
+
+std::unique_ptr<Demo> imported;
+std::unique_ptr<HandWritten> handWritten;
+std::unique_ptr<FrameTarget> frameTarget;
+
+void finishFrame() {
+    frameTarget->end();
+    frameTarget->blitToWindow(Width, Height);
+    glFinish();
+    frameTarget->begin(Width, Height, Background);
+}
+
+float beat = 0.0f;
+
+void drawImported() {
+    beat += 1.0f / 60.0f;
+    imported->renderAtBeat(beat);
+    finishFrame();
+}
+
+void drawHandWritten() {
+    RenderContext context;
+    beat += 1.0f / 60.0f;
+    context.beat = beat;
+    handWritten->draw(context);
+    finishFrame();
+}
+
+void BM_ImportedThreeBuffers(benchmark::State& state) {
+    frameTarget->begin(Width, Height, Background);
+    for (auto _ : state) drawImported();
+}
+
+void BM_HandWrittenThreeBuffers(benchmark::State& state) {
+    frameTarget->begin(Width, Height, Background);
+    for (auto _ : state) drawHandWritten();
+}
+
+void BM_Turns(benchmark::State& state) {
+    frameTarget->begin(Width, Height, Background);
+    using Clock = std::chrono::steady_clock;
+    double importedMs = 0.0, handMs = 0.0;
+    bool importedFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool runImported = (k == 0) == importedFirst;
+            const Clock::time_point start = Clock::now();
+            if (runImported) drawImported();
+            else drawHandWritten();
+            (runImported ? importedMs : handMs) += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        importedFirst = !importedFirst;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["imported_ms"] = importedMs / n;
+    state.counters["hand_written_ms"] = handMs / n;
+    state.counters["imported_per_pass_ms"] = importedMs / n / 4.0;
+    state.counters["hand_written_per_pass_ms"] = handMs / n / 4.0;
+    state.counters["ratio"] = importedMs / handMs;
+}
+
+BENCHMARK(BM_ImportedThreeBuffers)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_HandWrittenThreeBuffers)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Turns)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "shadertoy_bench: SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* window = SDL_CreateWindow("shadertoy_bench", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    glewExperimental = GL_TRUE;
+    if (!context || glewInit() != GLEW_OK) {
+        std::fprintf(stderr, "shadertoy_bench: no OpenGL 3.3 context: %s\n", SDL_GetError());
+        return 1;
+    }
+    shell().resolution = {Width, Height, Width, Height};
+    glViewport(0, 0, Width, Height);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    frameTarget = std::make_unique<FrameTarget>();
+    imported = std::make_unique<Demo>();
+    addShaderToyImport(*imported, buildShaderToyImport(*imported, parseShaderToyDocument(threeBufferDocument()), 1e6f, {}));
+    for (auto& program : imported->shaders)
+        if (!program->isLinked()) std::fprintf(stderr, "shadertoy_bench: %s\n", program->compileLog.c_str());
+    handWritten = std::make_unique<HandWritten>();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    handWritten.reset();
+    imported.reset();
+    frameTarget.reset();
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,236 @@
+#include "persistence/ShaderToyDocument.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "persistence/LoadError.h"
+
+namespace velloran {
+
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void refuse(const std::string& why) { throw LoadError(why); }
+
+// Ids are numbers in some documents and texts in others; both compare as text.
+std::string idText(const json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_integer()) return std::to_string(value.get<long long>());
+    if (value.is_number_unsigned()) return std::to_string(value.get<unsigned long long>());
+    if (value.is_number()) return value.dump();
+    return {};
+}
+
+std::string textOr(const json& object, const char* key, std::string fallback = {}) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : fallback;
+}
+
+// ShaderToy writes its flags as "true" / "false" texts; plain booleans are taken as well.
+bool flagOf(const json& object, const char* key, bool fallback) {
+    const auto found = object.find(key);
+    if (found == object.end()) return fallback;
+    if (found->is_boolean()) return found->get<bool>();
+    if (found->is_string()) return found->get<std::string>() == "true";
+    return fallback;
+}
+
+ShaderToyPassType passTypeOf(const std::string& type, const std::string& where) {
+    static const std::map<std::string, ShaderToyPassType> types = {
+        {"image", ShaderToyPassType::Image},     {"buffer", ShaderToyPassType::Buffer},
+        {"common", ShaderToyPassType::Common},   {"cubemap", ShaderToyPassType::Cubemap},
+        {"sound", ShaderToyPassType::Sound},
+    };
+    const auto found = types.find(type);
+    if (found == types.end()) refuse(where + " has the unsupported type \"" + type + "\"");
+    return found->second;
+}
+
+ShaderToyInputType inputTypeOf(const std::string& type, const std::string& where) {
+    static const std::map<std::string, ShaderToyInputType> types = {
+        {"texture", ShaderToyInputType::Texture},   {"cubemap", ShaderToyInputType::Cubemap},
+        {"volume", ShaderToyInputType::Volume},     {"video", ShaderToyInputType::Video},
+        {"webcam", ShaderToyInputType::Webcam},     {"buffer", ShaderToyInputType::Buffer},
+        {"keyboard", ShaderToyInputType::Keyboard}, {"music", ShaderToyInputType::Music},
+        {"musicstream", ShaderToyInputType::Music}, {"mic", ShaderToyInputType::Music},
+    };
+    const auto found = types.find(type);
+    if (found == types.end()) refuse(where + " has the unsupported input type \"" + type + "\"");
+    return found->second;
+}
+
+// ShaderToy's own defaults: media are mipmapped, repeated and shown upright; everything
+// else is read as it is.
+ShaderToySampler samplerOf(const json& input, ShaderToyInputType type, const std::string& where) {
+    ShaderToySampler sampler;
+    const bool media = type == ShaderToyInputType::Texture || type == ShaderToyInputType::Cubemap ||
+                       type == ShaderToyInputType::Volume || type == ShaderToyInputType::Video ||
+                       type == ShaderToyInputType::Webcam;
+    if (media) {
+        sampler.filter = "mipmap";
+        sampler.wrap = "repeat";
+        sampler.vflip = type != ShaderToyInputType::Cubemap;
+    }
+    const auto found = input.find("sampler");
+    if (found == input.end() || found->is_null()) return sampler;
+    if (!found->is_object()) refuse(where + ": \"sampler\" is not an object");
+    sampler.filter = textOr(*found, "filter", sampler.filter);
+    sampler.wrap = textOr(*found, "wrap", sampler.wrap);
+    sampler.vflip = flagOf(*found, "vflip", sampler.vflip);
+    if (sampler.filter != "nearest" && sampler.filter != "linear" && sampler.filter != "mipmap")
+        refuse(where + " has the unsupported filter \"" + sampler.filter + "\"");
+    if (sampler.wrap != "clamp" && sampler.wrap != "repeat")
+        refuse(where + " has the unsupported wrap \"" + sampler.wrap + "\"");
+    return sampler;
+}
+
+ShaderToyPassInput inputOf(const json& value, const std::string& where) {
+    if (!value.is_object()) refuse(where + " is not an object");
+    ShaderToyPassInput input;
+    const auto ctype = value.find("ctype");
+    const auto type = value.find("type");  // older exports
+    const json* typeValue = ctype != value.end() ? &*ctype : type != value.end() ? &*type : nullptr;
+    if (!typeValue || !typeValue->is_string()) refuse(where + " has no \"ctype\"");
+    input.type = inputTypeOf(typeValue->get<std::string>(), where);
+    input.id = value.contains("id") ? idText(value["id"]) : std::string();
+    input.source = textOr(value, "filepath", textOr(value, "src"));
+    const auto channel = value.find("channel");
+    if (channel == value.end() || !channel->is_number_integer()) refuse(where + " has no \"channel\" number");
+    input.channel = channel->get<int>();
+    if (input.channel < 0 || input.channel > 3) refuse(where + " uses channel " + std::to_string(input.channel) + " (0 to 3 exist)");
+    input.sampler = samplerOf(value, input.type, where);
+    return input;
+}
+
+ShaderToyPass passOf(const json& value, const std::string& where) {
+    if (!value.is_object()) refuse(where + " is not an object");
+    const auto type = value.find("type");
+    if (type == value.end() || !type->is_string()) refuse(where + " has no \"type\"");
+    ShaderToyPass pass;
+    pass.type = passTypeOf(type->get<std::string>(), where);
+    const auto code = value.find("code");
+    if (code == value.end() || !code->is_string()) refuse(where + " has no \"code\" text");
+    pass.code = code->get<std::string>();
+    pass.name = textOr(value, "name");
+    if (const auto inputs = value.find("inputs"); inputs != value.end() && !inputs->is_null()) {
+        if (!inputs->is_array()) refuse(where + ": \"inputs\" is not an array");
+        std::array<bool, 4> used{};
+        for (std::size_t i = 0; i < inputs->size(); ++i) {
+            ShaderToyPassInput input = inputOf((*inputs)[i], where + " input " + std::to_string(i + 1));
+            if (used[static_cast<std::size_t>(input.channel)])
+                refuse(where + " has two inputs on channel " + std::to_string(input.channel));
+            used[static_cast<std::size_t>(input.channel)] = true;
+            pass.inputs.push_back(std::move(input));
+        }
+    }
+    if (const auto outputs = value.find("outputs"); outputs != value.end() && !outputs->is_null()) {
+        if (!outputs->is_array()) refuse(where + ": \"outputs\" is not an array");
+        for (const json& output : *outputs)
+            if (output.is_object() && output.contains("id")) pass.outputIds.push_back(idText(output["id"]));
+    }
+    return pass;
+}
+
+// The pass a buffer input reads: the pass with an output of the input's id, else the one its
+// site path names ("/media/previz/buffer01.png" is the second buffer).
+int bufferPassOf(const ShaderToyPassInput& input, const std::vector<ShaderToyPass>& passes) {
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+        const ShaderToyPass& pass = passes[p];
+        if (pass.type != ShaderToyPassType::Buffer && pass.type != ShaderToyPassType::Cubemap) continue;
+        if (!input.id.empty() && std::find(pass.outputIds.begin(), pass.outputIds.end(), input.id) != pass.outputIds.end())
+            return static_cast<int>(p);
+    }
+    const auto at = input.source.find("buffer0");
+    if (at != std::string::npos && at + 7 < input.source.size()) {
+        const int number = input.source[at + 7] - '0';
+        int seen = 0;
+        for (std::size_t p = 0; p < passes.size(); ++p) {
+            if (passes[p].type != ShaderToyPassType::Buffer) continue;
+            if (seen++ == number) return static_cast<int>(p);
+        }
+    }
+    return -1;
+}
+
+ShaderToyShader shaderOf(const json& value, const std::string& where) {
+    if (!value.is_object()) refuse(where + " is not an object");
+    const auto passes = value.find("renderpass");
+    if (passes == value.end()) refuse(where + " has no \"renderpass\"");
+    if (!passes->is_array() || passes->empty()) refuse(where + ": \"renderpass\" is not a list of passes");
+    ShaderToyShader shader;
+    if (const auto info = value.find("info"); info != value.end() && info->is_object()) {
+        shader.id = info->contains("id") ? idText((*info)["id"]) : std::string();
+        shader.name = textOr(*info, "name");
+    }
+    if (shader.name.empty()) shader.name = shader.id.empty() ? "shadertoy" : shader.id;
+
+    std::map<ShaderToyPassType, int> counts;
+    for (std::size_t i = 0; i < passes->size(); ++i) {
+        ShaderToyPass pass = passOf((*passes)[i], where + " pass " + std::to_string(i + 1));
+        // Named by kind and order, as ShaderToy's tabs are: the document's own names vary.
+        pass.name = shaderToyPassName(pass.type, counts[pass.type]++);
+        shader.passes.push_back(std::move(pass));
+    }
+    if (counts[ShaderToyPassType::Image] != 1)
+        refuse(where + " has " + std::to_string(counts[ShaderToyPassType::Image]) + " Image passes (one is needed)");
+    if (counts[ShaderToyPassType::Common] > 1) refuse(where + " has more than one Common pass");
+    if (counts[ShaderToyPassType::Sound] > 1) refuse(where + " has more than one Sound pass");
+    if (counts[ShaderToyPassType::Cubemap] > 1) refuse(where + " has more than one Cubemap pass");
+    if (counts[ShaderToyPassType::Buffer] > 4) refuse(where + " has more than four Buffer passes");
+    for (std::size_t p = 0; p < shader.passes.size(); ++p) {
+        for (ShaderToyPassInput& input : shader.passes[p].inputs) {
+            if (input.type != ShaderToyInputType::Buffer) continue;
+            input.bufferPass = bufferPassOf(input, shader.passes);
+            if (input.bufferPass < 0)
+                refuse(where + " pass \"" + shader.passes[p].name + "\" reads a buffer (id " + input.id +
+                       ") that no pass writes");
+        }
+    }
+    return shader;
+}
+
+}  // namespace
+
+std::string shaderToyPassName(ShaderToyPassType type, int index) {
+    const std::string letter(1, static_cast<char>('A' + std::clamp(index, 0, 25)));
+    switch (type) {
+        case ShaderToyPassType::Image: return "Image";
+        case ShaderToyPassType::Buffer: return "Buf " + letter;
+        case ShaderToyPassType::Common: return "Common";
+        case ShaderToyPassType::Cubemap: return "Cube " + letter;
+        case ShaderToyPassType::Sound: return "Sound";
+    }
+    return "Pass";
+}
+
+std::vector<ShaderToyShader> parseShaderToyDocument(std::string_view text) {
+    json document;
+    try {
+        document = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& error) {
+        refuse(std::string("not a JSON document (") + error.what() + ")");
+    }
+    std::vector<ShaderToyShader> shaders;
+    if (document.is_object()) {
+        if (const auto message = document.find("Error"); message != document.end() && message->is_string())
+            refuse("the document is ShaderToy's error \"" + message->get<std::string>() + "\", not a shader");
+        const auto shader = document.find("Shader");
+        if (shader == document.end())
+            refuse("neither ShaderToy shape: an object without \"Shader\" (the API's shape) and not a list "
+                   "of shaders (the site's export)");
+        shaders.push_back(shaderOf(*shader, "the shader"));
+    } else if (document.is_array()) {
+        if (document.empty()) refuse("the list of shaders is empty");
+        for (std::size_t i = 0; i < document.size(); ++i)
+            shaders.push_back(shaderOf(document[i], "shader " + std::to_string(i + 1)));
+    } else {
+        refuse("neither ShaderToy shape: the document is neither an object with \"Shader\" nor a list of shaders");
+    }
+    return shaders;
+}
+
+}  // namespace velloran

@@ -1,0 +1,75 @@
+#pragma once
+// ShaderToy shaders (persistence/ShaderToyDocument.h) made into project objects: a program and an
+// effect per pass, named after the shader and the pass ("Tunnel Buf A", "Tunnel Image"), and an
+// event per drawn effect spanning the project, buffers first in the document's order, then the
+// Image, so the events draw the passes in ShaderToy's order.
+//
+// - Buffer passes get a float target (Effect::floatTarget); every input becomes a channel with
+//   its sampler settings (Effect::channels). A buffer input reads the buffer's effect, which is
+//   then also one of the reader's input effects (the buffer itself when it reads itself).
+// - The Common code goes in front of each pass's code, the pass's lines numbered from 1 again by
+//   "#line", so compiler messages give the lines ShaderToy shows (Common as source string 1).
+// - Media the project folder does not have (resources/<file name> of the site's path) get a
+//   stand-in: one generated noise image "resources/<shader> noise.bmp" for 2-D inputs, generated
+//   cube maps and volumes for the others. Each is listed in `standIns`.
+// - A Sound pass is kept as a program and effect without an event; renderShaderToySoundtrack
+//   (ShaderToySound.h) evaluates it on the GPU into "resources/<shader>.wav", which joins the
+//   project as a data file and becomes its soundtrack.
+// - A Cubemap pass is kept as a program and effect without an event; its readers get a
+//   generated cube map (`notes` and `standIns` say so).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "persistence/ShaderToyDocument.h"
+
+namespace velloran {
+
+class Demo;
+class Effect;
+class Event;
+class ShaderProgram;
+class Texture;
+
+struct ShaderToyImport {
+    std::vector<std::unique_ptr<ShaderProgram>> programs;
+    std::vector<std::unique_ptr<Texture>> textures;
+    std::vector<std::unique_ptr<Effect>> effects;
+    std::vector<std::unique_ptr<Event>> events;
+    std::vector<std::string> standIns;  // one line per input given a stand-in
+    std::vector<std::string> notes;     // passes imported without an event, and why
+    // The first Sound pass: its code and the Common code in front of it, and the file its
+    // samples go to. Empty `soundCode` when there is none.
+    std::string soundCommon;
+    std::string soundCode;
+    std::string soundFile;
+    std::vector<uint8_t> soundtrack;    // the WAV bytes once rendered
+
+    ShaderToyImport();
+    ShaderToyImport(ShaderToyImport&&) noexcept;
+    ShaderToyImport& operator=(ShaderToyImport&&) noexcept;
+    ~ShaderToyImport();
+};
+
+// The objects for `shaders`, named so that nothing in `demo` has their names; events run from
+// beat 0 to `endBeat`. `hasFile` tells whether a project file (e.g. "resources/x.png") exists.
+// Changes nothing in `demo`.
+ShaderToyImport buildShaderToyImport(Demo& demo, const std::vector<ShaderToyShader>& shaders, float endBeat,
+                                     const std::function<bool(const std::string&)>& hasFile);
+
+// Moves the objects into `demo` through the project edits (one addObject each).
+void addShaderToyImport(Demo& demo, ShaderToyImport&& import);
+
+// The fragment source of a pass: `declarations` (lines such as "uniform samplerCube iChannel1;"),
+// then the Common code and the pass's code, each numbered from line 1 by a #line directive.
+std::string shaderToyPassSource(std::string_view common, std::string_view code,
+                                const std::vector<std::string>& declarations);
+
+// A 24-bit BMP image of `size` x `size` noise pixels (the 2-D stand-in).
+std::vector<unsigned char> noiseBitmap(int size);
+
+}  // namespace velloran

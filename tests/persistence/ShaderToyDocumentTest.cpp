@@ -1,0 +1,108 @@
+// ShaderToy's JSON in its two shapes, and the documents that are refused.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "persistence/LoadError.h"
+#include "persistence/ShaderToyDocument.h"
+#include "tests/support/TestSupport.h"
+
+using namespace velloran;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return test::readFile(std::string(VELLORAN_TEST_DATA) + "/shadertoy/" + name);
+}
+
+TEST(ShaderToyDocument, TheApiShapeGivesOneShaderWithItsPassesInputsAndSamplers) {
+    const auto shaders = parseShaderToyDocument(fixture("counter_api.json"));
+    ASSERT_EQ(shaders.size(), 1u);
+    const ShaderToyShader& shader = shaders[0];
+    EXPECT_EQ(shader.name, "Frame Counter");
+    EXPECT_EQ(shader.id, "tCount");
+    ASSERT_EQ(shader.passes.size(), 3u);
+    EXPECT_EQ(shader.passes[0].type, ShaderToyPassType::Common);
+    EXPECT_EQ(shader.passes[1].name, "Buf A");
+    EXPECT_EQ(shader.passes[2].name, "Image");
+
+    const ShaderToyPassInput& self = shader.passes[1].inputs.at(0);
+    EXPECT_EQ(self.type, ShaderToyInputType::Buffer);
+    EXPECT_EQ(self.bufferPass, 1);  // numeric ids match the buffer's output id
+    EXPECT_EQ(self.sampler.filter, "nearest");
+    EXPECT_TRUE(self.sampler.vflip);  // written as the text "true"
+
+    const auto& image = shader.passes[2].inputs;
+    ASSERT_EQ(image.size(), 3u);
+    EXPECT_EQ(image[1].type, ShaderToyInputType::Keyboard);
+    EXPECT_EQ(image[1].channel, 2);
+    EXPECT_EQ(image[2].type, ShaderToyInputType::Texture);
+    EXPECT_EQ(image[2].source, "/media/a/rocks.jpg");
+    EXPECT_EQ(image[2].sampler.filter, "mipmap");
+    EXPECT_EQ(image[2].sampler.wrap, "repeat");
+}
+
+TEST(ShaderToyDocument, TheSiteExportIsAListOfShadersWithTextIdsAndOlderKeys) {
+    const auto shaders = parseShaderToyDocument(fixture("passes_export.json"));
+    ASSERT_EQ(shaders.size(), 1u);
+    const auto& passes = shaders[0].passes;
+    ASSERT_EQ(passes.size(), 4u);
+    // "type" in place of "ctype", "filepath" in place of "src", text ids.
+    EXPECT_EQ(passes[0].inputs[1].bufferPass, 1);
+    EXPECT_EQ(passes[1].inputs[1].bufferPass, 2);
+    EXPECT_EQ(passes[1].inputs[1].source, "/media/previz/buffer02.png");
+    EXPECT_EQ(passes[2].name, "Buf C");
+}
+
+TEST(ShaderToyDocument, MediaWithoutSamplerTakeShaderToysDefaults) {
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "t"}, "renderpass": [
+        {"type": "image", "code": "", "inputs": [{"ctype": "texture", "channel": 3, "id": 1, "src": "/media/a/x.png"}]}]}})");
+    const ShaderToyPassInput& input = shaders[0].passes[0].inputs[0];
+    EXPECT_EQ(input.sampler.filter, "mipmap");
+    EXPECT_EQ(input.sampler.wrap, "repeat");
+    EXPECT_TRUE(input.sampler.vflip);
+}
+
+TEST(ShaderToyDocument, DamagedAndUnsupportedDocumentsAreRefusedWithOneLineSayingWhy) {
+    const std::string image = R"({"type": "image", "code": "void mainImage(out vec4 c, in vec2 p) {}"})";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;  // a part of the message
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"Shader\": ", "not a JSON document"},
+        {"another object", R"({"events": []})", "without \"Shader\""},
+        {"a number", "42", "neither ShaderToy shape"},
+        {"the API's error", R"({"Error": "Shader not found"})", "Shader not found"},
+        {"an empty list", "[]", "empty"},
+        {"no passes", R"({"Shader": {"info": {}, "renderpass": []}})", "renderpass"},
+        {"no Image pass", R"({"Shader": {"renderpass": [{"type": "buffer", "code": ""}]}})", "0 Image passes"},
+        {"unknown pass type", R"({"Shader": {"renderpass": [)" + image + R"(, {"type": "vertex", "code": ""}]}})",
+         "unsupported type \"vertex\""},
+        {"pass without code", R"({"Shader": {"renderpass": [{"type": "image"}]}})", "no \"code\""},
+        {"unknown input type", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "hologram", "channel": 0}]}]}})",
+         "unsupported input type \"hologram\""},
+        {"channel out of range", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "keyboard", "channel": 4}]}]}})",
+         "channel 4"},
+        {"two inputs on a channel", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "keyboard", "channel": 1}, {"ctype": "mic", "channel": 1}]}]}})",
+         "two inputs on channel 1"},
+        {"a buffer nobody writes", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "buffer", "id": 99, "channel": 0}]}]}})",
+         "no pass writes"},
+        {"an unknown filter", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "keyboard", "channel": 0, "sampler": {"filter": "cubic"}}]}]}})",
+         "filter \"cubic\""},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseShaderToyDocument(c.text);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const LoadError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << c.what << ": " << message;
+        }
+    }
+}
+
+}  // namespace

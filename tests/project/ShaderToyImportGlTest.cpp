@@ -1,0 +1,351 @@
+// ShaderToy shaders imported whole and drawn: buffers in float targets in ShaderToy's order, the
+// channels' sampler settings, the keyboard, Common code, and the round trip of what is new.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "persistence/BinaryStream.h"
+#include "persistence/JsonValue.h"
+#include "persistence/ShaderToyDocument.h"
+#include "platform/ShellState.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "project/ProjectFiles.h"
+#include "project/ShaderToyImport.h"
+#include "project/ShaderToySound.h"
+#include "persistence/Data.h"
+#include "render/Effect.h"
+#include "render/PassTarget.h"
+#include "render/ShaderProgram.h"
+#include "render/ShaderSources.h"
+#include "render/ShaderToyKeyboard.h"
+#include "render/Texture.h"
+#include "tests/support/GlTest.h"
+#include "tests/support/TestSupport.h"
+#include "timeline/Event.h"
+
+using namespace velloran;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Size = 16;
+
+class ShaderToyImportGl : public testing::Test {
+protected:
+    void SetUp() override {
+        shell().resolution.renderWidth = Size;
+        shell().resolution.renderHeight = Size;
+        glViewport(0, 0, Size, Size);
+        glDisable(GL_BLEND);
+        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        fs::create_directories("resources");
+    }
+    void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
+
+    static std::unique_ptr<Demo> imported(const std::string& fixture) {
+        auto demo = std::make_unique<Demo>();
+        const auto shaders =
+            parseShaderToyDocument(test::readFile(std::string(VELLORAN_TEST_DATA) + "/shadertoy/" + fixture));
+        addShaderToyImport(*demo, buildShaderToyImport(*demo, shaders, 60.0f, {}));
+        return demo;
+    }
+
+    static Effect& effectNamed(Demo& demo, const std::string& name) {
+        for (auto& effect : demo.effects)
+            if (effect->name == name) return *effect;
+        throw std::runtime_error("no effect " + name);
+    }
+
+    // The float value of the buffer's last finished frame at the centre.
+    static std::array<float, 4> bufferValue(const Effect& effect) {
+        const PassTarget* target = effect.passTarget();
+        if (!target) return {-1, -1, -1, -1};
+        std::vector<float> texels(static_cast<std::size_t>(target->width() * target->height() * 4));
+        glBindTexture(GL_TEXTURE_2D, target->current());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        const std::size_t at = static_cast<std::size_t>(((target->height() / 2) * target->width() + target->width() / 2) * 4);
+        return {texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
+    }
+
+    static void renderFrames(Demo& demo, int frames) {
+        for (int i = 0; i < frames; ++i) demo.renderAtBeat(static_cast<float>(i) / 60.0f);
+    }
+
+    test::ScratchDir scratch;
+    std::unique_ptr<test::WorkingDirectory> inside;
+};
+
+TEST_F(ShaderToyImportGl, ABufferThatAddsOneEachFrameReadsNAfterNFrames) {
+    auto demo = imported("counter_api.json");
+    for (auto& program : demo->shaders) ASSERT_TRUE(program->isLinked()) << program->compileLog;
+    Effect& buffer = effectNamed(*demo, "Frame Counter Buf A");
+    EXPECT_TRUE(buffer.floatTarget);
+    for (const int frames : {1, 2, 200}) {
+        renderFrames(*demo, frames - static_cast<int>(demo->renderedFrames));
+        EXPECT_EQ(bufferValue(buffer)[0], static_cast<float>(frames));
+    }
+    // Past what 8 bits or half floats count exactly.
+    renderFrames(*demo, 2100 - static_cast<int>(demo->renderedFrames));
+    EXPECT_EQ(bufferValue(buffer)[0], 2100.0f);
+
+    // A new render size starts the buffer again, as does the first frame.
+    shell().resolution.renderWidth = Size / 2;
+    demo->renderAtBeat(0.0f);
+    EXPECT_EQ(bufferValue(buffer)[0], 1.0f);
+    EXPECT_EQ(buffer.passTarget()->width(), Size / 2);
+}
+
+TEST_F(ShaderToyImportGl, SelfAndLaterBuffersAreReadOneFrameLateEarlierOnesCurrent) {
+    auto demo = imported("passes_export.json");
+    for (auto& program : demo->shaders) ASSERT_TRUE(program->isLinked()) << program->compileLog;
+    // The events draw Buf A, B, C, then the Image.
+    ASSERT_EQ(demo->events.size(), 4u);
+    EXPECT_EQ(demo->events[0]->effect->name, "Pass Order Buf A");
+    EXPECT_EQ(demo->events[3]->effect->name, "Pass Order Image");
+    constexpr int N = 5;
+    renderFrames(*demo, N);
+    // A = (own previous + 1, B's previous); B = (A now, C's previous); C = A now.
+    const auto a = bufferValue(effectNamed(*demo, "Pass Order Buf A"));
+    const auto b = bufferValue(effectNamed(*demo, "Pass Order Buf B"));
+    const auto c = bufferValue(effectNamed(*demo, "Pass Order Buf C"));
+    EXPECT_EQ(a[0], N);
+    EXPECT_EQ(a[1], N - 1);  // B is later: last frame's
+    EXPECT_EQ(b[0], N);      // A is earlier: this frame's
+    EXPECT_EQ(b[1], N - 1);  // C is later
+    EXPECT_EQ(c[0], N);
+}
+
+TEST_F(ShaderToyImportGl, EachSamplerSettingChangesWhatAChannelReads) {
+    // 2 x 2 texels, uploaded top row first: red, green / blue, white.
+    Texture texture(2, 2);
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    glBindTexture(GL_TEXTURE_2D, texture.glTexture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    struct Case {
+        const char* what;
+        ChannelFilter filter;
+        ChannelWrap wrap;
+        bool vflip;
+        const char* read;  // GLSL expression
+        test::Rgba expected;
+    };
+    const Case cases[] = {
+        {"nearest", ChannelFilter::Nearest, ChannelWrap::Clamp, false, "texture(iChannel0, vec2(0.45, 0.25))", {255, 0, 0, 255}},
+        {"linear", ChannelFilter::Linear, ChannelWrap::Clamp, false, "texture(iChannel0, vec2(0.45, 0.25))", {153, 102, 0, 255}},
+        {"clamp", ChannelFilter::Nearest, ChannelWrap::Clamp, false, "texture(iChannel0, vec2(1.25, 0.25))", {0, 255, 0, 255}},
+        {"repeat", ChannelFilter::Nearest, ChannelWrap::Repeat, false, "texture(iChannel0, vec2(1.25, 0.25))", {255, 0, 0, 255}},
+        {"vflip", ChannelFilter::Nearest, ChannelWrap::Clamp, true, "texture(iChannel0, vec2(0.25, 0.25))", {0, 0, 255, 255}},
+        {"mipmap", ChannelFilter::Mipmap, ChannelWrap::Clamp, false, "textureLod(iChannel0, vec2(0.25), 1.0)", {128, 128, 128, 255}},
+        {"no mipmap", ChannelFilter::Linear, ChannelWrap::Clamp, false, "textureLod(iChannel0, vec2(0.25), 1.0)", {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        ShaderProgram program(std::string(DefaultVertexSource),
+                              std::string("void mainImage(out vec4 o, in vec2 p) { o = ") + c.read + "; }\n");
+        ASSERT_TRUE(program.isLinked()) << c.what << ": " << program.compileLog;
+        Effect effect("sampler", &program, &texture);
+        effect.channels = {{ChannelSource::Texture, 0, c.filter, c.wrap, c.vflip}};
+        RenderContext context;
+        effect.drawForEvent(context);
+        const test::Rgba pixel = test::readPixel(Size / 2, Size / 2);
+        EXPECT_TRUE(test::colourNear(pixel, c.expected, 4))
+            << c.what << ": " << int(pixel.r) << ", " << int(pixel.g) << ", " << int(pixel.b);
+    }
+}
+
+TEST_F(ShaderToyImportGl, TheKeyboardChannelShowsKeysDownPressedThisFrameAndToggled) {
+    auto demo = imported("counter_api.json");
+    Effect& image = effectNamed(*demo, "Frame Counter Image");
+    ASSERT_EQ(image.channels.at(2).source, ChannelSource::Keyboard);
+    // The Image shows the keyboard's row 0 at the space bar (32) in blue.
+    demo->renderAtBeat(0.0f);
+    EXPECT_LT(test::readPixel(Size / 2, Size / 2).b, 10);
+    demo->keyboard.press(shaderToyKeyCode(' '));
+    demo->renderAtBeat(0.1f);
+    EXPECT_GT(test::readPixel(Size / 2, Size / 2).b, 245);
+    demo->keyboard.release(shaderToyKeyCode(' '));
+    demo->renderAtBeat(0.2f);
+    EXPECT_LT(test::readPixel(Size / 2, Size / 2).b, 10);
+
+    ShaderToyKeyboard keys;
+    const int a = shaderToyKeyCode('a');
+    ASSERT_EQ(a, 65);
+    auto texel = [&](int row) { return keys.texels()[static_cast<std::size_t>(row * 256 + a)]; };
+    keys.press(a);
+    EXPECT_EQ(texel(0), 255);
+    EXPECT_EQ(texel(1), 255);
+    EXPECT_EQ(texel(2), 255);
+    keys.endFrame();
+    keys.press(a);  // a held key repeats
+    EXPECT_EQ(texel(1), 0);
+    EXPECT_EQ(texel(2), 255);
+    keys.release(a);
+    keys.press(a);
+    EXPECT_EQ(texel(2), 0);
+}
+
+TEST_F(ShaderToyImportGl, CommonCodeComesFirstAndMessagesCountThePassLines) {
+    EXPECT_EQ(shaderToyPassSource("float f() { return 1.0; }", "void mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }", {}),
+              "#line 1 1\nfloat f() { return 1.0; }\n#line 1 0\nvoid mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }");
+    EXPECT_EQ(shaderToyPassSource("", "code", {}), "code");
+
+    // An error on the third line of the pass is reported on line 3, whatever the Common code's length.
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Broken"}, "renderpass": [
+        {"type": "common", "code": "float a() { return 1.0; }\nfloat b() { return 2.0; }\nfloat c() { return 3.0; }\n"},
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(a() + undefinedName);\n}\n"}]}})");
+    Demo demo;
+    ShaderToyImport import = buildShaderToyImport(demo, shaders, 10.0f, {});
+    ASSERT_EQ(import.programs.size(), 1u);
+    const std::string& log = import.programs[0]->compileLog;
+    EXPECT_FALSE(import.programs[0]->isLinked());
+    EXPECT_NE(log.find("0:3("), std::string::npos) << log;
+}
+
+TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldProjectsStayByteForByte) {
+    auto demo = imported("counter_api.json");
+    // JSON -> JSON, JSON -> binary -> JSON, binary -> binary.
+    const std::string json = jsonProjectText(*demo, false);
+    test::writeFile("a.json", json);
+    auto fromJson = loadJsonProject("a.json");
+    EXPECT_EQ(jsonProjectText(*fromJson, false), json);
+    const std::vector<uint8_t> binary = binaryProjectBytes(*fromJson);
+    BinaryReader in(binary.data(), binary.size());
+    Demo fromBinary(in);
+    EXPECT_EQ(jsonProjectText(fromBinary, false), json);
+    EXPECT_EQ(binaryProjectBytes(fromBinary), binary);
+    EXPECT_TRUE(fromBinary.effects[0]->floatTarget);
+    EXPECT_EQ(fromBinary.effects[1]->channels, demo->effects[1]->channels);
+
+    // The record of an exported player ends with the footer, which is not mistaken for settings.
+    std::vector<uint8_t> player = binary;
+    const auto length = static_cast<uint32_t>(binary.size());
+    for (int i = 0; i < 4; ++i) player.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    player.insert(player.end(), {'D', 'E', 'M', 'O'});
+    test::writeFile("player", std::string(player.begin(), player.end()));
+    auto played = loadAppendedProject("player");
+    ASSERT_TRUE(played);
+    EXPECT_EQ(jsonProjectText(*played, false), json);
+
+    // Live control settings and the effects' keys both follow the record; each reads back.
+    fromBinary.live.osc = OscInSettings{9000, std::nullopt};
+    const std::vector<uint8_t> both = binaryProjectBytes(fromBinary);
+    BinaryReader bothIn(both.data(), both.size());
+    Demo fromBoth(bothIn);
+    EXPECT_EQ(bothIn.remaining(), 0u);
+    EXPECT_TRUE(fromBoth.live == fromBinary.live);
+    EXPECT_TRUE(fromBoth.effects[0]->floatTarget);
+    EXPECT_EQ(binaryProjectBytes(fromBoth), both);
+    fromBinary.live = LiveSettings{};
+
+    // Without the new keys nothing is added, in either form.
+    for (auto& effect : fromBinary.effects) {
+        effect->floatTarget = false;
+        effect->channels.clear();
+    }
+    const std::string plain = jsonProjectText(fromBinary, false);
+    EXPECT_EQ(plain.find("float_target"), std::string::npos);
+    EXPECT_EQ(plain.find("channels"), std::string::npos);
+    const std::vector<uint8_t> plainBinary = binaryProjectBytes(fromBinary);
+    // The record ends with the three tempo floats, as it always did.
+    ASSERT_GE(plainBinary.size(), 12u);
+    float tail[3];
+    std::memcpy(tail, plainBinary.data() + plainBinary.size() - 12, 12);
+    EXPECT_EQ(tail[0], fromBinary.tempo.endBeat);
+    EXPECT_EQ(tail[2], fromBinary.tempo.beatOffset);
+}
+
+TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnTheCpu) {
+    // Past one block of samples, in both forms of mainSound.
+    const double seconds = 6.5;
+    const auto cpu = [](double time) {
+        return std::array<double, 2>{0.5 * std::sin(6.2831853 * 220.0 * time), std::fmod(time * 3.0, 1.0) - 0.5};
+    };
+    const char* forms[] = {
+        "vec2 mainSound(int samp, float time)\n{\n    return vec2(0.5 * sin(6.2831853 * 220.0 * time), fract(time * 3.0) - 0.5);\n}\n",
+        "vec2 mainSound(float time) { return vec2(0.5 * sin(6.2831853 * 220.0 * time), fract(time * 3.0) - 0.5); }\n",
+    };
+    for (const char* code : forms) {
+        const SoundPassResult sound = renderSoundPass("", code, seconds);
+        ASSERT_EQ(sound.pcm.size(), static_cast<std::size_t>(seconds * ShaderToySoundRate) * 2) << sound.log;
+        int worst = 0;
+        for (std::size_t i = 0; i < sound.pcm.size() / 2; i += 97) {
+            const auto expected = cpu(static_cast<double>(i) / ShaderToySoundRate);
+            for (std::size_t c = 0; c < 2; ++c) {
+                // The sawtooth jumps: a sample right at a jump may land on either side.
+                if (c == 1 && std::abs(expected[1]) > 0.49) continue;
+                const int want = static_cast<int>(std::lround(expected[c] * 32767.0));
+                worst = std::max(worst, std::abs(sound.pcm[i * 2 + c] - want));
+            }
+        }
+        // Single-precision time on the GPU: within a thousandth of full scale.
+        EXPECT_LT(worst, 33) << code;
+    }
+
+    // An imported Sound pass becomes the project's soundtrack and its own WAV file.
+    const auto shaders = parseShaderToyDocument(std::string(R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
+        {"type": "sound", "code": ")") + "vec2 mainSound(int s, float t) { return vec2(0.25); }" + R"("}]}})");
+    Demo demo;
+    ShaderToyImport import = buildShaderToyImport(demo, shaders, 2.0f, {});
+    renderShaderToySoundtrack(import, 2.0);
+    addShaderToyImport(demo, std::move(import));
+    ASSERT_EQ(demo.datas.size(), 1u);
+    EXPECT_EQ(demo.datas[0]->name, "resources/tone.wav");
+    const std::vector<uint8_t>& wav = demo.music.data;
+    ASSERT_EQ(wav.size(), 44u + 2u * ShaderToySoundRate * 4u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(wav[22], 2);                                    // stereo
+    EXPECT_EQ(wav[24] | (wav[25] << 8) | (wav[26] << 16), 44100);
+    EXPECT_EQ(static_cast<int16_t>(wav[44] | (wav[45] << 8)), 8192);  // 0.25 of full scale
+    EXPECT_EQ(demo.events.size(), 1u);                        // the Image alone is drawn
+}
+
+TEST_F(ShaderToyImportGl, ACubemapPassDrawsEveryFaceOfAFloatCubeMapThatOthersRead) {
+    // The cube holds its own direction; the Image looks it up along +X on the left, -Z on the right.
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Sky"}, "renderpass": [
+        {"type": "cubemap", "outputs": [{"id": 41, "channel": 0}],
+         "code": "void mainCubemap(out vec4 o, in vec2 p, in vec3 ro, in vec3 rd) { o = vec4(rd * 0.5 + 0.5, 1.0); }"},
+        {"type": "image", "inputs": [{"ctype": "buffer", "id": 41, "channel": 2}],
+         "code": "void mainImage(out vec4 o, in vec2 p) { o = texture(iChannel2, p.x < 8.0 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, 0.0, -1.0)); }"}]}})");
+    Demo demo;
+    addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
+    for (auto& program : demo.shaders) ASSERT_TRUE(program->isLinked()) << program->compileLog;
+    ASSERT_EQ(demo.events.size(), 2u);
+    EXPECT_TRUE(demo.events[0]->effect->cubeTarget);
+    demo.renderAtBeat(0.0f);
+    EXPECT_TRUE(test::colourNear(test::readPixel(2, Size / 2), {255, 128, 128, 255}, 4));
+    EXPECT_TRUE(test::colourNear(test::readPixel(Size - 2, Size / 2), {128, 128, 0, 255}, 4));
+    EXPECT_EQ(demo.events[0]->effect->passTarget()->width(), Effect::CubeFaceSize);
+}
+
+TEST_F(ShaderToyImportGl, ChannelsFollowTheEntriesARemovalTakesOutAndAnUndoPutsBack) {
+    auto demo = imported("passes_export.json");
+    Effect& b = effectNamed(*demo, "Pass Order Buf B");  // reads A on channel 0, C on channel 1
+    Effect* a = &effectNamed(*demo, "Pass Order Buf A");
+    const std::vector<EffectChannel> before = b.channels;
+    ASSERT_EQ(b.inputEffects.size(), 2u);
+
+    RemovedObject removed = removeObject(*demo, ObjectKind::Effect, 0);
+    ASSERT_EQ(removed.object.get(), static_cast<ISerializable*>(a));
+    ASSERT_EQ(b.inputEffects.size(), 1u);
+    EXPECT_LT(b.channels[0].index, 0);                   // A's channel reads nothing
+    EXPECT_EQ(b.inputEffects[static_cast<std::size_t>(b.channels[1].index)], &effectNamed(*demo, "Pass Order Buf C"));
+    renderFrames(*demo, 2);                              // and draws without it
+
+    restoreObject(*demo, std::move(removed));
+    EXPECT_EQ(b.channels, before);
+    EXPECT_EQ(b.inputEffects[0], a);
+}
+
+}  // namespace
