@@ -51,6 +51,11 @@ TimelineFrame& frame() {
     return state;
 }
 
+TimelinePlacement& placement() {
+    static TimelinePlacement last;
+    return last;
+}
+
 SoundtrackWaveform& soundtrackWaveform() {
     static SoundtrackWaveform cache;
     return cache;
@@ -597,6 +602,7 @@ void drawTimeline(Demo& demo, Transport& transport) {
     const ImVec2 after = ImGui::GetCursorPos();
     const TimelineGeometry& g = f.geometry;
     const ImRect ruler(ImVec2(g.left, headerAt.y), ImVec2(g.left + g.width, headerAt.y + rulerHeight));
+    placement() = {g, rowsTop, f.lineHeight, ruler.Min.y, ruler.Max.y};
     const ImRect bar(ImVec2(g.left, ruler.Max.y), ImVec2(g.left + g.width, ruler.Max.y + scrollbarHeight));
     headerControls(state, headerAt, g.left - headerAt.x);
     drawRuler(ruler, g, range, demo.tempo.endBeat);
@@ -609,6 +615,8 @@ void drawTimeline(Demo& demo, Transport& transport) {
     deleteKey(state, demo, hovered);
     ImGui::EndChild();
 }
+
+const TimelinePlacement& lastTimelinePlacement() { return placement(); }
 
 void registerTimelineSettings() {
     ImGuiSettingsHandler handler;

@@ -32,6 +32,16 @@ void drawTimeline(Demo& demo, Transport& transport);
 // true. `owner` identifies the event so a drag never carries over to another one.
 bool timelineEvent(const char* label, BeatSpan& values, const void* owner);
 
+// Where the last frame put things, for tools and tests that drive the view with the mouse:
+// the beats of column 1, the top of the first row and the row height, and the ruler.
+struct TimelinePlacement {
+    TimelineGeometry geometry;
+    float rowsTop = 0.0f;
+    float lineHeight = 0.0f;
+    float rulerTop = 0.0f, rulerBottom = 0.0f;
+};
+const TimelinePlacement& lastTimelinePlacement();
+
 // Makes the UI settings file keep the timeline's zoom, scroll and snap choice and the Event
 // Manager's plot settings (they are the editor's view, not the project's). Call once after the
 // UI context is created and before its first frame, which reads the file.
