@@ -515,6 +515,15 @@ void wheelAndKeys(EditorState& state, const TimelineGeometry& g, bool hovered) {
     if (plainKey && !io.WantTextInput && ImGui::IsKeyPressed(SDL_SCANCODE_F, false)) fitView(view);
 }
 
+// The settings file is written some seconds after a change the UI library was told about.
+void noteViewChanges(const TimelineViewState& view) {
+    static std::string saved;
+    std::string now = viewSettingsText(view);
+    if (now == saved) return;
+    if (!saved.empty()) ImGui::MarkIniSettingsDirty();
+    saved = std::move(now);
+}
+
 // Delete removes the selected events, as one entry of the history, while the mouse is over the
 // timeline or its window has the focus, and no text field has the keyboard.
 void deleteKey(EditorState& state, Demo& demo, bool hovered) {
@@ -614,6 +623,7 @@ void drawTimeline(Demo& demo, Transport& transport) {
     wheelAndKeys(state, g, hovered);
     deleteKey(state, demo, hovered);
     ImGui::EndChild();
+    noteViewChanges(view);
 }
 
 const TimelinePlacement& lastTimelinePlacement() { return placement(); }

@@ -281,6 +281,24 @@ TEST_F(TimelineUi, DeleteRemovesTheSelectionClearingItsReferencesAsOneEntry) {
     EXPECT_EQ(shell().loopEvent, &a);
 }
 
+TEST_F(TimelineUi, TheViewIsKeptInTheUiSettingsFile) {
+    ImGui::SetCurrentContext(ui.context());
+    registerTimelineSettings();
+    view().viewStart = 24;
+    view().viewBeats = 8;
+    view().snap = SnapChoice::Quarter;
+    view().plots.height = 120;
+    const std::string saved = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(saved.find("[VelloranTimeline][View]"), std::string::npos) << saved;
+
+    view() = {};
+    ImGui::LoadIniSettingsFromMemory(saved.c_str());
+    EXPECT_EQ(view().viewStart, 24.0f);
+    EXPECT_EQ(view().viewBeats, 8.0f);
+    EXPECT_EQ(view().snap, SnapChoice::Quarter);
+    EXPECT_EQ(view().plots.height, 120.0f);
+}
+
 TEST_F(TimelineUi, TheWaveformStaysInsideTheRowsAfterScrolling) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
