@@ -266,6 +266,15 @@ TEST_F(TimelineUi, DeleteRemovesTheSelectionClearingItsReferencesAsOneEntry) {
     ui.click(onRow(1, 22));
     ui.setModifiers(false, false);
 
+    // In a text field Delete edits the text, whatever is selected.
+    const ImVec2 label = ui.textCentre("Transport row", Title);
+    ui.click(ImVec2(label.x, label.y + placed().lineHeight));
+    ui.moveMouse(onRow(2, 30));
+    ui.pressKey(SDL_SCANCODE_DELETE);
+    ASSERT_EQ(demo.events.size(), 3u);
+
+    ui.pressKey(SDL_SCANCODE_ESCAPE);  // the field lets go of the keyboard
+    ASSERT_EQ(selection().size(), 2u);
     ui.pressKey(SDL_SCANCODE_DELETE);
     ASSERT_EQ(demo.events.size(), 1u);
     EXPECT_EQ(demo.events[0].get(), &c);
