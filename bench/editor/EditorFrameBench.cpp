@@ -145,11 +145,13 @@ void BM_TimelineFrame(benchmark::State& state) {
     state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
 }
 
+// Arguments: zoomed in (1) or not, with the UI's GL draw (1) or without.
 void BM_EditorFrameThousandEvents(benchmark::State& state) {
     const bool zoomed = state.range(0) != 0;
+    const bool drawUi = state.range(1) != 0;
     useThousandEvents(true);
     zoomToTheMiddle(zoomed);
-    for (auto _ : state) editorFrame(true);
+    for (auto _ : state) editorFrame(drawUi);
     state.SetLabel(viewLabel(zoomed));
     state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
 }
@@ -158,7 +160,13 @@ BENCHMARK(BM_EditorFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_EditorFrameWithoutUiDraw)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_EmptyUiFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_TimelineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_EditorFrameThousandEvents)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_EditorFrameThousandEvents)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 void openEveryToolWindowButTheViewport() {
     EditorState& editor = editorState();
