@@ -18,6 +18,7 @@
 #include "assets/BuiltinAssets.h"
 #include "editor/Editor.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineView.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -96,6 +97,7 @@ void printGlStrings() {
 void initUi(SDL_Window* window, SDL_GLContext context) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    registerTimelineSettings();  // before the first frame reads the settings file
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui_ImplSDL2_InitForOpenGL(window, context);

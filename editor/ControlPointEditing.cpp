@@ -156,7 +156,24 @@ void scaleBeats(ControlPointList& list, float factor) {
 }
 
 float plotX(const PlotFrame& frame, float relBeat) {
-    return frame.left + (frame.length != 0.0f ? relBeat / frame.length : 0.0f) * frame.width;
+    return frame.left + (frame.length != 0.0f ? (relBeat - frame.firstBeat) / frame.length : 0.0f) * frame.width;
+}
+
+PlotFrame plotFrameOver(float left, float top, float width, float height, float startBeat, float endBeat,
+                        float shownStart, float shownBeats, bool follow, float minValue, float maxValue) {
+    const float span = endBeat - startBeat;
+    PlotFrame frame{left, top, width, height, span, minValue, maxValue};
+    if (follow && shownBeats > 0.0f && std::isfinite(shownStart) && std::isfinite(shownBeats)) {
+        frame.firstBeat = shownStart - startBeat;
+        frame.length = shownBeats;
+        frame.eventLength = span;
+    }
+    return frame;
+}
+
+float plotBeatAt(const PlotFrame& frame, float startBeat, float mouseX) {
+    const float t = frame.width != 0.0f ? (mouseX - frame.left) / frame.width : 0.0f;
+    return startBeat + frame.firstBeat + frame.length * t;
 }
 
 float plotY(const PlotFrame& frame, float value) {
@@ -186,8 +203,11 @@ std::optional<std::size_t> pickPlotPoint(const ControlPointList& list, const Plo
 ControlPoint plotPointAt(const PlotFrame& frame, float mouseX, float mouseY, bool snap) {
     const float tx = frame.width > 0.0f ? std::clamp((mouseX - frame.left) / frame.width, 0.0f, 1.0f) : 0.0f;
     const float ty = frame.height > 0.0f ? std::clamp((mouseY - frame.top) / frame.height, 0.0f, 1.0f) : 0.0f;
-    float beat = tx * frame.length;
-    if (snap) beat = std::clamp(std::round(beat / PlotSnapBeats) * PlotSnapBeats, 0.0f, std::max(frame.length, 0.0f));
+    const float span = std::max(frame.spanLength(), 0.0f);
+    float beat = frame.firstBeat + tx * frame.length;
+    if (snap) beat = std::round(beat / PlotSnapBeats) * PlotSnapBeats;
+    // Following the timeline the plot may show beats outside the event, where no point goes.
+    if (snap || frame.eventLength >= 0.0f) beat = std::clamp(beat, 0.0f, span);
     const float value = frame.maxValue - ty * (frame.maxValue - frame.minValue);
     return ControlPoint{beat, value, {}};
 }

@@ -66,12 +66,25 @@ float valueTableAddValue(const ControlPointList& list, const UniformDef& uniform
 // The text table's "*" and "/": every beat times `factor`.
 void scaleBeats(ControlPointList& list, float factor);
 
-// A curve plot on screen: where the event's span and the uniform's range are drawn.
+// A curve plot on screen: where the beats shown and the uniform's range are drawn. By default
+// the plot shows the event's span; following the timeline it shows the timeline's beats in
+// view, which may begin before the event or end after it.
 struct PlotFrame {
     float left = 0, top = 0, width = 1, height = 1;  // pixels
-    float length = 1;                              // the event's span in beats
+    float length = 1;                              // beats across the width
     float minValue = 0, maxValue = 1;              // the uniform's range, bottom to top
+    float firstBeat = 0;                           // relative beat at the left edge
+    float eventLength = -1;                        // the event's span; below 0: `length`
+
+    float spanLength() const { return eventLength >= 0 ? eventLength : length; }
 };
+
+// The frame of a plot showing `shown` absolute beats (or, when not following, the event's
+// own span) for an event from `startBeat` to `endBeat`.
+PlotFrame plotFrameOver(float left, float top, float width, float height, float startBeat, float endBeat,
+                        float shownStart, float shownBeats, bool follow, float minValue, float maxValue);
+// The absolute beat at screen x of a plot (what a click on it seeks to).
+float plotBeatAt(const PlotFrame& frame, float startBeat, float mouseX);
 
 // How close (pixels) the mouse must be to a point to pick it.
 inline constexpr float PlotPickRadius = 6.0f;
@@ -83,8 +96,8 @@ float plotY(const PlotFrame& frame, float value);
 // The point nearest to the mouse within PlotPickRadius, or none.
 std::optional<std::size_t> pickPlotPoint(const ControlPointList& list, const PlotFrame& frame, float mouseX,
                                          float mouseY);
-// The beat and value under the mouse, kept inside the span and the range; `snap` rounds the
-// beat to quarter beats.
+// The beat and value under the mouse, kept inside the event's span and the range; `snap`
+// rounds the beat to quarter beats.
 ControlPoint plotPointAt(const PlotFrame& frame, float mouseX, float mouseY, bool snap);
 // Moves point `index` to `beat` / `value` and keeps the list sorted by beat; returns the
 // point's new index.

@@ -33,6 +33,7 @@ void forgetObject(Selections& s, ObjectKind kind, const void* object) {
             s.selectedFontTexture = nullptr;
         }
         s.selectedEventIndex = s.selectedEvent ? s.selectedEventIndex : 0;
+        std::erase_if(s.timelineSelection, [object](const Event* event) { return event == object; });
         break;
     case ObjectKind::Effect:
         if (s.selectedEffect == object) s.selectedEffect = nullptr;

@@ -16,6 +16,8 @@
 #include "editor/InspectorWatch.h"
 #include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
+#include "editor/TimelineSelection.h"
+#include "editor/TimelineViewState.h"
 #include "project/EditHistory.h"
 #include "render/ShaderToyMouse.h"
 #include "project/ObjectKind.h"
@@ -100,6 +102,9 @@ struct Selections {
     int selectedVariableIndex = -1;
     UniformDef* selectedUniform = nullptr;
     FontTexture* selectedFontTexture = nullptr;
+
+    // Timeline: the events selected there (a click also makes its event the Event Manager's).
+    EventSelection timelineSelection;
 
     // Resource managers.
     int requestedSampleIndex = -1;  // set by the Event Manager's "Edit" on a sample event
@@ -199,6 +204,7 @@ struct EditorState {
     MouseLook mouseLook;
     BpmTapState bpmTap;
     TimelineDrag timelineDrag;  // the timeline handle or bar being dragged
+    TimelineViewState timelineView;  // zoom, scroll and snap; kept in the UI settings file
 
     Selections selections;
     GroupWindowState groupWindow;

@@ -38,7 +38,8 @@ constexpr float FloatFastStep = 1.0f;
 constexpr std::size_t NameCapacity = 255;
 constexpr std::size_t TextPointCapacity = 4095;
 constexpr int PlotSamples = 512;
-constexpr float PlotHeight = 64.0f;
+constexpr float PlotEdgeGrip = 4.0f;  // height of the grip under a plot's lower edge
+constexpr ImU32 OutsideSpanShade = 0x80000000;
 constexpr float ValueColumnX = 182.0f;
 constexpr float AutomateColumnX = 166.0f;
 constexpr float WidgetColumnX = 234.0f;
@@ -355,6 +356,7 @@ struct PanelFrame {
     float firstPlotTop = 0;
     float plotLeft = 0;
     float plotWidth = 0;
+    PlotFrame firstFrame;  // beats of the first plot, for the current beat's line
 };
 
 void selectValueRow(EditorState& state, int r, const VariableRow& row, bool editable) {
@@ -364,6 +366,21 @@ void selectValueRow(EditorState& state, int r, const VariableRow& row, bool edit
     s.selectedFontTexture = nullptr;
     state.eventManager.selectionEditable = editable;
     state.eventManager.selectedVariableName = row.key;
+}
+
+// The plot's lower edge: a grip just under it, in the gap to the next row; dragging it makes
+// every plot taller or shorter.
+void plotHeightGrip(PlotView& plots, ImVec2 min, ImVec2 max) {
+    const ImVec2 after = ImGui::GetCursorPos();
+    ImGui::SetCursorScreenPos(ImVec2(min.x, max.y));
+    ImGui::InvisibleButton("##plotheight", ImVec2(max.x - min.x, PlotEdgeGrip));
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemActivated()) plots.grabbedHeight = plots.height;
+    if (ImGui::IsItemActive())
+        plots.height = std::clamp(plots.grabbedHeight + io.MousePos.y - io.MouseClickedPos[ImGuiMouseButton_Left].y,
+                                  PlotView::MinHeight, PlotView::MaxHeight);
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+    ImGui::SetCursorPos(after);
 }
 
 // Dragging, adding and deleting points on a curve plot; a click away from the points seeks.
@@ -400,7 +417,7 @@ void editPlot(EditorState& state, Demo& demo, Event& event, ControlPointList& li
             view.grabbedBeat = list.points[*picked].beat;
             view.grabbedValue = list.points[*picked].value;
         } else {
-            seek(event.startBeat + (event.endBeat - event.startBeat) * (io.MousePos.x - frame.left) / frame.width);
+            seek(plotBeatAt(frame, event.startBeat, io.MousePos.x));
         }
     }
     if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !picked) {
@@ -417,36 +434,57 @@ void editPlot(EditorState& state, Demo& demo, Event& event, ControlPointList& li
 void drawCurve(EditorState& state, Demo& demo, Event& event, ControlPointList& list, const VariableRow& row,
                bool editable, PanelFrame& panel) {
     const UniformDef& uniform = *row.uniform;
-    std::array<float, PlotSamples> samples{};
-    const float span = event.endBeat - event.startBeat;
-    for (int i = 0; i < PlotSamples; ++i)
-        samples[i] = event.valueAt(list, event.startBeat + span * static_cast<float>(i) / (PlotSamples - 1));
-    const ImVec2 size(std::max(panel.sliderWidth, 1.0f), PlotHeight);
+    const TimelineViewState& view = state.timelineView;
+    PlotView& plots = state.timelineView.plots;
+    // Following shows the timeline's zoom; with the whole scale in view the plot keeps to the
+    // event's span, where a short event's curve can be seen at all.
+    const bool follow = plots.followTimeline && view.shownZoomed;
+    const ImVec2 size(std::max(panel.sliderWidth, 1.0f), plots.height);
     // The plot only draws; a button under it owns the mouse, so pressing on the plot edits the
     // curve instead of moving the window.
     const ImVec2 at = ImGui::GetCursorPos();
+    const ImVec2 screenAt = ImGui::GetCursorScreenPos();
+    const PlotFrame frame = plotFrameOver(screenAt.x, screenAt.y, size.x, size.y, event.startBeat, event.endBeat,
+                                          view.shown.start, view.shown.beats, follow, uniform.minValue,
+                                          uniform.maxValue);
+    std::array<float, PlotSamples> samples{};
+    // Beats outside the event hold its end values, shaded below.
+    for (int i = 0; i < PlotSamples; ++i) {
+        const float beat = event.startBeat + frame.firstBeat + frame.length * static_cast<float>(i) / (PlotSamples - 1);
+        samples[i] = event.valueAt(list, follow ? std::clamp(beat, std::min(event.startBeat, event.endBeat),
+                                                             std::max(event.startBeat, event.endBeat))
+                                                : beat);
+    }
     ImGui::InvisibleButton("##plotarea", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     const bool hovered = ImGui::IsItemHovered();
     ImGui::SetCursorPos(at);
     ImGui::PlotLines("##plot", samples.data(), PlotSamples, 0, nullptr, uniform.minValue, uniform.maxValue, size);
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
-    const PlotFrame frame{min.x, min.y, max.x - min.x, max.y - min.y, span, uniform.minValue, uniform.maxValue};
     if (!panel.anyPlot) {
         panel.anyPlot = true;
         panel.firstPlotTop = min.y;
         panel.plotLeft = min.x;
         panel.plotWidth = frame.width;
+        panel.firstFrame = frame;
     }
     if (editable) editPlot(state, demo, event, list, row.key, frame, hovered);
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(min, max, true);
+    if (follow) {
+        const float spanLeft = plotX(frame, 0.0f), spanRight = plotX(frame, frame.spanLength());
+        if (spanLeft > min.x) draw->AddRectFilled(min, ImVec2(spanLeft, max.y), OutsideSpanShade);
+        if (spanRight < max.x) draw->AddRectFilled(ImVec2(spanRight, min.y), max, OutsideSpanShade);
+    }
     for (const ControlPoint& point : list.points) {
         const float x = plotX(frame, point.beat);
         draw->AddLine(ImVec2(x, min.y), ImVec2(x, max.y), PointLineColour);
         const float y = std::clamp(plotY(frame, point.value), min.y, max.y);
         draw->AddCircleFilled(ImVec2(x, y), 3.0f, PointMarkColour);
     }
+    draw->PopClipRect();
+    plotHeightGrip(plots, min, max);
 }
 
 void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const VariableRow& row, PanelFrame& panel) {
@@ -481,7 +519,7 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
     const bool marked = view.keyframeSet.count(row.key) && view.keyframeSet.at(row.key);
     const bool curve = list.points.size() >= 2;
     const std::string label = row.key + (marked ? " [K]" : "") + "###variable";
-    const ImVec2 size(groupRow ? 125.0f : 150.0f, curve ? PlotHeight : 20.0f);
+    const ImVec2 size(groupRow ? 125.0f : 150.0f, curve ? state.timelineView.plots.height : 20.0f);
     if (ImGui::Selectable(label.c_str(), r == state.selections.selectedVariableIndex, 0, size)) {
         if (ImGui::GetIO().KeyShift) view.keyframeSet[row.key] = !marked;
         else selectValueRow(state, r, row, !disabled);
@@ -578,8 +616,8 @@ void dropStaleSelection(Selections& s, const std::vector<VariableRow>& values, c
 void drawCurrentBeatLine(const Event& event, const PanelFrame& panel) {
     const float beat = currentBeat();
     if (!panel.anyPlot || beat < event.startBeat || beat > event.endBeat) return;
-    const float span = event.endBeat - event.startBeat;
-    const float x = panel.plotLeft + (span != 0.0f ? (beat - event.startBeat) / span : 0.0f) * panel.plotWidth;
+    const float x = plotX(panel.firstFrame, beat - event.startBeat);
+    if (x < panel.plotLeft || x > panel.plotLeft + panel.plotWidth) return;
     const float bottom = ImGui::GetCursorScreenPos().y - 2.0f;
     ImGui::GetWindowDrawList()->AddLine(ImVec2(x, panel.firstPlotTop), ImVec2(x, bottom), IM_COL32_WHITE, 2.0f);
 }
@@ -615,6 +653,9 @@ void drawRowSeekButtons(ControlPoint& point, const Event& event, const char* bea
 void drawVariablesPanel(EditorState& state, Demo& demo, Event& event, bool selectionChanged) {
     Selections& s = state.selections;
     ImGui::Text("%i variables", static_cast<int>(event.controlPoints.size()));
+    ImGui::SameLine();
+    ImGui::Checkbox("Follow timeline", &state.timelineView.plots.followTimeline);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("The plots show the beats the timeline shows");
     drawKeyframeTools(state, demo, event);
     ImGui::Separator();
     if (selectionChanged) {

@@ -10,19 +10,24 @@ namespace velloran {
 
 namespace {
 
-bool scaleIsEmpty(const TimelineGeometry& g) { return !(g.timelineMax > 0.0f) || !(g.width > 0.0f); }
+bool scaleIsEmpty(const TimelineGeometry& g) { return !(g.beatsShown() > 0.0f) || !(g.width > 0.0f); }
 
 }  // namespace
 
 float TimelineGeometry::xOfBeat(float beat) const {
     if (scaleIsEmpty(*this)) return left;
-    return left + beat * width / timelineMax;
+    return left + (beat - viewStart) * width / beatsShown();
+}
+
+float TimelineGeometry::beatOfX(float x) const {
+    if (scaleIsEmpty(*this)) return viewStart;
+    return viewStart + (x - left) * beatsShown() / width;
 }
 
 float TimelineGeometry::beatsOfPixels(float pixels) const {
     if (scaleIsEmpty(*this)) return 0.0f;
     // Multiplying first keeps whole-pixel movements on whole beats where the scale allows it.
-    return pixels * timelineMax / width;
+    return pixels * beatsShown() / width;
 }
 
 float timelineMaxOf(float endBeat, float contentWidth) {
@@ -50,12 +55,40 @@ BeatSpan normaliseSpan(BeatSpan span, float timelineMax) {
 
 BeatSpan wholeBeats(BeatSpan span) { return {std::trunc(span.start), std::trunc(span.end)}; }
 
-BeatSpan SpanDrag::span(const TimelineGeometry& geometry) const {
+float snapBeat(float beat, float step) {
+    if (!(step > 0.0f)) return beat;
+    // Steps are powers of two, so the division, the truncation and the product are all exact.
+    return std::trunc(beat / step) * step;
+}
+
+BeatSpan snapSpan(BeatSpan span, float step) { return {snapBeat(span.start, step), snapBeat(span.end, step)}; }
+
+BeatSpan SpanDrag::span(const TimelineGeometry& geometry, float snapStep) const {
     const float beats = geometry.beatsOfPixels(pixels_);
     BeatSpan moved = origin_;
     if (part_ != DragPart::End) moved.start += beats;
     if (part_ != DragPart::Start) moved.end += beats;
-    return wholeBeats(normaliseSpan(moved, geometry.timelineMax));
+    return snapSpan(normaliseSpan(moved, geometry.timelineMax), snapStep);
+}
+
+std::vector<BeatSpan> moveTogether(const std::vector<BeatSpan>& origins, std::size_t leader, float beats,
+                                   float timelineMax, float snapStep) {
+    if (leader >= origins.size()) return origins;
+    const BeatSpan& held = origins[leader];
+    float amount = snapBeat(held.start + beats, snapStep) - held.start;
+    // The room every span has to the left and to the right; spans that do not fit the scale
+    // at all leave no room, and the selection stays where it is.
+    float lowest = -INFINITY, highest = INFINITY;
+    for (const BeatSpan& span : origins) {
+        lowest = std::max(lowest, -std::min(span.start, span.end));
+        highest = std::min(highest, timelineMax - std::max(span.start, span.end));
+    }
+    amount = lowest <= highest ? std::clamp(amount, lowest, highest) : 0.0f;
+    if (!std::isfinite(amount)) amount = 0.0f;
+    std::vector<BeatSpan> moved;
+    moved.reserve(origins.size());
+    for (const BeatSpan& span : origins) moved.push_back({span.start + amount, span.end + amount});
+    return moved;
 }
 
 bool applyEventSpan(Event& event, BeatSpan span) {
@@ -65,11 +98,13 @@ bool applyEventSpan(Event& event, BeatSpan span) {
     return true;
 }
 
-float seekBeatOfClick(float mouseX, float regionLeft, float nameWidth, float availableWidth, float endBeat) {
+float seekBeatOfClick(float mouseX, float regionLeft, float nameWidth, float availableWidth, float endBeat,
+                      float viewStart, float viewBeats) {
     const float beatsWidth = availableWidth - nameWidth;
     if (!(beatsWidth > 0.0f)) return 0.0f;
     float f = (mouseX - regionLeft - nameWidth) / beatsWidth;
     f = std::clamp(std::isnan(f) ? 0.0f : f, 0.0f, 1.0f);
+    if (viewBeats > 0.0f) return std::max(0.0f, viewStart + f * viewBeats);
     return std::max(0.0f, f * endBeat);
 }
 

@@ -6,28 +6,39 @@
 // The CPU column is the calling thread's time, the editor's own cost; the wall time also holds
 // the rasterisation, which under a software renderer (llvmpipe) runs on the CPU's other threads.
 //
+// The timeline cases put 1,000 more events into the project and compare the timeline zoomed
+// in to 8 beats in the middle of the project with the whole span (how it always drew before
+// it could zoom), in the same run: the timeline alone in a 1280 x 720 window (as See-Through
+// shows it; the reference is an empty UI frame), and the whole editor as above.
+//
 // Run under a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_AUDIODRIVER=dummy ./build/bench/editor/editor_bench
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineView.h"
+#include "editor/TimelineViewState.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
 #include "session/CurrentProject.h"
 #include "session/Transport.h"
+#include "timeline/Event.h"
 
 using namespace velloran;
 
@@ -59,17 +70,103 @@ void editorFrame(bool drawUi) {
     }
 }
 
+constexpr std::size_t ExtraEvents = 1000;
+std::size_t showcaseEvents = 0;
+
+// The showcase alone, or with 1,000 more effect events of 4 beats spread over its span.
+void useThousandEvents(bool thousand) {
+    Demo& demo = currentDemo();
+    demo.events.resize(showcaseEvents);
+    if (!thousand) return;
+    Effect* effect = demo.effects.empty() ? nullptr : demo.effects.front().get();
+    const float room = demo.tempo.endBeat - 4.0f;
+    for (std::size_t i = 0; i < ExtraEvents; ++i) {
+        const float start = room * static_cast<float>(i) / ExtraEvents;
+        demo.events.push_back(std::make_unique<Event>("event " + std::to_string(i), effect, start, start + 4.0f));
+    }
+}
+
+// 8 beats in the middle of the project, or the whole span.
+void zoomToTheMiddle(bool zoomed) {
+    TimelineViewState& view = editorState().timelineView;
+    fitView(view);
+    if (!zoomed) return;
+    view.viewBeats = 8.0f;
+    view.viewStart = 0.5f * currentDemo().tempo.endBeat - 4.0f;
+}
+
+const char* viewLabel(bool zoomed) { return zoomed ? "1000 events, 8 beats in the middle" : "1000 events, whole span"; }
+
 void BM_EditorFrame(benchmark::State& state) {
+    useThousandEvents(false);
+    zoomToTheMiddle(false);
     for (auto _ : state) editorFrame(true);
     state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
 }
 
 void BM_EditorFrameWithoutUiDraw(benchmark::State& state) {
+    useThousandEvents(false);
+    zoomToTheMiddle(false);
     for (auto _ : state) editorFrame(false);
+}
+
+// The timeline alone fills a 1280 x 720 window; the UI's GL draw is left out.
+void timelineFrame() {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(Width, Height));
+    ImGui::Begin("Timeline alone");
+    drawTimeline(currentDemo(), transport());
+    ImGui::End();
+    ImGui::Render();
+}
+
+// What a UI frame with one empty window costs: the part of a timeline frame that is not the
+// timeline's.
+void BM_EmptyUiFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(Width, Height));
+        ImGui::Begin("Timeline alone");
+        ImGui::End();
+        ImGui::Render();
+    }
+}
+
+void BM_TimelineFrame(benchmark::State& state) {
+    const bool zoomed = state.range(0) != 0;
+    useThousandEvents(true);
+    zoomToTheMiddle(zoomed);
+    for (auto _ : state) timelineFrame();
+    state.SetLabel(viewLabel(zoomed));
+    state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
+}
+
+// Arguments: zoomed in (1) or not, with the UI's GL draw (1) or without.
+void BM_EditorFrameThousandEvents(benchmark::State& state) {
+    const bool zoomed = state.range(0) != 0;
+    const bool drawUi = state.range(1) != 0;
+    useThousandEvents(true);
+    zoomToTheMiddle(zoomed);
+    for (auto _ : state) editorFrame(drawUi);
+    state.SetLabel(viewLabel(zoomed));
+    state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
 }
 
 BENCHMARK(BM_EditorFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_EditorFrameWithoutUiDraw)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_EmptyUiFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_TimelineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_EditorFrameThousandEvents)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 void openEveryToolWindowButTheViewport() {
     EditorState& editor = editorState();
@@ -93,7 +190,7 @@ void startUi() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "editor_bench: SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
@@ -112,6 +209,11 @@ int main(int argc, char** argv) {
     std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     ShellState& state = shell();
+    // The mixer decodes the soundtrack for the timeline's waveform, which the frames then draw.
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) == 0)
+        Mix_QuerySpec(&state.audioSpec.frequency, &state.audioSpec.format, &state.audioSpec.channels);
+    else
+        std::fprintf(stderr, "editor_bench: no mixer (%s); the timeline is measured without its waveform\n", Mix_GetError());
     state.resolution = {Width, Height, Width, Height};
     state.editorVisible = state.editorOpened = true;
     state.mainWindow = window;
@@ -130,6 +232,7 @@ int main(int argc, char** argv) {
     setTransport(&transport);
     replaceCurrentDemo(loadJsonProject("content.dat.json"));
     currentDemo().primeEffects();
+    showcaseEvents = currentDemo().events.size();
 
     startUi();
     // The first frame lays the windows out as Arrange does, which opens the Viewport again;
@@ -142,8 +245,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The soundtrack decodes on a worker thread; give it time so every case draws the waveform.
+    for (int i = 0; i < 150; ++i) {
+        timelineFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    useThousandEvents(false);
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext();
@@ -153,6 +263,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(work);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
+    Mix_CloseAudio();
     SDL_Quit();
     return 0;
 }

@@ -85,13 +85,16 @@ protected:
         ui.typeText(text);
     }
 
+    // Whether the mouse is on a handle or bar of the timeline: they show the move cursor.
+    bool overEventWidget() const { return ui.context()->MouseCursor == ImGuiMouseCursor_ResizeAll; }
+
     // The point on the bar of `name`'s row in the timeline.
     ImVec2 barOf(const char* name) {
         const ImVec2 label = ui.textCentre(name, "Velloran :: 0.10");
         for (float x = label.x + 100; x < 1280; x += 12) {
             ui.moveMouse(ImVec2(x, label.y));
             ui.frame();
-            if (ui.hoveredId() != 0) return ImVec2(x + 30, label.y);
+            if (overEventWidget()) return ImVec2(x + 30, label.y);
         }
         ADD_FAILURE() << "no bar on the row of " << name;
         return ImVec2();
@@ -377,7 +380,7 @@ TEST_F(EditorShell, DraggingAnEventBarMovesItByWholeBeatsBothWays) {
     for (float x = label.x + 100; x < 1280 && bar.x == 0; x += 12) {
         ui.moveMouse(ImVec2(x, label.y));
         ui.frame();
-        if (ui.hoveredId() != 0) bar = ImVec2(x + 30, label.y);
+        if (overEventWidget()) bar = ImVec2(x + 30, label.y);
     }
     ASSERT_NE(bar.x, 0) << "no bar on the row of \"cube\"";
 

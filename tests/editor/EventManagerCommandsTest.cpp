@@ -229,6 +229,20 @@ TEST(CurvePlot, TheMouseMapsToBeatAndValueInsideTheSpan) {
     EXPECT_FLOAT_EQ(plotY(frame, 1), 50);
 }
 
+TEST(CurvePlot, FollowingTheTimelineShowsItsBeatsAndKeepsPointsInsideTheEvent) {
+    // An event from beat 20 to 28; the timeline shows 16 beats from beat 16 over 160 pixels.
+    const PlotFrame frame = plotFrameOver(100, 50, 160, 64, 20, 28, 16, 16, true, 0, 1);
+    EXPECT_FLOAT_EQ(plotX(frame, 0), 140) << "the event's start, 4 beats into the view";
+    EXPECT_FLOAT_EQ(plotBeatAt(frame, 20, 180), 24) << "a click seeks to the beat under the mouse";
+    EXPECT_FLOAT_EQ(plotPointAt(frame, 110, 50, false).beat, 0) << "before the event: its start";
+    EXPECT_FLOAT_EQ(plotPointAt(frame, 250, 50, false).beat, 8) << "after the event: its end";
+    EXPECT_FLOAT_EQ(plotPointAt(frame, 161, 50, false).beat, 2.1f);
+
+    const PlotFrame own = plotFrameOver(100, 50, 160, 64, 20, 28, 16, 16, false, 0, 1);
+    EXPECT_FLOAT_EQ(plotX(own, 0), 100) << "not following: the event's span";
+    EXPECT_FLOAT_EQ(plotBeatAt(own, 20, 180), 24);
+}
+
 TEST(CurvePlot, DraggingAPointPastItsNeighbourKeepsTheListSortedAndFollowsIt) {
     ControlPointList list = listOf({{0, 0}, {4, 1}, {8, 2}});
     std::size_t index = movePlotPoint(list, 1, 10, 0.5f);

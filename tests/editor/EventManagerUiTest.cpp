@@ -177,6 +177,44 @@ TEST_F(EventManagerWindow, AutomatingAConstantThenDraggingItsPointOnThePlotChang
     EXPECT_NEAR(shell().currentBeat, 4.0f, 0.1f);
 }
 
+TEST_F(EventManagerWindow, PlotsFollowTheTimelinesZoomAndTakeTheirHeightFromTheLowerEdge) {
+    Event& rings = event("burst_rings");
+    const float span = rings.endBeat - rings.startBeat;
+    ControlPointList& hue = rings.variable("hue");
+    hue.points = {{0.0f, 0.0f, {}}, {span, 1.0f, {}}};
+    hue.mode = 1;
+    select("burst_rings");
+    const ImRect plot = plotOf("hue");
+    const ImVec2 middle(plot.GetCenter().x, plot.Min.y + 2);  // far from both points
+
+    struct Case {
+        const char* name;
+        bool timelineZoomed;
+        bool follow;
+        float seekExpected;
+    };
+    // The timeline shows 4 beats from 2 before the event's start.
+    const Case cases[] = {
+        {"the whole timeline: the event's span", false, true, rings.startBeat + span / 2},
+        {"a zoomed timeline: its beats", true, true, rings.startBeat},
+        {"not following: the event's span", true, false, rings.startBeat + span / 2},
+    };
+    for (const Case& c : cases) {
+        state.timelineView.shown = {rings.startBeat - 2.0f, 4.0f};
+        state.timelineView.shownZoomed = c.timelineZoomed;
+        if (state.timelineView.plots.followTimeline != c.follow) ui.clickText("Follow timeline", Title);
+        ASSERT_EQ(state.timelineView.plots.followTimeline, c.follow) << c.name;
+        shell().currentBeat = 0;
+        ui.frames(20);  // apart from the last click: two would be a double click, which adds a point
+        ui.click(middle);
+        EXPECT_NEAR(shell().currentBeat, c.seekExpected, 0.1f) << c.name;
+    }
+
+    ui.drag(ImVec2(plot.GetCenter().x, plot.Max.y + 2), ImVec2(plot.GetCenter().x, plot.Max.y + 42));
+    EXPECT_NEAR(state.timelineView.plots.height, 104.0f, 1.0f);
+    EXPECT_EQ(hue.points.size(), 2u) << "the edge is not the plot";
+}
+
 TEST_F(EventManagerWindow, ShiftClickMarksForKeyframingAndAPlainClickSelects) {
     select("backdrop");
     ui.setModifiers(false, true);
