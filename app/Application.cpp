@@ -19,6 +19,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineView.h"
+#include "platform/Platform.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -104,6 +105,16 @@ void initUi(SDL_Window* window, SDL_GLContext context) {
     ImGui_ImplOpenGL3_Init("#version 150");
     io.ConfigWindowsMoveFromTitleBarOnly = true;
     ImGui::StyleColorsDark();
+    // The built-in font stops at Latin-1; the ellipsis of menu labels comes from a system font
+    // merged into it, and stays a question mark only where none is installed.
+    io.Fonts->AddFontDefault();
+    const std::string punctuation = platform::systemUiFontPath();
+    if (!punctuation.empty()) {
+        static const ImWchar ellipsis[] = {0x2026, 0x2026, 0};
+        ImFontConfig merge;
+        merge.MergeMode = true;
+        io.Fonts->AddFontFromFileTTF(punctuation.c_str(), 13.0f, &merge, ellipsis);
+    }
 }
 
 // Keys reach the project's ShaderToy keyboard unless a text field or the code editor has them.

@@ -101,4 +101,18 @@ void adviseHugePages(void* data, std::size_t size) {
 #endif
 }
 
+std::string systemUiFontPath() {
+#ifdef _WIN32
+    const char* candidates[] = {"C:\\Windows\\Fonts\\segoeui.ttf", "C:\\Windows\\Fonts\\arial.ttf"};
+#else
+    const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+#endif
+    for (const char* path : candidates)
+        if (std::FILE* file = std::fopen(path, "rb")) {
+            std::fclose(file);
+            return path;
+        }
+    return {};
+}
+
 }  // namespace velloran::platform

@@ -38,6 +38,10 @@ Container zeroedBuffer(std::size_t size) {
     return buffer;
 }
 
+// A proportional system font file that has typographic punctuation (the ellipsis of menu
+// labels), or empty when none is installed where it is expected.
+std::string systemUiFontPath();
+
 // Gives a file execute permission for its owner, group and others (no-op on Windows).
 bool makeExecutable(const std::string& path);
 

@@ -141,6 +141,7 @@ public:
                                                    program.get());
             effect->floatTarget = pass.type == ShaderToyPassType::Buffer || pass.type == ShaderToyPassType::Cubemap;
             effect->cubeTarget = pass.type == ShaderToyPassType::Cubemap;
+            effect->opaque = pass.type == ShaderToyPassType::Image;
             effectOfPass[p] = effect.get();
             result_.programs.push_back(std::move(program));
             result_.effects.push_back(std::move(effect));

@@ -150,6 +150,7 @@ JsonValue Effect::extensionJson() const {
     JsonValue json = JsonValue::object();
     if (floatTarget) json.member("float_target") = JsonValue(true);
     if (cubeTarget) json.member("cube_target") = JsonValue(true);
+    if (opaque) json.member("opaque") = JsonValue(true);
     if (!channels.empty()) json.member("channels") = channelsToJson(channels);
     return json;
 }
@@ -159,6 +160,8 @@ void Effect::readExtensionJson(const JsonValue& value) {
     floatTarget = target && target->toBool();
     const JsonValue* cube = value.find("cube_target");
     cubeTarget = cube && cube->toBool();
+    const JsonValue* replaces = value.find("opaque");
+    opaque = replaces && replaces->toBool();
     const JsonValue* list = value.find("channels");
     channels = list ? channelsFromJson(*list) : std::vector<EffectChannel>{};
 }
@@ -556,8 +559,15 @@ void Effect::render(RenderContext& context, bool preRender) {
     }
     const int count = bindInputs(context, preRender);
     setStandardUniforms(context);
-    draw();
+    drawBlended();
     unbindUnits(count);
+}
+
+void Effect::drawBlended() {
+    const bool blending = opaque && glIsEnabled(GL_BLEND);
+    if (blending) glDisable(GL_BLEND);
+    draw();
+    if (blending) glEnable(GL_BLEND);
 }
 
 void Effect::drawForEvent(RenderContext& context,
@@ -572,7 +582,7 @@ void Effect::drawForEvent(RenderContext& context,
     if (soundBound) bindUnit(SoundTextureUnit, context.soundTexture);
     setStandardUniforms(context);
     if (setEventUniforms) setEventUniforms(*program);
-    draw();
+    drawBlended();
     unbindUnits(count);
     if (soundBound) {
         bindUnit(SoundTextureUnit, 0);

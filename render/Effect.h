@@ -18,7 +18,7 @@
 //
 // JSON: "name", "textures", "effects", "font_textures" (arrays of names), "program" (the
 // program's fragment file name), "feedback", "screen_texture" and, when it has one, "scene";
-// "float_target", "cube_target" and "channels" only when set, so effects without them save as
+// "float_target", "cube_target", "opaque" and "channels" only when set, so effects without them save as
 // they always did.
 // Binary: u64 count and identities of textures, input effects and font textures, the program
 // identity, the name, feedback u8, screen texture u8, the scene identity (0 = none).
@@ -93,6 +93,8 @@ public:
     void setStandardUniforms(const RenderContext& context);
     // The scene's geometry when the effect has a scene, else the quad.
     void draw();
+    // draw(), with blending off for an `opaque` effect.
+    void drawBlended();
     // Binds texture 0 to units 0 .. count - 1 and leaves unit 0 active.
     void unbindUnits(int count);
     // bindInputs, setStandardUniforms, draw, unbindUnits. User uniforms are the caller's.
@@ -137,6 +139,9 @@ public:
     // With `floatTarget`: the target is a cube map of CubeFaceSize texels a side, drawn face by
     // face with "velloranCubeFace" set to 0 .. 5 (a Cubemap pass).
     bool cubeTarget = false;
+    // Draws without blending, so the pass replaces what is behind it whatever alpha it writes
+    // (a ShaderToy Image pass, whose alpha ShaderToy ignores).
+    bool opaque = false;
     static constexpr int CubeFaceSize = 1024;
     std::vector<EffectChannel> channels;    // when not empty, what units 0, 1, ... read
 

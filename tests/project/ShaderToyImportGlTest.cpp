@@ -105,6 +105,32 @@ TEST_F(ShaderToyImportGl, ABufferThatAddsOneEachFrameReadsNAfterNFrames) {
     EXPECT_EQ(buffer.passTarget()->width(), Size / 2);
 }
 
+// ShaderToy shows the Image pass's colour whatever alpha it writes; blending over what is
+// behind would leave a shader that writes alpha 0 invisible.
+TEST_F(ShaderToyImportGl, TheImagePassReplacesWhatIsBehindWhateverAlphaItWrites) {
+    const std::string document =
+        R"({"Shader": {"ver": "0.1", "info": {"id": "tAlpha", "name": "Alpha"}, "renderpass": [)"
+        R"({"inputs": [], "outputs": [{"id": 37, "channel": 0}], "name": "Image", "type": "image",)"
+        R"( "code": "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0, 0.0, 0.0, 0.0); }"}]}})";
+    auto demo = std::make_unique<Demo>();
+    addShaderToyImport(*demo, buildShaderToyImport(*demo, parseShaderToyDocument(document), 60.0f, {}));
+    Effect& image = effectNamed(*demo, "Alpha Image");
+    EXPECT_TRUE(image.opaque);
+    EXPECT_NE(image.toJson(false).find("opaque"), nullptr);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    demo->renderAtBeat(1.0f);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "blending is left as it was";
+    unsigned char pixel[4] = {};
+    glReadPixels(Size / 2, Size / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[2], 0) << "the background shows through";
+    glDisable(GL_BLEND);
+}
+
 TEST_F(ShaderToyImportGl, SelfAndLaterBuffersAreReadOneFrameLateEarlierOnesCurrent) {
     auto demo = imported("passes_export.json");
     for (auto& program : demo->shaders) ASSERT_TRUE(program->isLinked()) << program->compileLog;
@@ -251,11 +277,13 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     // Without the new keys nothing is added, in either form.
     for (auto& effect : fromBinary.effects) {
         effect->floatTarget = false;
+        effect->opaque = false;
         effect->channels.clear();
     }
     const std::string plain = jsonProjectText(fromBinary, false);
     EXPECT_EQ(plain.find("float_target"), std::string::npos);
     EXPECT_EQ(plain.find("channels"), std::string::npos);
+    EXPECT_EQ(plain.find("opaque"), std::string::npos);
     const std::vector<uint8_t> plainBinary = binaryProjectBytes(fromBinary);
     // The record ends with the three tempo floats, as it always did.
     ASSERT_GE(plainBinary.size(), 12u);
