@@ -10,6 +10,7 @@
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
+#include "render/EffectChannels.h"
 #include "render/FontTexture.h"
 #include "render/Scene.h"
 #include "render/ShaderProgram.h"
@@ -25,14 +26,21 @@ void dropUnlessIn(const std::vector<std::unique_ptr<T>>& collection, T*& pointer
     if (indexOfObject(collection, pointer) < 0) pointer = nullptr;
 }
 
+// The lists' channels (an effect that binds the ShaderToy way) follow every change of the list.
 template <class T>
-void swapEntries(std::vector<T*>& list, std::size_t a, std::size_t b) {
-    if (a < list.size() && b < list.size()) std::swap(list[a], list[b]);
+void swapEntries(Effect& effect, ChannelSource source, std::vector<T*>& list, std::size_t a, std::size_t b) {
+    if (a >= list.size() || b >= list.size() || a == b) return;
+    std::swap(list[a], list[b]);
+    channelsAfterSwap(effect.channels, source, static_cast<int32_t>(a), static_cast<int32_t>(b));
 }
 
 template <class T>
-void eraseAll(std::vector<T*>& list, const T* object) {
-    std::erase_if(list, [&](T* entry) { return entry == object; });
+void eraseAll(Effect& effect, ChannelSource source, std::vector<T*>& list, const T* object) {
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (list[i] != object) continue;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        channelsAfterErase(effect.channels, source, static_cast<int32_t>(i));
+    }
 }
 
 }  // namespace
@@ -129,25 +137,25 @@ std::optional<std::string> addInputEffect(Demo& demo, Effect& effect, Effect* in
 }
 
 void removeEffectTexture(Demo& demo, Effect& effect, const Texture* texture) {
-    eraseAll(effect.textures, texture);
+    eraseAll(effect, ChannelSource::Texture, effect.textures, texture);
     markChanged(demo);
 }
 
 void removeEffectFontTexture(Demo& demo, Effect& effect, const FontTexture* fontTexture) {
-    eraseAll(effect.fontTextures, fontTexture);
+    eraseAll(effect, ChannelSource::FontTexture, effect.fontTextures, fontTexture);
     markChanged(demo);
 }
 
 void removeInputEffect(Demo& demo, Effect& effect, const Effect* input) {
-    eraseAll(effect.inputEffects, input);
+    eraseAll(effect, ChannelSource::Effect, effect.inputEffects, input);
     markChanged(demo);
 }
 
 void swapEffectListEntries(Demo& demo, Effect& effect, EffectList list, std::size_t a, std::size_t b) {
     switch (list) {
-        case EffectList::Textures: swapEntries(effect.textures, a, b); break;
-        case EffectList::FontTextures: swapEntries(effect.fontTextures, a, b); break;
-        case EffectList::InputEffects: swapEntries(effect.inputEffects, a, b); break;
+        case EffectList::Textures: swapEntries(effect, ChannelSource::Texture, effect.textures, a, b); break;
+        case EffectList::FontTextures: swapEntries(effect, ChannelSource::FontTexture, effect.fontTextures, a, b); break;
+        case EffectList::InputEffects: swapEntries(effect, ChannelSource::Effect, effect.inputEffects, a, b); break;
     }
     markChanged(demo);
 }

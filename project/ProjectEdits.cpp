@@ -134,22 +134,6 @@ std::optional<ChannelSource> channelSourceOf(ReferenceField field) {
     }
 }
 
-void channelsAfterErase(Effect& effect, ChannelSource source, int32_t position) {
-    for (EffectChannel& channel : effect.channels) {
-        if (channel.source != source || channel.index < 0) continue;
-        if (channel.index == position) channel.index = -1 - position;
-        else if (channel.index > position) --channel.index;
-    }
-}
-
-void channelsAfterInsert(Effect& effect, ChannelSource source, int32_t position) {
-    for (EffectChannel& channel : effect.channels) {
-        if (channel.source != source) continue;
-        if (channel.index == -1 - position) channel.index = position;
-        else if (channel.index >= position) ++channel.index;
-    }
-}
-
 // A scene owns its nodes; today that is the root node alone.
 template <class Visit>
 void forEachNode(Scene& scene, Visit&& visit) {
@@ -202,7 +186,7 @@ private:
             // From the last position down, so each names the entry as the list held it.
             for (std::size_t i = references.size(); i-- > 0;)
                 if (references[i] == target_)
-                    channelsAfterErase(*static_cast<Effect*>(owner), *source, static_cast<int32_t>(i));
+                    channelsAfterErase(static_cast<Effect*>(owner)->channels, *source, static_cast<int32_t>(i));
         }
         std::erase_if(references, [&](T* reference) { return reference == target_; });
     }
@@ -284,7 +268,7 @@ void reinsert(std::vector<T*>& references, std::size_t position, ISerializable* 
 
 void putBack(Demo& demo, const ClearedReference& slot, ISerializable* object) {
     if (const auto source = channelSourceOf(slot.field))
-        channelsAfterInsert(*static_cast<Effect*>(slot.owner), *source, static_cast<int32_t>(slot.position));
+        channelsAfterInsert(static_cast<Effect*>(slot.owner)->channels, *source, static_cast<int32_t>(slot.position));
     switch (slot.field) {
         case ReferenceField::EventEffect: refill(static_cast<Event*>(slot.owner)->effect, object); break;
         case ReferenceField::EventAudioSample: refill(static_cast<Event*>(slot.owner)->audioSample, object); break;

@@ -72,6 +72,30 @@ std::vector<EffectChannel> channelsFromJson(const JsonValue& value) {
     return channels;
 }
 
+void channelsAfterErase(std::vector<EffectChannel>& channels, ChannelSource source, int32_t position) {
+    for (EffectChannel& channel : channels) {
+        if (channel.source != source || channel.index < 0) continue;
+        if (channel.index == position) channel.index = -1 - position;
+        else if (channel.index > position) --channel.index;
+    }
+}
+
+void channelsAfterInsert(std::vector<EffectChannel>& channels, ChannelSource source, int32_t position) {
+    for (EffectChannel& channel : channels) {
+        if (channel.source != source) continue;
+        if (channel.index == -1 - position) channel.index = position;
+        else if (channel.index >= position) ++channel.index;
+    }
+}
+
+void channelsAfterSwap(std::vector<EffectChannel>& channels, ChannelSource source, int32_t a, int32_t b) {
+    for (EffectChannel& channel : channels) {
+        if (channel.source != source) continue;
+        if (channel.index == a) channel.index = b;
+        else if (channel.index == b) channel.index = a;
+    }
+}
+
 const char* channelSamplerType(ChannelSource source) {
     switch (source) {
         case ChannelSource::CubeStandIn: return "samplerCube";

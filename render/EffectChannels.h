@@ -37,6 +37,16 @@ struct EffectChannel {
 JsonValue channelsToJson(const std::vector<EffectChannel>& channels);
 std::vector<EffectChannel> channelsFromJson(const JsonValue& value);
 
+// Channels name positions in the effect's lists, so they follow every change of those lists.
+// After the entry at `position` of `source`'s list was erased: its channels are detached (index
+// -1 - position, reading nothing) and later ones move up.
+void channelsAfterErase(std::vector<EffectChannel>& channels, ChannelSource source, int32_t position);
+// After an entry was inserted at `position`: a channel detached from that position comes back,
+// later ones move down.
+void channelsAfterInsert(std::vector<EffectChannel>& channels, ChannelSource source, int32_t position);
+// After the entries at `a` and `b` were exchanged: their channels go with them.
+void channelsAfterSwap(std::vector<EffectChannel>& channels, ChannelSource source, int32_t a, int32_t b);
+
 // The GLSL sampler type a channel is read with: "sampler2D", "samplerCube" or "sampler3D".
 const char* channelSamplerType(ChannelSource source);
 

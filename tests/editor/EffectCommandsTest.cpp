@@ -9,6 +9,7 @@
 #include "editor/EditorState.h"
 #include "editor/EffectCommands.h"
 #include "project/Demo.h"
+#include "render/EffectChannels.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
 #include "timeline/Event.h"
@@ -85,6 +86,29 @@ TEST_F(EffectEdits, ListEditsRemoveEveryEntryAndSwapInPlace) {
     EXPECT_EQ(a->inputEffects, (std::vector<Effect*>{c, b}));
     swapEffectListEntries(demo, *a, EffectList::InputEffects, 1, 2);
     EXPECT_EQ(a->inputEffects, (std::vector<Effect*>{c, b})) << "a position past the end changes nothing";
+}
+
+// Channels name positions in the lists: they follow a swap and a removal, and a channel whose
+// entry went reads nothing rather than its neighbour.
+TEST_F(EffectEdits, ChannelsFollowTheEntriesTheListEditsMove) {
+    auto channel = [](ChannelSource source, int32_t index) {
+        EffectChannel made;
+        made.source = source;
+        made.index = index;
+        return made;
+    };
+    a->inputEffects = {b, c, a};
+    a->channels = {channel(ChannelSource::Effect, 0), channel(ChannelSource::Effect, 1),
+                   channel(ChannelSource::Effect, 2), channel(ChannelSource::Keyboard, 0)};
+    swapEffectListEntries(demo, *a, EffectList::InputEffects, 0, 1);
+    EXPECT_EQ(a->channels[0].index, 1) << "b moved to position 1";
+    EXPECT_EQ(a->channels[1].index, 0);
+    removeInputEffect(demo, *a, c);  // c was at position 0
+    ASSERT_EQ(a->inputEffects, (std::vector<Effect*>{b, a}));
+    EXPECT_EQ(a->inputEffects[static_cast<std::size_t>(a->channels[0].index)], b);
+    EXPECT_LT(a->channels[1].index, 0) << "the channel of the removed entry reads nothing";
+    EXPECT_EQ(a->inputEffects[static_cast<std::size_t>(a->channels[2].index)], a);
+    EXPECT_EQ(a->channels[3].index, 0) << "other sources are left alone";
 }
 
 TEST_F(EffectEdits, DeletingTheSelectedEffectClearsEveryReferenceToIt) {
