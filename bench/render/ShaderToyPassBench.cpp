@@ -6,6 +6,11 @@
 // frame's time per pass over the hand-written one's ("ratio"), so that a machine whose speed
 // drifts affects both alike.
 //
+// A hand-written effect reads another's captured frame texel by texel (nearest); "Turns/linear:0"
+// imports the shader with its channels set the same way, the like-for-like comparison.
+// "Turns/linear:1" keeps ShaderToy's default for buffers, bilinear filtering, which hand-written
+// effects cannot ask for; on a software rasteriser it costs more than the pass itself saves.
+//
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/shadertoy_bench
 
 #include <GL/glew.h>
@@ -61,16 +66,19 @@ std::string escaped(const std::string& code) {
     return out;
 }
 
-std::string threeBufferDocument() {
+std::string threeBufferDocument(const std::string& filter) {
+    const std::string sampler = R"("sampler": {"filter": ")" + filter + R"(", "wrap": "clamp", "vflip": "true"})";
     std::string passes;
     for (int n = 0; n < 3; ++n) {
         passes += R"({"type": "buffer", "outputs": [{"id": )" + std::to_string(257 + n) + R"(, "channel": 0}],
             "inputs": [{"ctype": "buffer", "id": )" + std::to_string(257 + n) + R"(, "channel": 0,
-            "sampler": {"filter": "linear", "wrap": "clamp", "vflip": "true"}}], "code": ")" + escaped(bufferBody(n)) + "\"},";
+            )" + sampler + R"(}], "code": ")" + escaped(bufferBody(n)) + "\"},";
     }
-    passes += R"({"type": "image", "inputs": [
-        {"ctype": "buffer", "id": 257, "channel": 0}, {"ctype": "buffer", "id": 258, "channel": 1},
-        {"ctype": "buffer", "id": 259, "channel": 2}], "code": ")" + escaped(ImageBody) + "\"}";
+    passes += R"({"type": "image", "inputs": [)";
+    for (int n = 0; n < 3; ++n)
+        passes += (n ? ", " : "") + std::string(R"({"ctype": "buffer", "id": )") + std::to_string(257 + n) +
+                  R"(, "channel": )" + std::to_string(n) + ", " + sampler + "}";
+    passes += R"(], "code": ")" + escaped(ImageBody) + "\"}";
     return R"({"Shader": {"info": {"name": "Bench"}, "renderpass": [)" + passes + "]}}";
 }
 
@@ -96,7 +104,8 @@ struct HandWritten {
     }
 };
 
-std::unique_ptr<Demo> imported;
+std::unique_ptr<Demo> importedNearest;
+std::unique_ptr<Demo> importedLinear;
 std::unique_ptr<HandWritten> handWritten;
 std::unique_ptr<FrameTarget> frameTarget;
 
@@ -109,9 +118,9 @@ void finishFrame() {
 
 float beat = 0.0f;
 
-void drawImported() {
+void drawImported(Demo& imported) {
     beat += 1.0f / 60.0f;
-    imported->renderAtBeat(beat);
+    imported.renderAtBeat(beat);
     finishFrame();
 }
 
@@ -123,9 +132,12 @@ void drawHandWritten() {
     finishFrame();
 }
 
+Demo& importedFor(const benchmark::State& state) { return state.range(0) == 0 ? *importedNearest : *importedLinear; }
+
 void BM_ImportedThreeBuffers(benchmark::State& state) {
     frameTarget->begin(Width, Height, Background);
-    for (auto _ : state) drawImported();
+    Demo& imported = importedFor(state);
+    for (auto _ : state) drawImported(imported);
 }
 
 void BM_HandWrittenThreeBuffers(benchmark::State& state) {
@@ -135,6 +147,7 @@ void BM_HandWrittenThreeBuffers(benchmark::State& state) {
 
 void BM_Turns(benchmark::State& state) {
     frameTarget->begin(Width, Height, Background);
+    Demo& imported = importedFor(state);
     using Clock = std::chrono::steady_clock;
     double importedMs = 0.0, handMs = 0.0;
     bool importedFirst = true;
@@ -142,7 +155,7 @@ void BM_Turns(benchmark::State& state) {
         for (int k = 0; k < 2; ++k) {
             const bool runImported = (k == 0) == importedFirst;
             const Clock::time_point start = Clock::now();
-            if (runImported) drawImported();
+            if (runImported) drawImported(imported);
             else drawHandWritten();
             (runImported ? importedMs : handMs) += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
@@ -156,9 +169,9 @@ void BM_Turns(benchmark::State& state) {
     state.counters["ratio"] = importedMs / handMs;
 }
 
-BENCHMARK(BM_ImportedThreeBuffers)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ImportedThreeBuffers)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_HandWrittenThreeBuffers)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_Turns)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+BENCHMARK(BM_Turns)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
 
 }  // namespace
 
@@ -185,15 +198,21 @@ int main(int argc, char** argv) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     frameTarget = std::make_unique<FrameTarget>();
-    imported = std::make_unique<Demo>();
-    addShaderToyImport(*imported, buildShaderToyImport(*imported, parseShaderToyDocument(threeBufferDocument()), 1e6f, {}));
-    for (auto& program : imported->shaders)
-        if (!program->isLinked()) std::fprintf(stderr, "shadertoy_bench: %s\n", program->compileLog.c_str());
+    auto import = [](const std::string& filter) {
+        auto demo = std::make_unique<Demo>();
+        addShaderToyImport(*demo, buildShaderToyImport(*demo, parseShaderToyDocument(threeBufferDocument(filter)), 1e6f, {}));
+        for (auto& program : demo->shaders)
+            if (!program->isLinked()) std::fprintf(stderr, "shadertoy_bench: %s\n", program->compileLog.c_str());
+        return demo;
+    };
+    importedNearest = import("nearest");
+    importedLinear = import("linear");
     handWritten = std::make_unique<HandWritten>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     handWritten.reset();
-    imported.reset();
+    importedNearest.reset();
+    importedLinear.reset();
     frameTarget.reset();
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
