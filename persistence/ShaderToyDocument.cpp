@@ -135,25 +135,73 @@ ShaderToyPass passOf(const json& value, const std::string& where) {
     return pass;
 }
 
+// ShaderToy's fixed output ids: Buffer A to D, and the Cubemap pass ("Cube A"). The API writes
+// them as numbers, the site's export as texts.
+int bufferLetterOfId(const std::string& id) {
+    static const std::map<std::string, int> letters = {
+        {"257", 0}, {"258", 1}, {"259", 2}, {"260", 3},
+        {"4dXGR8", 0}, {"XsXGR8", 1}, {"4sXGR8", 2}, {"XdfGR8", 3},
+    };
+    const auto found = letters.find(id);
+    return found == letters.end() ? -1 : found->second;
+}
+
+bool isCubePassId(const std::string& id) { return id == "41" || id == "4dX3Rr"; }
+
+// The letter of a Buffer pass (0 for A): from its output id, else from a name such as
+// "Buffer B" or "Buf B"; -1 when neither tells.
+int bufferLetterOf(const ShaderToyPass& pass, const std::string& documentName) {
+    for (const std::string& id : pass.outputIds)
+        if (const int letter = bufferLetterOfId(id); letter >= 0) return letter;
+    for (const char* prefix : {"Buffer ", "Buf "}) {
+        const std::string_view name(documentName);
+        if (name.size() == std::string_view(prefix).size() + 1 && name.starts_with(prefix)) {
+            const char letter = name.back();
+            if (letter >= 'A' && letter <= 'D') return letter - 'A';
+        }
+    }
+    return -1;
+}
+
+// The number in a site path such as "/media/previz/buffer01.png" after `stem`, or -1.
+int previzNumber(const std::string& source, std::string_view stem) {
+    const auto at = source.find(stem);
+    if (at == std::string::npos || at + stem.size() >= source.size()) return -1;
+    const char digit = source[at + stem.size()];
+    return digit >= '0' && digit <= '9' ? digit - '0' : -1;
+}
+
 // The pass a buffer input reads: the pass with an output of the input's id, else the one its
-// site path names ("/media/previz/buffer01.png" is the second buffer).
-int bufferPassOf(const ShaderToyPassInput& input, const std::vector<ShaderToyPass>& passes) {
+// site path names ("/media/previz/buffer01.png" is Buffer B, "cubemap00.png" the Cubemap pass).
+int bufferPassOf(const ShaderToyPassInput& input, const std::vector<ShaderToyPass>& passes,
+                 const std::vector<int>& letters) {
     for (std::size_t p = 0; p < passes.size(); ++p) {
         const ShaderToyPass& pass = passes[p];
         if (pass.type != ShaderToyPassType::Buffer && pass.type != ShaderToyPassType::Cubemap) continue;
         if (!input.id.empty() && std::find(pass.outputIds.begin(), pass.outputIds.end(), input.id) != pass.outputIds.end())
             return static_cast<int>(p);
     }
-    const auto at = input.source.find("buffer0");
-    if (at != std::string::npos && at + 7 < input.source.size()) {
-        const int number = input.source[at + 7] - '0';
-        int seen = 0;
-        for (std::size_t p = 0; p < passes.size(); ++p) {
-            if (passes[p].type != ShaderToyPassType::Buffer) continue;
-            if (seen++ == number) return static_cast<int>(p);
-        }
+    const bool cube = isCubePassId(input.id) || previzNumber(input.source, "/previz/cubemap0") >= 0;
+    const int letter = bufferLetterOfId(input.id) >= 0 ? bufferLetterOfId(input.id)
+                                                       : previzNumber(input.source, "/previz/buffer0");
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+        if (cube && passes[p].type == ShaderToyPassType::Cubemap) return static_cast<int>(p);
+        if (!cube && letter >= 0 && passes[p].type == ShaderToyPassType::Buffer && letters[p] == letter)
+            return static_cast<int>(p);
     }
     return -1;
+}
+
+// A cube map input that names the Cubemap pass (its output id, or the site's picture of it)
+// reads that pass, as a buffer input does.
+bool readsCubePass(const ShaderToyPassInput& input, const std::vector<ShaderToyPass>& passes) {
+    if (input.type != ShaderToyInputType::Cubemap) return false;
+    for (const ShaderToyPass& pass : passes)
+        if (pass.type == ShaderToyPassType::Cubemap &&
+            (std::find(pass.outputIds.begin(), pass.outputIds.end(), input.id) != pass.outputIds.end() ||
+             isCubePassId(input.id) || previzNumber(input.source, "/previz/cubemap0") >= 0))
+            return true;
+    return false;
 }
 
 ShaderToyShader shaderOf(const json& value, const std::string& where) {
@@ -169,11 +217,40 @@ ShaderToyShader shaderOf(const json& value, const std::string& where) {
     if (shader.name.empty()) shader.name = shader.id.empty() ? "shadertoy" : shader.id;
 
     std::map<ShaderToyPassType, int> counts;
+    std::vector<std::string> documentNames;
     for (std::size_t i = 0; i < passes->size(); ++i) {
         ShaderToyPass pass = passOf((*passes)[i], where + " pass " + std::to_string(i + 1));
-        // Named by kind and order, as ShaderToy's tabs are: the document's own names vary.
-        pass.name = shaderToyPassName(pass.type, counts[pass.type]++);
+        documentNames.push_back(pass.name);
+        ++counts[pass.type];
         shader.passes.push_back(std::move(pass));
+    }
+    // Buffers are named by their letter, as ShaderToy's tabs are: from the output id or the
+    // document's name, else the first letter no other buffer has. Other passes by kind and order.
+    std::vector<int> letters(shader.passes.size(), -1);
+    std::array<bool, 4> taken{};
+    for (std::size_t p = 0; p < shader.passes.size(); ++p) {
+        if (shader.passes[p].type != ShaderToyPassType::Buffer) continue;
+        const int letter = bufferLetterOf(shader.passes[p], documentNames[p]);
+        if (letter >= 0 && !taken[static_cast<std::size_t>(letter)]) {
+            letters[p] = letter;
+            taken[static_cast<std::size_t>(letter)] = true;
+        }
+    }
+    std::map<ShaderToyPassType, int> order;
+    for (std::size_t p = 0; p < shader.passes.size(); ++p) {
+        ShaderToyPass& pass = shader.passes[p];
+        if (pass.type == ShaderToyPassType::Buffer && letters[p] < 0) {
+            int letter = 0;
+            while (letter < 4 && taken[static_cast<std::size_t>(letter)]) ++letter;
+            if (letter < 4) {
+                letters[p] = letter;
+                taken[static_cast<std::size_t>(letter)] = true;
+            }
+        }
+        pass.name = pass.type == ShaderToyPassType::Buffer && letters[p] >= 0
+                        ? shaderToyPassName(pass.type, letters[p])
+                        : shaderToyPassName(pass.type, order[pass.type]);
+        ++order[pass.type];
     }
     if (counts[ShaderToyPassType::Image] != 1)
         refuse(where + " has " + std::to_string(counts[ShaderToyPassType::Image]) + " Image passes (one is needed)");
@@ -183,8 +260,9 @@ ShaderToyShader shaderOf(const json& value, const std::string& where) {
     if (counts[ShaderToyPassType::Buffer] > 4) refuse(where + " has more than four Buffer passes");
     for (std::size_t p = 0; p < shader.passes.size(); ++p) {
         for (ShaderToyPassInput& input : shader.passes[p].inputs) {
+            if (readsCubePass(input, shader.passes)) input.type = ShaderToyInputType::Buffer;
             if (input.type != ShaderToyInputType::Buffer) continue;
-            input.bufferPass = bufferPassOf(input, shader.passes);
+            input.bufferPass = bufferPassOf(input, shader.passes, letters);
             if (input.bufferPass < 0)
                 refuse(where + " pass \"" + shader.passes[p].name + "\" reads a buffer (id " + input.id +
                        ") that no pass writes");

@@ -55,6 +55,31 @@ TEST(ShaderToyDocument, TheSiteExportIsAListOfShadersWithTextIdsAndOlderKeys) {
     EXPECT_EQ(passes[2].name, "Buf C");
 }
 
+TEST(ShaderToyDocument, BuffersAreNamedAndFoundByTheirLetterWhateverTheirOrder) {
+    // Buffer D and Buffer B only, D first; Image reads B by its site picture and D by its text id;
+    // the Cubemap pass is read through a cube map input naming its picture.
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "t"}, "renderpass": [
+        {"type": "buffer", "name": "Buffer D", "code": "", "outputs": [{"id": 260, "channel": 0}]},
+        {"type": "buffer", "name": "whatever", "code": "", "outputs": [{"id": "XsXGR8", "channel": 0}]},
+        {"type": "buffer", "name": "Buf C", "code": ""},
+        {"type": "buffer", "code": ""},
+        {"type": "cubemap", "name": "Cube A", "code": "", "outputs": [{"id": 41, "channel": 0}]},
+        {"type": "image", "code": "", "inputs": [
+            {"ctype": "buffer", "channel": 0, "id": 1, "src": "/media/previz/buffer01.png"},
+            {"ctype": "buffer", "channel": 1, "id": "XdfGR8"},
+            {"ctype": "cubemap", "channel": 2, "id": 9, "src": "/media/previz/cubemap00.png"},
+            {"ctype": "cubemap", "channel": 3, "id": 26, "src": "/media/a/forest.png"}]}]}})");
+    const auto& passes = shaders.at(0).passes;
+    const char* names[] = {"Buf D", "Buf B", "Buf C", "Buf A", "Cube A", "Image"};
+    for (std::size_t p = 0; p < passes.size(); ++p) EXPECT_EQ(passes[p].name, names[p]) << p;
+    const auto& inputs = passes[5].inputs;
+    EXPECT_EQ(inputs[0].bufferPass, 1);
+    EXPECT_EQ(inputs[1].bufferPass, 0);
+    EXPECT_EQ(inputs[2].type, ShaderToyInputType::Buffer);
+    EXPECT_EQ(inputs[2].bufferPass, 4);
+    EXPECT_EQ(inputs[3].type, ShaderToyInputType::Cubemap);  // a picture of the site's, not a pass
+}
+
 TEST(ShaderToyDocument, MediaWithoutSamplerTakeShaderToysDefaults) {
     const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "t"}, "renderpass": [
         {"type": "image", "code": "", "inputs": [{"ctype": "texture", "channel": 3, "id": 1, "src": "/media/a/x.png"}]}]}})");

@@ -341,10 +341,11 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
 
 TEST_F(ShaderToyImportGl, ACubemapPassDrawsEveryFaceOfAFloatCubeMapThatOthersRead) {
     // The cube holds its own direction; the Image looks it up along +X on the left, -Z on the right.
+    // ShaderToy writes the reading input as a cube map showing the pass's picture.
     const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Sky"}, "renderpass": [
         {"type": "cubemap", "outputs": [{"id": 41, "channel": 0}],
          "code": "void mainCubemap(out vec4 o, in vec2 p, in vec3 ro, in vec3 rd) { o = vec4(rd * 0.5 + 0.5, 1.0); }"},
-        {"type": "image", "inputs": [{"ctype": "buffer", "id": 41, "channel": 2}],
+        {"type": "image", "inputs": [{"ctype": "cubemap", "id": 41, "channel": 2, "src": "/media/previz/cubemap00.png"}],
          "code": "void mainImage(out vec4 o, in vec2 p) { o = texture(iChannel2, p.x < 8.0 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, 0.0, -1.0)); }"}]}})");
     Demo demo;
     addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
