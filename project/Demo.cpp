@@ -32,6 +32,7 @@
 #include "render/ShaderSources.h"
 #include "render/ShaderToySource.h"
 #include "render/Texture.h"
+#include "render/TextureMaker.h"
 #include "timeline/Event.h"
 #include "timeline/EventGroup.h"
 #include "timeline/FramePass.h"
@@ -445,6 +446,7 @@ void Demo::advanceFrameInputs(float beat) {
     frameContext_.beat = beat;
     frameContext_.beatDelta = shaderToyTimeDelta(advance, tempo.bpm, frameContext_.frameRate);
     frameContext_.frame = static_cast<int32_t>(renderedFrames - 1);
+    frameContext_.serial = renderedFrames;
     if (frameDate)
         frameContext_.date = shaderToyDateAt(*frameDate);
     else
@@ -452,34 +454,35 @@ void Demo::advanceFrameInputs(float beat) {
 }
 
 void Demo::uploadChannelInputs() {
-    bool used = false;
-    for (const auto& effect : effects) used = used || (effect && !effect->channels.empty());
-    if (!used) return;
+    // Only what some channel reads is uploaded; a project without such channels does nothing.
+    bool keys = false, sound = false;
+    for (const auto& effect : effects) {
+        if (!effect) continue;
+        for (const EffectChannel& channel : effect->channels) {
+            keys = keys || channel.source == ChannelSource::Keyboard;
+            sound = sound || channel.source == ChannelSource::Sound;
+        }
+    }
+    if (!keys && !sound) return;
     auto upload = [](uint32_t& texture, int width, int height, const uint8_t* texels) {
         glActiveTexture(GL_TEXTURE0);
-        if (texture == 0) {
-            glGenTextures(1, &texture);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-        }
+        if (texture == 0) texture = makeByteTexture(width, height);
         glBindTexture(GL_TEXTURE_2D, texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, texels);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glBindTexture(GL_TEXTURE_2D, 0);
     };
-    upload(keyboardTexture_, ShaderToyKeyboard::Width, ShaderToyKeyboard::Height, keyboard.texels().data());
-    // ShaderToy's sound picture is 512 texels wide: every second texel of ours, one byte each.
-    const SoundPicture& picture = currentSoundPicture();
-    std::array<uint8_t, 512 * 2> spectrum{};
-    for (std::size_t row = 0; row < 2; ++row)
-        for (std::size_t x = 0; x < 512; ++x)
-            spectrum[row * 512 + x] = picture.spectrum[(row * static_cast<std::size_t>(SoundTextureWidth) + 2 * x) * 4];
-    upload(spectrumTexture_, 512, 2, spectrum.data());
+    if (keys) upload(keyboardTexture_, ShaderToyKeyboard::Width, ShaderToyKeyboard::Height, keyboard.texels().data());
+    if (sound) {
+        // ShaderToy's sound picture is 512 texels wide: every second texel of ours, one byte each.
+        const SoundPicture& picture = currentSoundPicture();
+        std::array<uint8_t, 512 * 2> spectrum{};
+        for (std::size_t row = 0; row < 2; ++row)
+            for (std::size_t x = 0; x < 512; ++x)
+                spectrum[row * 512 + x] = picture.spectrum[(row * static_cast<std::size_t>(SoundTextureWidth) + 2 * x) * 4];
+        upload(spectrumTexture_, 512, 2, spectrum.data());
+    }
     frameContext_.keyboardTexture = keyboardTexture_;
     frameContext_.spectrumTexture = spectrumTexture_;
 }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "persistence/Data.h"
 #include "persistence/JsonValue.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "project/ShaderToySound.h"
 #include "render/ChannelResources.h"
 #include "render/Effect.h"
 #include "render/EffectChannels.h"
@@ -83,8 +83,7 @@ struct Names {
 // A Sound pass kept as a program builds as an image too: it draws its first samples across the
 // render area, left channel in red and right in green, so its build messages are real ones.
 std::string soundPreview(const std::string& code) {
-    static const std::regex timeOnly(R"(mainSound\s*\(\s*(in\s+)?float\b)");
-    const bool older = std::regex_search(code, timeOnly);
+    const bool older = soundPassTakesTimeOnly(code);
     std::string text = code.ends_with('\n') || code.empty() ? "" : "\n";
     text += "void mainImage(out vec4 o, in vec2 p) { vec2 s = ";
     text += older ? "mainSound(p.x / iSampleRate)" : "mainSound(int(p.x), p.x / iSampleRate)";

@@ -15,8 +15,8 @@
 // - A Sound pass is kept as a program and effect without an event; renderShaderToySoundtrack
 //   (ShaderToySound.h) evaluates it on the GPU into "resources/<shader>.wav", which joins the
 //   project as a data file and becomes its soundtrack.
-// - A Cubemap pass is kept as a program and effect without an event; its readers get a
-//   generated cube map (`notes` and `standIns` say so).
+// - A Cubemap pass draws its six faces into a float cube map (Effect::cubeTarget) from its own
+//   event, after the buffers and before the Image; a cube map input showing the pass reads it.
 
 #include <cstdint>
 #include <functional>

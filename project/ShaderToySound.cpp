@@ -8,6 +8,7 @@
 
 #include "audio/OfflineMix.h"
 #include "project/ShaderToyImport.h"
+#include "render/ShaderProgram.h"
 
 namespace velloran {
 
@@ -24,31 +25,15 @@ constexpr const char* VertexSource =
     "    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
     "}\n";
 
-GLuint compile(GLenum stage, const std::string& text, std::string& log) {
-    const GLuint shader = glCreateShader(stage);
-    const GLchar* data = text.data();
-    const GLint length = static_cast<GLint>(text.size());
-    glShaderSource(shader, 1, &data, &length);
-    glCompileShader(shader);
-    GLint status = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status != GL_TRUE) {
-        char buffer[4096] = {};
-        GLsizei written = 0;
-        glGetShaderInfoLog(shader, sizeof buffer, &written, buffer);
-        log += std::string(buffer, static_cast<std::size_t>(written));
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 }  // namespace
 
-std::string soundPassSource(std::string_view common, std::string_view code) {
-    // The older form takes the time alone.
+bool soundPassTakesTimeOnly(std::string_view code) {
     static const std::regex timeOnly(R"(mainSound\s*\(\s*(in\s+)?float\b)");
-    const bool older = std::regex_search(code.begin(), code.end(), timeOnly);
+    return std::regex_search(code.begin(), code.end(), timeOnly);
+}
+
+std::string soundPassSource(std::string_view common, std::string_view code) {
+    const bool older = soundPassTakesTimeOnly(code);
     std::string text =
         "#version 330\n"
         "uniform float iSampleRate;\n"
@@ -71,29 +56,15 @@ std::string soundPassSource(std::string_view common, std::string_view code) {
 SoundPassResult renderSoundPass(std::string_view common, std::string_view code, double seconds, int rate) {
     SoundPassResult result;
     const auto frames = static_cast<std::size_t>(std::max(0.0, std::round(seconds * rate)));
-    const GLuint vertex = compile(GL_VERTEX_SHADER, VertexSource, result.log);
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, soundPassSource(common, code), result.log);
+    const GLuint vertex = compileShaderStage(GL_VERTEX_SHADER, VertexSource, result.log);
+    const GLuint fragment = compileShaderStage(GL_FRAGMENT_SHADER, soundPassSource(common, code), result.log);
     if (vertex == 0 || fragment == 0) {
         if (vertex) glDeleteShader(vertex);
         if (fragment) glDeleteShader(fragment);
         return result;
     }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char buffer[4096] = {};
-        GLsizei written = 0;
-        glGetProgramInfoLog(program, sizeof buffer, &written, buffer);
-        result.log += std::string(buffer, static_cast<std::size_t>(written));
-        glDeleteProgram(program);
-        return result;
-    }
+    const GLuint program = linkShaderStages(vertex, fragment, result.log);
+    if (program == 0) return result;
 
     // What this draws over is put back afterwards.
     GLint savedDraw = 0, savedRead = 0, savedProgram = 0, savedVertexArray = 0, savedTexture = 0, viewport[4];

@@ -34,4 +34,8 @@ void renderShaderToySoundtrack(ShaderToyImport& import, double seconds);
 // The GLSL the pass is compiled from (for messages and tests).
 std::string soundPassSource(std::string_view common, std::string_view code);
 
+// Whether the pass's mainSound is the older form, which takes the time alone
+// (vec2 mainSound(float time)) rather than the sample's number and time.
+bool soundPassTakesTimeOnly(std::string_view code);
+
 }  // namespace velloran

@@ -514,6 +514,7 @@ int Effect::bindChannels(const RenderContext& context) {
 }
 
 void Effect::drawIntoTarget(RenderContext& context, const std::function<void(ShaderProgram&)>& setEventUniforms) {
+    if (context.holdBufferPasses && passTarget_ && context.frame != 0) return;
     if (!passTarget_) passTarget_ = std::make_unique<PassTarget>();
     if (cubeTarget) passTarget_->ensureSize(CubeFaceSize, CubeFaceSize, true);
     else passTarget_->ensureSize(renderWidth(), renderHeight());

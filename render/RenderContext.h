@@ -31,7 +31,15 @@ struct RenderContext {
     // The frame's ShaderToy inputs (see ShaderToySource.h). A context made for a single draw
     // keeps the defaults: one 60 Hz frame at one beat per second.
     float beatDelta = 1.0f / 60.0f;        // "iTimeDelta": beats since the last frame, never 0
-    int32_t frame = 0;                     // "iFrame": frames since the project started playing
+    // "iFrame": while an event draws, the frames it has drawn since it began (0 on its first
+    // frame, which also starts its buffer passes from nothing); otherwise frames drawn so far.
+    int32_t frame = 0;
+    // The frame being drawn, counted from 1 by whoever draws frame after frame; 0 for a single
+    // draw. Events tell by it whether they drew the frame before.
+    uint64_t serial = 0;
+    // While paused on an unchanged beat, buffer passes keep their last frame rather than
+    // running on: the picture holds still, as the music does.
+    bool holdBufferPasses = false;
     float frameRate = 60.0f;               // "iFrameRate"
     // "iDate" of the frame when frames are not shown as they are drawn (an offline render);
     // otherwise the wall clock's.

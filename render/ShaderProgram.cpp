@@ -260,6 +260,30 @@ CompileResult compileText(uint32_t shader, const std::string& text) {
 
 }  // namespace
 
+uint32_t compileShaderStage(uint32_t stage, const std::string& text, std::string& log) {
+    const GLuint shader = glCreateShader(stage);
+    const CompileResult result = compileText(shader, text);
+    if (result.compiled) return shader;
+    log += result.log;
+    glDeleteShader(shader);
+    return 0;
+}
+
+uint32_t linkShaderStages(uint32_t vertex, uint32_t fragment, std::string& log) {
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE) return program;
+    log += programInfoLog(program);
+    glDeleteProgram(program);
+    return 0;
+}
+
 void ShaderProgram::recordCompileLog(const std::string& log, const std::string& fileName) {
     logBuildMessages("compile ", fileName, log);
     if (log.empty()) {

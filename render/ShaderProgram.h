@@ -141,4 +141,10 @@ private:
 // The sampler name of texture unit `unit`: "tex" for 0, "tex1" .. "tex15" after it.
 std::string textureSamplerName(int unit);
 
+// A program of its own outside the project (`stage` GL_VERTEX_SHADER or GL_FRAGMENT_SHADER):
+// the compiled stage, or 0 with the driver's message added to `log`.
+uint32_t compileShaderStage(uint32_t stage, const std::string& text, std::string& log);
+// The two stages linked (both are deleted either way), or 0 with the message added to `log`.
+uint32_t linkShaderStages(uint32_t vertex, uint32_t fragment, std::string& log);
+
 }  // namespace velloran

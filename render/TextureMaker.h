@@ -1,5 +1,5 @@
 #pragma once
-// The one texture maker of the renderer: RGBA bytes, nearest filtering, no mipmaps.
+// The one texture maker of the renderer: RGBA (or single) bytes, nearest filtering, no mipmaps.
 
 #include <cstdint>
 
@@ -12,5 +12,9 @@ uint32_t makeTexture(int width, int height, const void* pixels, int wrap);
 
 // makeTexture with clamp-to-edge wrapping.
 uint32_t makeClampedTexture(int width, int height, const void* pixels);
+
+// A one-byte-per-texel (GL_R8) texture, nearest and clamped, its texels not yet set; bound to
+// GL_TEXTURE_2D on the active unit like makeTexture's.
+uint32_t makeByteTexture(int width, int height);
 
 }  // namespace velloran

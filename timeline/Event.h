@@ -82,6 +82,13 @@ public:
 
 private:
     uint64_t storedReference_ = 0;  // the identity read from a binary record
+    // Runtime only: the frames drawn since the event began drawing ("iFrame" of its effect).
+    // It begins again when the event was not drawn the frame before or the beat went back.
+    uint64_t drawnInFrame_ = 0;
+    float drawnAtBeat_ = 0.0f;
+    int32_t framesDrawn_ = 0;
+    bool holding_ = false;
+    void countFrame(const RenderContext& context, float beat, bool paused);
 };
 
 }  // namespace velloran

@@ -167,12 +167,35 @@ void Event::applyUniforms(float beat, Event* parent, const RenderContext* contex
     }
 }
 
+void Event::countFrame(const RenderContext& context, float beat, bool paused) {
+    if (context.serial == 0) {  // a single draw: the frame is what the caller says
+        framesDrawn_ = context.frame;
+        holding_ = false;
+        return;
+    }
+    if (drawnInFrame_ == context.serial) return;  // drawn again this frame, through another group
+    const bool continues = drawnInFrame_ + 1 == context.serial && beat >= drawnAtBeat_;
+    holding_ = continues && paused && beat == drawnAtBeat_;
+    if (!continues) framesDrawn_ = 0;
+    else if (!holding_) ++framesDrawn_;
+    drawnInFrame_ = context.serial;
+    drawnAtBeat_ = beat;
+}
+
 Effect* Event::render(RenderContext& context, float beat, bool paused, Event* parent) {
     switch (type) {
-        case EffectEvent:
+        case EffectEvent: {
             if (!effect) return nullptr;
+            countFrame(context, beat, paused);
+            const int32_t frame = context.frame;
+            const bool hold = context.holdBufferPasses;
+            context.frame = framesDrawn_;
+            context.holdBufferPasses = holding_;
             effect->drawForEvent(context, [&](ShaderProgram&) { applyUniforms(beat, parent, &context); });
+            context.frame = frame;
+            context.holdBufferPasses = hold;
             return effect;
+        }
         case AudioSampleEvent:
             if (audioSample && !paused) audioSample->play();
             return nullptr;

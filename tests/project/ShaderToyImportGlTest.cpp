@@ -77,8 +77,9 @@ protected:
         return {texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
     }
 
+    // Frames at 60 per beat, going on from the frames drawn so far.
     static void renderFrames(Demo& demo, int frames) {
-        for (int i = 0; i < frames; ++i) demo.renderAtBeat(static_cast<float>(i) / 60.0f);
+        for (int i = 0; i < frames; ++i) demo.renderAtBeat(static_cast<float>(demo.renderedFrames) / 60.0f);
     }
 
     test::ScratchDir scratch;
@@ -149,6 +150,42 @@ TEST_F(ShaderToyImportGl, SelfAndLaterBuffersAreReadOneFrameLateEarlierOnesCurre
     EXPECT_EQ(b[0], N);      // A is earlier: this frame's
     EXPECT_EQ(b[1], N - 1);  // C is later
     EXPECT_EQ(c[0], N);
+}
+
+// A buffer placed later on the timeline starts as ShaderToy starts it: from nothing, at iFrame 0.
+// Going back starts it again; paused on one beat it holds its frame.
+TEST_F(ShaderToyImportGl, BuffersCountFromTheirEventsStartStartAgainGoingBackAndHoldWhilePaused) {
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Count"}, "renderpass": [
+        {"type": "buffer", "outputs": [{"id": 257, "channel": 0}], "inputs": [{"ctype": "buffer", "id": 257, "channel": 0}],
+         "code": "void mainImage(out vec4 o, in vec2 p) { o = texture(iChannel0, p / iResolution.xy); o.x += 1.0; o.y = float(iFrame); }"},
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(0.0); }"}]}})");
+    Demo demo;
+    addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
+    for (auto& event : demo.events) event->startBeat = 1.0f;
+    Effect& buffer = effectNamed(demo, "Count Buf A");
+    auto frameAt = [&](float beat) { demo.renderAtBeat(beat); };
+    for (int i = 0; i < 30; ++i) frameAt(static_cast<float>(i) / 60.0f);  // before the event
+    for (int i = 0; i < 10; ++i) frameAt(1.0f + static_cast<float>(i) / 60.0f);
+    auto value = bufferValue(buffer);
+    EXPECT_EQ(value[0], 10.0f);
+    EXPECT_EQ(value[1], 9.0f);
+
+    demo.tempo.paused = true;
+    for (int i = 0; i < 5; ++i) frameAt(1.0f + 9.0f / 60.0f);
+    value = bufferValue(buffer);
+    EXPECT_EQ(value[0], 10.0f);
+    EXPECT_EQ(value[1], 9.0f);
+    frameAt(1.0f + 10.0f / 60.0f);  // a step while paused (a scrub) draws a frame
+    demo.tempo.paused = false;
+    frameAt(1.0f + 11.0f / 60.0f);
+    value = bufferValue(buffer);
+    EXPECT_EQ(value[0], 12.0f);
+    EXPECT_EQ(value[1], 11.0f);
+
+    frameAt(1.0f);  // back to the start
+    value = bufferValue(buffer);
+    EXPECT_EQ(value[0], 1.0f);
+    EXPECT_EQ(value[1], 0.0f);
 }
 
 TEST_F(ShaderToyImportGl, EachSamplerSettingChangesWhatAChannelReads) {
