@@ -298,8 +298,14 @@ std::vector<SourceChoice> sourceChoices(const Demo& demo, const Effect& effect, 
 }
 
 void drawSourceCombo(Demo& demo, Effect& effect, std::size_t n, const EffectChannel& current) {
-    ImGui::SetNextItemWidth(300);
-    if (!ImGui::BeginCombo("##source", describeChannel(effect, current).c_str())) return;
+    // The preview says what the channel reads; a long name shows whole in the tooltip.
+    const std::string words = describeChannel(effect, current);
+    ImGui::SetNextItemWidth(340);
+    const bool open = ImGui::BeginCombo("##source", words.c_str());
+    if (!open) {
+        tooltip(words.c_str());
+        return;
+    }
     const std::string declared = declaredChannelSampler(effect, n);
     const std::vector<SourceChoice> choices = sourceChoices(demo, effect, current);
     bool projectHeading = false;
@@ -352,7 +358,9 @@ void drawChannels(Demo& demo, Effect& effect) {
     for (std::size_t n = 0; n < EffectChannelCount; ++n) {
         const EffectChannel channel = n < effect.channels.size() ? effect.channels[n] : EffectChannel{};
         ImGui::PushID(static_cast<int>(n));
-        ImGui::Text("iChannel%d: %s", static_cast<int>(n), describeChannel(effect, channel).c_str());
+        ImGui::AlignTextToFramePadding();
+        ImGui::Text("iChannel%d", static_cast<int>(n));
+        ImGui::SameLine();
         drawSourceCombo(demo, effect, n, channel);
         ImGui::SameLine();
         drawEnumCombo<ChannelFilter>("##filter", FilterNames, channel.filter, 90,

@@ -1,5 +1,6 @@
 // The Effect Manager driven through UI frames on the showcase: choosing an effect's shader,
-// wiring textures and input effects, creating an event, deleting.
+// wiring textures and input effects, creating an event, deleting, and the channels and pass
+// settings of an effect.
 
 #include <GL/glew.h>
 #include <SDL_image.h>
@@ -13,6 +14,7 @@
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "render/Effect.h"
+#include "render/EffectChannels.h"
 #include "render/ShaderProgram.h"
 #include "render/Surface.h"
 #include "render/Texture.h"
@@ -271,6 +273,92 @@ TEST_F(EffectWindow, InspectorEditsAreUndoneOneGestureAtATime) {
     ui.frames(2);
     EXPECT_EQ(test::difference(jsonProjectText(*demo, false), rewired), "");
     setProjectEditRecorder(nullptr);
+}
+
+}  // namespace
+}  // namespace velloran
+
+namespace velloran {
+namespace {
+
+// An imported pass whose media file was missing reads a generated stand-in; the user's own
+// file takes its place with one choice in the channel's combo, which one undo takes back, and
+// the choice is what the saved project holds, in both formats.
+TEST_F(EffectWindow, AChannelsStandInIsSwappedForAProjectTexture) {
+    attachHistory(state, *demo);
+    Texture* noise = addTexture("resources/backdrop noise.png", true);
+    Texture* green = addTexture("resources/green.png", true);
+    Effect& backdrop = effect("backdrop");
+    backdrop.textures = {noise};
+    EffectChannel standIn;
+    standIn.source = ChannelSource::Texture;
+    standIn.wrap = ChannelWrap::Repeat;
+    backdrop.channels = {standIn, EffectChannel{}};
+    markChanged(*demo);
+    select("backdrop");
+    const auto row = ui.findText("iChannel0", Title);
+    const auto reads = ui.findText("texture resources/backdrop noise.png", Title);
+    ASSERT_TRUE(row && reads);
+    EXPECT_NEAR(reads->GetCenter().y, row->GetCenter().y, 2.0f) << "the channel's row says what it reads";
+    EXPECT_TRUE(ui.findText("iChannel3", Title)) << "every channel up to iChannel3 is shown";
+
+    choose("texture resources/backdrop noise.png", "texture resources/green.png");
+    EXPECT_EQ(backdrop.textures, (std::vector<Texture*>{noise, green}));
+    ASSERT_EQ(backdrop.channels.size(), 2u);
+    EXPECT_EQ(backdrop.channels[0].index, 1);
+    EXPECT_EQ(backdrop.channels[0].wrap, ChannelWrap::Repeat) << "the sampling stays as it was";
+    EXPECT_TRUE(ui.findText("texture resources/green.png", Title));
+    const std::string swapped = jsonProjectText(*demo, false);
+
+    undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(backdrop.textures, (std::vector<Texture*>{noise}));
+    EXPECT_EQ(backdrop.channels[0], standIn);
+    redoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), swapped), "");
+
+    saveJsonProject(*demo, "swapped.json", false);
+    saveBinaryProject(*demo, "swapped.dat");
+    for (const char* file : {"swapped.json", "swapped.dat"}) {
+        SCOPED_TRACE(file);
+        std::unique_ptr<Demo> loaded = loadProjectFile(file);
+        Effect* again = nullptr;
+        for (auto& e : loaded->effects)
+            if (e->name == "backdrop") again = e.get();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->channels, backdrop.channels);
+        ASSERT_EQ(again->textures.size(), 2u);
+        EXPECT_EQ(again->textures[1]->name, "resources/green.png");
+    }
+}
+
+// A 2-D channel refuses a cube map with the reason; "Float target" sends the effect's events
+// into its own target, made on the first draw; "Use channels" keeps the picture.
+TEST_F(EffectWindow, PassSettingsAndARefusedCubeMap) {
+    Effect& title = effect("title");
+    const std::vector<uint8_t> before = picture(8.0f);
+    select("title");
+    press("Use channels");
+    ASSERT_EQ(title.channels.size(), 4u);
+    EXPECT_EQ(title.channels[0].source, ChannelSource::FontTexture);
+    EXPECT_EQ(picture(8.0f), before) << "the channels read what the units read";
+
+    choose("font texture title_text", "cube map stand-in");
+    EXPECT_EQ(title.channels[0].source, ChannelSource::FontTexture);
+    EXPECT_NE(currentStatus().find("sampler2D"), std::string::npos) << currentStatus();
+
+    const std::vector<uint8_t> onScreen = picture(30.0f);
+    select("backdrop");
+    press("Float target");
+    press("Opaque");
+    Effect& backdrop = effect("backdrop");
+    ASSERT_TRUE(backdrop.floatTarget);
+    EXPECT_TRUE(backdrop.opaque);
+    EXPECT_EQ(backdrop.passTarget(), nullptr);
+    EXPECT_NE(picture(30.0f), onScreen) << "the backdrop draws into its target, not the screen";
+    EXPECT_NE(backdrop.passTarget(), nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
