@@ -220,7 +220,7 @@ std::optional<std::string> refusalFor(const Effect& effect, std::size_t n, const
     const std::string reads = channelSourceSampler(effect, channel);
     if (reads.empty()) return std::nullopt;
     const std::string declared = declaredChannelSampler(effect, n);
-    if (reads == declared) return std::nullopt;
+    if (declared.empty() || reads == declared) return std::nullopt;
     return "\"" + effect.name + "\" iChannel" + std::to_string(n) + " is a " + declared + " in its shader: it cannot read " +
            describeChannel(effect, channel) + " (a " + reads + ")";
 }
@@ -257,7 +257,7 @@ std::string describeChannel(const Effect& effect, const EffectChannel& channel) 
 }
 
 std::string declaredChannelSampler(const Effect& effect, std::size_t n) {
-    if (!effect.program) return "sampler2D";
+    if (!effect.program) return {};
     const std::string channelName = "iChannel" + std::to_string(n);
     const std::string unitName = n == 0 ? "tex" : "tex" + std::to_string(n);
     const std::vector<std::string> tokens = sourceTokens(effect.program->fragmentSource);

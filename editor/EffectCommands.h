@@ -82,7 +82,8 @@ inline constexpr std::size_t EffectChannelCount = 4;
 std::string describeChannel(const Effect& effect, const EffectChannel& channel);
 // The sampler type the effect's fragment source declares for channel `n` ("iChannel<n>", or
 // the unit's own name "tex", "tex1", ...): "samplerCube", "sampler3D", or "sampler2D" when the
-// source declares none (the inputs declared in front of a mainImage source are 2-D).
+// source declares none (the inputs declared in front of a mainImage source are 2-D). Empty for
+// an effect without a program: nothing reads the channel yet, so every source fits.
 std::string declaredChannelSampler(const Effect& effect, std::size_t n);
 // The sampler type the channel's source can be read with; empty for one that reads nothing,
 // which fits every declaration. An effect drawing a cube map is read as a "samplerCube".

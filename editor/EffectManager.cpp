@@ -318,7 +318,7 @@ void drawSourceCombo(Demo& demo, Effect& effect, std::size_t n, const EffectChan
         }
         // What the shader's declaration cannot read stays listed, dimmed: choosing it says why.
         const std::string reads = choice.projectTexture ? "sampler2D" : channelSourceSampler(effect, choice.channel);
-        const bool fits = reads.empty() || reads == declared;
+        const bool fits = reads.empty() || declared.empty() || reads == declared;
         const bool selected = !choice.projectTexture && choice.channel.source == current.source &&
                               (choice.channel.source == ChannelSource::None || choice.channel.index == current.index);
         if (!fits) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
@@ -371,6 +371,7 @@ void drawChannels(Demo& demo, Effect& effect) {
         ImGui::SameLine();
         bool vflip = channel.vflip;
         if (ImGui::Checkbox("vflip", &vflip)) setChannelVflip(demo, effect, n, vflip);
+        tooltip("Textures only: the image's bottom row is read at t = 0");
         if (const auto mismatch = channelMismatch(effect, n))
             ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "%s", mismatch->c_str());
         ImGui::PopID();

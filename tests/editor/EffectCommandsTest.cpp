@@ -236,6 +236,8 @@ TEST_F(ChannelEdits, AChannelOnlyTakesWhatItsDeclaredSamplerReads) {
     program->fragmentSource = "uniform samplerCube tex1;";
     EXPECT_EQ(declaredChannelSampler(*pass, 1), "samplerCube") << "the unit's own name";
     program->fragmentSource = "uniform samplerCube iChannel1;\nuniform sampler3D iChannel2;";
+    Effect unwired("unwired");
+    EXPECT_EQ(declaredChannelSampler(unwired, 1), "") << "without a program every source fits";
 
     struct Case {
         std::size_t channel;
@@ -318,6 +320,22 @@ TEST_F(ChannelEdits, ChoosingAProjectTextureAddsItToTheListAndUndoesAsOneStep) {
                                                           channelOf(ChannelSource::VolumeStandIn)}));
     ASSERT_TRUE(history.redo(demo));
     EXPECT_EQ(pass->channels[0], channelOf(ChannelSource::Texture, 1));
+}
+
+// A channel whose entry left the list reads nothing; taking the removal back puts the channel
+// back on its entry, not only the entry in the list.
+TEST_F(ChannelEdits, UndoingARemovalPutsTheChannelBackOnItsEntry) {
+    EditHistory history;
+    InspectorWatch<Effect> watch;
+    pass->textures = {photo, noise};
+    pass->channels[0].index = 1;
+    watch.before(demo, pass);
+    removeEffectTexture(demo, *pass, noise);
+    watch.after(demo, history, "Edit effect", false);
+    EXPECT_LT(pass->channels[0].index, 0);
+    ASSERT_TRUE(history.undo(demo));
+    EXPECT_EQ(pass->textures, (std::vector<Texture*>{photo, noise}));
+    EXPECT_EQ(pass->channels[0].index, 1);
 }
 
 TEST_F(ChannelEdits, SamplingAndPassSettingsMarkTheProjectChangedAndUndo) {
