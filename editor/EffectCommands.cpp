@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/EditorState.h"
+#include "editor/ResourceCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -317,6 +318,21 @@ std::optional<std::string> setChannelTexture(Demo& demo, Effect& effect, std::si
     return refusal;
 }
 
+std::optional<std::string> importChannelTexture(Demo& demo, Effect& effect, std::size_t n, const std::string& path) {
+    if (n >= EffectChannelCount) return channelPastEnd(n);
+    const std::string declared = declaredChannelSampler(effect, n);
+    if (!declared.empty() && declared != "sampler2D")
+        return "\"" + effect.name + "\" iChannel" + std::to_string(n) + " is a " + declared +
+               " in its shader: it cannot read the image " + path;
+    for (const auto& texture : demo.textures)
+        if (texture->name == path) return setChannelTexture(demo, effect, n, texture.get());
+    const ImportOutcome outcome = importTexture(demo, path);
+    if (!outcome.added) return outcome.message;
+    if (auto refusal = setChannelTexture(demo, effect, n, demo.textures.back().get())) return refusal;
+    if (outcome.message.empty()) return std::nullopt;
+    return outcome.message;
+}
+
 void setChannelFilter(Demo& demo, Effect& effect, std::size_t n, ChannelFilter filter) {
     if (n >= EffectChannelCount) return;
     channelAt(effect, n).filter = filter;
@@ -380,6 +396,7 @@ void dropStaleEffectManagerChoices(const Demo& demo, EditorState& state) {
     dropUnlessIn(demo.textures, m.textureToAdd);
     dropUnlessIn(demo.fontTextures, m.fontTextureToAdd);
     dropUnlessIn(demo.effects, m.effectToAdd);
+    dropUnlessIn(demo.effects, m.channelImportEffect);
 }
 
 }  // namespace velloran

@@ -102,6 +102,12 @@ std::optional<std::string> setChannelSource(Demo& demo, Effect& effect, std::siz
 // appended when the effect's list does not hold it yet (a file of the user's own replacing a
 // stand-in). Refused like setChannelSource, then without adding the entry.
 std::optional<std::string> setChannelTexture(Demo& demo, Effect& effect, std::size_t n, Texture* texture);
+// The channel combo's "Import image file...": the image at `path` joins the project (unless a
+// texture of that name is there already) and channel `n` reads it as setChannelTexture does.
+// Refused before anything is imported when the channel is not read as a 2-D image. Returns
+// what the user should hear (the refusal, or the import's own message about a file that could
+// not be read or decoded); nothing when all went well.
+std::optional<std::string> importChannelTexture(Demo& demo, Effect& effect, std::size_t n, const std::string& path);
 void setChannelFilter(Demo& demo, Effect& effect, std::size_t n, ChannelFilter filter);
 void setChannelWrap(Demo& demo, Effect& effect, std::size_t n, ChannelWrap wrap);
 void setChannelVflip(Demo& demo, Effect& effect, std::size_t n, bool vflip);

@@ -9,11 +9,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/EditorState.h"
 #include "editor/EffectCommands.h"
 #include "editor/FieldEdit.h"
+#include "editor/ResourceListing.h"
+#include "editor/ResourcePicker.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -29,6 +32,8 @@ namespace velloran {
 namespace {
 
 constexpr const char* CreateEventTitle = "Create Effect Event";
+constexpr const char* ChannelPickerTitle = "Import image for a channel";
+constexpr std::array<std::string_view, 6> ImageExtensions{"png", "jpg", "jpeg", "PNG", "JPG", "JPEG"};
 const ImVec2 ThumbnailSize(96, 54);
 
 const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
@@ -297,7 +302,7 @@ std::vector<SourceChoice> sourceChoices(const Demo& demo, const Effect& effect, 
     return choices;
 }
 
-void drawSourceCombo(Demo& demo, Effect& effect, std::size_t n, const EffectChannel& current) {
+void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::size_t n, const EffectChannel& current) {
     // The preview says what the channel reads; a long name shows whole in the tooltip.
     const std::string words = describeChannel(effect, current);
     ImGui::SetNextItemWidth(340);
@@ -331,6 +336,12 @@ void drawSourceCombo(Demo& demo, Effect& effect, std::size_t n, const EffectChan
         ImGui::PopID();
         if (!fits) ImGui::PopStyleColor();
     }
+    ImGui::Separator();
+    if (ImGui::Selectable("Import image file...")) {
+        m.channelImportEffect = &effect;
+        m.channelImportIndex = n;
+        requestResourcePicker(m, ChannelPickerTitle);
+    }
     ImGui::EndCombo();
 }
 
@@ -345,7 +356,7 @@ void drawEnumCombo(const char* id, const std::array<const char*, N>& names, E va
     ImGui::EndCombo();
 }
 
-void drawChannels(Demo& demo, Effect& effect) {
+void drawChannels(ManagerWindowsState& m, Demo& demo, Effect& effect) {
     if (!ImGui::CollapsingHeader("Channels", ImGuiTreeNodeFlags_DefaultOpen)) return;
     if (effect.channels.empty()) {
         ImGui::TextUnformatted("Inputs are bound in list order.");
@@ -361,7 +372,7 @@ void drawChannels(Demo& demo, Effect& effect) {
         ImGui::AlignTextToFramePadding();
         ImGui::Text("iChannel%d", static_cast<int>(n));
         ImGui::SameLine();
-        drawSourceCombo(demo, effect, n, channel);
+        drawSourceCombo(m, demo, effect, n, channel);
         ImGui::SameLine();
         drawEnumCombo<ChannelFilter>("##filter", FilterNames, channel.filter, 90,
                                      [&](ChannelFilter f) { setChannelFilter(demo, effect, n, f); });
@@ -407,7 +418,7 @@ void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
     ImGui::Separator();
     drawSceneChoice(demo, effect);
     ImGui::PushID("channels");
-    drawChannels(demo, effect);
+    drawChannels(state.managers, demo, effect);
     ImGui::PopID();
 }
 
@@ -429,6 +440,7 @@ void drawEffectManager(EditorState& state, Demo& demo) {
     ImGui::SameLine();
     if (ImGui::Button("Show All")) m.effectFilter.clear();
     drawCreateEventModal(m, demo, s.selectedEffect);
+    const std::string channelImage = chooseResourceFile(m, ChannelPickerTitle, ResourceFolder, ImageExtensions);
 
     drawSelectables(state, demo);
     ImGui::SameLine();
@@ -438,6 +450,9 @@ void drawEffectManager(EditorState& state, Demo& demo) {
         ImGui::PushID(s.selectedEffect);
         state.watches.effect.before(demo, s.selectedEffect);
         Effect& effect = *s.selectedEffect;
+        // Inside the inspector's watch, so that the channel's change is one entry of its own.
+        if (!channelImage.empty() && m.channelImportEffect == &effect)
+            report(importChannelTexture(demo, effect, m.channelImportIndex, channelImage));
         drawInspector(state, demo, effect);
         // A delete inside the inspector (none today) would leave the watch its own object.
         state.watches.effect.after(demo, state.history, "Edit effect", widgetHeld());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "render/FontTexture.h"
 #include "render/ShaderProgram.h"
 #include "render/Texture.h"
+#include "tests/support/TestSupport.h"
 #include "timeline/Event.h"
 
 namespace velloran {
@@ -320,6 +323,32 @@ TEST_F(ChannelEdits, ChoosingAProjectTextureAddsItToTheListAndUndoesAsOneStep) {
                                                           channelOf(ChannelSource::VolumeStandIn)}));
     ASSERT_TRUE(history.redo(demo));
     EXPECT_EQ(pass->channels[0], channelOf(ChannelSource::Texture, 1));
+}
+
+// A file of the user's own, picked from the resources folder, joins the project and the channel
+// in one step; a channel that cannot read an image imports nothing.
+TEST_F(ChannelEdits, AnImportedImageIsReadByTheChannel) {
+    test::ScratchDir scratch;
+    test::WorkingDirectory inside(scratch.path());
+    std::filesystem::create_directory("resources");
+    std::ofstream("resources/own.png") << "image bytes";
+    const std::size_t textures = demo.textures.size();
+
+    const auto refused = importChannelTexture(demo, *pass, 1, "resources/own.png");
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("samplerCube"), std::string::npos) << *refused;
+    EXPECT_EQ(demo.textures.size(), textures) << "nothing imported for a channel that cannot read it";
+
+    importChannelTexture(demo, *pass, 0, "resources/own.png");  // says the bytes do not decode here
+    ASSERT_EQ(demo.textures.size(), textures + 1);
+    Texture* own = demo.textures.back().get();
+    EXPECT_EQ(own->name, "resources/own.png");
+    EXPECT_EQ(pass->textures, (std::vector<Texture*>{noise, own}));
+    EXPECT_EQ(pass->channels[0], channelOf(ChannelSource::Texture, 1));
+
+    importChannelTexture(demo, *pass, 3, "resources/own.png");
+    EXPECT_EQ(demo.textures.size(), textures + 1) << "a texture of that name is taken as it is";
+    EXPECT_EQ(pass->channels[3], channelOf(ChannelSource::Texture, 1));
 }
 
 // A channel whose entry left the list reads nothing; taking the removal back puts the channel

@@ -333,6 +333,36 @@ TEST_F(EffectWindow, AChannelsStandInIsSwappedForAProjectTexture) {
     }
 }
 
+// An image file of the resources folder goes into a channel from its combo: imported, added to
+// the effect's textures and read by the channel, then taken back in two undos.
+TEST_F(EffectWindow, AnImageFileIsImportedStraightIntoAChannel) {
+    attachHistory(state, *demo);
+    SurfacePtr image = makeRgbaSurface(8, 4);
+    ASSERT_EQ(IMG_SavePNG(image.get(), "resources/own.png"), 0);
+    Effect& backdrop = effect("backdrop");
+    backdrop.channels = {EffectChannel{}};
+    markChanged(*demo);
+    select("backdrop");
+    choose("nothing", "Import image file...");
+    ui.clickText("own.png", "Import image for a channel");
+    ui.frames(2);
+    ui.clickText("OK", "Import image for a channel");
+    ui.frames(2);
+    ASSERT_EQ(backdrop.textures.size(), 1u);
+    EXPECT_EQ(backdrop.textures[0]->name, "resources/own.png");
+    EXPECT_EQ(backdrop.textures[0]->width, 8);
+    EXPECT_EQ(backdrop.channels[0].source, ChannelSource::Texture);
+    EXPECT_TRUE(ui.findText("texture resources/own.png", Title));
+    EXPECT_EQ(state.history.undoLabel(), "Change textures and channels of effect \"backdrop\"");
+
+    undoCommand(state, *demo);
+    undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_TRUE(backdrop.textures.empty());
+    EXPECT_EQ(backdrop.channels[0], EffectChannel{});
+    EXPECT_EQ(demo->textures.size(), 0u) << "the import is taken back as well";
+}
+
 // A 2-D channel refuses a cube map with the reason; "Float target" sends the effect's events
 // into its own target, made on the first draw; "Use channels" keeps the picture.
 TEST_F(EffectWindow, PassSettingsAndARefusedCubeMap) {
