@@ -30,6 +30,11 @@ constexpr const char* Title = "Effect Manager";
 class EffectWindow : public test::ManagerUiFixture {
 protected:
     void SetUp() override { open(Title, [](EditorState& s, Demo& d) { drawEffectManager(s, d); }); }
+    // A test that attached the history leaves no recorder behind, even when it stopped early.
+    void TearDown() override {
+        setProjectEditRecorder(nullptr);
+        ManagerUiFixture::TearDown();
+    }
 
     Effect& effect(const char* name) {
         for (auto& e : demo->effects)
@@ -366,6 +371,8 @@ TEST_F(EffectWindow, AnImageFileIsImportedStraightIntoAChannel) {
 // A 2-D channel refuses a cube map with the reason; "Float target" sends the effect's events
 // into its own target, made on the first draw; "Use channels" keeps the picture.
 TEST_F(EffectWindow, PassSettingsAndARefusedCubeMap) {
+    attachHistory(state, *demo);
+    const std::string original = jsonProjectText(*demo, false);
     Effect& title = effect("title");
     const std::vector<uint8_t> before = picture(8.0f);
     select("title");
@@ -389,6 +396,12 @@ TEST_F(EffectWindow, PassSettingsAndARefusedCubeMap) {
     EXPECT_NE(picture(30.0f), onScreen) << "the backdrop draws into its target, not the screen";
     EXPECT_NE(backdrop.passTarget(), nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Taken back, the effects save as they did before they had any of these settings.
+    while (state.history.canUndo()) undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), original), "");
+    EXPECT_EQ(picture(30.0f), onScreen);
 }
 
 }  // namespace
