@@ -11,6 +11,7 @@
 #include "editor/EffectCommands.h"
 #include "editor/EffectManager.h"
 #include "editor/HistoryCommands.h"
+#include "editor/ShaderToyImportCommand.h"
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "render/Effect.h"
@@ -286,39 +287,50 @@ TEST_F(EffectWindow, InspectorEditsAreUndoneOneGestureAtATime) {
 namespace velloran {
 namespace {
 
-// An imported pass whose media file was missing reads a generated stand-in; the user's own
-// file takes its place with one choice in the channel's combo, which one undo takes back, and
-// the choice is what the saved project holds, in both formats.
-TEST_F(EffectWindow, AChannelsStandInIsSwappedForAProjectTexture) {
-    attachHistory(state, *demo);
-    Texture* noise = addTexture("resources/backdrop noise.png", true);
+// An imported pass whose media files are not in the project reads generated stand-ins; the
+// user's own file takes the place of the image's with one choice in the channel's combo, which
+// one undo takes back, and the choice is what the saved project holds, in both formats. The
+// cube-map channel, declared as such in the imported source, takes no image.
+TEST_F(EffectWindow, AnImportedStandInIsSwappedForAProjectTexture) {
+    test::writeFile("resources/stand_ins.json", R"([{"info": {"name": "Stand Ins"}, "renderpass": [
+        {"type": "image", "name": "Image", "outputs": [{"id": "4sf3Rr", "channel": 0}],
+         "inputs": [{"type": "texture", "filepath": "/media/a/gone.png", "channel": 0,
+                     "sampler": {"filter": "mipmap", "wrap": "repeat", "vflip": true}},
+                    {"type": "cubemap", "filepath": "/media/a/sky.png", "channel": 1,
+                     "sampler": {"filter": "linear", "wrap": "clamp", "vflip": false}}],
+         "code": "void mainImage(out vec4 o, in vec2 p) { o = texture(iChannel0, p) + texture(iChannel1, vec3(p, 1.0)); }"}]}])");
     Texture* green = addTexture("resources/green.png", true);
-    Effect& backdrop = effect("backdrop");
-    backdrop.textures = {noise};
-    EffectChannel standIn;
-    standIn.source = ChannelSource::Texture;
-    standIn.wrap = ChannelWrap::Repeat;
-    backdrop.channels = {standIn, EffectChannel{}};
-    markChanged(*demo);
-    select("backdrop");
+    attachHistory(state, *demo);
+    ASSERT_TRUE(importShaderToyFile(state, *demo, "resources/stand_ins.json").added);
+    Effect& image = effect("Stand Ins Image");
+    ASSERT_EQ(image.textures.size(), 1u);
+    Texture* noise = image.textures[0];
+    const EffectChannel standIn = image.channels.at(0);
+    ui.frames(2);
+    select("Stand Ins Image");
     const auto row = ui.findText("iChannel0", Title);
-    const auto reads = ui.findText("texture resources/backdrop noise.png", Title);
+    const auto reads = ui.findText("texture resources/stand_ins noise.bmp", Title);
     ASSERT_TRUE(row && reads);
     EXPECT_NEAR(reads->GetCenter().y, row->GetCenter().y, 2.0f) << "the channel's row says what it reads";
+    EXPECT_TRUE(ui.findText("cube map stand-in", Title));
     EXPECT_TRUE(ui.findText("iChannel3", Title)) << "every channel up to iChannel3 is shown";
 
-    choose("texture resources/backdrop noise.png", "texture resources/green.png");
-    EXPECT_EQ(backdrop.textures, (std::vector<Texture*>{noise, green}));
-    ASSERT_EQ(backdrop.channels.size(), 2u);
-    EXPECT_EQ(backdrop.channels[0].index, 1);
-    EXPECT_EQ(backdrop.channels[0].wrap, ChannelWrap::Repeat) << "the sampling stays as it was";
+    choose("texture resources/stand_ins noise.bmp", "texture resources/green.png");
+    EXPECT_EQ(image.textures, (std::vector<Texture*>{noise, green}));
+    EXPECT_EQ(image.channels[0].index, 1);
+    EXPECT_EQ(image.channels[0].wrap, ChannelWrap::Repeat) << "the sampling stays as it was";
     EXPECT_TRUE(ui.findText("texture resources/green.png", Title));
     const std::string swapped = jsonProjectText(*demo, false);
 
+    choose("cube map stand-in", "texture resources/green.png");
+    EXPECT_EQ(image.channels[1].source, ChannelSource::CubeStandIn);
+    EXPECT_NE(currentStatus().find("samplerCube"), std::string::npos) << currentStatus();
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), swapped), "") << "the refusal changed the project";
+
     undoCommand(state, *demo);
     ui.frames(2);
-    EXPECT_EQ(backdrop.textures, (std::vector<Texture*>{noise}));
-    EXPECT_EQ(backdrop.channels[0], standIn);
+    EXPECT_EQ(image.textures, (std::vector<Texture*>{noise}));
+    EXPECT_EQ(image.channels[0], standIn);
     redoCommand(state, *demo);
     ui.frames(2);
     EXPECT_EQ(test::difference(jsonProjectText(*demo, false), swapped), "");
@@ -330,9 +342,9 @@ TEST_F(EffectWindow, AChannelsStandInIsSwappedForAProjectTexture) {
         std::unique_ptr<Demo> loaded = loadProjectFile(file);
         Effect* again = nullptr;
         for (auto& e : loaded->effects)
-            if (e->name == "backdrop") again = e.get();
+            if (e->name == image.name) again = e.get();
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(again->channels, backdrop.channels);
+        EXPECT_EQ(again->channels, image.channels);
         ASSERT_EQ(again->textures.size(), 2u);
         EXPECT_EQ(again->textures[1]->name, "resources/green.png");
     }
