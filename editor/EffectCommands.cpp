@@ -194,7 +194,7 @@ const std::string* entryName(const Effect& effect, const EffectChannel& channel)
     }
 }
 
-// The fragment source with its comments blanked, as identifier and punctuation tokens.
+// The fragment source as identifier and punctuation tokens, comments left out.
 std::vector<std::string> sourceTokens(std::string_view text) {
     std::vector<std::string> tokens;
     std::size_t i = 0;

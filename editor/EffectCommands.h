@@ -1,7 +1,8 @@
 #pragma once
 // What the Effect Manager's buttons and combos do to the project, through the project edits.
-// The list edits of one effect (its textures, font textures and input effects) change fields in
-// place and mark the project changed; adding, removing and renaming effects are project edits.
+// The list edits of one effect (its textures, font textures and input effects), its channels
+// and pass settings change fields in place and mark the project changed (the manager's inspector
+// records them for undo); adding, removing and renaming effects are project edits.
 
 #include <cstddef>
 #include <cstdint>
