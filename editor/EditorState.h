@@ -128,6 +128,8 @@ struct ManagerWindowsState {
     Texture* textureToAdd = nullptr;
     FontTexture* fontTextureToAdd = nullptr;
     Effect* effectToAdd = nullptr;
+    Effect* channelImportEffect = nullptr;  // whose channel the "Import image file..." picker fills
+    std::size_t channelImportIndex = 0;
 
     // The file picker shared by every manager.
     std::string pickedFileName;

@@ -1,12 +1,14 @@
 #include "editor/EffectCommands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "editor/EditorState.h"
+#include "editor/ResourceCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -160,12 +162,241 @@ void swapEffectListEntries(Demo& demo, Effect& effect, EffectList list, std::siz
     markChanged(demo);
 }
 
+namespace {
+
+const char* listEntryKind(ChannelSource source) {
+    switch (source) {
+        case ChannelSource::Texture: return "texture";
+        case ChannelSource::FontTexture: return "font texture";
+        default: return "effect";
+    }
+}
+
+// The size of `source`'s list in the effect; -1 for a source without a list.
+int listSize(const Effect& effect, ChannelSource source) {
+    switch (source) {
+        case ChannelSource::Texture: return static_cast<int>(effect.textures.size());
+        case ChannelSource::FontTexture: return static_cast<int>(effect.fontTextures.size());
+        case ChannelSource::Effect: return static_cast<int>(effect.inputEffects.size());
+        default: return -1;
+    }
+}
+
+// The name of the entry the channel reads; null when its index names no entry.
+const std::string* entryName(const Effect& effect, const EffectChannel& channel) {
+    if (channel.index < 0 || channel.index >= listSize(effect, channel.source)) return nullptr;
+    const auto at = static_cast<std::size_t>(channel.index);
+    switch (channel.source) {
+        case ChannelSource::Texture: return effect.textures[at] ? &effect.textures[at]->name : nullptr;
+        case ChannelSource::FontTexture: return effect.fontTextures[at] ? &effect.fontTextures[at]->name : nullptr;
+        case ChannelSource::Effect: return effect.inputEffects[at] ? &effect.inputEffects[at]->name : nullptr;
+        default: return nullptr;
+    }
+}
+
+// The fragment source as identifier and punctuation tokens, comments left out.
+std::vector<std::string> sourceTokens(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    auto identifierChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    while (i < text.size()) {
+        if (text.compare(i, 2, "//") == 0) {
+            i = std::min(text.find('\n', i), text.size());
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const std::size_t end = text.find("*/", i + 2);
+            i = end == std::string_view::npos ? text.size() : end + 2;
+        } else if (identifierChar(text[i])) {
+            const std::size_t begin = i;
+            while (i < text.size() && identifierChar(text[i])) ++i;
+            tokens.emplace_back(text.substr(begin, i - begin));
+        } else {
+            if (!std::isspace(static_cast<unsigned char>(text[i]))) tokens.emplace_back(1, text[i]);
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+std::optional<std::string> refusalFor(const Effect& effect, std::size_t n, const EffectChannel& channel) {
+    const std::string reads = channelSourceSampler(effect, channel);
+    if (reads.empty()) return std::nullopt;
+    const std::string declared = declaredChannelSampler(effect, n);
+    if (declared.empty() || reads == declared) return std::nullopt;
+    return "\"" + effect.name + "\" iChannel" + std::to_string(n) + " is a " + declared + " in its shader: it cannot read " +
+           describeChannel(effect, channel) + " (a " + reads + ")";
+}
+
+EffectChannel& channelAt(Effect& effect, std::size_t n) {
+    if (effect.channels.size() <= n) effect.channels.resize(n + 1, EffectChannel{});
+    return effect.channels[n];
+}
+
+std::string channelPastEnd(std::size_t n) {
+    return "There is no iChannel" + std::to_string(n) + ": channels run from iChannel0 to iChannel" +
+           std::to_string(EffectChannelCount - 1);
+}
+
+}  // namespace
+
+std::string describeChannel(const Effect& effect, const EffectChannel& channel) {
+    switch (channel.source) {
+        case ChannelSource::None: return "nothing";
+        case ChannelSource::Keyboard: return "keyboard";
+        case ChannelSource::Sound: return "sound";
+        case ChannelSource::CubeStandIn: return "cube map stand-in";
+        case ChannelSource::VolumeStandIn: return "3-D noise stand-in";
+        case ChannelSource::Texture:
+        case ChannelSource::FontTexture:
+        case ChannelSource::Effect: break;
+    }
+    const std::string* name = entryName(effect, channel);
+    if (!name) return std::string("nothing (its ") + listEntryKind(channel.source) + " was removed)";
+    std::string text = std::string(listEntryKind(channel.source)) + " " + *name;
+    if (channel.source == ChannelSource::Effect && effect.inputEffects[static_cast<std::size_t>(channel.index)] == &effect)
+        text += " (previous frame)";
+    return text;
+}
+
+std::string declaredChannelSampler(const Effect& effect, std::size_t n) {
+    if (!effect.program) return {};
+    const std::string channelName = "iChannel" + std::to_string(n);
+    const std::string unitName = n == 0 ? "tex" : "tex" + std::to_string(n);
+    const std::vector<std::string> tokens = sourceTokens(effect.program->fragmentSource);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i] != "uniform") continue;
+        std::string type;
+        for (std::size_t j = i + 1; j < tokens.size() && tokens[j] != ";"; ++j) {
+            if (tokens[j].starts_with("sampler")) type = tokens[j];
+            else if (!type.empty() && (tokens[j] == channelName || tokens[j] == unitName)) return type;
+        }
+    }
+    return "sampler2D";
+}
+
+std::string channelSourceSampler(const Effect& effect, const EffectChannel& channel) {
+    if (channel.source == ChannelSource::None) return {};
+    if (channel.source == ChannelSource::Effect) {
+        if (channel.index < 0 || channel.index >= listSize(effect, channel.source)) return {};
+        const Effect* input = effect.inputEffects[static_cast<std::size_t>(channel.index)];
+        if (!input) return {};
+        return input->floatTarget && input->cubeTarget ? "samplerCube" : "sampler2D";
+    }
+    if (listSize(effect, channel.source) >= 0 && entryName(effect, channel) == nullptr) return {};
+    return channelSamplerType(channel.source);
+}
+
+std::optional<std::string> channelMismatch(const Effect& effect, std::size_t n) {
+    if (n >= effect.channels.size()) return std::nullopt;
+    return refusalFor(effect, n, effect.channels[n]);
+}
+
+std::optional<std::string> setChannelSource(Demo& demo, Effect& effect, std::size_t n, ChannelSource source, int32_t index) {
+    if (n >= EffectChannelCount) return channelPastEnd(n);
+    const int size = listSize(effect, source);
+    if (size < 0) index = 0;
+    else if (index < 0 || index >= size)
+        return "\"" + effect.name + "\" has no " + listEntryKind(source) + " " + std::to_string(index) + " to read";
+    EffectChannel changed = n < effect.channels.size() ? effect.channels[n] : EffectChannel{};
+    changed.source = source;
+    changed.index = index;
+    if (auto refusal = refusalFor(effect, n, changed)) return refusal;
+    channelAt(effect, n) = changed;
+    markChanged(demo);
+    return std::nullopt;
+}
+
+std::optional<std::string> setChannelTexture(Demo& demo, Effect& effect, std::size_t n, Texture* texture) {
+    if (!texture) return std::nullopt;
+    if (n >= EffectChannelCount) return channelPastEnd(n);
+    const auto found = std::find(effect.textures.begin(), effect.textures.end(), texture);
+    if (found != effect.textures.end())
+        return setChannelSource(demo, effect, n, ChannelSource::Texture, static_cast<int32_t>(found - effect.textures.begin()));
+    // Checked before the entry is added, so a refusal leaves the list as it was.
+    effect.textures.push_back(texture);
+    auto refusal = setChannelSource(demo, effect, n, ChannelSource::Texture, static_cast<int32_t>(effect.textures.size() - 1));
+    if (refusal) effect.textures.pop_back();
+    return refusal;
+}
+
+std::optional<std::string> importChannelTexture(Demo& demo, Effect& effect, std::size_t n, const std::string& path) {
+    if (n >= EffectChannelCount) return channelPastEnd(n);
+    const std::string declared = declaredChannelSampler(effect, n);
+    if (!declared.empty() && declared != "sampler2D")
+        return "\"" + effect.name + "\" iChannel" + std::to_string(n) + " is a " + declared +
+               " in its shader: it cannot read the image " + path;
+    for (const auto& texture : demo.textures)
+        if (texture->name == path) return setChannelTexture(demo, effect, n, texture.get());
+    const ImportOutcome outcome = importTexture(demo, path);
+    if (!outcome.added) return outcome.message;
+    if (auto refusal = setChannelTexture(demo, effect, n, demo.textures.back().get())) return refusal;
+    if (outcome.message.empty()) return std::nullopt;
+    return outcome.message;
+}
+
+void setChannelFilter(Demo& demo, Effect& effect, std::size_t n, ChannelFilter filter) {
+    if (n >= EffectChannelCount) return;
+    channelAt(effect, n).filter = filter;
+    markChanged(demo);
+}
+
+void setChannelWrap(Demo& demo, Effect& effect, std::size_t n, ChannelWrap wrap) {
+    if (n >= EffectChannelCount) return;
+    channelAt(effect, n).wrap = wrap;
+    markChanged(demo);
+}
+
+void setChannelVflip(Demo& demo, Effect& effect, std::size_t n, bool vflip) {
+    if (n >= EffectChannelCount) return;
+    channelAt(effect, n).vflip = vflip;
+    markChanged(demo);
+}
+
+std::optional<std::string> useChannels(Demo& demo, Effect& effect) {
+    if (!effect.channels.empty()) return std::nullopt;
+    if (effect.feedback || effect.screenTexture)
+        return "\"" + effect.name + "\" reads " + (effect.feedback ? "its own last picture" : "the screen") +
+               ", which no channel offers: turn that off first";
+    std::vector<EffectChannel> channels;
+    auto add = [&](ChannelSource source, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            EffectChannel channel;
+            channel.source = source;
+            channel.index = static_cast<int32_t>(i);
+            channel.filter = ChannelFilter::Nearest;
+            channels.push_back(channel);
+        }
+    };
+    add(ChannelSource::Texture, effect.textures.size());
+    add(ChannelSource::FontTexture, effect.fontTextures.size());
+    add(ChannelSource::Effect, effect.inputEffects.size());
+    if (channels.size() < EffectChannelCount) channels.resize(EffectChannelCount, EffectChannel{});
+    effect.channels = std::move(channels);
+    markChanged(demo);
+    return std::nullopt;
+}
+
+std::optional<std::string> setEffectFloatTarget(Demo& demo, Effect& effect, bool on) {
+    if (effect.floatTarget == on) return std::nullopt;
+    if (!on && effect.cubeTarget)
+        return "\"" + effect.name + "\" draws a cube map, which needs its own target: it stays a float target";
+    effect.floatTarget = on;
+    markChanged(demo);
+    return std::nullopt;
+}
+
+void setEffectOpaque(Demo& demo, Effect& effect, bool on) {
+    if (effect.opaque == on) return;
+    effect.opaque = on;
+    markChanged(demo);
+}
+
 void dropStaleEffectManagerChoices(const Demo& demo, EditorState& state) {
     if (effectIndex(demo, state.selections.selectedEffect) < 0) state.selections.selectedEffect = nullptr;
     ManagerWindowsState& m = state.managers;
     dropUnlessIn(demo.textures, m.textureToAdd);
     dropUnlessIn(demo.fontTextures, m.fontTextureToAdd);
     dropUnlessIn(demo.effects, m.effectToAdd);
+    dropUnlessIn(demo.effects, m.channelImportEffect);
 }
 
 }  // namespace velloran

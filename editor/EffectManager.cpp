@@ -3,15 +3,24 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "editor/EditorState.h"
 #include "editor/EffectCommands.h"
 #include "editor/FieldEdit.h"
+#include "editor/ResourceListing.h"
+#include "editor/ResourcePicker.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
+#include "render/EffectChannels.h"
 #include "render/FontTexture.h"
 #include "render/Scene.h"
 #include "render/ShaderProgram.h"
@@ -23,6 +32,8 @@ namespace velloran {
 namespace {
 
 constexpr const char* CreateEventTitle = "Create Effect Event";
+constexpr const char* ChannelPickerTitle = "Import image for a channel";
+constexpr std::array<std::string_view, 6> ImageExtensions{"png", "jpg", "jpeg", "PNG", "JPG", "JPEG"};
 const ImVec2 ThumbnailSize(96, 54);
 
 const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
@@ -231,6 +242,153 @@ void drawSceneChoice(Demo& demo, Effect& effect) {
     ImGui::EndCombo();
 }
 
+void report(const std::optional<std::string>& refusal) {
+    if (refusal) setStatus(*refusal, MessageSeverity::Warning);
+}
+
+void tooltip(const char* text) {
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+}
+
+void drawPassSettings(Demo& demo, Effect& effect) {
+    bool floatTarget = effect.floatTarget;
+    if (ImGui::Checkbox("Float target", &floatTarget)) report(setEffectFloatTarget(demo, effect, floatTarget));
+    tooltip("A buffer pass: draws into its own float target instead of the screen; readers, the effect\n"
+            "itself included, take its last finished frame");
+    ImGui::SameLine();
+    bool opaque = effect.opaque;
+    if (ImGui::Checkbox("Opaque", &opaque)) setEffectOpaque(demo, effect, opaque);
+    tooltip("Replaces what is behind it whatever alpha it writes");
+    if (effect.cubeTarget) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("(draws a cube map)");
+    }
+}
+
+// One entry of a channel's source combo: an entry of the effect's own lists or a generated
+// input, or a texture of the project that choosing adds to the effect's textures.
+struct SourceChoice {
+    EffectChannel channel;
+    Texture* projectTexture = nullptr;
+    std::string label;
+};
+
+std::vector<SourceChoice> sourceChoices(const Demo& demo, const Effect& effect, const EffectChannel& current) {
+    std::vector<SourceChoice> choices;
+    auto add = [&](ChannelSource source, int32_t index) {
+        SourceChoice choice;
+        choice.channel = current;
+        choice.channel.source = source;
+        choice.channel.index = index;
+        choice.label = describeChannel(effect, choice.channel);
+        choices.push_back(std::move(choice));
+    };
+    add(ChannelSource::None, 0);
+    for (std::size_t i = 0; i < effect.textures.size(); ++i) add(ChannelSource::Texture, static_cast<int32_t>(i));
+    for (std::size_t i = 0; i < effect.fontTextures.size(); ++i) add(ChannelSource::FontTexture, static_cast<int32_t>(i));
+    for (std::size_t i = 0; i < effect.inputEffects.size(); ++i) add(ChannelSource::Effect, static_cast<int32_t>(i));
+    for (ChannelSource source : {ChannelSource::Keyboard, ChannelSource::Sound, ChannelSource::CubeStandIn,
+                                 ChannelSource::VolumeStandIn})
+        add(source, 0);
+    for (const auto& texture : demo.textures) {
+        if (std::find(effect.textures.begin(), effect.textures.end(), texture.get()) != effect.textures.end()) continue;
+        SourceChoice choice;
+        choice.channel = current;
+        choice.channel.source = ChannelSource::Texture;
+        choice.projectTexture = texture.get();
+        choice.label = "texture " + texture->name;
+        choices.push_back(std::move(choice));
+    }
+    return choices;
+}
+
+void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::size_t n, const EffectChannel& current) {
+    // The preview says what the channel reads; a long name shows whole in the tooltip.
+    const std::string words = describeChannel(effect, current);
+    ImGui::SetNextItemWidth(340);
+    const bool open = ImGui::BeginCombo("##source", words.c_str());
+    if (!open) {
+        tooltip(words.c_str());
+        return;
+    }
+    const std::string declared = declaredChannelSampler(effect, n);
+    const std::vector<SourceChoice> choices = sourceChoices(demo, effect, current);
+    bool projectHeading = false;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const SourceChoice& choice = choices[i];
+        if (choice.projectTexture && !projectHeading) {
+            ImGui::Separator();
+            ImGui::TextDisabled("Add from the project:");
+            projectHeading = true;
+        }
+        // What the shader's declaration cannot read stays listed, dimmed: choosing it says why.
+        const std::string reads = choice.projectTexture ? "sampler2D" : channelSourceSampler(effect, choice.channel);
+        const bool fits = reads.empty() || declared.empty() || reads == declared;
+        const bool selected = !choice.projectTexture && choice.channel.source == current.source &&
+                              (choice.channel.source == ChannelSource::None || choice.channel.index == current.index);
+        if (!fits) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Selectable(choice.label.c_str(), selected)) {
+            if (choice.projectTexture) report(setChannelTexture(demo, effect, n, choice.projectTexture));
+            else report(setChannelSource(demo, effect, n, choice.channel.source, choice.channel.index));
+        }
+        if (selected) ImGui::SetItemDefaultFocus();
+        ImGui::PopID();
+        if (!fits) ImGui::PopStyleColor();
+    }
+    ImGui::Separator();
+    if (ImGui::Selectable("Import image file...")) {
+        m.channelImportEffect = &effect;
+        m.channelImportIndex = n;
+        requestResourcePicker(m, ChannelPickerTitle);
+    }
+    ImGui::EndCombo();
+}
+
+template <class E, std::size_t N>
+void drawEnumCombo(const char* id, const std::array<const char*, N>& names, E value, float width,
+                   const std::function<void(E)>& set) {
+    ImGui::SetNextItemWidth(width);
+    const auto at = static_cast<std::size_t>(value);
+    if (!ImGui::BeginCombo(id, at < N ? names[at] : names[0])) return;
+    for (std::size_t i = 0; i < N; ++i)
+        if (ImGui::Selectable(names[i], i == at)) set(static_cast<E>(i));
+    ImGui::EndCombo();
+}
+
+void drawChannels(ManagerWindowsState& m, Demo& demo, Effect& effect) {
+    if (!ImGui::CollapsingHeader("Channels", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    if (effect.channels.empty()) {
+        ImGui::TextUnformatted("Inputs are bound in list order.");
+        ImGui::SameLine();
+        if (ImGui::Button("Use channels")) report(useChannels(demo, effect));
+        return;
+    }
+    static constexpr std::array<const char*, 3> FilterNames = {"nearest", "linear", "mipmap"};
+    static constexpr std::array<const char*, 2> WrapNames = {"clamp", "repeat"};
+    for (std::size_t n = 0; n < EffectChannelCount; ++n) {
+        const EffectChannel channel = n < effect.channels.size() ? effect.channels[n] : EffectChannel{};
+        ImGui::PushID(static_cast<int>(n));
+        ImGui::AlignTextToFramePadding();
+        ImGui::Text("iChannel%d", static_cast<int>(n));
+        ImGui::SameLine();
+        drawSourceCombo(m, demo, effect, n, channel);
+        ImGui::SameLine();
+        drawEnumCombo<ChannelFilter>("##filter", FilterNames, channel.filter, 90,
+                                     [&](ChannelFilter f) { setChannelFilter(demo, effect, n, f); });
+        ImGui::SameLine();
+        drawEnumCombo<ChannelWrap>("##wrap", WrapNames, channel.wrap, 80,
+                                   [&](ChannelWrap w) { setChannelWrap(demo, effect, n, w); });
+        ImGui::SameLine();
+        bool vflip = channel.vflip;
+        if (ImGui::Checkbox("vflip", &vflip)) setChannelVflip(demo, effect, n, vflip);
+        tooltip("Textures only: the image's bottom row is read at t = 0");
+        if (const auto mismatch = channelMismatch(effect, n))
+            ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "%s", mismatch->c_str());
+        ImGui::PopID();
+    }
+}
+
 void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
     std::string name = effect.name;
     if (ImGui::InputText("Name", &name)) {
@@ -242,6 +400,7 @@ void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
 
     drawShaderChoice(state, demo, effect);
     if (ImGui::Checkbox("Input from self (feedback loop)", &effect.feedback)) markChanged(demo);
+    drawPassSettings(demo, effect);
     ImGui::Separator();
 
     // Each list's rows are numbered from 0 with the same button labels: every list gets a scope
@@ -258,6 +417,9 @@ void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
     if (ImGui::Checkbox("Add entire screen as texture", &effect.screenTexture)) markChanged(demo);
     ImGui::Separator();
     drawSceneChoice(demo, effect);
+    ImGui::PushID("channels");
+    drawChannels(state.managers, demo, effect);
+    ImGui::PopID();
 }
 
 }  // namespace
@@ -278,6 +440,7 @@ void drawEffectManager(EditorState& state, Demo& demo) {
     ImGui::SameLine();
     if (ImGui::Button("Show All")) m.effectFilter.clear();
     drawCreateEventModal(m, demo, s.selectedEffect);
+    const std::string channelImage = chooseResourceFile(m, ChannelPickerTitle, ResourceFolder, ImageExtensions);
 
     drawSelectables(state, demo);
     ImGui::SameLine();
@@ -287,6 +450,9 @@ void drawEffectManager(EditorState& state, Demo& demo) {
         ImGui::PushID(s.selectedEffect);
         state.watches.effect.before(demo, s.selectedEffect);
         Effect& effect = *s.selectedEffect;
+        // Inside the inspector's watch, so that the channel's change is one entry of its own.
+        if (!channelImage.empty() && m.channelImportEffect == &effect)
+            report(importChannelTexture(demo, effect, m.channelImportIndex, channelImage));
         drawInspector(state, demo, effect);
         // A delete inside the inspector (none today) would leave the watch its own object.
         state.watches.effect.after(demo, state.history, "Edit effect", widgetHeld());

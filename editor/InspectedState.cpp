@@ -71,8 +71,9 @@ std::size_t extraBytes(const EventFields& fields) {
 }
 
 std::size_t extraBytes(const EffectFields& fields) {
-    return sizeof(fields) + (fields.textures.capacity() + fields.fontTextures.capacity() + fields.inputEffects.capacity()) *
-                                sizeof(void*);
+    return sizeof(fields) +
+           (fields.textures.capacity() + fields.fontTextures.capacity() + fields.inputEffects.capacity()) * sizeof(void*) +
+           fields.channels.capacity() * sizeof(EffectChannel);
 }
 
 std::size_t extraBytes(const UniformFields& fields) {
@@ -111,8 +112,9 @@ void applyFields(Demo& demo, Event& event, const EventTiming& timing) {
 }
 
 EffectFields captureFields(const Effect& effect) {
-    return {effect.program,  effect.scene,        effect.feedback,    effect.screenTexture,
-            effect.textures, effect.fontTextures, effect.inputEffects};
+    return {effect.program,      effect.scene,       effect.feedback,    effect.screenTexture,
+            effect.textures,     effect.fontTextures, effect.inputEffects, effect.channels,
+            effect.floatTarget,  effect.opaque};
 }
 
 void applyFields(Demo& demo, Effect& effect, const EffectFields& fields) {
@@ -125,6 +127,9 @@ void applyFields(Demo& demo, Effect& effect, const EffectFields& fields) {
     effect.textures = fields.textures;
     effect.fontTextures = fields.fontTextures;
     effect.inputEffects = fields.inputEffects;
+    effect.channels = fields.channels;
+    effect.floatTarget = fields.floatTarget;
+    effect.opaque = fields.opaque;
     if (programChanged) effect.buildQuad();
     if (programChanged || sceneChanged) lookUpSceneUniforms(effect);
     markChanged(demo);
@@ -269,6 +274,9 @@ std::string describeChange(const Effect& effect, const EffectFields& before, con
     if (before.textures != after.textures) parts.push_back("textures");
     if (before.fontTextures != after.fontTextures) parts.push_back("font textures");
     if (before.inputEffects != after.inputEffects) parts.push_back("input effects");
+    if (before.channels != after.channels) parts.push_back("channels");
+    if (before.floatTarget != after.floatTarget) parts.push_back("float target");
+    if (before.opaque != after.opaque) parts.push_back("opaque");
     return changeOf(parts, "effect " + inQuotes(effect.name));
 }
 

@@ -5,7 +5,8 @@
 // part of these states.
 //
 //   EventFields        beats, visibility, every control-point list with its mode
-//   EffectFields       program, scene, feedback, screen texture, the three input lists
+//   EffectFields       program, scene, feedback, screen texture, the three input lists, the
+//                      channels, float target and opaque
 //   SceneFields        the linked scene, the root model, the edited camera's values
 //   FontTextureFields  font, centring, typing speed, canvas size
 //   UniformFields      a program's uniform definitions (names and ranges)
@@ -21,6 +22,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "render/EffectChannels.h"
 #include "timeline/ControlPoint.h"
 
 namespace velloran {
@@ -59,6 +61,9 @@ struct EffectFields {
     std::vector<Texture*> textures;
     std::vector<FontTexture*> fontTextures;
     std::vector<Effect*> inputEffects;
+    std::vector<EffectChannel> channels;
+    bool floatTarget = false;
+    bool opaque = false;
     bool operator==(const EffectFields&) const = default;
 };
 

@@ -1,17 +1,27 @@
 // The Effect Manager's commands on a small project, without a window: filtering, the input
-// graph's cycle refusal, the list edits and deletion through the project edits.
+// graph's cycle refusal, the list edits and deletion through the project edits, and the
+// channel and pass settings with their undo.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "editor/EditorState.h"
 #include "editor/EffectCommands.h"
+#include "editor/InspectorWatch.h"
+#include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/EditHistory.h"
 #include "render/EffectChannels.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
+#include "render/FontTexture.h"
+#include "render/ShaderProgram.h"
+#include "render/Texture.h"
+#include "tests/support/TestSupport.h"
 #include "timeline/Event.h"
 
 namespace velloran {
@@ -151,6 +161,277 @@ TEST_F(EffectEdits, NewEffectsAreUntitledAndEditHasNoProgramToOpen) {
     EXPECT_EQ(renameEffect(demo, *again, "second"), "");
     EXPECT_EQ(again->name, "second");
     EXPECT_EQ(effectIndex(demo, again), 4);
+}
+
+EffectChannel channelOf(ChannelSource source, int32_t index = 0) {
+    EffectChannel made;
+    made.source = source;
+    made.index = index;
+    return made;
+}
+
+// An imported pass: a 2-D channel reading the noise stand-in, a cube and a 3-D channel as its
+// shader declares them, reading itself and a cube-map pass among its input effects.
+class ChannelEdits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell().dataOnly = true;  // programs and textures without GL objects
+        program = addObject(demo, std::make_unique<ShaderProgram>(
+                                      "", "uniform samplerCube iChannel1; // uniform samplerCube iChannel0;\n"
+                                          "uniform /* a 3-D one */ sampler3D iChannel2;\n"
+                                          "void mainImage(out vec4 c, in vec2 p) { c = vec4(0); }\n"));
+        noise = addTexture("resources/pass noise.bmp");
+        photo = addTexture("resources/photo.png");
+        faces = addObject(demo, std::make_unique<Effect>("faces"));
+        faces->floatTarget = faces->cubeTarget = true;
+        pass = addObject(demo, std::make_unique<Effect>("Shader Buf A"));
+        pass->program = program;
+        pass->floatTarget = true;
+        pass->textures = {noise};
+        pass->inputEffects = {pass, faces};
+        pass->channels = {channelOf(ChannelSource::Texture), channelOf(ChannelSource::CubeStandIn),
+                          channelOf(ChannelSource::VolumeStandIn)};
+    }
+    void TearDown() override { shell().dataOnly = false; }
+
+    Texture* addTexture(const char* name) {
+        const std::string bytes = "not decoded";
+        return addObject(demo, std::make_unique<Texture>(name, bytes.data(), bytes.size()));
+    }
+
+    Demo demo;
+    ShaderProgram* program = nullptr;
+    Texture* noise = nullptr;
+    Texture* photo = nullptr;
+    Effect* faces = nullptr;
+    Effect* pass = nullptr;
+};
+
+TEST_F(ChannelEdits, ChannelsAreDescribedByWhatTheyRead) {
+    FontTexture* text = addObject(demo, std::make_unique<FontTexture>("caption", 8, 8, nullptr));
+    pass->fontTextures = {text};
+    struct Case {
+        EffectChannel channel;
+        const char* words;
+    } cases[] = {
+        {channelOf(ChannelSource::None), "nothing"},
+        {channelOf(ChannelSource::Texture, 0), "texture resources/pass noise.bmp"},
+        {channelOf(ChannelSource::FontTexture, 0), "font texture caption"},
+        {channelOf(ChannelSource::Effect, 0), "effect Shader Buf A (previous frame)"},
+        {channelOf(ChannelSource::Effect, 1), "effect faces"},
+        {channelOf(ChannelSource::Keyboard), "keyboard"},
+        {channelOf(ChannelSource::Sound), "sound"},
+        {channelOf(ChannelSource::CubeStandIn), "cube map stand-in"},
+        {channelOf(ChannelSource::VolumeStandIn), "3-D noise stand-in"},
+        {channelOf(ChannelSource::Texture, -1), "nothing (its texture was removed)"},
+        {channelOf(ChannelSource::Effect, 5), "nothing (its effect was removed)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describeChannel(*pass, c.channel), c.words);
+}
+
+// The shader's declaration decides what a channel can read: the user's source is never rewritten,
+// so a source of another sampler type is refused with the reason and nothing changes.
+TEST_F(ChannelEdits, AChannelOnlyTakesWhatItsDeclaredSamplerReads) {
+    EXPECT_EQ(declaredChannelSampler(*pass, 0), "sampler2D") << "a declaration inside a comment does not count";
+    EXPECT_EQ(declaredChannelSampler(*pass, 1), "samplerCube");
+    EXPECT_EQ(declaredChannelSampler(*pass, 2), "sampler3D");
+    EXPECT_EQ(declaredChannelSampler(*pass, 3), "sampler2D") << "undeclared: the 2-D input declared in front";
+    program->fragmentSource = "uniform samplerCube tex1;";
+    EXPECT_EQ(declaredChannelSampler(*pass, 1), "samplerCube") << "the unit's own name";
+    program->fragmentSource = "uniform samplerCube iChannel1;\nuniform sampler3D iChannel2;";
+    Effect unwired("unwired");
+    EXPECT_EQ(declaredChannelSampler(unwired, 1), "") << "without a program every source fits";
+
+    struct Case {
+        std::size_t channel;
+        ChannelSource source;
+        int32_t index;
+        const char* refusal;  // a part of the reason, or null when accepted
+    } cases[] = {
+        {1, ChannelSource::Effect, 1, nullptr},             // a cube-map pass on a cube channel
+        {1, ChannelSource::CubeStandIn, 0, nullptr},
+        {1, ChannelSource::None, 0, nullptr},               // nothing fits every declaration
+        {1, ChannelSource::Texture, 0, "samplerCube"},
+        {1, ChannelSource::Effect, 0, "samplerCube"},       // a 2-D pass
+        {1, ChannelSource::VolumeStandIn, 0, "samplerCube"},
+        {2, ChannelSource::CubeStandIn, 0, "sampler3D"},
+        {0, ChannelSource::Effect, 0, nullptr},             // itself, its previous frame
+        {0, ChannelSource::Effect, 1, "sampler2D"},         // a cube map on a 2-D channel
+        {0, ChannelSource::CubeStandIn, 0, "sampler2D"},
+        {0, ChannelSource::Keyboard, 0, nullptr},
+        {0, ChannelSource::Texture, 1, "no texture 1"},
+        {0, ChannelSource::Effect, -1, "no effect -1"},
+        {4, ChannelSource::Keyboard, 0, "no iChannel4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "iChannel" << c.channel << " source " << static_cast<int>(c.source) << " index "
+                                        << c.index);
+        pass->channels = {channelOf(ChannelSource::Texture), channelOf(ChannelSource::CubeStandIn),
+                          channelOf(ChannelSource::VolumeStandIn)};
+        const auto before = pass->channels;
+        const uint64_t revision = demo.revision;
+        const auto refusal = setChannelSource(demo, *pass, c.channel, c.source, c.index);
+        if (!c.refusal) {
+            EXPECT_FALSE(refusal) << *refusal;
+            ASSERT_GT(pass->channels.size(), c.channel);
+            EXPECT_EQ(pass->channels[c.channel].source, c.source);
+            EXPECT_GT(demo.revision, revision);
+            continue;
+        }
+        ASSERT_TRUE(refusal);
+        EXPECT_NE(refusal->find(c.refusal), std::string::npos) << *refusal;
+        EXPECT_EQ(pass->channels, before);
+        EXPECT_EQ(demo.revision, revision);
+    }
+
+    // A channel that stopped fitting (its pass no longer draws a cube map) says so.
+    pass->channels[1] = channelOf(ChannelSource::Effect, 1);
+    EXPECT_FALSE(channelMismatch(*pass, 1));
+    faces->cubeTarget = false;
+    const auto mismatch = channelMismatch(*pass, 1);
+    ASSERT_TRUE(mismatch);
+    EXPECT_NE(mismatch->find("effect faces"), std::string::npos) << *mismatch;
+}
+
+// The user's own file replaces a stand-in in one choice: the project's texture joins the
+// effect's list and the channel reads it; one undo takes both back.
+TEST_F(ChannelEdits, ChoosingAProjectTextureAddsItToTheListAndUndoesAsOneStep) {
+    EditHistory history;
+    InspectorWatch<Effect> watch;
+    watch.before(demo, pass);
+    EXPECT_FALSE(setChannelTexture(demo, *pass, 0, photo));
+    watch.after(demo, history, "Edit effect", false);
+    EXPECT_EQ(pass->textures, (std::vector<Texture*>{noise, photo}));
+    EXPECT_EQ(pass->channels[0], channelOf(ChannelSource::Texture, 1));
+    EXPECT_EQ(history.undoLabel(), "Change textures and channels of effect \"Shader Buf A\"");
+
+    watch.before(demo, pass);
+    EXPECT_FALSE(setChannelTexture(demo, *pass, 3, photo));
+    watch.after(demo, history, "Edit effect", false);
+    EXPECT_EQ(pass->textures.size(), 2u) << "a texture the list holds is not added again";
+    ASSERT_EQ(pass->channels.size(), 4u);
+    EXPECT_EQ(pass->channels[3], channelOf(ChannelSource::Texture, 1));
+
+    const auto refused = setChannelTexture(demo, *pass, 1, addTexture("resources/other.png"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(pass->textures.size(), 2u) << "a refused texture does not stay in the list";
+
+    ASSERT_TRUE(history.undo(demo));
+    ASSERT_TRUE(history.undo(demo));
+    EXPECT_EQ(pass->textures, (std::vector<Texture*>{noise}));
+    EXPECT_EQ(pass->channels, (std::vector<EffectChannel>{channelOf(ChannelSource::Texture), channelOf(ChannelSource::CubeStandIn),
+                                                          channelOf(ChannelSource::VolumeStandIn)}));
+    ASSERT_TRUE(history.redo(demo));
+    EXPECT_EQ(pass->channels[0], channelOf(ChannelSource::Texture, 1));
+}
+
+// A file of the user's own, picked from the resources folder, joins the project and the channel
+// in one step; a channel that cannot read an image imports nothing.
+TEST_F(ChannelEdits, AnImportedImageIsReadByTheChannel) {
+    test::ScratchDir scratch;
+    test::WorkingDirectory inside(scratch.path());
+    std::filesystem::create_directory("resources");
+    std::ofstream("resources/own.png") << "image bytes";
+    const std::size_t textures = demo.textures.size();
+
+    const auto refused = importChannelTexture(demo, *pass, 1, "resources/own.png");
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("samplerCube"), std::string::npos) << *refused;
+    EXPECT_EQ(demo.textures.size(), textures) << "nothing imported for a channel that cannot read it";
+
+    importChannelTexture(demo, *pass, 0, "resources/own.png");  // says the bytes do not decode here
+    ASSERT_EQ(demo.textures.size(), textures + 1);
+    Texture* own = demo.textures.back().get();
+    EXPECT_EQ(own->name, "resources/own.png");
+    EXPECT_EQ(pass->textures, (std::vector<Texture*>{noise, own}));
+    EXPECT_EQ(pass->channels[0], channelOf(ChannelSource::Texture, 1));
+
+    importChannelTexture(demo, *pass, 3, "resources/own.png");
+    EXPECT_EQ(demo.textures.size(), textures + 1) << "a texture of that name is taken as it is";
+    EXPECT_EQ(pass->channels[3], channelOf(ChannelSource::Texture, 1));
+}
+
+// A channel whose entry left the list reads nothing; taking the removal back puts the channel
+// back on its entry, not only the entry in the list.
+TEST_F(ChannelEdits, UndoingARemovalPutsTheChannelBackOnItsEntry) {
+    EditHistory history;
+    InspectorWatch<Effect> watch;
+    pass->textures = {photo, noise};
+    pass->channels[0].index = 1;
+    watch.before(demo, pass);
+    removeEffectTexture(demo, *pass, noise);
+    watch.after(demo, history, "Edit effect", false);
+    EXPECT_LT(pass->channels[0].index, 0);
+    ASSERT_TRUE(history.undo(demo));
+    EXPECT_EQ(pass->textures, (std::vector<Texture*>{photo, noise}));
+    EXPECT_EQ(pass->channels[0].index, 1);
+}
+
+TEST_F(ChannelEdits, SamplingAndPassSettingsMarkTheProjectChangedAndUndo) {
+    EditHistory history;
+    InspectorWatch<Effect> watch;
+    watch.before(demo, pass);
+    uint64_t revision = demo.revision;
+    auto changed = [&] {
+        const bool moved = demo.revision > revision;
+        revision = demo.revision;
+        return moved;
+    };
+    setChannelFilter(demo, *pass, 3, ChannelFilter::Mipmap);
+    EXPECT_TRUE(changed());
+    ASSERT_EQ(pass->channels.size(), 4u) << "the channels up to the edited one are made";
+    EXPECT_EQ(pass->channels[3].source, ChannelSource::None);
+    setChannelWrap(demo, *pass, 0, ChannelWrap::Repeat);
+    EXPECT_TRUE(changed());
+    setChannelVflip(demo, *pass, 0, true);
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(pass->channels[3].filter, ChannelFilter::Mipmap);
+    EXPECT_EQ(pass->channels[0].wrap, ChannelWrap::Repeat);
+    EXPECT_TRUE(pass->channels[0].vflip);
+    setEffectOpaque(demo, *pass, true);
+    EXPECT_TRUE(changed());
+    EXPECT_FALSE(setEffectFloatTarget(demo, *pass, false));
+    EXPECT_TRUE(changed());
+    EXPECT_FALSE(pass->floatTarget);
+    watch.after(demo, history, "Edit effect", false);
+    EXPECT_EQ(history.undoLabel(), "Change channels, float target and opaque of effect \"Shader Buf A\"");
+
+    // A cube-map pass has nowhere else to draw.
+    const auto refusal = setEffectFloatTarget(demo, *faces, false);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("cube map"), std::string::npos) << *refusal;
+    EXPECT_TRUE(faces->floatTarget);
+    EXPECT_FALSE(changed());
+
+    ASSERT_TRUE(history.undo(demo));
+    EXPECT_TRUE(pass->floatTarget);
+    EXPECT_FALSE(pass->opaque);
+    EXPECT_EQ(pass->channels.size(), 3u);
+    EXPECT_FALSE(pass->channels[0].vflip);
+}
+
+TEST_F(ChannelEdits, UseChannelsReadsWhatTheUnitsReadInTheirOrder) {
+    Effect* plain = addObject(demo, std::make_unique<Effect>("plain"));
+    FontTexture* text = addObject(demo, std::make_unique<FontTexture>("caption", 8, 8, nullptr));
+    plain->textures = {photo};
+    plain->fontTextures = {text};
+    plain->inputEffects = {faces, pass};
+    plain->feedback = true;
+    const auto refusal = useChannels(demo, *plain);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("own last picture"), std::string::npos) << *refusal;
+    EXPECT_TRUE(plain->channels.empty());
+
+    plain->feedback = false;
+    EXPECT_FALSE(useChannels(demo, *plain));
+    std::vector<EffectChannel> expected = {channelOf(ChannelSource::Texture, 0), channelOf(ChannelSource::FontTexture, 0),
+                                           channelOf(ChannelSource::Effect, 0), channelOf(ChannelSource::Effect, 1)};
+    for (EffectChannel& channel : expected) channel.filter = ChannelFilter::Nearest;
+    EXPECT_EQ(plain->channels, expected);
+
+    Effect* bare = addObject(demo, std::make_unique<Effect>("bare"));
+    EXPECT_FALSE(useChannels(demo, *bare));
+    EXPECT_EQ(bare->channels, std::vector<EffectChannel>(EffectChannelCount)) << "four channels reading nothing";
 }
 
 }  // namespace

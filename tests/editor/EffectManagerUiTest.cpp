@@ -1,5 +1,6 @@
 // The Effect Manager driven through UI frames on the showcase: choosing an effect's shader,
-// wiring textures and input effects, creating an event, deleting.
+// wiring textures and input effects, creating an event, deleting, and the channels and pass
+// settings of an effect.
 
 #include <GL/glew.h>
 #include <SDL_image.h>
@@ -10,9 +11,11 @@
 #include "editor/EffectCommands.h"
 #include "editor/EffectManager.h"
 #include "editor/HistoryCommands.h"
+#include "editor/ShaderToyImportCommand.h"
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "render/Effect.h"
+#include "render/EffectChannels.h"
 #include "render/ShaderProgram.h"
 #include "render/Surface.h"
 #include "render/Texture.h"
@@ -28,6 +31,11 @@ constexpr const char* Title = "Effect Manager";
 class EffectWindow : public test::ManagerUiFixture {
 protected:
     void SetUp() override { open(Title, [](EditorState& s, Demo& d) { drawEffectManager(s, d); }); }
+    // A test that attached the history leaves no recorder behind, even when it stopped early.
+    void TearDown() override {
+        setProjectEditRecorder(nullptr);
+        ManagerUiFixture::TearDown();
+    }
 
     Effect& effect(const char* name) {
         for (auto& e : demo->effects)
@@ -271,6 +279,141 @@ TEST_F(EffectWindow, InspectorEditsAreUndoneOneGestureAtATime) {
     ui.frames(2);
     EXPECT_EQ(test::difference(jsonProjectText(*demo, false), rewired), "");
     setProjectEditRecorder(nullptr);
+}
+
+}  // namespace
+}  // namespace velloran
+
+namespace velloran {
+namespace {
+
+// An imported pass whose media files are not in the project reads generated stand-ins; the
+// user's own file takes the place of the image's with one choice in the channel's combo, which
+// one undo takes back, and the choice is what the saved project holds, in both formats. The
+// cube-map channel, declared as such in the imported source, takes no image.
+TEST_F(EffectWindow, AnImportedStandInIsSwappedForAProjectTexture) {
+    test::writeFile("resources/stand_ins.json", R"([{"info": {"name": "Stand Ins"}, "renderpass": [
+        {"type": "image", "name": "Image", "outputs": [{"id": "4sf3Rr", "channel": 0}],
+         "inputs": [{"type": "texture", "filepath": "/media/a/gone.png", "channel": 0,
+                     "sampler": {"filter": "mipmap", "wrap": "repeat", "vflip": true}},
+                    {"type": "cubemap", "filepath": "/media/a/sky.png", "channel": 1,
+                     "sampler": {"filter": "linear", "wrap": "clamp", "vflip": false}}],
+         "code": "void mainImage(out vec4 o, in vec2 p) { o = texture(iChannel0, p) + texture(iChannel1, vec3(p, 1.0)); }"}]}])");
+    Texture* green = addTexture("resources/green.png", true);
+    attachHistory(state, *demo);
+    ASSERT_TRUE(importShaderToyFile(state, *demo, "resources/stand_ins.json").added);
+    Effect& image = effect("Stand Ins Image");
+    ASSERT_EQ(image.textures.size(), 1u);
+    Texture* noise = image.textures[0];
+    const EffectChannel standIn = image.channels.at(0);
+    ui.frames(2);
+    select("Stand Ins Image");
+    const auto row = ui.findText("iChannel0", Title);
+    const auto reads = ui.findText("texture resources/stand_ins noise.bmp", Title);
+    ASSERT_TRUE(row && reads);
+    EXPECT_NEAR(reads->GetCenter().y, row->GetCenter().y, 2.0f) << "the channel's row says what it reads";
+    EXPECT_TRUE(ui.findText("cube map stand-in", Title));
+    EXPECT_TRUE(ui.findText("iChannel3", Title)) << "every channel up to iChannel3 is shown";
+
+    choose("texture resources/stand_ins noise.bmp", "texture resources/green.png");
+    EXPECT_EQ(image.textures, (std::vector<Texture*>{noise, green}));
+    EXPECT_EQ(image.channels[0].index, 1);
+    EXPECT_EQ(image.channels[0].wrap, ChannelWrap::Repeat) << "the sampling stays as it was";
+    EXPECT_TRUE(ui.findText("texture resources/green.png", Title));
+    const std::string swapped = jsonProjectText(*demo, false);
+
+    choose("cube map stand-in", "texture resources/green.png");
+    EXPECT_EQ(image.channels[1].source, ChannelSource::CubeStandIn);
+    EXPECT_NE(currentStatus().find("samplerCube"), std::string::npos) << currentStatus();
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), swapped), "") << "the refusal changed the project";
+
+    undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(image.textures, (std::vector<Texture*>{noise}));
+    EXPECT_EQ(image.channels[0], standIn);
+    redoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), swapped), "");
+
+    saveJsonProject(*demo, "swapped.json", false);
+    saveBinaryProject(*demo, "swapped.dat");
+    for (const char* file : {"swapped.json", "swapped.dat"}) {
+        SCOPED_TRACE(file);
+        std::unique_ptr<Demo> loaded = loadProjectFile(file);
+        Effect* again = nullptr;
+        for (auto& e : loaded->effects)
+            if (e->name == image.name) again = e.get();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->channels, image.channels);
+        ASSERT_EQ(again->textures.size(), 2u);
+        EXPECT_EQ(again->textures[1]->name, "resources/green.png");
+    }
+}
+
+// An image file of the resources folder goes into a channel from its combo: imported, added to
+// the effect's textures and read by the channel, then taken back in two undos.
+TEST_F(EffectWindow, AnImageFileIsImportedStraightIntoAChannel) {
+    attachHistory(state, *demo);
+    SurfacePtr image = makeRgbaSurface(8, 4);
+    ASSERT_EQ(IMG_SavePNG(image.get(), "resources/own.png"), 0);
+    Effect& backdrop = effect("backdrop");
+    backdrop.channels = {EffectChannel{}};
+    markChanged(*demo);
+    select("backdrop");
+    choose("nothing", "Import image file...");
+    ui.clickText("own.png", "Import image for a channel");
+    ui.frames(2);
+    ui.clickText("OK", "Import image for a channel");
+    ui.frames(2);
+    ASSERT_EQ(backdrop.textures.size(), 1u);
+    EXPECT_EQ(backdrop.textures[0]->name, "resources/own.png");
+    EXPECT_EQ(backdrop.textures[0]->width, 8);
+    EXPECT_EQ(backdrop.channels[0].source, ChannelSource::Texture);
+    EXPECT_TRUE(ui.findText("texture resources/own.png", Title));
+    EXPECT_EQ(state.history.undoLabel(), "Change textures and channels of effect \"backdrop\"");
+
+    undoCommand(state, *demo);
+    undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_TRUE(backdrop.textures.empty());
+    EXPECT_EQ(backdrop.channels[0], EffectChannel{});
+    EXPECT_EQ(demo->textures.size(), 0u) << "the import is taken back as well";
+}
+
+// A 2-D channel refuses a cube map with the reason; "Float target" sends the effect's events
+// into its own target, made on the first draw; "Use channels" keeps the picture.
+TEST_F(EffectWindow, PassSettingsAndARefusedCubeMap) {
+    attachHistory(state, *demo);
+    const std::string original = jsonProjectText(*demo, false);
+    Effect& title = effect("title");
+    const std::vector<uint8_t> before = picture(8.0f);
+    select("title");
+    press("Use channels");
+    ASSERT_EQ(title.channels.size(), 4u);
+    EXPECT_EQ(title.channels[0].source, ChannelSource::FontTexture);
+    EXPECT_EQ(picture(8.0f), before) << "the channels read what the units read";
+
+    choose("font texture title_text", "cube map stand-in");
+    EXPECT_EQ(title.channels[0].source, ChannelSource::FontTexture);
+    EXPECT_NE(currentStatus().find("sampler2D"), std::string::npos) << currentStatus();
+
+    const std::vector<uint8_t> onScreen = picture(30.0f);
+    select("backdrop");
+    press("Float target");
+    press("Opaque");
+    Effect& backdrop = effect("backdrop");
+    ASSERT_TRUE(backdrop.floatTarget);
+    EXPECT_TRUE(backdrop.opaque);
+    EXPECT_EQ(backdrop.passTarget(), nullptr);
+    EXPECT_NE(picture(30.0f), onScreen) << "the backdrop draws into its target, not the screen";
+    EXPECT_NE(backdrop.passTarget(), nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Taken back, the effects save as they did before they had any of these settings.
+    while (state.history.canUndo()) undoCommand(state, *demo);
+    ui.frames(2);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), original), "");
+    EXPECT_EQ(picture(30.0f), onScreen);
 }
 
 }  // namespace
