@@ -40,8 +40,7 @@ namespace fs = std::filesystem;
 class EditorShell : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
-        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        inside = test::insideShowcaseCopy(scratch);
         ShellState& state = shell();
         state.resolution = Resolution{640, 360, 640, 360};  // the GL test window's back buffer
         state.currentBeat = 0;

@@ -36,8 +36,7 @@ constexpr const char* Title = "Event Manager";
 class EventManagerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
-        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        inside = test::insideShowcaseCopy(scratch);
         demo = loadJsonProject("content.dat.json");
         shell().currentBeat = 0;
         shell().loopEvent = nullptr;

@@ -26,9 +26,7 @@ protected:
     // `title` names the window; `draw` fills it.
     void open(const char* windowTitle, std::function<void(EditorState&, Demo&)> draw) {
         title = windowTitle;
-        std::filesystem::copy(std::filesystem::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(),
-                              std::filesystem::copy_options::recursive);
-        inside = std::make_unique<WorkingDirectory>(scratch.path());
+        inside = insideShowcaseCopy(scratch);
         shell().resolution = Resolution{640, 360, 640, 360};
         demo = loadJsonProject("content.dat.json");
         setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });

@@ -39,8 +39,7 @@ constexpr const char* EffectManagerTitle = "Effect Manager";
 class MessagesWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
-        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        inside = test::insideShowcaseCopy(scratch);
         ShellState& state = shell();
         state.resolution = Resolution{640, 360, 640, 360};
         state.currentBeat = 0;

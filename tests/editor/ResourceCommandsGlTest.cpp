@@ -37,8 +37,7 @@ namespace fs = std::filesystem;
 class ShowcaseCopy : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
-        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        inside = test::insideShowcaseCopy(scratch);
         shell().resolution = Resolution{640, 360, 640, 360};
         demo = loadJsonProject("content.dat.json");
     }

@@ -28,6 +28,7 @@
 #include "render/ShaderSources.h"
 #include "render/ShaderToyKeyboard.h"
 #include "render/Texture.h"
+#include "tests/render/RenderGlTest.h"
 #include "tests/support/GlTest.h"
 #include "tests/support/TestSupport.h"
 #include "timeline/Event.h"
@@ -42,10 +43,7 @@ constexpr int Size = 16;
 class ShaderToyImportGl : public testing::Test {
 protected:
     void SetUp() override {
-        shell().resolution.renderWidth = Size;
-        shell().resolution.renderHeight = Size;
-        glViewport(0, 0, Size, Size);
-        glDisable(GL_BLEND);
+        test::useRenderArea(Size);
         inside = std::make_unique<test::WorkingDirectory>(scratch.path());
         fs::create_directories("resources");
     }

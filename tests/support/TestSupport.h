@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,11 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// Copies examples/showcase, resources and all, into the folder `to`.
+void copyShowcase(const std::filesystem::path& to);
+// A copy of examples/showcase in `scratch`, the working directory until the returned object dies.
+std::unique_ptr<WorkingDirectory> insideShowcaseCopy(const ScratchDir& scratch);
 
 // Polls `condition` every 50 ms until it holds (true) or `timeout` passes (false). End-to-end
 // tests wait for what they expect to see rather than sleeping a fixed time, so a slow machine
