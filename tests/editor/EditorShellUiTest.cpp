@@ -76,14 +76,6 @@ protected:
         return box ? ImVec2(box->Max.x + dx, box->GetCenter().y) : ImVec2();
     }
 
-    void typeInto(ImVec2 field, const char* text) {
-        ui.click(field);
-        ui.setModifiers(true, false);
-        ui.pressKey(SDL_SCANCODE_A);  // select what the field holds
-        ui.setModifiers(false, false);
-        ui.typeText(text);
-    }
-
     // Whether the mouse is on a handle or bar of the timeline: they show the move cursor.
     bool overEventWidget() const { return ui.context()->MouseCursor == ImGuiMouseCursor_ResizeAll; }
 
@@ -171,7 +163,7 @@ TEST_F(EditorShell, TheViewportRendersTheProjectOncePerFrame) {
 TEST_F(EditorShell, ANegativeBeatTypedIntoTheBeatFieldSeeksToZero) {
     shell().currentBeat = 12.0f;
     music.positions.clear();
-    typeInto(rightOf("Beat:"), "-3");
+    ui.replaceText(rightOf("Beat:"), "-3");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     EXPECT_EQ(shell().currentBeat, 0.0f);
@@ -187,7 +179,7 @@ TEST_F(EditorShell, TransportButtonsStepAndCue) {
     const bool paused = currentDemo().tempo.paused;
     ui.clickText(paused ? "Play" : "Pause", "Velloran :: 0.10");
     EXPECT_NE(currentDemo().tempo.paused, paused);
-    typeInto(rightOf(">>16", 40), "8");
+    ui.replaceText(rightOf(">>16", 40), "8");
     ui.pressKey(SDL_SCANCODE_RETURN);
     EXPECT_EQ(shell().cueBeat, 8.0f);
     ui.clickText("Cue", "Velloran :: 0.10");
@@ -317,13 +309,13 @@ TEST_F(EditorShell, TempoFieldsRefuseWhatTheTimelineCannotUse) {
     };
     for (const Case& c : cases) {
         const float kept = currentDemo().tempo.*c.field;
-        typeInto(rightOf(c.label), c.typed);
+        ui.replaceText(rightOf(c.label), c.typed);
         ui.pressKey(SDL_SCANCODE_RETURN);
         ui.frames(2);
         EXPECT_EQ(currentDemo().tempo.*c.field, kept) << c.label << " " << c.typed;
         EXPECT_NE(currentStatus().find(c.status), std::string::npos) << c.label << " " << c.typed << ": " << currentStatus();
     }
-    typeInto(rightOf("End beat:"), "96");
+    ui.replaceText(rightOf("End beat:"), "96");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     EXPECT_EQ(currentDemo().tempo.endBeat, 96.0f) << "a positive end beat is taken as typed";
@@ -481,7 +473,7 @@ TEST_F(EditorShell, CtrlZInATextFieldLeavesTheProjectAlone) {
 
 TEST_F(EditorShell, TempoFieldsAreUndoneOneGestureAtATime) {
     const float bpm = currentDemo().tempo.bpm;
-    typeInto(rightOf("BPM:"), "99");
+    ui.replaceText(rightOf("BPM:"), "99");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     ASSERT_EQ(currentDemo().tempo.bpm, 99.0f);

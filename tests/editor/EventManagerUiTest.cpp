@@ -498,11 +498,7 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
         if (c.field == Start) field = ImVec2(row->Min.x + 150 + 30, row->GetCenter().y);
         if (c.field == End) field = ImVec2(row->Min.x + 150 + 110 + 30, row->GetCenter().y);
         if (c.field == Length) field = ImVec2(ui.findText("Length", Title)->Min.x - 100, ui.textCentre("Length", Title).y);
-        ui.click(field);
-        ui.setModifiers(true, false);
-        ui.pressKey(SDL_SCANCODE_A);
-        ui.setModifiers(false, false);
-        ui.typeText(c.typed);
+        ui.replaceText(field, c.typed);
         ui.pressKey(SDL_SCANCODE_RETURN);
         ui.frames(2);
         EXPECT_EQ(cube.startBeat, c.start) << name;
@@ -516,11 +512,7 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
     ui.frame();
     const auto row = ui.findText("cube", Title);
     ASSERT_TRUE(row);
-    ui.click(ImVec2(row->Min.x + 150 + 110 + 30, row->GetCenter().y));
-    ui.setModifiers(true, false);
-    ui.pressKey(SDL_SCANCODE_A);
-    ui.setModifiers(false, false);
-    ui.typeText("40");
+    ui.replaceText(ImVec2(row->Min.x + 150 + 110 + 30, row->GetCenter().y), "40");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     EXPECT_EQ(cube.endBeat, 40.0f);

@@ -6,7 +6,6 @@
 
 #include <SDL_scancode.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,14 +43,6 @@ protected:
         demo.reset();
     }
 
-    // Clicks the field right of its label `label` and replaces its text with `text`.
-    void typeInto(ImVec2 field, const std::string& text) {
-        ui.click(field);
-        ui.setModifiers(true, false);
-        ui.pressKey(SDL_SCANCODE_A);
-        ui.setModifiers(false, false);
-        ui.typeText(text);
-    }
     // The point `dx` pixels left of a label drawn after its field.
     ImVec2 fieldOf(const char* label, float dx = 60) {
         const ImVec2 centre = ui.textCentre(label, title);

@@ -6,7 +6,6 @@
 
 #include <SDL_keycode.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,8 +30,6 @@
 
 namespace velloran {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* EffectManagerTitle = "Effect Manager";
 
