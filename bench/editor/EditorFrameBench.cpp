@@ -23,12 +23,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "bench/support/GlBenchWindow.h"
+#include "bench/support/StillTransport.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
@@ -47,15 +47,6 @@ namespace {
 
 constexpr int Width = 1280;
 constexpr int Height = 720;
-
-struct StillTicks : TickSource {
-    uint32_t ticks() override { return 1000; }
-};
-struct SilentMusic : MusicControl {
-    void pause() override {}
-    void resume() override {}
-    void setPositionSeconds(double) override {}
-};
 
 std::string projectFileName = "content.dat";
 
@@ -208,7 +199,7 @@ int main(int argc, char** argv) {
     // A copy, so nothing the editor might write lands in the source tree.
     ShowcaseCopy work("velloran-editor-bench");
 
-    StillTicks ticks;
+    StillTicks ticks(1000);
     SilentMusic music;
     Transport transport(state, ticks, music);
     setTransport(&transport);
