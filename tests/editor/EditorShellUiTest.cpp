@@ -111,12 +111,7 @@ protected:
         ui.frames(2);
     }
 
-    Event& event(const char* name) {
-        for (auto& e : currentDemo().events)
-            if (e->name == name) return *e;
-        ADD_FAILURE() << "no event " << name;
-        return *currentDemo().events.front();
-    }
+    Event& event(const char* name) { return test::named(currentDemo().events, name); }
 
     test::ScratchDir scratch;
     std::unique_ptr<test::WorkingDirectory> inside;

@@ -29,12 +29,7 @@ class EffectWindow : public test::ManagerUiFixture {
 protected:
     void SetUp() override { open(Title, [](EditorState& s, Demo& d) { drawEffectManager(s, d); }); }
 
-    Effect& effect(const char* name) {
-        for (auto& e : demo->effects)
-            if (e->name == name) return *e;
-        ADD_FAILURE() << "no effect " << name;
-        return *demo->effects.front();
-    }
+    Effect& effect(const char* name) { return test::named(demo->effects, name); }
 
     // Clicks the text and lets the window settle into what the click changed.
     void press(const char* text) {

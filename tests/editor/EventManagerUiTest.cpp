@@ -58,12 +58,7 @@ protected:
         shell().loopEvent = nullptr;
     }
 
-    Event& event(const char* name) {
-        for (auto& e : demo->events)
-            if (e->name == name) return *e;
-        ADD_FAILURE() << "no event " << name;
-        return *demo->events.front();
-    }
+    Event& event(const char* name) { return test::named(demo->events, name); }
 
     void select(const char* name) {
         ui.clickText(name, Title);

@@ -77,12 +77,7 @@ protected:
         ui.clickText(item, "##Combo_00");
         ui.frames(2);
     }
-    Effect& effect(const char* name) {
-        for (auto& e : currentDemo().effects)
-            if (e->name == name) return *e;
-        ADD_FAILURE() << "no effect " << name;
-        return *currentDemo().effects.front();
-    }
+    Effect& effect(const char* name) { return test::named(currentDemo().effects, name); }
 
     test::ScratchDir scratch;
     std::unique_ptr<test::WorkingDirectory> inside;

@@ -57,11 +57,7 @@ protected:
         return demo;
     }
 
-    static Effect& effectNamed(Demo& demo, const std::string& name) {
-        for (auto& effect : demo.effects)
-            if (effect->name == name) return *effect;
-        throw std::runtime_error("no effect " + name);
-    }
+    static Effect& effectNamed(Demo& demo, const std::string& name) { return test::named(demo.effects, name); }
 
     // The float value of the buffer's last finished frame at the centre.
     static std::array<float, 4> bufferValue(const Effect& effect) {

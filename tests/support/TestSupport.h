@@ -4,7 +4,9 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,15 @@ bool waitFor(Condition condition, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+// The object called `name` in one of a project's lists; throws, failing the test, when there is
+// none.
+template <typename T>
+T& named(const std::vector<std::unique_ptr<T>>& list, std::string_view name) {
+    for (const auto& object : list)
+        if (object->name == name) return *object;
+    throw std::runtime_error("nothing named \"" + std::string(name) + "\"");
 }
 
 std::string testDataPath(const std::string& name);  // tests/data/<name>
