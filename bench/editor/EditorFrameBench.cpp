@@ -23,11 +23,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "bench/support/GlBenchWindow.h"
+#include "bench/support/StillTransport.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
@@ -46,15 +47,6 @@ namespace {
 
 constexpr int Width = 1280;
 constexpr int Height = 720;
-
-struct StillTicks : TickSource {
-    uint32_t ticks() override { return 1000; }
-};
-struct SilentMusic : MusicControl {
-    void pause() override {}
-    void resume() override {}
-    void setPositionSeconds(double) override {}
-};
 
 std::string projectFileName = "content.dat";
 
@@ -190,23 +182,8 @@ void startUi() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "editor_bench: SDL_Init failed: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("editor_bench", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    glewExperimental = GL_TRUE;
-    if (!context || glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "editor_bench: no OpenGL 3.2 context: %s\n", SDL_GetError());
-        return 1;
-    }
-    glGetError();
-    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GlBenchWindow gl("editor_bench", Width, Height, SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_AUDIO);
+    if (!gl.ok()) return 1;
 
     ShellState& state = shell();
     // The mixer decodes the soundtrack for the timeline's waveform, which the frames then draw.
@@ -216,17 +193,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "editor_bench: no mixer (%s); the timeline is measured without its waveform\n", Mix_GetError());
     state.resolution = {Width, Height, Width, Height};
     state.editorVisible = state.editorOpened = true;
-    state.mainWindow = window;
-    state.glContext = context;
+    state.mainWindow = gl.window();
+    state.glContext = gl.context();
 
     // A copy, so nothing the editor might write lands in the source tree.
-    const std::filesystem::path work = std::filesystem::temp_directory_path() / "velloran-editor-bench";
-    std::filesystem::remove_all(work);
-    std::filesystem::copy(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", work,
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::current_path(work);
+    ShowcaseCopy work("velloran-editor-bench");
 
-    StillTicks ticks;
+    StillTicks ticks(1000);
     SilentMusic music;
     Transport transport(state, ticks, music);
     setTransport(&transport);
@@ -259,11 +232,6 @@ int main(int argc, char** argv) {
     ImGui::DestroyContext();
     setTransport(nullptr);
     replaceCurrentDemo(nullptr).reset();
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::filesystem::remove_all(work);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
     Mix_CloseAudio();
-    SDL_Quit();
     return 0;
 }

@@ -16,7 +16,6 @@
 //       ./build/bench/editor/shader_editor_bench
 
 #include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/GlBenchWindow.h"
 #include "editor/EditorState.h"
 #include "editor/ShaderCommands.h"
 #include "project/Demo.h"
@@ -171,22 +171,8 @@ BENCHMARK(BM_KeystrokeToRebuiltProgram)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "shader_editor_bench: SDL_Init failed: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_Window* window = SDL_CreateWindow("shader_editor_bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    glewExperimental = GL_TRUE;
-    if (!context || glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "shader_editor_bench: no OpenGL 3.2 context: %s\n", SDL_GetError());
-        return 1;
-    }
-    glGetError();
-    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GlBenchWindow gl("shader_editor_bench", 64, 64);
+    if (!gl.ok()) return 1;
     {
         Bench setUp;
         if (!setUp.program->isLinked()) {
@@ -199,8 +185,5 @@ int main(int argc, char** argv) {
         bench = nullptr;
     }
     benchmark::Shutdown();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return 0;
 }

@@ -7,15 +7,13 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_AUDIODRIVER=dummy ./build/bench/project/edit_history_bench
 
-#include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/support/GlBenchWindow.h"
 #include "editor/InspectorWatch.h"
 #include "project/Demo.h"
 #include "project/EditHistory.h"
@@ -104,27 +102,9 @@ BENCHMARK(BM_RedoMixedEdits)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "edit_history_bench: SDL_Init failed: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_Window* window = SDL_CreateWindow("edit_history_bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    glewExperimental = GL_TRUE;
-    if (!context || glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "edit_history_bench: no OpenGL 3.2 context: %s\n", SDL_GetError());
-        return 1;
-    }
-    glGetError();
-
-    const std::filesystem::path work = std::filesystem::temp_directory_path() / "velloran-edit-history-bench";
-    std::filesystem::remove_all(work);
-    std::filesystem::copy(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", work,
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::current_path(work);
+    GlBenchWindow gl("edit_history_bench", 64, 64);
+    if (!gl.ok()) return 1;
+    ShowcaseCopy work("velloran-edit-history-bench");
 
     Run& r = run();
     r.demo = loadJsonProject("content.dat.json");
@@ -146,8 +126,5 @@ int main(int argc, char** argv) {
     setProjectEditRecorder(nullptr);
     r.history.reset(*r.demo);
     r.demo.reset();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return 0;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/GlBenchWindow.h"
 #include "persistence/Base64.h"
 #include "persistence/JsonValue.h"
 #include "persistence/WholeFile.h"
@@ -88,39 +89,18 @@ std::string largeProjectText() {
 }  // namespace
 
 int main() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "startup_bench: SDL_Init failed: %s\n", SDL_GetError());
-        return 1;
-    }
+    GlBenchWindow gl("startup_bench", Width, Height, SDL_INIT_VIDEO | SDL_INIT_AUDIO);
+    if (!gl.ok()) return 1;
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) == -1) {
         std::fprintf(stderr, "startup_bench: Mix_OpenAudio failed: %s\n", Mix_GetError());
         return 1;
     }
     Mix_QuerySpec(&shell().audioSpec.frequency, &shell().audioSpec.format, &shell().audioSpec.channels);
     TTF_Init();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_Window* window = SDL_CreateWindow("startup_bench", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    glewExperimental = GL_TRUE;
-    if (!context || glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "startup_bench: no OpenGL 3.2 context: %s\n", SDL_GetError());
-        return 1;
-    }
-    glGetError();
-    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    shell().resolution = Resolution{Width, Height, Width, Height};
+    gl.drawLikeThePlayer();
     shell().progressNotices = false;
-    glViewport(0, 0, Width, Height);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    const std::filesystem::path work = std::filesystem::temp_directory_path() / "velloran-startup-bench";
-    std::filesystem::remove_all(work);
-    std::filesystem::copy(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", work,
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::current_path(work);
+    ShowcaseCopy work("velloran-startup-bench");
     const std::string projectPath = "large.json";
     {
         const std::string text = largeProjectText();
@@ -170,7 +150,7 @@ int main() {
             demo->renderAtBeat(0.0f);
             glFinish();
         }));
-        SDL_GL_SwapWindow(window);
+        SDL_GL_SwapWindow(gl.window());
         demo.reset();
     }
 
@@ -192,11 +172,6 @@ int main() {
     std::printf("object construction: data-only (base64 decoding and the objects' own work, no GL);\n"
                 "decoding and GL upload: the full construction less the data-only one.\n");
 
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::filesystem::remove_all(work);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
     Mix_CloseAudio();
-    SDL_Quit();
     return 0;
 }

@@ -15,7 +15,6 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/render_bench
 
 #include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ShellState.h"
+#include "bench/support/GlBenchWindow.h"
 #include "render/Effect.h"
 #include "render/FrameTarget.h"
 #include "render/ShaderProgram.h"
@@ -212,35 +211,14 @@ BENCHMARK(BM_CaptureByReadBackOnly)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "render_bench: SDL_Init failed: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("render_bench", 0, 0, Width, Height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    glewExperimental = GL_TRUE;
-    if (!context || glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "render_bench: no OpenGL 3.2 context: %s\n", SDL_GetError());
-        return 1;
-    }
-    shell().resolution = {Width, Height, Width, Height};
-    glViewport(0, 0, Width, Height);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GlBenchWindow gl("render_bench", Width, Height);
+    if (!gl.ok()) return 1;
+    gl.drawLikeThePlayer();
     frameTarget = std::make_unique<FrameTarget>();
     currentFrame = std::make_unique<Frame>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     currentFrame.reset();
     frameTarget.reset();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return 0;
 }

@@ -14,7 +14,6 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" ./build/bench/render/shadertoy_bench
 
 #include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/GlBenchWindow.h"
 #include "persistence/ShaderToyDocument.h"
-#include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ShaderToyImport.h"
 #include "render/Effect.h"
@@ -177,26 +176,9 @@ BENCHMARK(BM_Turns)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "shadertoy_bench: SDL_Init failed: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("shadertoy_bench", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    glewExperimental = GL_TRUE;
-    if (!context || glewInit() != GLEW_OK) {
-        std::fprintf(stderr, "shadertoy_bench: no OpenGL 3.3 context: %s\n", SDL_GetError());
-        return 1;
-    }
-    shell().resolution = {Width, Height, Width, Height};
-    glViewport(0, 0, Width, Height);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GlBenchWindow gl("shadertoy_bench", Width, Height, SDL_INIT_VIDEO, 3);
+    if (!gl.ok()) return 1;
+    gl.drawLikeThePlayer();
     frameTarget = std::make_unique<FrameTarget>();
     auto import = [](const std::string& filter) {
         auto demo = std::make_unique<Demo>();
@@ -214,8 +196,5 @@ int main(int argc, char** argv) {
     importedNearest.reset();
     importedLinear.reset();
     frameTarget.reset();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return 0;
 }

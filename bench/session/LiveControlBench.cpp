@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/StillTransport.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "render/Effect.h"
@@ -38,15 +39,6 @@ using namespace velloran;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct NoTicks : TickSource {
-    uint32_t ticks() override { return 0; }
-};
-struct NoMusic : MusicControl {
-    void pause() override {}
-    void resume() override {}
-    void setPositionSeconds(double) override {}
-};
 
 // Effect "fx" with the uniform "speed", listening on a port the system picks. Data only: no
 // window or GL context is needed to take values in.
@@ -70,8 +62,8 @@ struct Rig {
     }
 
     std::unique_ptr<Demo> demo;
-    NoTicks ticks;
-    NoMusic music;
+    StillTicks ticks{0};
+    SilentMusic music;
     Transport transport{shell(), ticks, music};
     LiveControl live;
     lo_address address = nullptr;

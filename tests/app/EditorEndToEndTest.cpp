@@ -3,21 +3,17 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/support/TestSupport.h"
-#include "tests/support/X11Window.h"
+#include "tests/app/RunningVelloran.h"
 
 using namespace velloran::test;
 using namespace std::chrono_literals;
 
 namespace {
 
-const char* const Title = "Velloran :: 0.10";
-
 // Where the menu items are, in window pixels. ImGui's default font draws 13 px lines and 7 px
 // characters; the main menu bar is 19 px high (13 + 2 * 3 frame padding). "File" follows the
 // 32x16 icon and the disabled 16-character title and starts at x = 180. The File menu's items
 // start 8 px below the bar and are 17 px apart (13 + 4 item spacing); each separator adds 4.
-constexpr int MenuBarRows = 16;
 constexpr int FileMenuX = 194;
 constexpr int MenuBarTextY = 9;
 constexpr int ExportVideoframesX = 230;
@@ -68,7 +64,7 @@ std::string layout(const std::string& tool) {
         return "[Window][" + title + "]\nPos=" + pos + "\nSize=" + size + "\nCollapsed=" + (collapsed ? "1" : "0") +
                "\n\n";
     };
-    std::string ini = window(Title, "0,560", "1280,160", false) + window("Viewport", "0,20", "400,260", false) +
+    std::string ini = window(MainWindowTitle, "0,560", "1280,160", false) + window("Viewport", "0,20", "400,260", false) +
                       window("Effect Manager", "0,290", "400,240", false) +
                       window("Scene Manager", "420,535", "300,200", true);
     for (const char* big : {"Shader Editor", "Event Group Manager"})
@@ -84,10 +80,6 @@ constexpr int CodeX = 800, CodeY = 480;
 
 bool isBlue(Rgba c) { return colourNear(c, {0, 0, 255, 255}, 8); }
 
-// The dark style's menu bar is 0.14 grey (36) under a bluish border row (73, 73, 82); both are
-// far from the yellow demo.
-bool isDark(Rgba c) { return c.r < 100 && c.g < 100 && c.b < 100; }
-
 // Polling waits are long: they cost nothing when things go well, and a loaded machine (the
 // software renderer shares two cores with the rest of the suite) may need them.
 template <typename Condition>
@@ -96,35 +88,12 @@ bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
 }
 
 // `velloran` in a scratch folder holding `project` as content.dat.json, with its window found.
-struct RunningEditor : ::testing::Test {
-    ScratchDir dir;
-    X11Session x;
-    std::unique_ptr<ChildProcess> program;
-    Window window = 0;
-
+struct RunningEditor : RunningVelloran {
     void start(const std::string& project, const std::string& uiLayout = {}) {
-        ASSERT_TRUE(x.ok()) << "no X display (run under xvfb-run)";
         writeFile(dir.file("content.dat.json"), project);
         if (!uiLayout.empty()) writeFile(dir.file("imgui.ini"), uiLayout);
-        program = std::make_unique<ChildProcess>(binaryPath("velloran"), std::vector<std::string>{}, dir.path(),
-                                                 dir.file("output.txt"));
-        auto found = x.waitForWindow(Title, 20s);
-        ASSERT_TRUE(found) << "no window titled " << Title << "; output:\n" << output();
-        window = *found;
+        ASSERT_NO_FATAL_FAILURE(launch(20s));
         ASSERT_TRUE(waitUntil([&] { return isYellow(x.pixel(window, 640, 400)); }, 10s)) << "the demo never drew";
-    }
-
-    std::string output() const { return readFile(dir.file("output.txt")); }
-
-    // Holding Ctrl through the key, and the key itself a moment, as a person does: a plain
-    // "key ctrl+t" is over before the program's key handling sees the modifier under Xvfb, and a
-    // press and release within one frame never reaches the UI.
-    void ctrlKey(const std::string& key) {
-        int rc = 0;
-        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl sleep 0.2 keydown " + key +
-                       " sleep 0.2 keyup " + key + " sleep 0.2 keyup ctrl",
-                   &rc);
-        ASSERT_EQ(rc, 0) << "xdotool failed";
     }
 
     void ctrlShiftKey(const std::string& key) {
@@ -168,13 +137,6 @@ struct RunningEditor : ::testing::Test {
                        std::to_string(y) + " sleep 0.2 click 1",
                    &rc);
         ASSERT_EQ(rc, 0) << "xdotool failed";
-    }
-
-    bool menuBarShown() {
-        for (int column : {4, 700, 1275})
-            for (int row : {0, MenuBarRows / 2, MenuBarRows - 1})
-                if (!isDark(x.pixel(window, column, row))) return false;
-        return true;
     }
 
     void showEditor() {

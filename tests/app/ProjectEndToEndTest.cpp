@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "persistence/Base64.h"
+#include "tests/support/MissingFileProjects.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/X11Window.h"
@@ -154,32 +155,8 @@ TEST(ProjectEndToEnd, ShowcaseLoadsWithoutProblems) {
 // Every kind of file a project names, missing in turn: start-up stops with crash.txt naming it,
 // and `velloran-tool info` counts it among the problems and names it.
 TEST(ProjectEndToEnd, AMissingResourceFileOfAnyKindStopsStartUpAndShowsInInfo) {
-    auto project = [](const std::string& collection, const std::string& object) {
-        return "{\"" + collection + "\": [" + object + "], \"music\": \"\", \"end_beat\": 8.0, \"bpm\": 120.0, "
-               "\"beat_offset\": 0.0}";
-    };
-    struct Case {
-        const char* kind;
-        std::string json;
-        std::string missing;
-    } cases[] = {
-        {"fragment source",
-         project("shaders", R"({"vertex_shader_filename": "resources/ok.vert", "fragment_shader_filename": "resources/gone.frag"})"),
-         "resources/gone.frag"},
-        {"vertex source",
-         project("shaders", R"({"vertex_shader_filename": "resources/gone.vert", "fragment_shader_filename": "resources/ok.frag"})"),
-         "resources/gone.vert"},
-        {"image", project("textures", R"({"name": "resources/gone.png"})"), "resources/gone.png"},
-        {"sample", project("audio_samples", R"({"name": "resources/gone.wav"})"), "resources/gone.wav"},
-        {"font", project("fonts", R"({"name": "f", "ptsize": 12, "filename": "resources/gone.ttf"})"), "resources/gone.ttf"},
-        {"model", project("models", R"({"filename": "resources/gone.gltf"})"), "resources/gone.gltf"},
-        {"glTF buffer", project("models", R"({"filename": "resources/needs-buffer.gltf"})"), "resources/gone.bin"},
-        {"glTF image", project("models", R"({"filename": "resources/needs-image.gltf"})"), "resources/gone.jpg"},
-        {"data", project("datas", R"({"name": "resources/gone.dat"})"), "resources/gone.dat"},
-        {"music", R"({"end_beat": 8.0, "bpm": 120.0, "beat_offset": 0.0})", "resources/music.mp3"},
-    };
     const std::string tool = binaryPath("velloran-tool");
-    for (const Case& c : cases) {
+    for (const MissingFileProject& c : missingFileProjects()) {
         SCOPED_TRACE(c.kind);
         ScratchDir dir;
         std::filesystem::create_directory(dir.file("resources"));

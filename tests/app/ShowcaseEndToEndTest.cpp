@@ -3,52 +3,18 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/support/TestSupport.h"
-#include "tests/support/X11Window.h"
+#include "tests/app/RunningVelloran.h"
 
 using namespace velloran::test;
 using namespace std::chrono_literals;
 
 namespace {
 
-const char* const Title = "Velloran :: 0.10";
-constexpr int MenuBarRows = 16;
-
-bool isDark(Rgba c) { return c.r < 100 && c.g < 100 && c.b < 100; }
-
 // `velloran` playing a copy of examples/showcase, with its window found.
-struct RunningShowcase : ::testing::Test {
-    ScratchDir dir;
-    X11Session x;
-    std::unique_ptr<ChildProcess> program;
-    Window window = 0;
-
+struct RunningShowcase : RunningVelloran {
     void start() {
-        ASSERT_TRUE(x.ok()) << "no X display (run under xvfb-run)";
-        std::filesystem::copy(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", dir.path(),
-                              std::filesystem::copy_options::recursive);
-        program = std::make_unique<ChildProcess>(binaryPath("velloran"), std::vector<std::string>{}, dir.path(),
-                                                 dir.file("output.txt"));
-        auto found = x.waitForWindow(Title, 30s);
-        ASSERT_TRUE(found) << "no window titled " << Title << "; output:\n" << output();
-        window = *found;
-    }
-
-    std::string output() const { return readFile(dir.file("output.txt")); }
-
-    void ctrlKey(const std::string& key) {
-        int rc = 0;
-        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl sleep 0.2 key " + key +
-                       " sleep 0.2 keyup ctrl",
-                   &rc);
-        ASSERT_EQ(rc, 0) << "xdotool failed";
-    }
-
-    bool menuBarShown() {
-        for (int column : {4, 700, 1275})
-            for (int row : {0, MenuBarRows / 2, MenuBarRows - 1})
-                if (!isDark(x.pixel(window, column, row))) return false;
-        return true;
+        copyShowcase(dir.path());
+        launch(30s);
     }
 
     // Ctrl+S, waiting until the project file was written again.

@@ -40,8 +40,7 @@ namespace fs = std::filesystem;
 class EditorShell : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
-        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        inside = test::insideShowcaseCopy(scratch);
         ShellState& state = shell();
         state.resolution = Resolution{640, 360, 640, 360};  // the GL test window's back buffer
         state.currentBeat = 0;
@@ -75,14 +74,6 @@ protected:
         const auto box = ui.findText(label, "Velloran :: 0.10");
         EXPECT_TRUE(box) << label;
         return box ? ImVec2(box->Max.x + dx, box->GetCenter().y) : ImVec2();
-    }
-
-    void typeInto(ImVec2 field, const char* text) {
-        ui.click(field);
-        ui.setModifiers(true, false);
-        ui.pressKey(SDL_SCANCODE_A);  // select what the field holds
-        ui.setModifiers(false, false);
-        ui.typeText(text);
     }
 
     // Whether the mouse is on a handle or bar of the timeline: they show the move cursor.
@@ -120,12 +111,7 @@ protected:
         ui.frames(2);
     }
 
-    Event& event(const char* name) {
-        for (auto& e : currentDemo().events)
-            if (e->name == name) return *e;
-        ADD_FAILURE() << "no event " << name;
-        return *currentDemo().events.front();
-    }
+    Event& event(const char* name) { return test::named(currentDemo().events, name); }
 
     test::ScratchDir scratch;
     std::unique_ptr<test::WorkingDirectory> inside;
@@ -172,7 +158,7 @@ TEST_F(EditorShell, TheViewportRendersTheProjectOncePerFrame) {
 TEST_F(EditorShell, ANegativeBeatTypedIntoTheBeatFieldSeeksToZero) {
     shell().currentBeat = 12.0f;
     music.positions.clear();
-    typeInto(rightOf("Beat:"), "-3");
+    ui.replaceText(rightOf("Beat:"), "-3");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     EXPECT_EQ(shell().currentBeat, 0.0f);
@@ -188,7 +174,7 @@ TEST_F(EditorShell, TransportButtonsStepAndCue) {
     const bool paused = currentDemo().tempo.paused;
     ui.clickText(paused ? "Play" : "Pause", "Velloran :: 0.10");
     EXPECT_NE(currentDemo().tempo.paused, paused);
-    typeInto(rightOf(">>16", 40), "8");
+    ui.replaceText(rightOf(">>16", 40), "8");
     ui.pressKey(SDL_SCANCODE_RETURN);
     EXPECT_EQ(shell().cueBeat, 8.0f);
     ui.clickText("Cue", "Velloran :: 0.10");
@@ -318,13 +304,13 @@ TEST_F(EditorShell, TempoFieldsRefuseWhatTheTimelineCannotUse) {
     };
     for (const Case& c : cases) {
         const float kept = currentDemo().tempo.*c.field;
-        typeInto(rightOf(c.label), c.typed);
+        ui.replaceText(rightOf(c.label), c.typed);
         ui.pressKey(SDL_SCANCODE_RETURN);
         ui.frames(2);
         EXPECT_EQ(currentDemo().tempo.*c.field, kept) << c.label << " " << c.typed;
         EXPECT_NE(currentStatus().find(c.status), std::string::npos) << c.label << " " << c.typed << ": " << currentStatus();
     }
-    typeInto(rightOf("End beat:"), "96");
+    ui.replaceText(rightOf("End beat:"), "96");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     EXPECT_EQ(currentDemo().tempo.endBeat, 96.0f) << "a positive end beat is taken as typed";
@@ -482,7 +468,7 @@ TEST_F(EditorShell, CtrlZInATextFieldLeavesTheProjectAlone) {
 
 TEST_F(EditorShell, TempoFieldsAreUndoneOneGestureAtATime) {
     const float bpm = currentDemo().tempo.bpm;
-    typeInto(rightOf("BPM:"), "99");
+    ui.replaceText(rightOf("BPM:"), "99");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     ASSERT_EQ(currentDemo().tempo.bpm, 99.0f);

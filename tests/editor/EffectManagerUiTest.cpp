@@ -37,12 +37,7 @@ protected:
         ManagerUiFixture::TearDown();
     }
 
-    Effect& effect(const char* name) {
-        for (auto& e : demo->effects)
-            if (e->name == name) return *e;
-        ADD_FAILURE() << "no effect " << name;
-        return *demo->effects.front();
-    }
+    Effect& effect(const char* name) { return test::named(demo->effects, name); }
 
     // Clicks the text and lets the window settle into what the click changed.
     void press(const char* text) {
@@ -171,7 +166,7 @@ TEST_F(EffectWindow, CreateEffectEventAddsAnEventForTheEffect) {
     const std::size_t events = demo->events.size();
     press("Create Effect Event...");
     const ImVec2 label = ui.textCentre("Name", "Create Effect Event");
-    typeInto(ImVec2(label.x - 80, label.y), "burst again");
+    ui.replaceText(ImVec2(label.x - 80, label.y), "burst again");
     ui.clickText("OK");
     ASSERT_EQ(demo->events.size(), events + 1);
     const Event& added = *demo->events.back();
@@ -187,7 +182,7 @@ TEST_F(EffectWindow, CreateEffectEventAddsAnEventForTheEffect) {
 TEST_F(EffectWindow, RenamingToTheNameOfAnotherEffectIsRefusedAndSaysWhy) {
     select("cube");
     const std::string before = jsonProjectText(*demo, false);
-    typeInto(fieldOf("Name"), "backdrop");
+    ui.replaceText(fieldOf("Name"), "backdrop");
     ui.frames(2);
     EXPECT_EQ(effect("backdrop").name, "backdrop");
     EXPECT_EQ(state.selections.selectedEffect->name, "cube");
@@ -198,7 +193,7 @@ TEST_F(EffectWindow, RenamingToTheNameOfAnotherEffectIsRefusedAndSaysWhy) {
 }
 
 TEST_F(EffectWindow, FilterNewAndDelete) {
-    typeInto(fieldOf("Show All", 100), "ti");
+    ui.replaceText(fieldOf("Show All", 100), "ti");
     EXPECT_TRUE(ui.findText("title", Title));
     EXPECT_FALSE(ui.findText("backdrop", Title));
     press("Show All");

@@ -127,11 +127,7 @@ TEST_F(GroupWindow, DeletingAMemberLeavesTheEventInTheProject) {
 TEST_F(GroupWindow, RenamingAGroupChangesWhatItsEventsSave) {
     const auto label = ui.findText("Name", Title);
     ASSERT_TRUE(label);
-    ui.click(ImVec2(label->Min.x + 40, label->Max.y + ImGui::GetTextLineHeightWithSpacing() / 2 + 4));
-    ui.setModifiers(true, false);
-    ui.pressKey(SDL_SCANCODE_A);
-    ui.setModifiers(false, false);
-    ui.typeText("storm");
+    ui.replaceText(ImVec2(label->Min.x + 40, label->Max.y + ImGui::GetTextLineHeightWithSpacing() / 2 + 4), "storm");
     EXPECT_EQ(group->name, "storm");
     EXPECT_GT(demo.revision, 0u);
     const std::string saved = groupEvent->toJson(false).dump(1, "  ");

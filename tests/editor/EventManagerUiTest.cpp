@@ -36,8 +36,7 @@ constexpr const char* Title = "Event Manager";
 class EventManagerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
-        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        inside = test::insideShowcaseCopy(scratch);
         demo = loadJsonProject("content.dat.json");
         shell().currentBeat = 0;
         shell().loopEvent = nullptr;
@@ -59,12 +58,7 @@ protected:
         shell().loopEvent = nullptr;
     }
 
-    Event& event(const char* name) {
-        for (auto& e : demo->events)
-            if (e->name == name) return *e;
-        ADD_FAILURE() << "no event " << name;
-        return *demo->events.front();
-    }
+    Event& event(const char* name) { return test::named(demo->events, name); }
 
     void select(const char* name) {
         ui.clickText(name, Title);
@@ -499,11 +493,7 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
         if (c.field == Start) field = ImVec2(row->Min.x + 150 + 30, row->GetCenter().y);
         if (c.field == End) field = ImVec2(row->Min.x + 150 + 110 + 30, row->GetCenter().y);
         if (c.field == Length) field = ImVec2(ui.findText("Length", Title)->Min.x - 100, ui.textCentre("Length", Title).y);
-        ui.click(field);
-        ui.setModifiers(true, false);
-        ui.pressKey(SDL_SCANCODE_A);
-        ui.setModifiers(false, false);
-        ui.typeText(c.typed);
+        ui.replaceText(field, c.typed);
         ui.pressKey(SDL_SCANCODE_RETURN);
         ui.frames(2);
         EXPECT_EQ(cube.startBeat, c.start) << name;
@@ -517,11 +507,7 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
     ui.frame();
     const auto row = ui.findText("cube", Title);
     ASSERT_TRUE(row);
-    ui.click(ImVec2(row->Min.x + 150 + 110 + 30, row->GetCenter().y));
-    ui.setModifiers(true, false);
-    ui.pressKey(SDL_SCANCODE_A);
-    ui.setModifiers(false, false);
-    ui.typeText("40");
+    ui.replaceText(ImVec2(row->Min.x + 150 + 110 + 30, row->GetCenter().y), "40");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     EXPECT_EQ(cube.endBeat, 40.0f);

@@ -6,7 +6,6 @@
 
 #include <SDL_scancode.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,9 +25,7 @@ protected:
     // `title` names the window; `draw` fills it.
     void open(const char* windowTitle, std::function<void(EditorState&, Demo&)> draw) {
         title = windowTitle;
-        std::filesystem::copy(std::filesystem::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(),
-                              std::filesystem::copy_options::recursive);
-        inside = std::make_unique<WorkingDirectory>(scratch.path());
+        inside = insideShowcaseCopy(scratch);
         shell().resolution = Resolution{640, 360, 640, 360};
         demo = loadJsonProject("content.dat.json");
         setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
@@ -46,14 +43,6 @@ protected:
         demo.reset();
     }
 
-    // Clicks the field right of its label `label` and replaces its text with `text`.
-    void typeInto(ImVec2 field, const std::string& text) {
-        ui.click(field);
-        ui.setModifiers(true, false);
-        ui.pressKey(SDL_SCANCODE_A);
-        ui.setModifiers(false, false);
-        ui.typeText(text);
-    }
     // The point `dx` pixels left of a label drawn after its field.
     ImVec2 fieldOf(const char* label, float dx = 60) {
         const ImVec2 centre = ui.textCentre(label, title);

@@ -6,7 +6,6 @@
 
 #include <SDL_keycode.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,15 +31,12 @@
 namespace velloran {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* EffectManagerTitle = "Effect Manager";
 
 class MessagesWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
-        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        inside = test::insideShowcaseCopy(scratch);
         ShellState& state = shell();
         state.resolution = Resolution{640, 360, 640, 360};
         state.currentBeat = 0;
@@ -81,12 +77,7 @@ protected:
         ui.clickText(item, "##Combo_00");
         ui.frames(2);
     }
-    Effect& effect(const char* name) {
-        for (auto& e : currentDemo().effects)
-            if (e->name == name) return *e;
-        ADD_FAILURE() << "no effect " << name;
-        return *currentDemo().effects.front();
-    }
+    Effect& effect(const char* name) { return test::named(currentDemo().effects, name); }
 
     test::ScratchDir scratch;
     std::unique_ptr<test::WorkingDirectory> inside;

@@ -37,8 +37,7 @@ namespace fs = std::filesystem;
 class ShowcaseCopy : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy(fs::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", scratch.path(), fs::copy_options::recursive);
-        inside = std::make_unique<test::WorkingDirectory>(scratch.path());
+        inside = test::insideShowcaseCopy(scratch);
         shell().resolution = Resolution{640, 360, 640, 360};
         demo = loadJsonProject("content.dat.json");
     }
@@ -50,16 +49,8 @@ protected:
             if (list[i].get() == object) return static_cast<int>(i);
         return -1;
     }
-    Effect& effect(const char* name) {
-        for (auto& e : demo->effects)
-            if (e->name == name) return *e;
-        throw std::runtime_error(name);
-    }
-    Event& event(const char* name) {
-        for (auto& e : demo->events)
-            if (e->name == name) return *e;
-        throw std::runtime_error(name);
-    }
+    Effect& effect(const char* name) { return test::named(demo->effects, name); }
+    Event& event(const char* name) { return test::named(demo->events, name); }
 
     // Saved and loaded again, as JSON and as binary: both loads must see the same project.
     void expectRoundTrips() {

@@ -101,11 +101,11 @@ TEST_F(ManagerWindow, ThePickerRefusesNamesOutsideResourcesAndIgnoresAnEmptyName
     press("OK", "Import Data");
     EXPECT_TRUE(ui.findText("Filename")) << "OK with no name does nothing";
     const ImVec2 field = ui.textCentre("Filename", "Import Data");
-    typeInto(ImVec2(field.x - 100, field.y), "../content.dat.json");
+    ui.replaceText(ImVec2(field.x - 100, field.y), "../content.dat.json");
     press("OK", "Import Data");
     EXPECT_TRUE(demo->datas.empty());
     EXPECT_NE(currentStatus().find("inside"), std::string::npos) << currentStatus();
-    typeInto(ImVec2(field.x - 100, field.y), "box.frag");
+    ui.replaceText(ImVec2(field.x - 100, field.y), "box.frag");
     press("OK", "Import Data");
     ASSERT_EQ(demo->datas.size(), 1u);
     EXPECT_EQ(demo->datas[0]->name, "resources/box.frag");
@@ -125,7 +125,7 @@ TEST_F(ManagerWindow, TheSampleManagerImportsAndPlacesASample) {
     const std::size_t events = demo->events.size();
     press("Create Audio Sample Event...");
     const ImVec2 label = ui.textCentre("Event name", "Create Audio Sample Event");
-    typeInto(ImVec2(label.x - 100, label.y), "knock");
+    ui.replaceText(ImVec2(label.x - 100, label.y), "knock");
     press("OK", "Create Audio Sample Event");
     ASSERT_EQ(demo->events.size(), events + 1);
     EXPECT_EQ(demo->events.back()->name, "knock");
@@ -141,7 +141,7 @@ TEST_F(ManagerWindow, FontTexturesAreCreatedAnimatedResizedAndCopied) {
     press("resources/DejaVuSans-Bold.ttf (12 pt)");
     press("Create Font Texture...");
     const ImVec2 name = ui.textCentre("Name", "New Font Texture");
-    typeInto(ImVec2(name.x - 100, name.y), "caption");
+    ui.replaceText(ImVec2(name.x - 100, name.y), "caption");
     press("Create", "New Font Texture");
     ASSERT_EQ(demo->fontTextures.size(), 2u);
     FontTexture& caption = *demo->fontTextures[1];
@@ -150,7 +150,7 @@ TEST_F(ManagerWindow, FontTexturesAreCreatedAnimatedResizedAndCopied) {
 
     press("caption");
     const ImVec2 preview = ui.textCentre("Copy metrics to clipboard", title);
-    typeInto(ImVec2(preview.x, preview.y - 40), "Hi");
+    ui.replaceText(ImVec2(preview.x, preview.y - 40), "Hi");
     EXPECT_EQ(caption.currentText, "Hi");
 
     press("Animated");
@@ -229,7 +229,7 @@ TEST_F(ManagerWindow, SceneCameraFieldsAreUndone) {
     attachHistory(state, *demo);
     press("cube_scene");
     const std::string original = jsonProjectText(*demo, false);
-    typeInto(fieldOf("znear", 40), "2.5");
+    ui.replaceText(fieldOf("znear", 40), "2.5");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     ASSERT_FLOAT_EQ(demo->scenes[0]->camera->znear, 2.5f);

@@ -312,11 +312,7 @@ TEST_F(ShaderEditorWindow, TheFragmentNameDialogRenamesTheProgramsFile) {
     ASSERT_TRUE(ui.findText("Filename"));
     EXPECT_STREQ(state.shaderEditor.fragmentNameBuffer.data(), "resources/solid.frag");
     const auto label = ui.findText("Filename");
-    ui.click(ImVec2(label->Min.x - 60, label->GetCenter().y));
-    ui.setModifiers(true, false);
-    ui.pressKey(SDL_SCANCODE_A);
-    ui.setModifiers(false, false);
-    ui.typeText("resources/glow.frag");
+    ui.replaceText(ImVec2(label->Min.x - 60, label->GetCenter().y), "resources/glow.frag");
     ui.clickText("OK");
     ui.frame();
     EXPECT_EQ(program->fragmentFilename, "resources/glow.frag");

@@ -32,8 +32,7 @@ std::string folderListing(const std::filesystem::path& folder) {
 // it) as the edited project; the project's own files stay exactly as they were.
 TEST(ProjectBackups, ABackupLoadsBackAsTheSameProjectWithoutTouchingTheProjectFiles) {
     ScratchDir project;
-    std::filesystem::copy(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", project.path(),
-                          std::filesystem::copy_options::recursive);
+    test::copyShowcase(project.path());
     const std::string filesBefore = folderListing(project.path());
     std::string backupPath;
     std::string edited;
@@ -72,8 +71,7 @@ TEST(ProjectBackups, ABackupLoadsBackAsTheSameProjectWithoutTouchingTheProjectFi
 // through, camera flight and text typing included, changes nothing a save or a backup writes.
 TEST(ProjectBackups, PlayingTheShowcaseLeavesItsSaveByteForByteAndWritesNoBackup) {
     ScratchDir project;
-    std::filesystem::copy(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", project.path(),
-                          std::filesystem::copy_options::recursive);
+    test::copyShowcase(project.path());
     const std::string filesBefore = folderListing(project.path());
     WorkingDirectory cd(project.path());
     const std::string loaded = test::readFile("content.dat.json");

@@ -15,6 +15,7 @@
 #include "project/ProjectFiles.h"
 #include "project/ProjectInspection.h"
 #include "render/Model.h"
+#include "tests/support/MissingFileProjects.h"
 #include "tests/support/TestSupport.h"
 
 namespace velloran {
@@ -34,11 +35,6 @@ protected:
         test::writeFile(scratch.file("secret.bin"), Sentinel);
         inside = std::make_unique<test::WorkingDirectory>(scratch.path() / "project");
         test::writeFile("resources/ok.vert", "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
-    }
-
-    static std::string project(const std::string& collection, const std::string& object) {
-        return "{\"" + collection + "\": [" + object + "], \"music\": \"\", \"end_beat\": 8, \"bpm\": 120, "
-               "\"beat_offset\": 0}";
     }
 
     test::ScratchDir scratch;
@@ -78,7 +74,7 @@ TEST_F(ProjectFolder, NoResourceNameReadsOutsideTheFolder) {
     };
     for (const Kind& kind : kinds) {
         for (const std::string& name : names) {
-            test::writeFile("content.dat.json", project(kind.collection, kind.object(name)));
+            test::writeFile("content.dat.json", test::singleObjectProject(kind.collection, kind.object(name)));
             try {
                 loadJsonProject("content.dat.json");
                 ADD_FAILURE() << kind.collection << " named " << name << " loaded";
@@ -93,7 +89,7 @@ TEST_F(ProjectFolder, NoResourceNameReadsOutsideTheFolder) {
 
 TEST_F(ProjectFolder, NamesInsideTheFolderStillLoad) {
     test::writeFile("resources/blob.bin", "inside");
-    test::writeFile("content.dat.json", project("datas", "{\"name\": \"resources/blob.bin\"}"));
+    test::writeFile("content.dat.json", test::singleObjectProject("datas", "{\"name\": \"resources/blob.bin\"}"));
     EXPECT_EQ(loadJsonProject("content.dat.json")->datas.size(), 1u);
 }
 
@@ -164,8 +160,8 @@ TEST_F(ProjectFolder, EmbeddedModelsWithExternalFilesOutsideAreRefusedToo) {
     // A complete JSON project carries the .gltf text; its external buffer is still a file.
     const std::string gltf = triangleWithBuffer("../../secret.bin");
     const std::string embedded = base64Encode(gltf);
-    test::writeFile("content.dat.json", project("models", "{\"filename\": \"resources/m.gltf\", \"buffer\": \"" +
-                                                               embedded + "\"}"));
+    test::writeFile("content.dat.json",
+                    test::singleObjectProject("models", "{\"filename\": \"resources/m.gltf\", \"buffer\": \"" + embedded + "\"}"));
     testing::internal::CaptureStderr();
     auto demo = loadJsonProject("content.dat.json");
     testing::internal::GetCapturedStderr();
@@ -182,30 +178,12 @@ TEST_F(ProjectFolder, AMissingFileOfAnyKindIsNamedAndTheProjectRefused) {
     test::writeFile("resources/needs-buffer.gltf", triangleWithBuffer("gone.bin"));
     test::writeFile("resources/needs-image.gltf", triangleWithBuffer("tri.bin", "gone.jpg"));
     const std::string embeddedNeedsBuffer = base64Encode(triangleWithBuffer("gone.bin"));
-    struct Case {
-        const char* kind;
-        std::string json;
-        std::string missing;
-    } cases[] = {
-        {"fragment source",
-         project("shaders", R"({"vertex_shader_filename": "resources/ok.vert", "fragment_shader_filename": "resources/gone.frag"})"),
-         "resources/gone.frag"},
-        {"vertex source",
-         project("shaders", R"({"vertex_shader_filename": "resources/gone.vert", "fragment_shader_filename": "resources/ok.frag"})"),
-         "resources/gone.vert"},
-        {"image", project("textures", R"({"name": "resources/gone.png"})"), "resources/gone.png"},
-        {"sample", project("audio_samples", R"({"name": "resources/gone.wav"})"), "resources/gone.wav"},
-        {"font", project("fonts", R"({"name": "f", "ptsize": 12, "filename": "resources/gone.ttf"})"), "resources/gone.ttf"},
-        {"model", project("models", R"({"filename": "resources/gone.gltf"})"), "resources/gone.gltf"},
-        {"glTF buffer", project("models", R"({"filename": "resources/needs-buffer.gltf"})"), "resources/gone.bin"},
-        {"glTF image", project("models", R"({"filename": "resources/needs-image.gltf"})"), "resources/gone.jpg"},
+    std::vector<test::MissingFileProject> cases = test::missingFileProjects();
+    cases.push_back(
         {"glTF buffer of an embedded model",
-         project("models", R"({"filename": "resources/m.gltf", "buffer": ")" + embeddedNeedsBuffer + "\"}"),
-         "resources/gone.bin"},
-        {"data", project("datas", R"({"name": "resources/gone.dat"})"), "resources/gone.dat"},
-        {"music", R"({"end_beat": 8.0, "bpm": 120.0, "beat_offset": 0.0})", "resources/music.mp3"},
-    };
-    for (const Case& c : cases) {
+         test::singleObjectProject("models", R"({"filename": "resources/m.gltf", "buffer": ")" + embeddedNeedsBuffer + "\"}"),
+         "resources/gone.bin"});
+    for (const test::MissingFileProject& c : cases) {
         SCOPED_TRACE(c.kind);
         test::writeFile("content.dat.json", c.json);
         testing::internal::CaptureStderr();

@@ -28,6 +28,7 @@
 #include "render/ShaderSources.h"
 #include "render/ShaderToyKeyboard.h"
 #include "render/Texture.h"
+#include "tests/render/RenderGlTest.h"
 #include "tests/support/GlTest.h"
 #include "tests/support/TestSupport.h"
 #include "timeline/Event.h"
@@ -42,10 +43,7 @@ constexpr int Size = 16;
 class ShaderToyImportGl : public testing::Test {
 protected:
     void SetUp() override {
-        shell().resolution.renderWidth = Size;
-        shell().resolution.renderHeight = Size;
-        glViewport(0, 0, Size, Size);
-        glDisable(GL_BLEND);
+        test::useRenderArea(Size);
         inside = std::make_unique<test::WorkingDirectory>(scratch.path());
         fs::create_directories("resources");
     }
@@ -59,11 +57,7 @@ protected:
         return demo;
     }
 
-    static Effect& effectNamed(Demo& demo, const std::string& name) {
-        for (auto& effect : demo.effects)
-            if (effect->name == name) return *effect;
-        throw std::runtime_error("no effect " + name);
-    }
+    static Effect& effectNamed(Demo& demo, const std::string& name) { return test::named(demo.effects, name); }
 
     // The float value of the buffer's last finished frame at the centre.
     static std::array<float, 4> bufferValue(const Effect& effect) {

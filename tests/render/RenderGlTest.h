@@ -16,13 +16,18 @@ namespace velloran::test {
 
 inline constexpr int AreaSize = 48;
 
+// Renders into a `size` x `size` area at the bottom-left of the window, without blending.
+inline void useRenderArea(int size) {
+    shell().resolution.renderWidth = size;
+    shell().resolution.renderHeight = size;
+    glViewport(0, 0, size, size);
+    glDisable(GL_BLEND);
+}
+
 class RenderGlTest : public testing::Test {
 protected:
     void SetUp() override {
-        shell().resolution.renderWidth = AreaSize;
-        shell().resolution.renderHeight = AreaSize;
-        glViewport(0, 0, AreaSize, AreaSize);
-        glDisable(GL_BLEND);
+        useRenderArea(AreaSize);
         clear(0, 0, 0);
     }
     void TearDown() override {

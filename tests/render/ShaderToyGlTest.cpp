@@ -337,8 +337,7 @@ TEST_F(ShaderToyGl, ALoopSteppedByTheTimeDeltaFinishesTheFirstFrame) {
 // and its frame draws without a GL error.
 TEST_F(ShaderToyGl, TheShowcaseStillBuildsAndDraws) {
     ScratchDir project;
-    std::filesystem::copy(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", project.path(),
-                          std::filesystem::copy_options::recursive);
+    copyShowcase(project.path());
     WorkingDirectory cd(project.path());
     auto demo = loadJsonProject("content.dat.json");
     ASSERT_FALSE(demo->shaders.empty());

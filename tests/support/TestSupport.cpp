@@ -38,6 +38,16 @@ WorkingDirectory::~WorkingDirectory() {
     std::filesystem::current_path(previous_, ec);
 }
 
+void copyShowcase(const std::filesystem::path& to) {
+    std::filesystem::copy(std::filesystem::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", to,
+                          std::filesystem::copy_options::recursive);
+}
+
+std::unique_ptr<WorkingDirectory> insideShowcaseCopy(const ScratchDir& scratch) {
+    copyShowcase(scratch.path());
+    return std::make_unique<WorkingDirectory>(scratch.path());
+}
+
 std::string testDataPath(const std::string& name) { return std::string(VELLORAN_TEST_DATA) + "/" + name; }
 std::string binaryPath(const std::string& name) { return std::string(VELLORAN_BINARY_DIR) + "/" + name; }
 

@@ -3,7 +3,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,6 +36,11 @@ private:
     std::filesystem::path previous_;
 };
 
+// Copies examples/showcase, resources and all, into the folder `to`.
+void copyShowcase(const std::filesystem::path& to);
+// A copy of examples/showcase in `scratch`, the working directory until the returned object dies.
+std::unique_ptr<WorkingDirectory> insideShowcaseCopy(const ScratchDir& scratch);
+
 // Polls `condition` every 50 ms until it holds (true) or `timeout` passes (false). End-to-end
 // tests wait for what they expect to see rather than sleeping a fixed time, so a slow machine
 // only makes them slower, never red.
@@ -44,6 +52,15 @@ bool waitFor(Condition condition, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+// The object called `name` in one of a project's lists; throws, failing the test, when there is
+// none.
+template <typename T>
+T& named(const std::vector<std::unique_ptr<T>>& list, std::string_view name) {
+    for (const auto& object : list)
+        if (object->name == name) return *object;
+    throw std::runtime_error("nothing named \"" + std::string(name) + "\"");
 }
 
 std::string testDataPath(const std::string& name);  // tests/data/<name>

@@ -230,6 +230,14 @@ void UiHarness::typeText(std::string_view text) {
     frame();
 }
 
+void UiHarness::replaceText(ImVec2 field, std::string_view text) {
+    click(field);
+    setModifiers(true, false);
+    pressKey(SDL_SCANCODE_A);
+    setModifiers(false, false);
+    typeText(text);
+}
+
 ImGuiWindow* UiHarness::window(std::string_view title) const {
     for (ImGuiWindow* w : context_->Windows) {
         if (!w->Active) continue;

@@ -48,6 +48,8 @@ public:
     void pressKey(int scancode);  // down for one frame, then up
     void setModifiers(bool ctrl, bool shift, bool alt = false);
     void typeText(std::string_view text);  // one frame with the characters queued
+    // Clicks the text field at `field`, selects all it holds (Ctrl+A) and types `text` over it.
+    void replaceText(ImVec2 field, std::string_view text);
 
     // The window with this title (the part before "##" or "###" may be given alone), drawn in
     // the last frame; null when there is none.
