@@ -14,6 +14,7 @@
 #include "project/Demo.h"
 #include "project/ShaderToyImport.h"
 #include "project/ShaderToySound.h"
+#include "session/ProjectCommands.h"
 #include "session/Status.h"
 
 namespace velloran {
@@ -43,9 +44,11 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
     for (const std::string& line : import.notes) notice("%s", line.c_str());
     const std::size_t passes = import.effects.size();
     const std::size_t standIns = import.standIns.size();
+    const bool soundtrack = !import.soundtrack.empty();
     state.history.beginGesture();
     addShaderToyImport(demo, std::move(import));
     state.history.endGesture(demo);
+    if (soundtrack) playReplacedSoundtrack(demo);
     outcome.added = true;
     outcome.message = "Imported " + path + ": " + std::to_string(passes) + " passes";
     if (standIns > 0) outcome.message += ", " + std::to_string(standIns) + " stand-ins for missing media (see Messages)";

@@ -62,6 +62,11 @@ void startCurrentProject() {
     if (hasTransport()) transport().restartClock();
 }
 
+void playReplacedSoundtrack(Demo& demo) {
+    demo.startMusic();
+    if (hasTransport()) transport().soundtrackStarted();
+}
+
 void loadBinaryCommand() {
     const std::string& name = shell().projectFileName;
     try {

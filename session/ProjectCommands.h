@@ -19,6 +19,9 @@ void importMusicCommand();                  // "Import resources/music.mp3": the
 
 // After a project became current: music from its start, effects primed, clock restarted.
 void startCurrentProject();
+// After the current project's soundtrack was replaced in place (an import brought one): the new
+// one plays from the current beat, paused while playback is.
+void playReplacedSoundtrack(Demo& demo);
 
 // Process-wide notices from the commands above to the editor, which installs them when it
 // first draws. An empty member is skipped.

@@ -74,4 +74,9 @@ void Transport::toggleFullscreen() {
 
 void Transport::restartClock() { shell_.startTicks = ticks_.ticks(); }
 
+void Transport::soundtrackStarted() {
+    seekToBeat(shell_.currentBeat);
+    if (tempo_->paused) music_.pause();
+}
+
 }  // namespace velloran

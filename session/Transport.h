@@ -57,6 +57,9 @@ public:
 
     // Makes the current tick count the music's start (after the music was started from 0).
     void restartClock();
+    // A new soundtrack was just started from its beginning: it goes on from the current beat,
+    // and stays paused if playback is, so the picture neither jumps nor runs on.
+    void soundtrackStarted();
 
 private:
     int32_t msOfBeat(float beat) const;

@@ -105,6 +105,22 @@ TEST_F(TransportFixture, PauseSeekResumeContinuesFromTheSeekTarget) {
     EXPECT_NEAR(transport.advanceClock(), 24.0f, 0.01f);
 }
 
+// A soundtrack started from its beginning (an import brought it) follows the picture.
+TEST_F(TransportFixture, ANewSoundtrackGoesOnFromTheCurrentBeatAndStaysPausedWhenPlaybackIs) {
+    for (const bool paused : {false, true}) {
+        tempo.paused = paused;
+        shell.currentBeat = 12.0f;
+        ticks.now = 5000;
+        music.positions.clear();
+        music.pauses = 0;
+        transport.soundtrackStarted();
+        ASSERT_FALSE(music.positions.empty());
+        EXPECT_DOUBLE_EQ(music.positions.back(), musicMsOfBeat(12.0f, 130.0f, 0.5f) / 1000.0) << paused;
+        EXPECT_EQ(music.pauses, paused ? 1 : 0);
+        EXPECT_NEAR(transport.advanceClock(), 12.0f, 0.003f);
+    }
+}
+
 TEST_F(TransportFixture, SeekBeforeMusicStartClampsTheMusicButKeepsTheBeat) {
     ticks.now = 10000;
     transport.seekToBeat(-3.0f);
