@@ -13,9 +13,11 @@
 #include "persistence/WholeFile.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "project/ShaderToySound.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
 #include "render/ShaderStageLogs.h"
+#include "session/ProjectCommands.h"
 #include "session/Status.h"
 
 namespace velloran {
@@ -364,6 +366,17 @@ void addShaderToyHeaderToSelected(EditorState& state, Demo& demo) {
     program->fragmentSource = std::move(text);
     markChanged(demo);
     showProgram(state, demo, selection(state));
+}
+
+void renderSoundtrackOfSelected(EditorState& state, Demo& demo) {
+    ShaderProgram* program = selectedProgram(state, demo);
+    if (!program) return;
+    if (const auto why = renderProgramSoundtrack(demo, *program)) {
+        setStatus("Soundtrack not rendered: " + *why, MessageSeverity::Error, MessageSource::Audio);
+        return;
+    }
+    playReplacedSoundtrack(demo);
+    setStatus("Rendered the soundtrack from " + program->fragmentFilename, MessageSeverity::Info, MessageSource::Audio);
 }
 
 void toggleConstants(ShaderEditorState& editor) {

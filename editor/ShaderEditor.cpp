@@ -12,6 +12,7 @@
 #include "editor/FieldEdit.h"
 #include "editor/ShaderCommands.h"
 #include "project/Demo.h"
+#include "project/ShaderToySound.h"
 #include "project/ProjectEdits.h"
 #include "render/ShaderProgram.h"
 
@@ -363,6 +364,12 @@ void drawButtons(EditorState& state, Demo& demo, ShaderProgram* program) {
     if (ImGui::Button("Add ShaderToy header")) addShaderToyHeaderToSelected(state, demo);
     ImGui::SameLine();
     if (ImGui::Button("Constants")) toggleConstants(editor);
+    if (program && namesMainSound(program->fragmentSource)) {
+        ImGui::SameLine();
+        if (ImGui::Button("Render soundtrack")) renderSoundtrackOfSelected(state, demo);
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("Plays out mainSound for the whole project and makes it the soundtrack");
+    }
     // Commands may have removed or replaced the program.
     program = selectedProgram(state, demo);
     editor.uniformDialogOpen = false;

@@ -7,6 +7,9 @@
 #include <regex>
 
 #include "audio/OfflineMix.h"
+#include "persistence/Data.h"
+#include "project/Demo.h"
+#include "project/ProjectEdits.h"
 #include "project/ShaderToyImport.h"
 #include "render/ShaderProgram.h"
 
@@ -142,6 +145,30 @@ void renderShaderToySoundtrack(ShaderToyImport& import, double seconds) {
         return;
     }
     import.soundtrack = wavFileBytes(sound.pcm, ShaderToySoundRate);
+}
+
+bool namesMainSound(std::string_view fragmentSource) {
+    // Asked every frame the Shader Editor shows a program: most texts fail the plain search.
+    if (fragmentSource.find("mainSound") == std::string_view::npos) return false;
+    static const std::regex named(R"((^|[^A-Za-z0-9_])mainSound\s*\()");
+    return std::regex_search(fragmentSource.begin(), fragmentSource.end(), named);
+}
+
+std::optional<std::string> renderProgramSoundtrack(Demo& demo, const ShaderProgram& program) {
+    if (!namesMainSound(program.fragmentSource)) return "the program has no mainSound";
+    const float endBeat = demo.tempo.endBeat > 0.0f ? demo.tempo.endBeat : 60.0f;
+    const float bpm = demo.tempo.bpm > 0.0f ? demo.tempo.bpm : 60.0f;
+    const SoundPassResult sound = renderSoundPass({}, program.fragmentSource, static_cast<double>(endBeat) * 60.0 / bpm);
+    if (sound.pcm.empty()) {
+        const std::string first = sound.log.substr(0, sound.log.find('\n'));
+        return "the sound does not build: " + (first.empty() ? std::string("no samples") : first);
+    }
+    std::vector<uint8_t> wav = wavFileBytes(sound.pcm, ShaderToySoundRate);
+    for (const auto& data : demo.datas)
+        if (data && !demo.music.data.empty() && data->buffer.data == demo.music.data) data->buffer = ByteBuffer(wav);
+    demo.music = ByteBuffer(std::move(wav));
+    markChanged(demo);
+    return std::nullopt;
 }
 
 }  // namespace velloran

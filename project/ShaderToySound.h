@@ -7,12 +7,15 @@
 // older vec2 mainSound(float time). Values are clamped to -1 .. 1.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velloran {
 
+class Demo;
+class ShaderProgram;
 struct ShaderToyImport;
 
 inline constexpr int ShaderToySoundRate = 44100;
@@ -33,6 +36,16 @@ void renderShaderToySoundtrack(ShaderToyImport& import, double seconds);
 
 // The GLSL the pass is compiled from (for messages and tests).
 std::string soundPassSource(std::string_view common, std::string_view code);
+
+// Whether a program's fragment text is a Sound pass's: it names mainSound (the import keeps a
+// Sound pass as a program whose picture shows its first samples).
+bool namesMainSound(std::string_view fragmentSource);
+
+// "Render soundtrack": the program's mainSound played out for the project's length (its end
+// beat at its tempo) becomes the soundtrack: the project's music, and every data file that held
+// the soundtrack as it was (the import keeps a copy as "resources/<shader>.wav"), get the new
+// WAV bytes. Returns why nothing changed (no mainSound, or the compiler's first message).
+std::optional<std::string> renderProgramSoundtrack(Demo& demo, const ShaderProgram& program);
 
 // Whether the pass's mainSound is the older form, which takes the time alone
 // (vec2 mainSound(float time)) rather than the sample's number and time.

@@ -368,6 +368,30 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     EXPECT_EQ(wav[24] | (wav[25] << 8) | (wav[26] << 16), 44100);
     EXPECT_EQ(static_cast<int16_t>(wav[44] | (wav[45] << 8)), 8192);  // 0.25 of full scale
     EXPECT_EQ(demo.events.size(), 1u);                        // the Image alone is drawn
+
+    // The Sound program edited and rendered again: the soundtrack and its file follow, over
+    // the project's length; a text that does not build changes nothing.
+    ShaderProgram* program = nullptr;
+    for (auto& candidate : demo.shaders)
+        if (namesMainSound(candidate->fragmentSource)) program = candidate.get();
+    ASSERT_NE(program, nullptr);
+    EXPECT_FALSE(namesMainSound("void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); } // mainSounds"));
+    demo.tempo.bpm = 120.0f;
+    demo.tempo.endBeat = 2.0f;  // one second
+    const std::size_t at = program->fragmentSource.find("vec2(0.25)");
+    ASSERT_NE(at, std::string::npos);
+    program->fragmentSource.replace(at, 10, "vec2(-0.5, 0.5)");
+    EXPECT_EQ(renderProgramSoundtrack(demo, *program), std::nullopt);
+    const std::vector<uint8_t>& again = demo.music.data;
+    ASSERT_EQ(again.size(), 44u + 1u * ShaderToySoundRate * 4u);
+    EXPECT_EQ(static_cast<int16_t>(again[44] | (again[45] << 8)), -16384);
+    EXPECT_EQ(static_cast<int16_t>(again[46] | (again[47] << 8)), 16384);
+    EXPECT_EQ(demo.datas[0]->buffer.data, again);
+    program->fragmentSource += "\nnot glsl";
+    const auto refused = renderProgramSoundtrack(demo, *program);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->find("does not build"), std::string::npos) << *refused;
+    EXPECT_EQ(demo.music.data.size(), 44u + 1u * ShaderToySoundRate * 4u);
 }
 
 TEST_F(ShaderToyImportGl, ACubemapPassDrawsEveryFaceOfAFloatCubeMapThatOthersRead) {
