@@ -318,6 +318,22 @@ std::optional<std::string> setChannelTexture(Demo& demo, Effect& effect, std::si
     return refusal;
 }
 
+std::optional<std::string> setChannelEffect(Demo& demo, Effect& effect, std::size_t n, Effect* input) {
+    if (!input) return std::nullopt;
+    if (n >= EffectChannelCount) return channelPastEnd(n);
+    const auto found = std::find(effect.inputEffects.begin(), effect.inputEffects.end(), input);
+    if (found != effect.inputEffects.end())
+        return setChannelSource(demo, effect, n, ChannelSource::Effect, static_cast<int32_t>(found - effect.inputEffects.begin()));
+    if (input == &effect && !effect.floatTarget)
+        return "\"" + effect.name + "\" reads its own previous frame only as a float target: turn on \"Float target\" first";
+    if (input != &effect && !input->floatTarget && inputWouldMakeCycle(effect, *input))
+        return "\"" + input->name + "\" already reads \"" + effect.name + "\": reading it back would make a cycle";
+    effect.inputEffects.push_back(input);
+    auto refusal = setChannelSource(demo, effect, n, ChannelSource::Effect, static_cast<int32_t>(effect.inputEffects.size() - 1));
+    if (refusal) effect.inputEffects.pop_back();
+    return refusal;
+}
+
 std::optional<std::string> importChannelTexture(Demo& demo, Effect& effect, std::size_t n, const std::string& path) {
     if (n >= EffectChannelCount) return channelPastEnd(n);
     const std::string declared = declaredChannelSampler(effect, n);

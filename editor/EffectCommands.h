@@ -103,6 +103,11 @@ std::optional<std::string> setChannelSource(Demo& demo, Effect& effect, std::siz
 // appended when the effect's list does not hold it yet (a file of the user's own replacing a
 // stand-in). Refused like setChannelSource, then without adding the entry.
 std::optional<std::string> setChannelTexture(Demo& demo, Effect& effect, std::size_t n, Texture* texture);
+// Channel `n` reads the effect `input`: its first entry in the effect's input effects, or a
+// new entry appended. The effect itself (its previous frame) only as a float target; another
+// effect that would close a cycle of inputs only as a float target, whose readers take its last
+// finished frame. Refused like setChannelSource, then without adding the entry.
+std::optional<std::string> setChannelEffect(Demo& demo, Effect& effect, std::size_t n, Effect* input);
 // The channel combo's "Import image file...": the image at `path` joins the project (unless a
 // texture of that name is there already) and channel `n` reads it as setChannelTexture does.
 // Refused before anything is imported when the channel is not read as a 2-D image. Returns

@@ -269,7 +269,8 @@ void drawPassSettings(Demo& demo, Effect& effect) {
 // input, or a texture of the project that choosing adds to the effect's textures.
 struct SourceChoice {
     EffectChannel channel;
-    Texture* projectTexture = nullptr;
+    Texture* projectTexture = nullptr;  // a project texture the effect's list does not hold yet
+    Effect* projectEffect = nullptr;    // a project effect its input effects do not hold yet
     std::string label;
 };
 
@@ -299,6 +300,15 @@ std::vector<SourceChoice> sourceChoices(const Demo& demo, const Effect& effect, 
         choice.label = "texture " + texture->name;
         choices.push_back(std::move(choice));
     }
+    for (const auto& other : demo.effects) {
+        if (std::find(effect.inputEffects.begin(), effect.inputEffects.end(), other.get()) != effect.inputEffects.end()) continue;
+        SourceChoice choice;
+        choice.channel = current;
+        choice.channel.source = ChannelSource::Effect;
+        choice.projectEffect = other.get();
+        choice.label = "effect " + other->name + (other.get() == &effect ? " (previous frame)" : "");
+        choices.push_back(std::move(choice));
+    }
     return choices;
 }
 
@@ -306,7 +316,7 @@ void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::si
     // The preview says what the channel reads; a long name shows whole in the tooltip.
     const std::string words = describeChannel(effect, current);
     ImGui::SetNextItemWidth(340);
-    const bool open = ImGui::BeginCombo("##source", words.c_str());
+    const bool open = ImGui::BeginCombo("##source", words.c_str(), ImGuiComboFlags_HeightLargest);
     if (!open) {
         tooltip(words.c_str());
         return;
@@ -316,20 +326,24 @@ void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::si
     bool projectHeading = false;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const SourceChoice& choice = choices[i];
-        if (choice.projectTexture && !projectHeading) {
+        const bool fromProject = choice.projectTexture || choice.projectEffect;
+        if (fromProject && !projectHeading) {
             ImGui::Separator();
             ImGui::TextDisabled("Add from the project:");
             projectHeading = true;
         }
         // What the shader's declaration cannot read stays listed, dimmed: choosing it says why.
-        const std::string reads = choice.projectTexture ? "sampler2D" : channelSourceSampler(effect, choice.channel);
+        const std::string reads = choice.projectTexture ? "sampler2D"
+                                  : choice.projectEffect ? (choice.projectEffect->floatTarget && choice.projectEffect->cubeTarget ? "samplerCube" : "sampler2D")
+                                                         : channelSourceSampler(effect, choice.channel);
         const bool fits = reads.empty() || declared.empty() || reads == declared;
-        const bool selected = !choice.projectTexture && choice.channel.source == current.source &&
+        const bool selected = !fromProject && choice.channel.source == current.source &&
                               (choice.channel.source == ChannelSource::None || choice.channel.index == current.index);
         if (!fits) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         ImGui::PushID(static_cast<int>(i));
         if (ImGui::Selectable(choice.label.c_str(), selected)) {
             if (choice.projectTexture) report(setChannelTexture(demo, effect, n, choice.projectTexture));
+            else if (choice.projectEffect) report(setChannelEffect(demo, effect, n, choice.projectEffect));
             else report(setChannelSource(demo, effect, n, choice.channel.source, choice.channel.index));
         }
         if (selected) ImGui::SetItemDefaultFocus();

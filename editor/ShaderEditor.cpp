@@ -364,14 +364,14 @@ void drawButtons(EditorState& state, Demo& demo, ShaderProgram* program) {
     if (ImGui::Button("Add ShaderToy header")) addShaderToyHeaderToSelected(state, demo);
     ImGui::SameLine();
     if (ImGui::Button("Constants")) toggleConstants(editor);
+    // Commands may have removed or replaced the program.
+    program = selectedProgram(state, demo);
     if (program && namesMainSound(program->fragmentSource)) {
         ImGui::SameLine();
         if (ImGui::Button("Render soundtrack")) renderSoundtrackOfSelected(state, demo);
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("Plays out mainSound for the whole project and makes it the soundtrack");
     }
-    // Commands may have removed or replaced the program.
-    program = selectedProgram(state, demo);
     editor.uniformDialogOpen = false;
     if (program) drawUniformsDialog(state, demo, *program);
     ImGui::SameLine();

@@ -325,6 +325,45 @@ TEST_F(ChannelEdits, ChoosingAProjectTextureAddsItToTheListAndUndoesAsOneStep) {
     EXPECT_EQ(pass->channels[0], channelOf(ChannelSource::Texture, 1));
 }
 
+// An effect of the project joins the input effects as the channel takes it: the effect itself
+// and an effect that would close a cycle only as float targets, which read finished frames.
+TEST_F(ChannelEdits, ChoosingAProjectEffectAddsItToTheInputsUnlessItCannotBeRead) {
+    Effect* plain = addObject(demo, std::make_unique<Effect>("plain"));
+    Effect* reader = addObject(demo, std::make_unique<Effect>("reader"));
+    reader->inputEffects = {plain};
+    plain->inputEffects = {};
+
+    EXPECT_FALSE(setChannelEffect(demo, *pass, 3, plain));
+    EXPECT_EQ(pass->inputEffects, (std::vector<Effect*>{pass, faces, plain}));
+    EXPECT_EQ(pass->channels[3], channelOf(ChannelSource::Effect, 2));
+    EXPECT_FALSE(setChannelEffect(demo, *pass, 0, plain));
+    EXPECT_EQ(pass->inputEffects.size(), 3u) << "an input the list holds is not added again";
+
+    const auto cube = setChannelEffect(demo, *pass, 0, addObject(demo, [] {
+        auto made = std::make_unique<Effect>("sky");
+        made->floatTarget = made->cubeTarget = true;
+        return made;
+    }()));
+    ASSERT_TRUE(cube);
+    EXPECT_NE(cube->find("samplerCube"), std::string::npos) << *cube;
+    EXPECT_EQ(pass->inputEffects.size(), 3u) << "a refused effect does not stay in the list";
+
+    // plain reads reader, which reads plain: a cycle, unless the one read is a float target.
+    const auto cycle = setChannelEffect(demo, *plain, 0, reader);
+    ASSERT_TRUE(cycle);
+    EXPECT_NE(cycle->find("cycle"), std::string::npos) << *cycle;
+    EXPECT_TRUE(plain->inputEffects.empty());
+    reader->floatTarget = true;
+    EXPECT_FALSE(setChannelEffect(demo, *plain, 0, reader));
+
+    const auto self = setChannelEffect(demo, *plain, 1, plain);
+    ASSERT_TRUE(self);
+    EXPECT_NE(self->find("Float target"), std::string::npos) << *self;
+    plain->floatTarget = true;
+    EXPECT_FALSE(setChannelEffect(demo, *plain, 1, plain));
+    EXPECT_EQ(describeChannel(*plain, plain->channels[1]), "effect plain (previous frame)");
+}
+
 // A file of the user's own, picked from the resources folder, joins the project and the channel
 // in one step; a channel that cannot read an image imports nothing.
 TEST_F(ChannelEdits, AnImportedImageIsReadByTheChannel) {
