@@ -325,6 +325,7 @@ void ShaderProgram::compileFragmentShader() {
 }
 
 void ShaderProgram::link() {
+    ++linkCount_;
     if (programId != 0) glDeleteProgram(programId);
     programId = glCreateProgram();
     glAttachShader(programId, vertexShader);

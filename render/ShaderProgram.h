@@ -96,6 +96,9 @@ public:
     // How many texts the last compile of the fragment stage handed the driver: 1, or 2 when a
     // source behind the ShaderToy header failed as written and was tried in the ShaderToy form.
     int fragmentCompileCount() const { return fragmentCompileCount_; }
+    // How many times a program object was linked: it changes with every rebuild, while the
+    // object's GL name may come back the same.
+    uint32_t linkCount() const { return linkCount_; }
 
     std::string vertexSource;
     std::string fragmentSource;
@@ -136,6 +139,7 @@ private:
     bool linked_ = false;
     bool built_ = false;
     int fragmentCompileCount_ = 0;
+    uint32_t linkCount_ = 0;
 };
 
 // The sampler name of texture unit `unit`: "tex" for 0, "tex1" .. "tex15" after it.

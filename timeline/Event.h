@@ -23,6 +23,7 @@ namespace velloran {
 
 class Effect;
 class AudioSample;
+class ShaderProgram;
 class EventGroup;
 struct RenderContext;
 
@@ -88,6 +89,10 @@ private:
     float drawnAtBeat_ = 0.0f;
     int32_t framesDrawn_ = 0;
     bool holding_ = false;
+    // The program last drawn with and its link count: a rebuilt program draws a frame even
+    // while paused, so an edit shows at once.
+    const ShaderProgram* drawnProgram_ = nullptr;
+    uint32_t drawnLinks_ = 0;
     void countFrame(const RenderContext& context, float beat, bool paused);
 };
 

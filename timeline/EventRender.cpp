@@ -175,7 +175,11 @@ void Event::countFrame(const RenderContext& context, float beat, bool paused) {
     }
     if (drawnInFrame_ == context.serial) return;  // drawn again this frame, through another group
     const bool continues = drawnInFrame_ + 1 == context.serial && beat >= drawnAtBeat_;
-    holding_ = continues && paused && beat == drawnAtBeat_;
+    const ShaderProgram* program = effect ? effect->program : nullptr;
+    const uint32_t links = program ? program->linkCount() : 0;
+    holding_ = continues && paused && beat == drawnAtBeat_ && program == drawnProgram_ && links == drawnLinks_;
+    drawnProgram_ = program;
+    drawnLinks_ = links;
     if (!continues) framesDrawn_ = 0;
     else if (!holding_) ++framesDrawn_;
     drawnInFrame_ = context.serial;

@@ -170,11 +170,14 @@ TEST_F(ShaderToyImportGl, BuffersCountFromTheirEventsStartStartAgainGoingBackAnd
     EXPECT_EQ(value[0], 10.0f);
     EXPECT_EQ(value[1], 9.0f);
     frameAt(1.0f + 10.0f / 60.0f);  // a step while paused (a scrub) draws a frame
+    buffer.program->recompile();     // so does an edit of the pass, once
+    frameAt(1.0f + 10.0f / 60.0f);
+    frameAt(1.0f + 10.0f / 60.0f);
     demo.tempo.paused = false;
     frameAt(1.0f + 11.0f / 60.0f);
     value = bufferValue(buffer);
-    EXPECT_EQ(value[0], 12.0f);
-    EXPECT_EQ(value[1], 11.0f);
+    EXPECT_EQ(value[0], 13.0f);
+    EXPECT_EQ(value[1], 12.0f);
 
     frameAt(1.0f);  // back to the start
     value = bufferValue(buffer);
