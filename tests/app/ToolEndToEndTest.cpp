@@ -228,3 +228,21 @@ TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
     EXPECT_EQ(taken.exitCode, 1);
     EXPECT_NE(taken.err.find("not an empty folder"), std::string::npos) << taken.err;
 }
+
+// The example in examples/shadertoy imports whole (its Sound pass becomes the soundtrack, no
+// stand-ins) and its passes draw.
+TEST(ToolEndToEnd, TheShaderToyExampleImportsAndRenders) {
+    ScratchDir dir;
+    const std::string example = std::string(VELLORAN_SOURCE_DIR) + "/examples/shadertoy/trails.json";
+    const Outcome made = runTool(dir.path(), "import-shadertoy '" + example + "' --out made --end 2", false);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(made.err.find("stand-in"), std::string::npos) << made.err;
+    const Outcome info = runTool(dir.path() / "made", "info content.dat.json", true);
+    EXPECT_NE(info.out.find("effects: 3\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("datas: 1\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("problems: 0\n"), std::string::npos) << info.out;
+    const Outcome render = runTool(dir.path() / "made", "render --out frames --size 64x36 --fps 8 --to 1", false);
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    EXPECT_EQ(render.err.find("error"), std::string::npos) << render.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "made" / "frames" / "frames" / "00007.png"));
+}
