@@ -9,6 +9,7 @@
 
 #include "code_editor/SyntaxLanguage.h"
 #include "editor/EditorState.h"
+#include "editor/SoundtrackChange.h"
 #include "persistence/ProjectPath.h"
 #include "persistence/WholeFile.h"
 #include "project/Demo.h"
@@ -371,10 +372,12 @@ void addShaderToyHeaderToSelected(EditorState& state, Demo& demo) {
 void renderSoundtrackOfSelected(EditorState& state, Demo& demo) {
     ShaderProgram* program = selectedProgram(state, demo);
     if (!program) return;
+    SoundtrackState previous = soundtrackStateOf(demo);
     if (const auto why = renderProgramSoundtrack(demo, *program)) {
         setStatus("Soundtrack not rendered: " + *why, MessageSeverity::Error, MessageSource::Audio);
         return;
     }
+    if (auto step = soundtrackChange(demo, std::move(previous))) state.history.record(demo, "Render soundtrack", std::move(step));
     playReplacedSoundtrack(demo);
     setStatus("Rendered the soundtrack from " + program->fragmentFilename, MessageSeverity::Info, MessageSource::Audio);
 }

@@ -62,9 +62,9 @@ void loadSelected(EditorState& state, Demo& demo);
 void saveSelected(EditorState& state, Demo& demo);
 void addShaderToyHeaderToSelected(EditorState& state, Demo& demo);
 // "Render soundtrack", offered for a program naming mainSound (a ShaderToy Sound pass): its
-// sound for the project's length becomes the soundtrack and plays from the current beat. Not
-// undoable, like importing music: the history keeps no resource bytes; the project is marked
-// changed. A sound that does not build changes nothing and says why in the status.
+// sound for the project's length becomes the soundtrack and plays from the current beat, one
+// undo entry that gives the previous soundtrack back. A sound that does not build changes
+// nothing and says why in the status.
 void renderSoundtrackOfSelected(EditorState& state, Demo& demo);
 // "Constants": closes the numbers panel, or scans the fragment text to open it.
 void toggleConstants(ShaderEditorState& editor);

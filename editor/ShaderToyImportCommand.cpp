@@ -7,6 +7,7 @@
 #include "editor/EditorState.h"
 #include "editor/ResourceListing.h"
 #include "editor/ResourcePicker.h"
+#include "editor/SoundtrackChange.h"
 #include "persistence/LoadError.h"
 #include "persistence/ShaderToyDocument.h"
 #include "persistence/WholeFile.h"
@@ -44,11 +45,15 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
     for (const std::string& line : import.notes) notice("%s", line.c_str());
     const std::size_t passes = import.effects.size();
     const std::size_t standIns = import.standIns.size();
-    const bool soundtrack = !import.soundtrack.empty();
+    // The soundtrack the import replaces comes back with its undo.
+    SoundtrackState previous = soundtrackStateOf(demo);
     state.history.beginGesture();
     addShaderToyImport(demo, std::move(import));
+    if (auto step = soundtrackChange(demo, std::move(previous))) {
+        state.history.record(demo, "Import ShaderToy JSON", std::move(step));
+        playReplacedSoundtrack(demo);
+    }
     state.history.endGesture(demo);
-    if (soundtrack) playReplacedSoundtrack(demo);
     outcome.added = true;
     outcome.message = "Imported " + path + ": " + std::to_string(passes) + " passes";
     if (standIns > 0) outcome.message += ", " + std::to_string(standIns) + " stand-ins for missing media (see Messages)";

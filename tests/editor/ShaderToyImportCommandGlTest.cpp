@@ -7,6 +7,7 @@
 #include "editor/EditorState.h"
 #include "editor/HistoryCommands.h"
 #include "editor/ShaderToyImportCommand.h"
+#include "persistence/Data.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -55,6 +56,39 @@ TEST(ShaderToyImportCommand, AddsEveryPassAsOneUndoEntryAndRefusesDamagedFilesUn
     ASSERT_TRUE(state.history.redo(*demo));
     EXPECT_EQ(demo->effects.size(), 3u);
     EXPECT_EQ(demo->effects[2]->inputEffects.at(0), demo->effects[1].get());
+    setProjectEditRecorder(nullptr);
+}
+
+// A Sound pass replaces the project's soundtrack; undoing the import gives the old one back, so
+// a save after it never writes over the user's music.
+TEST(ShaderToyImportCommand, TheSoundtrackAnImportReplacesComesBackWithItsUndo) {
+    test::ScratchDir scratch;
+    test::WorkingDirectory inside(scratch.path());
+    std::filesystem::create_directories("resources");
+    test::writeFile("resources/tone.json", R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
+        {"type": "sound", "code": "vec2 mainSound(int s, float t) { return vec2(0.25); }"}]}})");
+    EditorState state;
+    auto demo = Demo::makeDefault();
+    demo->tempo.endBeat = 1.0f;
+    const std::vector<uint8_t> users = {'I', 'D', '3', 1, 2, 3};
+    demo->music = ByteBuffer(users);
+    attachHistory(state, *demo);
+
+    ASSERT_TRUE(importShaderToyFile(state, *demo, "resources/tone.json").added);
+    ASSERT_EQ(demo->datas.size(), 1u);
+    const std::vector<uint8_t> tone = demo->music.data;
+    EXPECT_EQ(std::string(tone.begin(), tone.begin() + 4), "RIFF");
+    EXPECT_EQ(demo->datas[0]->buffer.data, tone);
+    EXPECT_EQ(state.history.undoCount(), 1u);
+
+    ASSERT_TRUE(state.history.undo(*demo));
+    EXPECT_EQ(demo->music.data, users);
+    EXPECT_TRUE(demo->datas.empty());
+    ASSERT_TRUE(state.history.redo(*demo));
+    EXPECT_EQ(demo->music.data, tone);
+    ASSERT_EQ(demo->datas.size(), 1u);
+    EXPECT_EQ(demo->datas[0]->buffer.data, tone);
     setProjectEditRecorder(nullptr);
 }
 
