@@ -1,7 +1,7 @@
 #include "editor/EffectCommands.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -12,6 +12,7 @@
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
+#include "render/ShaderToySource.h"
 #include "render/EffectChannels.h"
 #include "render/FontTexture.h"
 #include "render/Scene.h"
@@ -194,36 +195,29 @@ const std::string* entryName(const Effect& effect, const EffectChannel& channel)
     }
 }
 
-// The fragment source as identifier and punctuation tokens, comments left out.
-std::vector<std::string> sourceTokens(std::string_view text) {
-    std::vector<std::string> tokens;
-    std::size_t i = 0;
-    auto identifierChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    while (i < text.size()) {
-        if (text.compare(i, 2, "//") == 0) {
-            i = std::min(text.find('\n', i), text.size());
-        } else if (text.compare(i, 2, "/*") == 0) {
-            const std::size_t end = text.find("*/", i + 2);
-            i = end == std::string_view::npos ? text.size() : end + 2;
-        } else if (identifierChar(text[i])) {
-            const std::size_t begin = i;
-            while (i < text.size() && identifierChar(text[i])) ++i;
-            tokens.emplace_back(text.substr(begin, i - begin));
-        } else {
-            if (!std::isspace(static_cast<unsigned char>(text[i]))) tokens.emplace_back(1, text[i]);
-            ++i;
-        }
-    }
-    return tokens;
+std::optional<std::string> refusalFor(const Effect& effect, std::size_t n, const EffectChannel& channel,
+                                      const std::string& declared) {
+    const std::string reads = channelSourceSampler(effect, channel);
+    if (reads.empty() || declared.empty() || reads == declared) return std::nullopt;
+    return "\"" + effect.name + "\" iChannel" + std::to_string(n) + " is a " + declared + " in its shader: it cannot read " +
+           describeChannel(effect, channel) + " (a " + reads + ")";
 }
 
 std::optional<std::string> refusalFor(const Effect& effect, std::size_t n, const EffectChannel& channel) {
-    const std::string reads = channelSourceSampler(effect, channel);
-    if (reads.empty()) return std::nullopt;
-    const std::string declared = declaredChannelSampler(effect, n);
-    if (declared.empty() || reads == declared) return std::nullopt;
-    return "\"" + effect.name + "\" iChannel" + std::to_string(n) + " is a " + declared + " in its shader: it cannot read " +
-           describeChannel(effect, channel) + " (a " + reads + ")";
+    return refusalFor(effect, n, channel, declaredChannelSampler(effect, n));
+}
+
+// Channel `n` reads `entry` of `list` (`source`'s list): its first entry there, or a new one
+// appended and taken out again when the channel refuses it.
+template <class T>
+std::optional<std::string> setChannelEntry(Demo& demo, Effect& effect, std::size_t n, ChannelSource source,
+                                           std::vector<T*>& list, T* entry) {
+    const auto found = std::find(list.begin(), list.end(), entry);
+    if (found != list.end()) return setChannelSource(demo, effect, n, source, static_cast<int32_t>(found - list.begin()));
+    list.push_back(entry);
+    auto refusal = setChannelSource(demo, effect, n, source, static_cast<int32_t>(list.size() - 1));
+    if (refusal) list.pop_back();
+    return refusal;
 }
 
 EffectChannel& channelAt(Effect& effect, std::size_t n) {
@@ -257,37 +251,39 @@ std::string describeChannel(const Effect& effect, const EffectChannel& channel) 
     return text;
 }
 
-std::string declaredChannelSampler(const Effect& effect, std::size_t n) {
-    if (!effect.program) return {};
-    const std::string channelName = "iChannel" + std::to_string(n);
-    const std::string unitName = n == 0 ? "tex" : "tex" + std::to_string(n);
-    const std::vector<std::string> tokens = sourceTokens(effect.program->fragmentSource);
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i] != "uniform") continue;
-        std::string type;
-        for (std::size_t j = i + 1; j < tokens.size() && tokens[j] != ";"; ++j) {
-            if (tokens[j].starts_with("sampler")) type = tokens[j];
-            else if (!type.empty() && (tokens[j] == channelName || tokens[j] == unitName)) return type;
-        }
-    }
-    return "sampler2D";
+std::array<std::string, EffectChannelCount> declaredChannelSamplers(const Effect& effect) {
+    std::array<std::string, EffectChannelCount> types;
+    if (!effect.program) return types;
+    types = velloran::declaredChannelSamplers(effect.program->fragmentSource);
+    for (std::string& type : types)
+        if (type.empty()) type = "sampler2D";
+    return types;
 }
+
+std::string declaredChannelSampler(const Effect& effect, std::size_t n) {
+    return n < EffectChannelCount ? declaredChannelSamplers(effect)[n] : std::string();
+}
+
+std::string effectSampler(const Effect& input) { return input.floatTarget && input.cubeTarget ? "samplerCube" : "sampler2D"; }
 
 std::string channelSourceSampler(const Effect& effect, const EffectChannel& channel) {
     if (channel.source == ChannelSource::None) return {};
     if (channel.source == ChannelSource::Effect) {
         if (channel.index < 0 || channel.index >= listSize(effect, channel.source)) return {};
         const Effect* input = effect.inputEffects[static_cast<std::size_t>(channel.index)];
-        if (!input) return {};
-        return input->floatTarget && input->cubeTarget ? "samplerCube" : "sampler2D";
+        return input ? effectSampler(*input) : std::string();
     }
     if (listSize(effect, channel.source) >= 0 && entryName(effect, channel) == nullptr) return {};
     return channelSamplerType(channel.source);
 }
 
-std::optional<std::string> channelMismatch(const Effect& effect, std::size_t n) {
+std::optional<std::string> channelMismatch(const Effect& effect, std::size_t n, const std::string& declared) {
     if (n >= effect.channels.size()) return std::nullopt;
-    return refusalFor(effect, n, effect.channels[n]);
+    return refusalFor(effect, n, effect.channels[n], declared);
+}
+
+std::optional<std::string> channelMismatch(const Effect& effect, std::size_t n) {
+    return channelMismatch(effect, n, declaredChannelSampler(effect, n));
 }
 
 std::optional<std::string> setChannelSource(Demo& demo, Effect& effect, std::size_t n, ChannelSource source, int32_t index) {
@@ -308,30 +304,18 @@ std::optional<std::string> setChannelSource(Demo& demo, Effect& effect, std::siz
 std::optional<std::string> setChannelTexture(Demo& demo, Effect& effect, std::size_t n, Texture* texture) {
     if (!texture) return std::nullopt;
     if (n >= EffectChannelCount) return channelPastEnd(n);
-    const auto found = std::find(effect.textures.begin(), effect.textures.end(), texture);
-    if (found != effect.textures.end())
-        return setChannelSource(demo, effect, n, ChannelSource::Texture, static_cast<int32_t>(found - effect.textures.begin()));
-    // Checked before the entry is added, so a refusal leaves the list as it was.
-    effect.textures.push_back(texture);
-    auto refusal = setChannelSource(demo, effect, n, ChannelSource::Texture, static_cast<int32_t>(effect.textures.size() - 1));
-    if (refusal) effect.textures.pop_back();
-    return refusal;
+    return setChannelEntry(demo, effect, n, ChannelSource::Texture, effect.textures, texture);
 }
 
 std::optional<std::string> setChannelEffect(Demo& demo, Effect& effect, std::size_t n, Effect* input) {
     if (!input) return std::nullopt;
     if (n >= EffectChannelCount) return channelPastEnd(n);
-    const auto found = std::find(effect.inputEffects.begin(), effect.inputEffects.end(), input);
-    if (found != effect.inputEffects.end())
-        return setChannelSource(demo, effect, n, ChannelSource::Effect, static_cast<int32_t>(found - effect.inputEffects.begin()));
-    if (input == &effect && !effect.floatTarget)
+    const bool listed = std::find(effect.inputEffects.begin(), effect.inputEffects.end(), input) != effect.inputEffects.end();
+    if (!listed && input == &effect && !effect.floatTarget)
         return "\"" + effect.name + "\" reads its own previous frame only as a float target: turn on \"Float target\" first";
-    if (input != &effect && !input->floatTarget && inputWouldMakeCycle(effect, *input))
+    if (!listed && input != &effect && !input->floatTarget && inputWouldMakeCycle(effect, *input))
         return "\"" + input->name + "\" already reads \"" + effect.name + "\": reading it back would make a cycle";
-    effect.inputEffects.push_back(input);
-    auto refusal = setChannelSource(demo, effect, n, ChannelSource::Effect, static_cast<int32_t>(effect.inputEffects.size() - 1));
-    if (refusal) effect.inputEffects.pop_back();
-    return refusal;
+    return setChannelEntry(demo, effect, n, ChannelSource::Effect, effect.inputEffects, input);
 }
 
 std::optional<std::string> importChannelTexture(Demo& demo, Effect& effect, std::size_t n, const std::string& path) {

@@ -4,6 +4,7 @@
 // and pass settings change fields in place and mark the project changed (the manager's inspector
 // records them for undo); adding, removing and renaming effects are project edits.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -86,12 +87,18 @@ std::string describeChannel(const Effect& effect, const EffectChannel& channel);
 // source declares none (the inputs declared in front of a mainImage source are 2-D). Empty for
 // an effect without a program: nothing reads the channel yet, so every source fits.
 std::string declaredChannelSampler(const Effect& effect, std::size_t n);
+// The same for every channel at once, the source read once (what the manager shows each frame).
+std::array<std::string, EffectChannelCount> declaredChannelSamplers(const Effect& effect);
+// The sampler type another effect is read with: "samplerCube" for one drawing a cube map.
+std::string effectSampler(const Effect& input);
 // The sampler type the channel's source can be read with; empty for one that reads nothing,
 // which fits every declaration. An effect drawing a cube map is read as a "samplerCube".
 std::string channelSourceSampler(const Effect& effect, const EffectChannel& channel);
 // Why channel `n` cannot read what it is set to read with the shader as it stands (a cube map
 // given to a 2-D sampler, ...), or nothing when it fits.
 std::optional<std::string> channelMismatch(const Effect& effect, std::size_t n);
+// The same with the channel's declared sampler type already known.
+std::optional<std::string> channelMismatch(const Effect& effect, std::size_t n, const std::string& declared);
 
 // Channel `n` reads entry `index` of `source`'s list (index 0 for sources without a list).
 // Refused, with the reason and nothing changed, for a channel past iChannel3, an entry the list

@@ -291,28 +291,29 @@ std::vector<SourceChoice> sourceChoices(const Demo& demo, const Effect& effect, 
     for (ChannelSource source : {ChannelSource::Keyboard, ChannelSource::Sound, ChannelSource::CubeStandIn,
                                  ChannelSource::VolumeStandIn})
         add(source, 0);
-    for (const auto& texture : demo.textures) {
-        if (std::find(effect.textures.begin(), effect.textures.end(), texture.get()) != effect.textures.end()) continue;
+    // What the project has beyond the effect's own lists joins them when chosen.
+    auto addFromProject = [&](ChannelSource source, Texture* texture, Effect* other, std::string label) {
         SourceChoice choice;
         choice.channel = current;
-        choice.channel.source = ChannelSource::Texture;
-        choice.projectTexture = texture.get();
-        choice.label = "texture " + texture->name;
+        choice.channel.source = source;
+        choice.projectTexture = texture;
+        choice.projectEffect = other;
+        choice.label = std::move(label);
         choices.push_back(std::move(choice));
-    }
-    for (const auto& other : demo.effects) {
-        if (std::find(effect.inputEffects.begin(), effect.inputEffects.end(), other.get()) != effect.inputEffects.end()) continue;
-        SourceChoice choice;
-        choice.channel = current;
-        choice.channel.source = ChannelSource::Effect;
-        choice.projectEffect = other.get();
-        choice.label = "effect " + other->name + (other.get() == &effect ? " (previous frame)" : "");
-        choices.push_back(std::move(choice));
-    }
+    };
+    auto listed = [](const auto& list, const auto* entry) { return std::find(list.begin(), list.end(), entry) != list.end(); };
+    for (const auto& texture : demo.textures)
+        if (!listed(effect.textures, texture.get()))
+            addFromProject(ChannelSource::Texture, texture.get(), nullptr, "texture " + texture->name);
+    for (const auto& other : demo.effects)
+        if (!listed(effect.inputEffects, other.get()))
+            addFromProject(ChannelSource::Effect, nullptr, other.get(),
+                           "effect " + other->name + (other.get() == &effect ? " (previous frame)" : ""));
     return choices;
 }
 
-void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::size_t n, const EffectChannel& current) {
+void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::size_t n, const EffectChannel& current,
+                     const std::string& declared) {
     // The preview says what the channel reads; a long name shows whole in the tooltip.
     const std::string words = describeChannel(effect, current);
     ImGui::SetNextItemWidth(340);
@@ -321,7 +322,6 @@ void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::si
         tooltip(words.c_str());
         return;
     }
-    const std::string declared = declaredChannelSampler(effect, n);
     const std::vector<SourceChoice> choices = sourceChoices(demo, effect, current);
     bool projectHeading = false;
     for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -333,8 +333,8 @@ void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::si
             projectHeading = true;
         }
         // What the shader's declaration cannot read stays listed, dimmed: choosing it says why.
-        const std::string reads = choice.projectTexture ? "sampler2D"
-                                  : choice.projectEffect ? (choice.projectEffect->floatTarget && choice.projectEffect->cubeTarget ? "samplerCube" : "sampler2D")
+        const std::string reads = choice.projectTexture  ? std::string("sampler2D")
+                                  : choice.projectEffect ? effectSampler(*choice.projectEffect)
                                                          : channelSourceSampler(effect, choice.channel);
         const bool fits = reads.empty() || declared.empty() || reads == declared;
         const bool selected = !fromProject && choice.channel.source == current.source &&
@@ -380,13 +380,14 @@ void drawChannels(ManagerWindowsState& m, Demo& demo, Effect& effect) {
     }
     static constexpr std::array<const char*, 3> FilterNames = {"nearest", "linear", "mipmap"};
     static constexpr std::array<const char*, 2> WrapNames = {"clamp", "repeat"};
+    const std::array<std::string, EffectChannelCount> declared = declaredChannelSamplers(effect);
     for (std::size_t n = 0; n < EffectChannelCount; ++n) {
         const EffectChannel channel = n < effect.channels.size() ? effect.channels[n] : EffectChannel{};
         ImGui::PushID(static_cast<int>(n));
         ImGui::AlignTextToFramePadding();
         ImGui::Text("iChannel%d", static_cast<int>(n));
         ImGui::SameLine();
-        drawSourceCombo(m, demo, effect, n, channel);
+        drawSourceCombo(m, demo, effect, n, channel, declared[n]);
         ImGui::SameLine();
         drawEnumCombo<ChannelFilter>("##filter", FilterNames, channel.filter, 90,
                                      [&](ChannelFilter f) { setChannelFilter(demo, effect, n, f); });
@@ -397,7 +398,7 @@ void drawChannels(ManagerWindowsState& m, Demo& demo, Effect& effect) {
         bool vflip = channel.vflip;
         if (ImGui::Checkbox("vflip", &vflip)) setChannelVflip(demo, effect, n, vflip);
         tooltip("Textures only: the image's bottom row is read at t = 0");
-        if (const auto mismatch = channelMismatch(effect, n))
+        if (const auto mismatch = channelMismatch(effect, n, declared[n]))
             ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "%s", mismatch->c_str());
         ImGui::PopID();
     }

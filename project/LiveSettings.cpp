@@ -1,6 +1,7 @@
 #include "project/LiveSettings.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #include "persistence/BinaryStream.h"
@@ -40,6 +41,16 @@ const char* sourceKey(LiveSourceKind kind) {
     return "osc";
 }
 
+const char* targetKey(LiveTargetKind kind) { return kind == LiveTargetKind::EventVariable ? "variable" : "uniform"; }
+
+// The kind whose key is `key`, among `kinds`; none for a key no kind has.
+template <class Kind>
+std::optional<Kind> kindOfKey(const std::string& key, const char* (*keyOf)(Kind), std::initializer_list<Kind> kinds) {
+    for (const Kind kind : kinds)
+        if (key == keyOf(kind)) return kind;
+    return std::nullopt;
+}
+
 JsonValue bindingJson(const LiveBinding& binding) {
     JsonValue json = JsonValue::object();
     json.member("source") = JsonValue(sourceKey(binding.source.kind));
@@ -50,7 +61,7 @@ JsonValue bindingJson(const LiveBinding& binding) {
         json.member("channel") = JsonValue(binding.source.channel);
         json.member("number") = JsonValue(binding.source.number);
     }
-    json.member("target") = JsonValue(binding.target.kind == LiveTargetKind::EventVariable ? "variable" : "uniform");
+    json.member("target") = JsonValue(targetKey(binding.target.kind));
     json.member("owner") = JsonValue(binding.target.owner);
     json.member("name") = JsonValue(binding.target.name);
     json.member("hold") = JsonValue(binding.hold);
@@ -65,24 +76,23 @@ std::optional<LiveBinding> readBinding(const JsonValue& json, std::size_t index,
     }
     LiveBinding binding;
     const std::string source = textOf(json, "source");
-    if (source == "osc") binding.source.kind = LiveSourceKind::Osc;
-    else if (source == "midi_cc") binding.source.kind = LiveSourceKind::MidiControl;
-    else if (source == "midi_note") binding.source.kind = LiveSourceKind::MidiNote;
-    else {
+    const auto sourceKind = kindOfKey<LiveSourceKind>(source, sourceKey, {LiveSourceKind::Osc, LiveSourceKind::MidiControl, LiveSourceKind::MidiNote});
+    if (!sourceKind) {
         problems.push_back(where + ": unknown source \"" + source + "\"; left out");
         return std::nullopt;
     }
+    binding.source.kind = *sourceKind;
     binding.source.address = textOf(json, "address");
     binding.source.port = textOf(json, "port");
     binding.source.channel = intOf(json, "channel", 0);
     binding.source.number = intOf(json, "number", 0);
     const std::string target = textOf(json, "target");
-    if (target == "variable") binding.target.kind = LiveTargetKind::EventVariable;
-    else if (target == "uniform") binding.target.kind = LiveTargetKind::EffectUniform;
-    else {
+    const auto targetKind = kindOfKey<LiveTargetKind>(target, targetKey, {LiveTargetKind::EventVariable, LiveTargetKind::EffectUniform});
+    if (!targetKind) {
         problems.push_back(where + ": unknown target \"" + target + "\"; left out");
         return std::nullopt;
     }
+    binding.target.kind = *targetKind;
     binding.target.owner = textOf(json, "owner");
     binding.target.name = textOf(json, "name");
     binding.hold = boolOf(json, "hold");

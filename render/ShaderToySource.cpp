@@ -403,6 +403,33 @@ bool declaresUniform(const std::vector<CodeToken>& tokens, std::string_view name
     return false;
 }
 
+}  // namespace
+
+std::array<std::string, 4> declaredChannelSamplers(std::string_view source) {
+    std::array<std::string, 4> types;
+    const std::string clean = withoutComments(source);
+    const std::vector<CodeToken> tokens = codeTokens(clean);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].text != "uniform") continue;
+        std::string_view type;
+        for (std::size_t j = i + 1; j < tokens.size() && tokens[j].text != ";"; ++j) {
+            const std::string_view name = tokens[j].text;
+            if (name.starts_with("sampler")) {
+                type = name;
+                continue;
+            }
+            if (type.empty()) continue;
+            for (std::size_t n = 0; n < types.size(); ++n) {
+                const std::string unit = n == 0 ? "tex" : "tex" + std::to_string(n);
+                if (types[n].empty() && (name == "iChannel" + std::to_string(n) || name == unit)) types[n] = type;
+            }
+        }
+    }
+    return types;
+}
+
+namespace {
+
 // The driver's copy of a source without the header: a leading #version directive is blanked
 // (the prologue has its own), any comment on its line kept.
 std::string withoutVersionDirective(std::string_view source, std::string_view clean) {

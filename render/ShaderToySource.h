@@ -94,6 +94,11 @@ inline constexpr std::array<const char*, ShaderToyInputCount> ShaderToyInputName
     "iGlobalTime",  "iChannel0",    "iChannel1",  "iChannel2", "iChannel3",
 };
 
+// The sampler type ("samplerCube", "sampler3D", ...) a `uniform` declaration of the source gives
+// channel n, as "iChannel<n>" or by its unit's own name ("tex", "tex1", ...), for n = 0 .. 3;
+// empty where the source declares none. Comments and lines the driver skips do not count.
+std::array<std::string, 4> declaredChannelSamplers(std::string_view source);
+
 // iTimeDelta from the beat advance since the previous frame: a frame that did not move forward
 // (the first one, a paused or rewound clock) gets the beats of one frame at `frameRate` and
 // `bpm`, so a shader that divides by it or steps a loop by it always gets a positive number.
