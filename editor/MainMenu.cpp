@@ -56,6 +56,9 @@ void drawFileMenu(EditorState& state, Demo& demo) {
     // Kept below the long-standing items so none of them moves.
     ImGui::Separator();
     if (ImGui::MenuItem(ShaderToyMenuLabel)) requestResourcePicker(state.managers, ShaderToyPickerTitle);
+    if (ImGui::MenuItem("Export Executable (Windows)")) exportWindowsExecutableCommand();
+    if (ImGui::IsItemHovered() && !windowsPlayerAvailable())
+        ImGui::SetTooltip("No Windows player beside this program: %s", WindowsPlayerHint);
     ImGui::EndMenu();
 }
 

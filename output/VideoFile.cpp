@@ -1,17 +1,10 @@
 #include "output/VideoFile.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 #include <vector>
 
 #include "output/RenderFailure.h"
-
-extern char** environ;
+#include "platform/Process.h"
 
 namespace velloran {
 
@@ -19,27 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `program` with `args`, its standard output and error going to /dev/null unless `showErrors`.
-// Returns its exit status, or -1 when it could not be started.
-int runProgram(const std::vector<std::string>& args, bool showErrors) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (!showErrors) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int runProgram(const std::vector<std::string>& args, bool showErrors) { return platform::runProcess(args, showErrors); }
 
 }  // namespace
 

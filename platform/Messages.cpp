@@ -3,6 +3,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/Platform.h"
+
 namespace velloran {
 
 const char* severityName(MessageSeverity severity) {
@@ -28,8 +30,7 @@ const char* sourceName(MessageSource source) {
 
 std::string messageClock(const Message& message) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(message.time);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = platform::localTime(seconds);
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;

@@ -18,8 +18,10 @@ std::vector<RtMidi::Api> compiledApis() {
 
 // An input client of `api`, or null (with `problem` set) when that system is not there.
 std::unique_ptr<RtMidiIn> makeClient(RtMidi::Api api, std::string& problem) {
+#ifndef _WIN32
     // Looking for MIDI ports must never start a JACK server as a side effect.
     setenv("JACK_NO_START_SERVER", "1", 0);
+#endif
     try {
         return std::make_unique<RtMidiIn>(api, ClientName);
     } catch (const RtMidiError& error) {

@@ -1,11 +1,16 @@
 #include "platform/OscSocket.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <lo/lo.h>
 #include <lo/lo_lowlevel.h>
@@ -28,6 +33,45 @@ constexpr int MaxBundleDepth = 8;
 // Arguments past this many are not looked at (every address here takes at most one).
 constexpr std::size_t MaxArguments = 8;
 constexpr char BundleTag[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
+
+#ifdef _WIN32
+using SocketHandle = SOCKET;
+constexpr SocketHandle NoSocket = INVALID_SOCKET;
+void closeSocket(SocketHandle socket) { ::closesocket(socket); }
+int waitReadable(SocketHandle socket, int milliseconds) {
+    WSAPOLLFD ready{socket, POLLRDNORM, 0};
+    return WSAPoll(&ready, 1, milliseconds);
+}
+std::string lastSocketError() {
+    const int code = WSAGetLastError();
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = text ? text : "socket error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+// Winsock is started once for the process and left running until it ends.
+bool startSockets() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+#else
+using SocketHandle = int;
+constexpr SocketHandle NoSocket = -1;
+void closeSocket(SocketHandle socket) { ::close(socket); }
+int waitReadable(SocketHandle socket, int milliseconds) {
+    pollfd ready{socket, POLLIN, 0};
+    return poll(&ready, 1, milliseconds);
+}
+std::string lastSocketError() { return std::strerror(errno); }
+bool startSockets() { return true; }
+#endif
 
 uint32_t readBigEndian32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
@@ -53,14 +97,14 @@ bool isNumericOscType(char type) { return type == 'f' || type == 'i' || type == 
 
 class OscReceiver::Impl {
 public:
-    Impl(int socket, MessageHandler onMessage, ErrorHandler onError)
+    Impl(SocketHandle socket, MessageHandler onMessage, ErrorHandler onError)
         : socket_(socket), onMessage_(std::move(onMessage)), onError_(std::move(onError)) {
         thread_ = std::thread([this] { run(); });
     }
     ~Impl() {
         stop_ = true;
         thread_.join();
-        ::close(socket_);
+        closeSocket(socket_);
     }
     int port() const {
         sockaddr_in bound{};
@@ -72,11 +116,10 @@ public:
 private:
     void run() {
         std::vector<uint8_t> buffer(65536);
-        pollfd ready{socket_, POLLIN, 0};
         while (!stop_) {
             // A short wait, so that closing never waits long for the thread.
-            if (poll(&ready, 1, 20) <= 0) continue;
-            const ssize_t size = recv(socket_, buffer.data(), buffer.size(), 0);
+            if (waitReadable(socket_, 20) <= 0) continue;
+            const auto size = recv(socket_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
             if (size <= 0) continue;
             packet(buffer.data(), static_cast<std::size_t>(size), 0);
         }
@@ -144,7 +187,7 @@ private:
         onMessage_(OscMessageView{path, tags, std::span<const double>(numbers.data(), count)});
     }
 
-    int socket_;
+    SocketHandle socket_;
     MessageHandler onMessage_;
     ErrorHandler onError_;
     std::atomic<bool> stop_{false};
@@ -162,6 +205,10 @@ std::unique_ptr<OscReceiver> OscReceiver::open(const std::string& host, int port
         error = "port " + std::to_string(port) + " is not between 0 and 65535";
         return nullptr;
     }
+    if (!startSockets()) {
+        error = "the network is not available (" + lastSocketError() + ")";
+        return nullptr;
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
@@ -172,21 +219,31 @@ std::unique_ptr<OscReceiver> OscReceiver::open(const std::string& host, int port
         error = "cannot use the address \"" + host + "\": " + gai_strerror(failed);
         return nullptr;
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = std::strerror(errno);
+#ifdef _WIN32
+    // Handles are not inherited by programs this one starts: no inheritable flag is asked for.
+    const SocketHandle fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+#else
+    const SocketHandle fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+#endif
+    if (fd == NoSocket) {
+        error = lastSocketError();
         freeaddrinfo(found);
         return nullptr;
     }
     // Plenty of room for bursts of small messages while the main thread draws a frame.
     const int receiveBuffer = 1 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-    const int bound = ::bind(fd, found->ai_addr, found->ai_addrlen);
-    const int bindError = errno;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof(receiveBuffer));
+#ifdef _WIN32
+    // Without it Windows lets a second program bind the same port and steal its packets.
+    const BOOL exclusive = TRUE;
+    setsockopt(fd, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof(exclusive));
+#endif
+    const int bound = ::bind(fd, found->ai_addr, static_cast<int>(found->ai_addrlen));
+    const std::string bindError = bound != 0 ? lastSocketError() : std::string();
     freeaddrinfo(found);
     if (bound != 0) {
-        error = std::strerror(bindError);
-        ::close(fd);
+        error = bindError;
+        closeSocket(fd);
         return nullptr;
     }
     return std::unique_ptr<OscReceiver>(

@@ -2,14 +2,25 @@
 // The few operating-system services that differ between Linux and Windows.
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velloran::platform {
 
-// Full path of the running executable (Linux: /proc/self/exe; Windows: the module file name).
+// Full path of the running executable (Linux: /proc/self/exe; Windows: the module file name, in
+// UTF-8).
 // Empty when it cannot be determined.
 std::string executablePath();
+
+// The program's arguments in UTF-8, the program name first. On Windows they are read from the
+// wide-character command line (argc and argv are then ignored), so non-ASCII names survive
+// whatever the system's code page.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// The broken-down local time of `seconds` (localtime_r / localtime_s).
+std::tm localTime(std::time_t seconds);
 
 // Joins two path parts with the platform's separator, without doubling separators.
 std::string joinPath(std::string_view base, std::string_view name);
@@ -41,6 +52,10 @@ Container zeroedBuffer(std::size_t size) {
 // A proportional system font file that has typographic punctuation (the ellipsis of menu
 // labels), or empty when none is installed where it is expected.
 std::string systemUiFontPath();
+
+// The Windows player beside `executable` ("velloran.exe" in its folder): the program that
+// Windows exports append their project to. tools/build-windows.sh puts it beside the Linux builds.
+std::string windowsPlayerBeside(const std::string& executable);
 
 // Gives a file execute permission for its owner, group and others (no-op on Windows).
 bool makeExecutable(const std::string& path);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/Platform.h"
 #include "render/ShaderSources.h"
 
 namespace velloran {
@@ -580,8 +581,7 @@ float shaderToyTimeDelta(float beatAdvance, float bpm, float frameRate) {
 std::array<float, 4> shaderToyDateAt(double secondsSinceEpoch) {
     const double whole = std::floor(secondsSinceEpoch);
     const auto seconds = static_cast<std::time_t>(whole);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = platform::localTime(seconds);
     return shaderToyDate(local, secondsSinceEpoch - whole);
 }
 

@@ -9,6 +9,7 @@
 #include "audio/Music.h"
 #include "persistence/LoadError.h"
 #include "persistence/SaveError.h"
+#include "platform/Platform.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -142,6 +143,27 @@ void importMusicCommand() {
 void exportExecutableCommand() {
     try {
         exportExecutable(currentDemo(), shell().exePath, "demo.exe");
+    } catch (const SaveError& error) {
+        report(std::string("Export failed: ") + error.what(), MessageSource::Save);
+    }
+}
+
+std::string windowsPlayerPath() { return platform::windowsPlayerBeside(shell().exePath); }
+
+bool windowsPlayerAvailable() {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(windowsPlayerPath(), ignored);
+}
+
+void exportWindowsExecutableCommand() {
+    if (!windowsPlayerAvailable()) {
+        report("Export failed: no Windows player at " + windowsPlayerPath() + "; " + WindowsPlayerHint,
+               MessageSource::Save);
+        return;
+    }
+    try {
+        exportExecutable(currentDemo(), windowsPlayerPath(), "demo.exe");
+        setStatus("Exported demo.exe for Windows", MessageSeverity::Info, MessageSource::Save);
     } catch (const SaveError& error) {
         report(std::string("Export failed: ") + error.what(), MessageSource::Save);
     }

@@ -49,8 +49,11 @@ constexpr const char* Usage =
     "\n"
     "  convert IN OUT       convert a project between JSON and binary; a name ending in \".json\"\n"
     "                       is a complete JSON project, any other name the binary project record\n"
-    "  export PROJECT OUT   write a stand-alone player executable that plays PROJECT once\n"
-    "                       (the velloran program beside this tool with the project appended)\n"
+    "  export [--windows] PROJECT OUT\n"
+    "                       write a stand-alone player executable that plays PROJECT once\n"
+    "                       (the velloran program beside this tool with the project appended);\n"
+    "                       --windows writes a Windows player (velloran.exe beside this tool,\n"
+    "                       which tools/build-windows.sh puts there) as one .exe file\n"
     "  info PROJECT         print the object counts, end beat, tempo and beat offset, and every\n"
     "                       problem found (resource files not found, references matching\n"
     "                       nothing, group cycles, duplicate names); exits 1 when the project\n"
@@ -89,10 +92,11 @@ std::string playerBesideTool() {
 // The arguments after the program name, without "--verbose" (accepted anywhere), which sets
 // `verbose` instead.
 std::vector<std::string> argumentsOf(int argc, char** argv, bool& verbose) {
+    std::vector<std::string> all = platform::commandLineArguments(argc, argv);
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") == 0) verbose = true;
-        else args.emplace_back(argv[i]);
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        if (all[i] == "--verbose") verbose = true;
+        else args.push_back(std::move(all[i]));
     }
     return args;
 }
@@ -175,7 +179,7 @@ int importShaderToy(const std::vector<std::string>& args) {
     return 0;
 }
 
-int run(const std::vector<std::string>& args) {
+int run(std::vector<std::string> args) {
     if (args.empty()) {
         std::fputs(Usage, stderr);
         return 2;
@@ -205,6 +209,19 @@ int run(const std::vector<std::string>& args) {
             return 2;
         }
     }
+    std::string player;
+    if (command == "export") {
+        player = playerBesideTool();
+        if (args.size() > 1 && args[1] == "--windows") {
+            args.erase(args.begin() + 1);
+            player = platform::windowsPlayerBeside(platform::executablePath());
+            if (!std::filesystem::exists(player)) {
+                std::fprintf(stderr, "velloran-tool: no Windows player at %s; build it with tools/build-windows.sh\n",
+                             player.c_str());
+                return 1;
+            }
+        }
+    }
     const size_t wanted = command == "info" ? 2 : 3;
     if ((command != "convert" && command != "export" && command != "info") || args.size() != wanted) {
         std::fprintf(stderr, "velloran-tool: unknown command or wrong arguments (see velloran-tool --help)\n");
@@ -222,7 +239,7 @@ int run(const std::vector<std::string>& args) {
         if (isJsonProjectName(args[2])) saveJsonProject(*demo, args[2], false);
         else saveBinaryProject(*demo, args[2]);
     } else {
-        exportExecutable(*demo, playerBesideTool(), args[2]);
+        exportExecutable(*demo, player, args[2]);
     }
     return 0;
 }

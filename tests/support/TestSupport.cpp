@@ -1,9 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -65,6 +67,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+#ifndef _WIN32
+// Processes are started only by the Linux tests.
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& workingDir, const std::string& outputFile) {
     pid_ = fork();
@@ -138,6 +142,8 @@ std::string runCommand(const std::string& command, int* exitCode) {
     if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return output;
 }
+
+#endif
 
 std::string difference(const std::string& a, const std::string& b) {
     if (a == b) return {};
