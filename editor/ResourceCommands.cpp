@@ -4,6 +4,7 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/Platform.h"
 #include "audio/AudioSample.h"
 #include "persistence/Data.h"
 #include "persistence/LoadError.h"
@@ -26,7 +27,7 @@ namespace {
 
 bool readable(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
+    if (!std::filesystem::is_regular_file(platform::utf8Path(path), error)) return false;
     return std::ifstream(path, std::ios::binary).good();
 }
 

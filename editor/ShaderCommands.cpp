@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/Platform.h"
 #include "code_editor/SyntaxLanguage.h"
 #include "editor/EditorState.h"
 #include "editor/SoundtrackChange.h"
@@ -89,9 +90,10 @@ struct DiskState {
 
 DiskState diskState(const std::string& path) {
     std::error_code error;
-    const auto stamp = std::filesystem::last_write_time(path, error);
+    const auto file = platform::utf8Path(path);
+    const auto stamp = std::filesystem::last_write_time(file, error);
     if (error) return {};
-    const auto size = std::filesystem::file_size(path, error);
+    const auto size = std::filesystem::file_size(file, error);
     return {stamp, error ? 0 : size};
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/Platform.h"
 #include "editor/EditorState.h"
 #include "editor/ResourceListing.h"
 #include "editor/ResourcePicker.h"
@@ -37,7 +38,7 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
     const float endBeat = demo.tempo.endBeat > 0.0f ? demo.tempo.endBeat : 60.0f;
     ShaderToyImport import = buildShaderToyImport(demo, shaders, endBeat, [](const std::string& file) {
         std::error_code error;
-        return std::filesystem::is_regular_file(file, error);
+        return std::filesystem::is_regular_file(platform::utf8Path(file), error);
     });
     const float bpm = demo.tempo.bpm > 0.0f ? demo.tempo.bpm : 60.0f;
     renderShaderToySoundtrack(import, static_cast<double>(endBeat) * 60.0 / bpm);

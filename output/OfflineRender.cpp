@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Platform.h"
 #include "audio/AudioState.h"
 #include "audio/OfflineMix.h"
 #include "output/FrameFiles.h"
@@ -120,7 +121,7 @@ int render(const RenderOptions& options, bool writeFiles) {
         throw RenderFailure(span);
     }
 
-    const fs::path folder(options.outputFolder);
+    const fs::path folder = platform::utf8Path(options.outputFolder);
     const fs::path framesFolder = folder / "frames";
     std::error_code folderError;
     if (writeFiles) fs::create_directories(framesFolder, folderError);

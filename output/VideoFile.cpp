@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "output/RenderFailure.h"
 #include "platform/Process.h"
 
@@ -34,11 +35,11 @@ void encodeVideo(const fs::path& folder, const FramePlan& plan, int64_t frames, 
     const int status = runProgram(command, true);
     if (status != 0) {
         std::error_code ignored;
-        fs::remove(partial, ignored);
+        fs::remove(platform::utf8Path(partial), ignored);
         throw RenderFailure("ffmpeg could not encode " + videoFile + " (exit status " + std::to_string(status) + ")");
     }
     std::error_code error;
-    fs::rename(partial, videoFile, error);
+    fs::rename(platform::utf8Path(partial), platform::utf8Path(videoFile), error);
     if (error) throw RenderFailure("cannot write " + videoFile + ": " + error.message());
 }
 

@@ -44,6 +44,13 @@ int waitReadable(SocketHandle socket, int milliseconds) {
 }
 std::string lastSocketError() {
     const int code = WSAGetLastError();
+    // The ones a user can act on read as they do on Linux.
+    switch (code) {
+        case WSAEADDRINUSE: return "Address already in use";
+        case WSAEADDRNOTAVAIL: return "Cannot assign requested address";
+        case WSAEACCES: return "Permission denied";
+        default: break;
+    }
     char* text = nullptr;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                    static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // The broken-down local time of `seconds` (localtime_r / localtime_s).
 std::tm localTime(std::time_t seconds);
+
+// A filesystem path from a UTF-8 name. Every std::string that becomes a path goes through it:
+// on Windows the implicit conversion reads the bytes in the C library's code page, not as UTF-8,
+// while path::string() gives UTF-8 back.
+inline std::filesystem::path utf8Path(std::string_view name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
 
 // Joins two path parts with the platform's separator, without doubling separators.
 std::string joinPath(std::string_view base, std::string_view name);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Platform.h"
 #include "persistence/WholeFile.h"
 
 namespace velloran {
@@ -69,7 +70,7 @@ void ProjectBackups::tick(const ProjectText& projectText) {
 void ProjectBackups::backUp(const std::string& text, std::chrono::system_clock::time_point now) {
     const std::string path = folder_ + "/" + backupFileName(now);
     std::error_code error;
-    std::filesystem::create_directories(folder_, error);
+    std::filesystem::create_directories(platform::utf8Path(folder_), error);
     // writeWholeFile writes beside the target and renames it into place, so a crash mid-write
     // never leaves a half backup under a backup's name.
     if (error || !writeWholeFile(path, text)) {
@@ -86,7 +87,7 @@ void ProjectBackups::backUp(const std::string& text, std::chrono::system_clock::
 std::vector<std::string> ProjectBackups::backupFiles() const {
     std::vector<std::string> names;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(platform::utf8Path(folder_), error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (isBackupName(name) && it->is_regular_file(error)) names.push_back(name);
     }
@@ -99,7 +100,7 @@ void ProjectBackups::removeOldBackups() {
     if (names.size() <= BackupsKept) return;
     for (std::size_t i = 0; i + BackupsKept < names.size(); ++i) {
         std::error_code error;
-        std::filesystem::remove(std::filesystem::path(folder_) / names[i], error);
+        std::filesystem::remove(platform::utf8Path(folder_) / platform::utf8Path(names[i]), error);
     }
 }
 

@@ -63,7 +63,7 @@ std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles miss
 
 std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) throw LoadError("no such file");
+    if (!std::filesystem::is_regular_file(platform::utf8Path(path), error)) throw LoadError("no such file");
     if (isJsonProjectName(path)) return loadJsonProject(path, missing);
     if (auto appended = loadAppendedProject(path, missing)) return appended;
     return loadBinaryProject(path, missing);

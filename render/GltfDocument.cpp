@@ -12,6 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/Platform.h"
 #include "platform/Diagnostics.h"
 #include "persistence/ProjectPath.h"
 #include "persistence/WholeFile.h"
@@ -262,7 +263,7 @@ struct ProjectFileSystem {
 
 // The path as it lands: "resources/../x.bin" is "x.bin"; "resources/../../x.bin" leaves.
 bool landsInsideProjectFolder(const std::string& path) {
-    return isInsideProjectFolder(std::filesystem::path(path).lexically_normal().generic_string());
+    return isInsideProjectFolder(platform::utf8Path(path).lexically_normal().generic_string());
 }
 
 tinygltf::FsCallbacks projectFileSystem(ProjectFileSystem& files) {
@@ -272,7 +273,8 @@ tinygltf::FsCallbacks projectFileSystem(ProjectFileSystem& files) {
     callbacks.FileExists = [](const std::string& path, void* user) {
         auto& self = *static_cast<ProjectFileSystem*>(user);
         if (path == self.documentFile || !landsInsideProjectFolder(path)) return true;
-        const bool exists = std::filesystem::is_regular_file(path);
+        std::error_code error;
+        const bool exists = std::filesystem::is_regular_file(platform::utf8Path(path), error);
         self.noteLookup(path, exists);
         return exists;
     };

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/Platform.h"
 #include "platform/Diagnostics.h"
 #include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
@@ -30,7 +31,7 @@ constexpr std::pair<const char*, GLuint> VertexAttributes[] = {
 // Resource files are written only below the working directory: a project must not be able
 // to name a path that overwrites files elsewhere.
 bool liesInsideWorkingDirectory(const std::string& path) {
-    const std::filesystem::path file(path);
+    const std::filesystem::path file = platform::utf8Path(path);
     if (file.empty() || file.has_root_name() || file.has_root_directory()) return false;
     const std::filesystem::path normal = file.lexically_normal();
     return !normal.empty() && *normal.begin() != ".." && normal != ".";

@@ -152,7 +152,7 @@ std::string windowsPlayerPath() { return platform::windowsPlayerBeside(shell().e
 
 bool windowsPlayerAvailable() {
     std::error_code ignored;
-    return std::filesystem::is_regular_file(windowsPlayerPath(), ignored);
+    return std::filesystem::is_regular_file(platform::utf8Path(windowsPlayerPath()), ignored);
 }
 
 void exportWindowsExecutableCommand() {

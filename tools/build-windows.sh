@@ -301,6 +301,9 @@ build_prefix() {
 }
 
 # --- 3. The program -------------------------------------------------------------------------
+# Linux builds that get the Windows player beside their own (Export Executable (Windows)).
+BESIDE="${VELLORAN_WINDOWS_PLAYER_BESIDE:-$SRC/build $SRC/build-sanitize}"
+
 build_program() {
     cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DVELLORAN_WINDOWS_PREFIX="$PREFIX" \
         -DCMAKE_BUILD_TYPE=Release -DVELLORAN_BUILD_TESTS=ON -DVELLORAN_BUILD_BENCH=OFF >"$BUILD.configure.log" 2>&1 || {
@@ -310,6 +313,12 @@ build_program() {
     # shellcheck disable=SC2086
     cmake --build "$BUILD" -j "$JOBS" ${VELLORAN_WINDOWS_TARGETS:+--target $VELLORAN_WINDOWS_TARGETS} ||
         fail "building the Windows programs failed (see above)"
+    if [ -f "$BUILD/velloran.exe" ]; then
+        for folder in $BESIDE; do
+            [ -d "$folder" ] && cp "$BUILD/velloran.exe" "$folder/velloran.exe"
+        done
+    fi
+    return 0
 }
 
 total=$(date +%s)

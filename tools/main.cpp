@@ -143,7 +143,8 @@ int importShaderToy(const std::vector<std::string>& args) {
     }
     namespace fs = std::filesystem;
     std::error_code error;
-    if (fs::exists(out, error) && !(fs::is_directory(out, error) && fs::is_empty(out, error))) {
+    const fs::path outFolder = platform::utf8Path(out);
+    if (fs::exists(outFolder, error) && !(fs::is_directory(outFolder, error) && fs::is_empty(outFolder, error))) {
         std::fprintf(stderr, "velloran-tool: %s already exists and is not an empty folder\n", out.c_str());
         return 1;
     }
@@ -171,9 +172,9 @@ int importShaderToy(const std::vector<std::string>& args) {
     const std::size_t standIns = import.standIns.size();
     addShaderToyImport(demo, std::move(import));
 
-    fs::create_directories(fs::path(out) / "resources");
+    fs::create_directories(outFolder / "resources");
     // The project names its files relative to its own folder.
-    fs::current_path(out);
+    fs::current_path(outFolder);
     saveJsonProject(demo, "content.dat.json", true);
     std::printf("%s: %zu passes, %zu events, %zu stand-ins\n", out.c_str(), passes, demo.events.size(), standIns);
     return 0;
@@ -215,7 +216,7 @@ int run(std::vector<std::string> args) {
         if (args.size() > 1 && args[1] == "--windows") {
             args.erase(args.begin() + 1);
             player = platform::windowsPlayerBeside(platform::executablePath());
-            if (!std::filesystem::exists(player)) {
+            if (!std::filesystem::exists(platform::utf8Path(player))) {
                 std::fprintf(stderr, "velloran-tool: no Windows player at %s; build it with tools/build-windows.sh\n",
                              player.c_str());
                 return 1;

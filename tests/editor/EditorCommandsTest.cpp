@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/Platform.h"
 #include "editor/EditorCommands.h"
 #include "editor/FrameExport.h"
 
@@ -195,7 +196,7 @@ TEST(EditorCommands, ExportWritesFramesUpToAndIncludingTheEndBeat) {
     EXPECT_EQ(frames, 1921);
     EXPECT_EQ(exportFrameBeat(1920, 120.0f), 64.0f);
     EXPECT_FLOAT_EQ(exportFrameBeat(30, 120.0f), 1.0f);
-    EXPECT_EQ(exportFramePath(42), std::string("render") + "/" + "00042.png");
+    EXPECT_EQ(exportFramePath(42), std::string("render") + platform::pathSeparator() + "00042.png");
 }
 
 TEST(EditorCommands, FreeCameraMovesAlongItsYaw) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "render/ShaderSources.h"
+#include "tests/support/TestSupport.h"
 
 using namespace velloran;
 
@@ -301,13 +302,10 @@ TEST(ShaderToySource, DateCountsMonthsFromZeroAndTheDayInSeconds) {
     // The same from Unix time, in the local zone (here UTC), the fraction of a second kept.
     const char* zone = std::getenv("TZ");
     const std::string previousZone = zone ? zone : "";
-    setenv("TZ", "UTC", 1);
+    test::setEnvironment("TZ", "UTC");
     tzset();
     const std::array<float, 4> fromEpoch = shaderToyDateAt(1706706125.5);  // 2024-01-31 13:02:05.5 UTC
-    if (zone)
-        setenv("TZ", previousZone.c_str(), 1);
-    else
-        unsetenv("TZ");
+    test::setEnvironment("TZ", zone ? previousZone.c_str() : nullptr);
     tzset();
     EXPECT_TRUE(fromEpoch == date) << fromEpoch[0] << "-" << fromEpoch[1] << "-" << fromEpoch[2] << " " << fromEpoch[3];
 }

@@ -2,10 +2,15 @@
 // and the next frame acts on it.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#define close closesocket
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <lo/lo.h>
 
@@ -51,12 +56,12 @@ std::unique_ptr<Demo> liveProject() {
 }
 
 void sendRaw(int port, const void* bytes, std::size_t size) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const auto fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(fd, bytes, size, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    sendto(fd, static_cast<const char*>(bytes), static_cast<int>(size), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     close(fd);
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "tests/support/GlTest.h"
+
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -144,6 +147,20 @@ std::string runCommand(const std::string& command, int* exitCode) {
 }
 
 #endif
+
+void setEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
+bool colourNear(Rgba a, Rgba e, int t) {
+    return std::abs(a.r - e.r) <= t && std::abs(a.g - e.g) <= t && std::abs(a.b - e.b) <= t &&
+           std::abs(a.a - e.a) <= t;
+}
 
 std::string difference(const std::string& a, const std::string& b) {
     if (a == b) return {};

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace velloran::test {
 
 // A fresh empty directory under the system temp folder, removed when the object dies.
@@ -20,7 +22,7 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return (path_ / platform::utf8Path(name)).string(); }
 
 private:
     std::filesystem::path path_;
@@ -91,6 +93,9 @@ private:
     int status_ = 0;
     bool exited_ = false;
 };
+
+// Sets (or with null removes) an environment variable of this process.
+void setEnvironment(const char* name, const char* value);
 
 // Runs a shell command and returns its standard output (trailing newline kept).
 std::string runCommand(const std::string& command, int* exitCode = nullptr);

@@ -117,11 +117,6 @@ void X11Session::sendCloseRequest(Window w) {
     XFlush(display_);
 }
 
-bool colourNear(Rgba a, Rgba e, int t) {
-    return std::abs(a.r - e.r) <= t && std::abs(a.g - e.g) <= t && std::abs(a.b - e.b) <= t &&
-           std::abs(a.a - e.a) <= t;
-}
-
 long processCpuTicks(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
