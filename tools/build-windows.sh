@@ -305,10 +305,11 @@ build_prefix() {
 BESIDE="${VELLORAN_WINDOWS_PLAYER_BESIDE:-$SRC/build $SRC/build-sanitize}"
 
 build_program() {
+    mkdir -p "$BUILD"
     cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DVELLORAN_WINDOWS_PREFIX="$PREFIX" \
-        -DCMAKE_BUILD_TYPE=Release -DVELLORAN_BUILD_TESTS=ON -DVELLORAN_BUILD_BENCH=OFF >"$BUILD.configure.log" 2>&1 || {
-        tail -n 30 "$BUILD.configure.log" >&2
-        fail "configuring the Windows build failed; the whole log is $BUILD.configure.log"
+        -DCMAKE_BUILD_TYPE=Release -DVELLORAN_BUILD_TESTS=ON -DVELLORAN_BUILD_BENCH=OFF >"$BUILD/configure.log" 2>&1 || {
+        tail -n 30 "$BUILD/configure.log" >&2
+        fail "configuring the Windows build failed; the whole log is $BUILD/configure.log"
     }
     # shellcheck disable=SC2086
     cmake --build "$BUILD" -j "$JOBS" ${VELLORAN_WINDOWS_TARGETS:+--target $VELLORAN_WINDOWS_TARGETS} ||
