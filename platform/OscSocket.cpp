@@ -227,8 +227,9 @@ std::unique_ptr<OscReceiver> OscReceiver::open(const std::string& host, int port
         return nullptr;
     }
 #ifdef _WIN32
-    // Handles are not inherited by programs this one starts: no inheritable flag is asked for.
     const SocketHandle fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    // Like SOCK_CLOEXEC: the programs this one starts do not inherit the socket.
+    if (fd != NoSocket) SetHandleInformation(reinterpret_cast<HANDLE>(fd), HANDLE_FLAG_INHERIT, 0);
 #else
     const SocketHandle fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 #endif

@@ -26,20 +26,10 @@ bool isBackupName(std::string_view name) {
     return std::all_of(stamp.begin(), stamp.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
-std::tm localTime(std::time_t time) {
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &time);
-#else
-    localtime_r(&time, &parts);
-#endif
-    return parts;
-}
-
 }  // namespace
 
 std::string backupFileName(std::chrono::system_clock::time_point time) {
-    const std::tm parts = localTime(std::chrono::system_clock::to_time_t(time));
+    const std::tm parts = platform::localTime(std::chrono::system_clock::to_time_t(time));
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
     return std::string(BackupPrefix) + stamp + std::string(BackupSuffix);

@@ -356,6 +356,30 @@ TEST_F(EditorShell, FileMenuSavesAndLoadsTheBinaryProject) {
     EXPECT_EQ(editorState().selections.selectedEventIndex, 0) << "a load clears the selections";
 }
 
+// File > "Export Executable (Windows)" appends the project to the Windows player beside this
+// program; without one there it says how to build it and writes nothing.
+TEST_F(EditorShell, FileMenuExportsForWindowsWithTheWindowsPlayerBesideTheProgram) {
+    const std::string kept = shell().exePath;
+    fs::create_directory("bin");
+    shell().exePath = (fs::current_path() / "bin" / "velloran").string();
+
+    ui.clickText("File");
+    ui.clickText("Export Executable (Windows)");
+    EXPECT_FALSE(fs::exists("demo.exe"));
+    EXPECT_NE(currentStatus().find("tools/build-windows.sh"), std::string::npos) << currentStatus();
+
+    const std::string player = "MZ stands in for the Windows player";
+    test::writeFile("bin/velloran.exe", player);
+    ui.clickText("File");
+    ui.clickText("Export Executable (Windows)");
+    shell().exePath = kept;
+    ASSERT_TRUE(fs::exists("demo.exe")) << currentStatus();
+    const std::string exported = test::readFile("demo.exe");
+    EXPECT_EQ(exported.substr(0, player.size()), player);
+    EXPECT_EQ(exported.substr(exported.size() - 4), "DEMO");
+    EXPECT_EQ(currentStatus(), "Exported demo.exe for Windows");
+}
+
 TEST_F(EditorShell, DraggingAnEventBarMovesItByWholeBeatsBothWays) {
     editorState().windows.showViewport = false;  // the project's render is not what this is about
     Event& cube = event("cube");
