@@ -4,10 +4,10 @@
 #include <fstream>
 #include <utility>
 
-#include "platform/Platform.h"
 #include "audio/AudioSample.h"
 #include "persistence/Data.h"
 #include "persistence/LoadError.h"
+#include "platform/Platform.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Camera.h"

@@ -7,12 +7,12 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/Platform.h"
 #include "code_editor/SyntaxLanguage.h"
 #include "editor/EditorState.h"
 #include "editor/SoundtrackChange.h"
 #include "persistence/ProjectPath.h"
 #include "persistence/WholeFile.h"
+#include "platform/Platform.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "project/ShaderToySound.h"

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/Platform.h"
 #include "editor/EditorState.h"
 #include "editor/ResourceListing.h"
 #include "editor/ResourcePicker.h"
@@ -13,6 +12,7 @@
 #include "persistence/ShaderToyDocument.h"
 #include "persistence/WholeFile.h"
 #include "platform/Diagnostics.h"
+#include "platform/Platform.h"
 #include "project/Demo.h"
 #include "project/ShaderToyImport.h"
 #include "project/ShaderToySound.h"

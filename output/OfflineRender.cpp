@@ -17,7 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/Platform.h"
 #include "audio/AudioState.h"
 #include "audio/OfflineMix.h"
 #include "output/FrameFiles.h"
@@ -27,6 +26,7 @@
 #include "output/RenderFailure.h"
 #include "output/VideoFile.h"
 #include "persistence/LoadError.h"
+#include "platform/Platform.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"

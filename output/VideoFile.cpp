@@ -3,8 +3,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "output/RenderFailure.h"
+#include "platform/Platform.h"
 #include "platform/Process.h"
 
 namespace velloran {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Platform.h"
 #include "persistence/WholeFile.h"
+#include "platform/Platform.h"
 
 namespace velloran {
 
