@@ -32,6 +32,8 @@ protected:
         transport.setTempo(&demo.tempo);
         shell().currentBeat = 0;
         editorState().timelineDrag = {};
+        editorState().timelineView = {};
+        editorState().selections = {};
     }
     void TearDown() override { ImGui::DestroyContext(); }
 
