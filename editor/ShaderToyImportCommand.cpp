@@ -30,6 +30,7 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
             return outcome;
         }
         shaders = parseShaderToyDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        readShaderToyPassFiles(shaders, std::filesystem::path(path).parent_path().string());
     } catch (const LoadError& error) {
         outcome.message = "Cannot import " + path + ": " + error.what();
         return outcome;

@@ -29,6 +29,7 @@
 
 #include <array>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,19 @@ int shaderToyGlslVersion(std::string_view shadingLanguageVersion);
 GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion,
                             const std::vector<std::string>& driverExtensions);
 
-// True when `source` defines mainImage and does not define main.
+// True when `source` defines mainImage (as a function, or as a macro ShaderToy's main expands)
+// and does not define main.
 bool usesMainImageConvention(std::string_view source);
+
+// True when the code of `source` as the driver compiles it (comments, preprocessor lines and
+// blocks the driver skips left out) holds the tokens of `sequence` one after another:
+// identifiers whole, punctuation one character each, blanks and line breaks between them free.
+// A scan in one pass over the text, whatever its length.
+bool hasCodeTokens(std::string_view source, std::initializer_list<std::string_view> sequence);
+
+// Ends the last line of `text` so that whatever is appended starts a line of its own: a line
+// feed after an unended line, and an empty line after one a backslash continues.
+void endLastLine(std::string& text);
 
 // True when `source` starts with the ShaderToy header byte for byte.
 bool startsWithShaderToyHeader(std::string_view source);
