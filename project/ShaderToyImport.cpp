@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -144,6 +145,7 @@ public:
             effect->floatTarget = pass.type == ShaderToyPassType::Buffer || pass.type == ShaderToyPassType::Cubemap;
             effect->cubeTarget = pass.type == ShaderToyPassType::Cubemap;
             effect->opaque = pass.type == ShaderToyPassType::Image;
+            effect->timeInSeconds = secondsClock();
             effectOfPass[p] = effect.get();
             result_.programs.push_back(std::move(program));
             result_.effects.push_back(std::move(effect));
@@ -171,9 +173,16 @@ public:
         }
     }
 
-    ShaderToyImport take() { return std::move(result_); }
+    ShaderToyImport take() {
+        if (secondsClock() && !result_.effects.empty())
+            result_.notes.push_back(shaderToyClockNote(demo_.tempo.bpm));
+        return std::move(result_);
+    }
 
 private:
+    // ShaderToy counts iTime in seconds; beats are seconds only at 60 BPM.
+    bool secondsClock() const { return demo_.tempo.bpm != 60.0f; }
+
     // A channel that is no 2-D texture declares its sampler itself.
     static std::vector<std::string> declarationsOf(const ShaderToyPass& pass, const ShaderToyShader& shader) {
         std::vector<std::string> lines;
@@ -272,6 +281,15 @@ private:
 };
 
 }  // namespace
+
+std::string shaderToyClockNote(float bpm) {
+    char tempo[32];
+    std::snprintf(tempo, sizeof tempo, "%g", static_cast<double>(bpm));
+    return std::string("the project is at ") + tempo +
+           " BPM, not 60: the imported passes read iTime in seconds of music time, as on ShaderToy "
+           "(each effect's \"iTime in seconds\" setting; in beats they would run " +
+           (bpm > 60.0f ? "faster" : "slower") + ")";
+}
 
 std::string shaderToyPassSource(std::string_view common, std::string_view code,
                                 const std::vector<std::string>& declarations) {

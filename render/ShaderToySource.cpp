@@ -667,6 +667,12 @@ float shaderToyTimeDelta(float beatAdvance, float bpm, float frameRate) {
     return beatsPerSecond / framesPerSecond;
 }
 
+ShaderToyClock shaderToyClock(float beat, float beatDelta, float bpm, float beatOffset, bool inSeconds) {
+    if (!inSeconds || !(bpm > 0.0f) || !std::isfinite(bpm) || !std::isfinite(beatOffset)) return {beat, beatDelta};
+    const float secondsPerBeat = 60.0f / bpm;
+    return {(beat + beatOffset) * secondsPerBeat, beatDelta * secondsPerBeat};
+}
+
 std::array<float, 4> shaderToyDateAt(double secondsSinceEpoch) {
     const double whole = std::floor(secondsSinceEpoch);
     const auto seconds = static_cast<std::time_t>(whole);

@@ -116,6 +116,16 @@ std::array<std::string, 4> declaredChannelSamplers(std::string_view source);
 // `bpm`, so a shader that divides by it or steps a loop by it always gets a positive number.
 float shaderToyTimeDelta(float beatAdvance, float bpm, float frameRate);
 
+// The ShaderToy clock of one frame: iTime (also iGlobalTime and iChannelTime) and iTimeDelta.
+struct ShaderToyClock {
+    float time = 0.0f;
+    float timeDelta = 0.0f;
+};
+// In beats, the beat and its advance as they are; in seconds of music time,
+// (beat + beatOffset) * 60 / bpm and the advance at that rate. A tempo that is not a positive
+// number leaves the clock in beats.
+ShaderToyClock shaderToyClock(float beat, float beatDelta, float bpm, float beatOffset, bool inSeconds);
+
 // iDate from a local calendar time and the seconds past its whole second.
 std::array<float, 4> shaderToyDate(const std::tm& local, double fractionOfSecond);
 // iDate at `secondsSinceEpoch` (Unix time, fractions kept) in the local time zone.
