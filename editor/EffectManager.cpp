@@ -259,6 +259,11 @@ void drawPassSettings(Demo& demo, Effect& effect) {
     bool opaque = effect.opaque;
     if (ImGui::Checkbox("Opaque", &opaque)) setEffectOpaque(demo, effect, opaque);
     tooltip("Replaces what is behind it whatever alpha it writes");
+    ImGui::SameLine();
+    bool seconds = effect.timeInSeconds;
+    if (ImGui::Checkbox("iTime in seconds", &seconds)) setEffectTimeInSeconds(demo, effect, seconds);
+    tooltip("iTime, iTimeDelta and iChannelTime count seconds of music time, as on ShaderToy,\n"
+            "instead of beats (the same only at 60 BPM)");
     if (effect.cubeTarget) {
         ImGui::SameLine();
         ImGui::TextDisabled("(draws a cube map)");

@@ -15,10 +15,17 @@
 #include "project/Demo.h"
 #include "project/ShaderToyImport.h"
 #include "project/ShaderToySound.h"
+#include "render/Effect.h"
 #include "session/ProjectCommands.h"
 #include "session/Status.h"
 
 namespace velloran {
+
+std::string shaderToyImportLabel(const std::vector<ShaderToyShader>& shaders) {
+    std::string names;
+    for (const ShaderToyShader& shader : shaders) names += (names.empty() ? "\"" : ", \"") + shader.name + "\"";
+    return "Import ShaderToy " + names;
+}
 
 ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::string& path) {
     ImportOutcome outcome;
@@ -30,6 +37,7 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
             return outcome;
         }
         shaders = parseShaderToyDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        readShaderToyPassFiles(shaders, std::filesystem::path(path).parent_path().string());
     } catch (const LoadError& error) {
         outcome.message = "Cannot import " + path + ": " + error.what();
         return outcome;
@@ -45,9 +53,11 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
     for (const std::string& line : import.notes) notice("%s", line.c_str());
     const std::size_t passes = import.effects.size();
     const std::size_t standIns = import.standIns.size();
+    const bool secondsClock = !import.effects.empty() && import.effects.front()->timeInSeconds;
+    const std::string clockNote = secondsClock ? shaderToyClockNote(demo.tempo.bpm) : std::string();
     // The soundtrack the import replaces comes back with its undo.
     SoundtrackState previous = soundtrackStateOf(demo);
-    state.history.beginGesture();
+    state.history.beginGesture(shaderToyImportLabel(shaders));
     addShaderToyImport(demo, std::move(import));
     if (auto step = soundtrackChange(demo, std::move(previous))) {
         state.history.record(demo, "Import ShaderToy JSON", std::move(step));
@@ -57,6 +67,7 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
     outcome.added = true;
     outcome.message = "Imported " + path + ": " + std::to_string(passes) + " passes";
     if (standIns > 0) outcome.message += ", " + std::to_string(standIns) + " stand-ins for missing media (see Messages)";
+    if (secondsClock) outcome.message += "; " + clockNote;
     return outcome;
 }
 

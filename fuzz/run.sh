@@ -11,10 +11,11 @@ CXX_COMPILER=${FUZZ_CXX:-clang++}
 cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_CXX_COMPILER="$CXX_COMPILER" >/dev/null
 cmake --build "$BUILD" -j2 >/dev/null
 
-for target in json_parse decompress base64 string_record; do
+for target in json_parse decompress base64 string_record shadertoy_document; do
     seeds="$ROOT/fuzz/corpus/$target"
     extra=""
     if [ "$target" = json_parse ]; then extra="$ROOT/tests/data/persistence/json-suite"; fi
+    if [ "$target" = shadertoy_document ]; then extra="$ROOT/tests/data/shadertoy $ROOT/examples/shadertoy"; fi
     # New inputs go to the first directory, inside the build tree, so the committed seeds stay put.
     work="$BUILD/corpus/$target"
     mkdir -p "$work"

@@ -445,6 +445,8 @@ void Demo::advanceFrameInputs(float beat) {
     previousBeat_ = beat;
     frameContext_.beat = beat;
     frameContext_.beatDelta = shaderToyTimeDelta(advance, tempo.bpm, frameContext_.frameRate);
+    frameContext_.bpm = tempo.bpm;
+    frameContext_.beatOffset = tempo.beatOffset;
     frameContext_.frame = static_cast<int32_t>(renderedFrames - 1);
     frameContext_.serial = renderedFrames;
     if (frameDate)
@@ -490,6 +492,8 @@ void Demo::uploadChannelInputs() {
 void Demo::primeEffects() {
     RenderContext context;
     context.beat = shell().currentBeat;
+    context.bpm = tempo.bpm;
+    context.beatOffset = tempo.beatOffset;
     primeEffectList(effects, context);
 }
 

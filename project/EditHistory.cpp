@@ -125,10 +125,10 @@ void EditHistory::record(Demo& demo, std::string label, std::unique_ptr<ProjectU
     if (gesture_) {
         std::vector<std::unique_ptr<ProjectUndoStep>>& steps = gesture_->steps;
         if (!steps.empty() && steps.back()->absorb(*step)) {
-            if (steps.size() == 1) gesture_->label = steps.back()->describe();
+            if (steps.size() == 1 && !gestureNamed_) gesture_->label = steps.back()->describe();
             return;
         }
-        if (steps.empty()) gesture_->label = std::move(label);
+        if (steps.empty() && !gestureNamed_) gesture_->label = std::move(label);
         steps.push_back(std::move(step));
         return;
     }
@@ -149,7 +149,19 @@ void EditHistory::push(Demo& demo, Entry entry) {
 }
 
 void EditHistory::beginGesture() {
-    if (gestureDepth_++ == 0) gesture_ = std::make_unique<Entry>();
+    if (gestureDepth_++ == 0) {
+        gesture_ = std::make_unique<Entry>();
+        gestureNamed_ = false;
+    }
+}
+
+void EditHistory::beginGesture(std::string label) {
+    const bool outermost = gestureDepth_ == 0;
+    beginGesture();
+    if (outermost) {
+        gesture_->label = std::move(label);
+        gestureNamed_ = true;
+    }
 }
 
 void EditHistory::endGesture(Demo& demo) {

@@ -95,6 +95,9 @@ public:
     // another one joins it; the entry is made when the outermost one ends. An empty gesture
     // leaves no entry.
     void beginGesture();
+    // A gesture whose entry is labelled `label` whatever its steps are (one command made of many
+    // edits: "Import ShaderToy "Tunnel""). Inside another gesture it joins that one.
+    void beginGesture(std::string label);
     void endGesture(Demo& demo);
     bool inGesture() const { return gesture_ != nullptr; }
 
@@ -150,6 +153,7 @@ private:
     std::vector<Entry> redo_;  // next to redo last
     std::unique_ptr<Entry> gesture_;
     int gestureDepth_ = 0;
+    bool gestureNamed_ = false;  // the open gesture's label was given at its start
     uint64_t nextId_ = 1;
     bool applying_ = false;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "render/EffectChannels.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
+#include "render/ShaderToySource.h"
 #include "render/Texture.h"
 #include "timeline/Event.h"
 
@@ -84,7 +86,8 @@ struct Names {
 // render area, left channel in red and right in green, so its build messages are real ones.
 std::string soundPreview(const std::string& code) {
     const bool older = soundPassTakesTimeOnly(code);
-    std::string text = code.ends_with('\n') || code.empty() ? "" : "\n";
+    // A golfed Common may define mainImage as a macro; this one is a function.
+    std::string text = "#undef mainImage\n";
     text += "void mainImage(out vec4 o, in vec2 p) { vec2 s = ";
     text += older ? "mainSound(p.x / iSampleRate)" : "mainSound(int(p.x), p.x / iSampleRate)";
     text += "; o = vec4(0.5 + 0.5 * s, 0.0, 1.0); }\n";
@@ -93,9 +96,9 @@ std::string soundPreview(const std::string& code) {
 
 // A Cubemap pass is drawn face by face as an image: each face's pixels give mainCubemap the
 // direction of their texel in the cube map, as GL lays out the faces (+X, -X, +Y, -Y, +Z, -Z).
-std::string cubemapFaces(const std::string& code) {
-    std::string text = code.ends_with('\n') || code.empty() ? "" : "\n";
-    text +=
+std::string cubemapFaces() {
+    std::string text =
+        "#undef mainImage\n"
         "uniform int velloranCubeFace;\n"
         "void mainImage(out vec4 o, in vec2 p) {\n"
         "    vec2 q = p / iResolution.xy * 2.0 - 1.0;\n"
@@ -132,8 +135,9 @@ public:
             description.member("vertex_shader_source") = JsonValue(DefaultVertexSource);
             description.member("fragment_shader_filename") = JsonValue(fragment);
             std::string source = shaderToyPassSource(common, pass.code, declarationsOf(pass, shader));
+            if (pass.type == ShaderToyPassType::Sound || pass.type == ShaderToyPassType::Cubemap) endLastLine(source);
             if (pass.type == ShaderToyPassType::Sound) source += soundPreview(pass.code);
-            if (pass.type == ShaderToyPassType::Cubemap) source += cubemapFaces(pass.code);
+            if (pass.type == ShaderToyPassType::Cubemap) source += cubemapFaces();
             description.member("fragment_shader_source") = JsonValue(source);
             auto program = std::make_unique<ShaderProgram>(description);
             auto effect = std::make_unique<Effect>(freeAmong(demo_, ObjectKind::Effect, shader.name + " " + pass.name, names_.effects),
@@ -141,6 +145,7 @@ public:
             effect->floatTarget = pass.type == ShaderToyPassType::Buffer || pass.type == ShaderToyPassType::Cubemap;
             effect->cubeTarget = pass.type == ShaderToyPassType::Cubemap;
             effect->opaque = pass.type == ShaderToyPassType::Image;
+            effect->timeInSeconds = secondsClock();
             effectOfPass[p] = effect.get();
             result_.programs.push_back(std::move(program));
             result_.effects.push_back(std::move(effect));
@@ -168,9 +173,16 @@ public:
         }
     }
 
-    ShaderToyImport take() { return std::move(result_); }
+    ShaderToyImport take() {
+        if (secondsClock() && !result_.effects.empty())
+            result_.notes.push_back(shaderToyClockNote(demo_.tempo.bpm));
+        return std::move(result_);
+    }
 
 private:
+    // ShaderToy counts iTime in seconds; beats are seconds only at 60 BPM.
+    bool secondsClock() const { return demo_.tempo.bpm != 60.0f; }
+
     // A channel that is no 2-D texture declares its sampler itself.
     static std::vector<std::string> declarationsOf(const ShaderToyPass& pass, const ShaderToyShader& shader) {
         std::vector<std::string> lines;
@@ -269,6 +281,15 @@ private:
 };
 
 }  // namespace
+
+std::string shaderToyClockNote(float bpm) {
+    char tempo[32];
+    std::snprintf(tempo, sizeof tempo, "%g", static_cast<double>(bpm));
+    return std::string("the project is at ") + tempo +
+           " BPM, not 60: the imported passes read iTime in seconds of music time, as on ShaderToy "
+           "(each effect's \"iTime in seconds\" setting; in beats they would run " +
+           (bpm > 60.0f ? "faster" : "slower") + ")";
+}
 
 std::string shaderToyPassSource(std::string_view common, std::string_view code,
                                 const std::vector<std::string>& declarations) {

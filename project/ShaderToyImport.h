@@ -15,6 +15,9 @@
 // - A Sound pass is kept as a program and effect without an event; renderShaderToySoundtrack
 //   (ShaderToySound.h) evaluates it on the GPU into "resources/<shader>.wav", which joins the
 //   project as a data file and becomes its soundtrack.
+// - ShaderToy's clock counts seconds. Imported into a project at 60 BPM, beats are seconds and
+//   the effects read iTime in beats as every effect does; at any other tempo they read it in
+//   seconds of music time (Effect::timeInSeconds) and a note says so.
 // - A Cubemap pass draws its six faces into a float cube map (Effect::cubeTarget) from its own
 //   event, after the buffers and before the Image; a cube map input showing the pass reads it.
 
@@ -68,6 +71,9 @@ void addShaderToyImport(Demo& demo, ShaderToyImport&& import);
 // then the Common code and the pass's code, each numbered from line 1 by a #line directive.
 std::string shaderToyPassSource(std::string_view common, std::string_view code,
                                 const std::vector<std::string>& declarations);
+
+// The note an import at `bpm` (not 60) gives about its effects' ShaderToy clock.
+std::string shaderToyClockNote(float bpm);
 
 // A 24-bit BMP image of `size` x `size` noise pixels (the 2-D stand-in).
 std::vector<unsigned char> noiseBitmap(int size);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 #include "audio/OfflineMix.h"
 #include "persistence/Data.h"
@@ -12,6 +11,7 @@
 #include "project/ProjectEdits.h"
 #include "project/ShaderToyImport.h"
 #include "render/ShaderProgram.h"
+#include "render/ShaderToySource.h"
 
 namespace velloran {
 
@@ -31,8 +31,7 @@ constexpr const char* VertexSource =
 }  // namespace
 
 bool soundPassTakesTimeOnly(std::string_view code) {
-    static const std::regex timeOnly(R"(mainSound\s*\(\s*(in\s+)?float\b)");
-    return std::regex_search(code.begin(), code.end(), timeOnly);
+    return hasCodeTokens(code, {"mainSound", "(", "float"}) || hasCodeTokens(code, {"mainSound", "(", "in", "float"});
 }
 
 std::string soundPassSource(std::string_view common, std::string_view code) {
@@ -47,7 +46,7 @@ std::string soundPassSource(std::string_view common, std::string_view code) {
         "uniform int iFrame;\n"
         "out vec4 soundOut;\n";
     text += shaderToyPassSource(common, code, {"#define VELLORAN_SOUND 1"});
-    if (!text.ends_with('\n')) text += '\n';
+    endLastLine(text);
     text += "void main() {\n"
             "    int index = int(gl_FragCoord.y) * " + std::to_string(BlockSide) + " + int(gl_FragCoord.x);\n"
             "    float t = iBlockOffset + float(index) / iSampleRate;\n";
@@ -148,10 +147,9 @@ void renderShaderToySoundtrack(ShaderToyImport& import, double seconds) {
 }
 
 bool namesMainSound(std::string_view fragmentSource) {
-    // Asked every frame the Shader Editor shows a program: most texts fail the plain search.
-    if (fragmentSource.find("mainSound") == std::string_view::npos) return false;
-    static const std::regex named(R"((^|[^A-Za-z0-9_])mainSound\s*\()");
-    return std::regex_search(fragmentSource.begin(), fragmentSource.end(), named);
+    // Asked every frame the Shader Editor shows a program: most texts fail the plain search
+    // that starts the scan.
+    return hasCodeTokens(fragmentSource, {"mainSound", "("});
 }
 
 std::optional<std::string> renderProgramSoundtrack(Demo& demo, const ShaderProgram& program) {

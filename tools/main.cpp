@@ -133,6 +133,7 @@ int importShaderToy(const std::vector<std::string>& args) {
     std::vector<ShaderToyShader> shaders;
     try {
         shaders = parseShaderToyDocument(text.str());
+        readShaderToyPassFiles(shaders, std::filesystem::path(input).parent_path().string());
     } catch (const LoadError& error) {
         std::fprintf(stderr, "velloran-tool: cannot import %s: %s\n", input.c_str(), error.what());
         return 1;

@@ -246,3 +246,53 @@ TEST(ToolEndToEnd, TheShaderToyExampleImportsAndRenders) {
     EXPECT_EQ(render.err.find("error"), std::string::npos) << render.err;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "made" / "frames" / "frames" / "00007.png"));
 }
+
+// Documents as other tools and golfers write them: passes whose code is a file beside the
+// document, a macro mainImage with no final line feed, a Cubemap pass from a file, and a Sound
+// pass whose mainSound is followed by 40,000 blanks (in the code, and in a comment).
+TEST(ToolEndToEnd, ImportShaderToyReadsPassFilesAndHostileSources) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "in");
+    writeFile(dir.file("in/image.glsl"), "#define mainImage(O,u) O = texture(iChannel0, vec3(1.0, 0.0, 0.0))");
+    writeFile(dir.file("in/cube.glsl"),
+              "void mainCubemap(out vec4 fragColor, in vec2 fragCoord, in vec3 rayOri, in vec3 rayDir)\n"
+              "{\n    fragColor = vec4(rayDir * 0.5 + 0.5, 1.0);\n}");
+    writeFile(dir.file("in/files.json"), R"({"Shader": {"info": {"name": "Files"}, "renderpass": [
+        {"type": "cubemap", "outputs": [{"id": 41, "channel": 0}], "filename": "cube.glsl"},
+        {"type": "image", "code": "", "filename": "image.glsl",
+         "inputs": [{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}]}]}})");
+    const std::string blanks(40000, ' ');
+    const std::string image = R"({"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"})";
+    writeFile(dir.file("blanks.json"), R"({"Shader": {"renderpass": [)" + image +
+                                           R"(, {"type": "sound", "code": "vec2 mainSound)" + blanks +
+                                           R"((int s, float t) { return vec2(0.0); }"}]}})");
+    writeFile(dir.file("comment.json"), R"({"Shader": {"renderpass": [)" + image +
+                                            R"(, {"type": "sound", "code": "// mainSound)" + blanks +
+                                            R"((\nvec2 mainSound(int s, float t) { return vec2(0.0); }"}]}})");
+    writeFile(dir.file("in/neither.json"), R"({"Shader": {"renderpass": [{"type": "image", "code": ""}]}})");
+    writeFile(dir.file("in/missing.json"), R"({"Shader": {"renderpass": [{"type": "image", "filename": "gone.glsl"}]}})");
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* made;  // the project folder written, or nullptr
+    };
+    const Case cases[] = {
+        {"import-shadertoy in/files.json --out files --end 1", 0, "files"},
+        {"import-shadertoy blanks.json --out blanks --end 1", 0, "blanks"},
+        {"import-shadertoy comment.json --out comment --end 1", 0, "comment"},
+        {"import-shadertoy in/neither.json --out neither", 1, nullptr},
+        {"import-shadertoy in/missing.json --out missing", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = runTool(dir.path(), c.args, false);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.args << ": " << outcome.err;
+        if (!c.made) {
+            EXPECT_EQ(lineCount(outcome.err), 1u) << c.args << ": " << outcome.err;
+            EXPECT_NE(outcome.err.find("\"Image\""), std::string::npos) << c.args << ": " << outcome.err;
+            continue;
+        }
+        const Outcome render = runTool(dir.path() / c.made, "render --out frames --size 16x16 --fps 2 --to 0.5", false);
+        EXPECT_EQ(render.exitCode, 0) << c.args << ": " << render.err;
+        EXPECT_EQ(render.err.find("rror"), std::string::npos) << c.args << ": " << render.err;
+    }
+}

@@ -396,9 +396,12 @@ TEST_F(EffectWindow, PassSettingsAndARefusedCubeMap) {
     select("backdrop");
     press("Float target");
     press("Opaque");
+    press("iTime in seconds");
     Effect& backdrop = effect("backdrop");
     ASSERT_TRUE(backdrop.floatTarget);
     EXPECT_TRUE(backdrop.opaque);
+    EXPECT_TRUE(backdrop.timeInSeconds);
+    EXPECT_NE(jsonProjectText(*demo, false).find("\"time_in_seconds\" : true"), std::string::npos);
     EXPECT_EQ(backdrop.passTarget(), nullptr);
     EXPECT_NE(picture(30.0f), onScreen) << "the backdrop draws into its target, not the screen";
     EXPECT_NE(backdrop.passTarget(), nullptr);

@@ -35,7 +35,7 @@ TEST(ShaderToyImportCommand, AddsEveryPassAsOneUndoEntryAndRefusesDamagedFilesUn
 
     const ImportOutcome refused = importShaderToyFile(state, *demo, "resources/broken.json");
     EXPECT_FALSE(refused.added);
-    EXPECT_NE(refused.message.find("no \"code\""), std::string::npos) << refused.message;
+    EXPECT_NE(refused.message.find("neither \"code\" nor \"filename\""), std::string::npos) << refused.message;
     EXPECT_EQ(demo->revision, revision);
     EXPECT_FALSE(state.history.canUndo());
 
@@ -48,8 +48,10 @@ TEST(ShaderToyImportCommand, AddsEveryPassAsOneUndoEntryAndRefusesDamagedFilesUn
     EXPECT_EQ(demo->textures[0]->name, "resources/rocks.jpg");
     EXPECT_EQ(done.message.find("stand-in"), std::string::npos) << done.message;
     EXPECT_EQ(state.history.undoCount(), 1u);
+    EXPECT_EQ(state.history.undoLabel(), "Import ShaderToy \"Frame Counter\"");
 
     ASSERT_TRUE(state.history.undo(*demo));
+    EXPECT_EQ(state.history.redoLabel(), "Import ShaderToy \"Frame Counter\"");
     EXPECT_EQ(demo->events.size(), events);
     EXPECT_EQ(demo->effects.size(), 1u);
     EXPECT_TRUE(demo->textures.empty());

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -286,6 +287,7 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     EXPECT_EQ(binaryProjectBytes(fromBinary), binary);
     EXPECT_TRUE(fromBinary.effects[0]->floatTarget);
     EXPECT_EQ(fromBinary.effects[1]->channels, demo->effects[1]->channels);
+    EXPECT_TRUE(fromBinary.effects[1]->timeInSeconds);  // imported at 130 BPM
 
     // The record of an exported player ends with the footer, which is not mistaken for settings.
     std::vector<uint8_t> player = binary;
@@ -312,12 +314,14 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     for (auto& effect : fromBinary.effects) {
         effect->floatTarget = false;
         effect->opaque = false;
+        effect->timeInSeconds = false;
         effect->channels.clear();
     }
     const std::string plain = jsonProjectText(fromBinary, false);
     EXPECT_EQ(plain.find("float_target"), std::string::npos);
     EXPECT_EQ(plain.find("channels"), std::string::npos);
     EXPECT_EQ(plain.find("opaque"), std::string::npos);
+    EXPECT_EQ(plain.find("time_in_seconds"), std::string::npos);
     const std::vector<uint8_t> plainBinary = binaryProjectBytes(fromBinary);
     // The record ends with the three tempo floats, as it always did.
     ASSERT_GE(plainBinary.size(), 12u);
@@ -325,6 +329,45 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     std::memcpy(tail, plainBinary.data() + plainBinary.size() - 12, 12);
     EXPECT_EQ(tail[0], fromBinary.tempo.endBeat);
     EXPECT_EQ(tail[2], fromBinary.tempo.beatOffset);
+}
+
+// ShaderToy's clock counts seconds. At 60 BPM beats are seconds and nothing changes; at another
+// tempo the import reads iTime, iTimeDelta and iChannelTime in seconds of music time and says so.
+TEST_F(ShaderToyImportGl, TheShaderToyClockRunsInSecondsOfMusicTimeAtAnotherTempo) {
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Clock"}, "renderpass": [
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(iTime / 20.0, iTimeDelta * 10.0, iChannelTime[2] / 20.0, 1.0); }"}]}})");
+    struct Case {
+        float bpm;
+        float beatOffset;
+        bool seconds;
+        float time;   // iTime at beat 6.5, one frame of 1/60 beat after beat 6.5 - 1/60
+        float delta;
+    };
+    const Case cases[] = {
+        {60.0f, 0.0f, false, 6.5f, 1.0f / 60.0f},
+        {60.0f, 0.5f, false, 6.5f, 1.0f / 60.0f},
+        {130.0f, 0.5f, true, 7.0f * 60.0f / 130.0f, 60.0f / 130.0f / 60.0f},
+        {130.0f, 0.0f, true, 6.5f * 60.0f / 130.0f, 60.0f / 130.0f / 60.0f},
+        {30.0f, 0.0f, true, 13.0f, 2.0f / 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " BPM, offset " << c.beatOffset);
+        Demo demo;
+        demo.tempo.bpm = c.bpm;
+        demo.tempo.beatOffset = c.beatOffset;
+        ShaderToyImport import = buildShaderToyImport(demo, shaders, 10.0f, {});
+        const bool noted = std::any_of(import.notes.begin(), import.notes.end(),
+                                       [](const std::string& note) { return note.find("iTime in seconds") != std::string::npos; });
+        EXPECT_EQ(noted, c.seconds);
+        addShaderToyImport(demo, std::move(import));
+        ASSERT_EQ(demo.effects.size(), 1u);
+        EXPECT_EQ(demo.effects[0]->timeInSeconds, c.seconds);
+        demo.renderAtBeat(6.5f - 1.0f / 60.0f);
+        demo.renderAtBeat(6.5f);
+        const test::Rgba pixel = test::readPixel(Size / 2, Size / 2);
+        const auto level = [](float value) { return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
+        EXPECT_TRUE(test::colourNear(pixel, {level(c.time / 20.0f), level(c.delta * 10.0f), level(c.time / 20.0f), 255}, 3));
+    }
 }
 
 TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnTheCpu) {
@@ -414,6 +457,62 @@ TEST_F(ShaderToyImportGl, ACubemapPassDrawsEveryFaceOfAFloatCubeMapThatOthersRea
     EXPECT_TRUE(test::colourNear(test::readPixel(2, Size / 2), {255, 128, 128, 255}, 4));
     EXPECT_TRUE(test::colourNear(test::readPixel(Size - 2, Size / 2), {128, 128, 0, 255}, 4));
     EXPECT_EQ(demo.events[0]->effect->passTarget()->width(), Effect::CubeFaceSize);
+}
+
+// Golfed and exported shapes: mainImage as a macro (in the pass or in Common, with or without a
+// final line feed), passes whose code is in a file beside the document, a Cubemap pass from a
+// file and one written as a macro. Every program builds and the Image draws its colour.
+TEST_F(ShaderToyImportGl, GolfedMacrosAndPassesFromFilesBuildAndDraw) {
+    const std::string cubeImage =
+        R"J({"type": "image", "inputs": [{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}],
+            "code": "void mainImage(out vec4 o, in vec2 p) { o = texture(iChannel0, vec3(1.0, 0.0, 0.0)); }"})J";
+    struct Case {
+        const char* label;
+        std::string passes;  // the document's "renderpass" entries
+        std::vector<std::pair<std::string, std::string>> files;  // beside the document
+        test::Rgba colour;
+    };
+    const Case cases[] = {
+        {"a macro mainImage without a final line feed",
+         R"J({"type": "image", "code": "#define mainImage(O,u) O = vec4(1.0, 0.0, 0.0, 1.0)"})J", {}, {255, 0, 0, 255}},
+        {"a macro mainImage with a final line feed",
+         R"J({"type": "image", "code": "#define mainImage(O,u) O = vec4(0.0, 1.0, 0.0, 1.0)\n"})J", {}, {0, 255, 0, 255}},
+        {"Common macros used by a macro mainImage",
+         R"J({"type": "common", "code": "#define G 1.0\n#define C vec4(0.0, 0.0, G, 1.0)"},
+            {"type": "image", "code": "#define mainImage(O,u) O = C"})J", {}, {0, 0, 255, 255}},
+        {"mainImage defined by the Common code alone",
+         R"J({"type": "common", "code": "#define mainImage(O,u) O = vec4(1.0, 1.0, 0.0, 1.0)"},
+            {"type": "image", "code": "// all in Common"})J", {}, {255, 255, 0, 255}},
+        {"the Image in a file, no code",
+         R"J({"type": "image", "filename": "image.glsl"})J",
+         {{"image.glsl", "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0, 0.0, 1.0, 1.0); }"}}, {255, 0, 255, 255}},
+        {"the Image in a file, empty code, a macro without a line feed",
+         R"J({"type": "image", "code": "", "filename": "image.glsl"})J",
+         {{"image.glsl", "#define mainImage(O,u) O = vec4(0.0, 1.0, 1.0, 1.0)"}}, {0, 255, 255, 255}},
+        {"a Cubemap pass in a file",
+         R"J({"type": "cubemap", "outputs": [{"id": 41, "channel": 0}], "filename": "cube.glsl"}, )J" + cubeImage,
+         {{"cube.glsl", "void mainCubemap(out vec4 fragColor, in vec2 fragCoord, in vec3 rayOri, in vec3 rayDir)\n"
+                        "{\n    fragColor = vec4(rayDir * 0.5 + 0.5, 1.0);\n}"}}, {255, 128, 128, 255}},
+        {"a Cubemap pass written as a macro, Common defining mainImage",
+         R"J({"type": "common", "code": "#define mainImage(O,u) O = vec4(0.0)"},
+            {"type": "cubemap", "outputs": [{"id": 41, "channel": 0}], "code": "#define mainCubemap(O,u,o,d) O = vec4(d * 0.5 + 0.5, 1.0)"},
+            {"type": "image", "inputs": [{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}],
+             "code": "#undef mainImage\nvoid mainImage(out vec4 o, in vec2 p) { o = texture(iChannel0, vec3(1.0, 0.0, 0.0)); }"})J",
+         {}, {255, 128, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::create_directories("doc");
+        for (const auto& [name, text] : c.files) test::writeFile("doc/" + name, text);
+        auto shaders = parseShaderToyDocument(R"J({"Shader": {"info": {"name": "Golf"}, "renderpass": [)J" + c.passes + "]}}");
+        readShaderToyPassFiles(shaders, "doc");
+        Demo demo;
+        addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
+        for (auto& program : demo.shaders) EXPECT_TRUE(program->isLinked()) << program->fragmentSource << "\n" << program->compileLog;
+        demo.renderAtBeat(0.0f);
+        EXPECT_TRUE(test::colourNear(test::readPixel(Size / 2, Size / 2), c.colour, 4));
+        fs::remove_all("doc");
+    }
 }
 
 TEST_F(ShaderToyImportGl, ChannelsFollowTheEntriesARemovalTakesOutAndAnUndoPutsBack) {
