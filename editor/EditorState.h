@@ -225,6 +225,9 @@ struct EditorState {
     // the first recorded frame until a frame records nothing.
     bool cameraGestureOpen = false;
     bool cameraRecordedThisFrame = false;
+    // The free camera as the camera-control event last left it (recorded into it or taken from
+    // it): a camera that differs from it has been flown since, and only that is recorded.
+    FreeCamera cameraOnPath;
     InspectorWatches watches;
     LeaveQuestion leaveQuestion;
 };

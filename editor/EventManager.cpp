@@ -195,9 +195,12 @@ void drawAddToGroup(Demo& demo, Event& event) {
 
 void drawCameraControl(EditorState& state, Demo& demo, Event& event) {
     bool ticked = demo.cameraControlEvent == &event;
-    if (ImGui::Checkbox("WSAD Camera Control", &ticked))
+    if (ImGui::Checkbox("WSAD Camera Control", &ticked)) {
         setCameraControl(demo, ticked ? &event : nullptr, state.camera, currentBeat());
-    if (demo.cameraControlEvent == &event && recordCamera(event, state.camera, currentBeat())) {
+        state.cameraOnPath = state.camera;
+    }
+    if (demo.cameraControlEvent == &event &&
+        followOrRecordCamera(event, state.camera, state.cameraOnPath, currentBeat())) {
         markChanged(demo);
         noteCameraRecorded(state);
     }

@@ -1,5 +1,7 @@
 #include "persistence/ResourcePath.h"
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "persistence/ByteBuffer.h"
@@ -21,10 +23,26 @@ void requireReadableResourcePath(std::string_view path) {
         throw LoadError(std::string(path) + ": " + std::string(OutsideProjectFolder));
 }
 
+bool fileHolds(const std::string& path, const void* bytes, std::size_t count) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size != count) return false;
+    try {
+        const auto held = readFileIfPresent(path);
+        return held && held->size() == count && (count == 0 || std::memcmp(held->data(), bytes, count) == 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool writeFileIfChanged(const std::string& path, const void* bytes, std::size_t count) {
+    return fileHolds(path, bytes, count) || writeWholeFile(path, bytes, count);
+}
+
 void writeResourceFile(std::string_view path, const void* bytes, std::size_t count) {
     requireWritableResourcePath(path);
     const std::string file(path);
-    if (!writeWholeFile(file, bytes, count)) throw SaveError("Cannot write resource file: " + file);
+    if (!writeFileIfChanged(file, bytes, count)) throw SaveError("Cannot write resource file: " + file);
 }
 
 void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view path, ByteBuffer& bytes,

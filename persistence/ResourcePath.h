@@ -15,8 +15,15 @@ void requireWritableResourcePath(std::string_view path);
 void requireReadableResourcePath(std::string_view path);
 
 
-// Writes `bytes` to the resource file `path`; throws SaveError when the path is refused or
-// the file cannot be written.
+// Whether the file `path` holds exactly these bytes (false when it cannot be read).
+bool fileHolds(const std::string& path, const void* bytes, std::size_t count);
+// Writes the file unless it already holds these bytes, so that a save leaves unchanged files
+// untouched (tools that watch files see no change that is not there). False when the write
+// fails.
+bool writeFileIfChanged(const std::string& path, const void* bytes, std::size_t count);
+
+// Writes `bytes` to the resource file `path` unless it holds them already; throws SaveError
+// when the path is refused or the file cannot be written.
 void writeResourceFile(std::string_view path, const void* bytes, std::size_t count);
 
 class ByteBuffer;

@@ -169,6 +169,10 @@ void Demo::finishLoad() {
     // by hand, or by an older version): it loads as it is, and the user is told.
     duplicateNameWarnings = duplicateNames(*this);
     problems.insert(problems.end(), duplicateNameWarnings.begin(), duplicateNameWarnings.end());
+    for (const auto& program : shaders)
+        for (const std::string& file : program->heldBackFiles())
+            problems.push_back(file + " differs from the copy inside the project: saves leave the file as it is until "
+                               "you choose \"Reload from disk\" or \"Keep mine\" in the Shader Editor");
     for (const std::string& problem : problems) notice("%s", problem.c_str());
     for (std::string& cycle : reportGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
     if (progressHandler()) progressHandler()(objectCount, objectCount);

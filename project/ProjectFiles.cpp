@@ -12,6 +12,7 @@
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
 #include "persistence/MissingFiles.h"
+#include "persistence/ResourcePath.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 #include "platform/Messages.h"
@@ -106,7 +107,7 @@ std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
 void saveBinaryProject(Demo& demo, const std::string& path) {
     MessageScope scope(MessageSource::Save, path);
     const std::vector<uint8_t> bytes = binaryProjectBytes(demo);
-    if (!writeWholeFile(path, bytes)) throw SaveError("Cannot write " + path);
+    if (!writeFileIfChanged(path, bytes.data(), bytes.size())) throw SaveError("Cannot write " + path);
 }
 
 std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(projectFiles).dump(1, "  "); }
@@ -114,7 +115,7 @@ std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(
 std::vector<std::string> saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
     MessageScope scope(MessageSource::Save, path);
     const std::string text = jsonProjectText(demo, projectFiles);
-    if (!writeWholeFile(path, text)) throw SaveError("Cannot write " + path);
+    if (!writeFileIfChanged(path, text.data(), text.size())) throw SaveError("Cannot write " + path);
     return projectFiles ? heldBackSourceFiles(demo) : std::vector<std::string>{};
 }
 

@@ -115,7 +115,11 @@ void saveJsonCommand(bool projectFiles) {
             return;
         }
         notify(hooks().projectSaved);
-        setStatus("Saved " + name, MessageSeverity::Info, MessageSource::Save);
+        // A complete project wins over resources/ when it loads: say that it holds everything.
+        setStatus(projectFiles ? "Saved " + name
+                               : "Saved " + name + " complete: every resource and shader source is inside it; "
+                                 "no file in resources/ was written",
+                  MessageSeverity::Info, MessageSource::Save);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what(), MessageSource::Save);
     }

@@ -340,3 +340,35 @@ TEST_F(RunningEditor, QuitRemembersAWindowMovedJustBefore) {
     ASSERT_NE(viewport, std::string::npos) << ini;
     EXPECT_EQ(ini.substr(ini.find("Pos=", viewport), 11), "Pos=200,170") << ini;
 }
+
+// A complete project wins over resources/ when it loads; a file there that another program
+// changed since is held back by Ctrl+S, not written over. The same after the tool has turned a
+// project with its resources in files into a complete one in place.
+TEST_F(RunningEditor, CtrlSAfterACompleteProjectNeverWritesOverAFileChangedOutside) {
+    const std::string project = yellowProject(600.0f);
+    std::filesystem::create_directories(dir.file("resources"));
+    const std::string edited = "#version 150\nout vec4 fragColor;\n// changed outside\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n";
+    writeFile(dir.file("resources/fill.frag"), edited);
+    start(project);
+    showEditor();
+    const std::string saved = this->saved();
+    EXPECT_EQ(saved.find("fragment_shader_source"), std::string::npos) << "Ctrl+S saves the project with its files";
+    EXPECT_EQ(readFile(dir.file("resources/fill.frag")), edited) << "Ctrl+S wrote over the file changed outside";
+    EXPECT_NE(output().find("resources/fill.frag"), std::string::npos) << "nothing said the file was held back";
+    program->kill();
+    program->wait(10s);
+
+    // The project now names its files; the tool makes it complete in place, and says so.
+    const std::string converted = tool("convert content.dat.json content.dat.json");
+    EXPECT_NE(converted.find("resources/"), std::string::npos) << converted;
+    ASSERT_NE(readFile(dir.file("content.dat.json")).find("changed outside"), std::string::npos);
+    const std::string later = "#version 150\nout vec4 fragColor;\n// changed again\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n";
+    writeFile(dir.file("resources/fill.frag"), later);
+    ASSERT_NO_FATAL_FAILURE(launch(20s));
+    ASSERT_TRUE(waitUntil([&] { return isYellow(x.pixel(window, 640, 400)); }, 10s)) << "the demo never drew";
+    showEditor();
+    EXPECT_EQ(this->saved().find("fragment_shader_source"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("resources/fill.frag")), later) << "Ctrl+S wrote over the file changed outside";
+    program->kill();
+    program->wait(10s);
+}
