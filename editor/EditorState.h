@@ -134,6 +134,8 @@ struct ManagerWindowsState {
     // The file picker shared by every manager.
     std::string pickedFileName;
     std::string pickerRequested;         // title of the picker to open next, empty for none
+    // The ShaderToy file whose Sound pass waits for the answer to "replace the soundtrack?".
+    std::string soundtrackQuestionFile;
 
     // Sample Manager.
     std::string newSampleEventName;

@@ -19,6 +19,7 @@
 #include "persistence/JsonNumbers.h"
 #include "persistence/JsonValue.h"
 #include "persistence/MissingFiles.h"
+#include "persistence/ResourcePath.h"
 #include "platform/Platform.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -178,6 +179,17 @@ void Demo::finishLoad() {
     if (progressHandler()) progressHandler()(objectCount, objectCount);
 }
 
+std::string soundtrackFileName(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return {};
+    auto startsWith = [&](std::size_t at, std::string_view magic) {
+        return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+    };
+    if (startsWith(0, "RIFF") && startsWith(8, "WAVE")) return "resources/music.wav";
+    if (startsWith(0, "OggS")) return "resources/music.ogg";
+    if (startsWith(0, "fLaC")) return "resources/music.flac";
+    return DefaultSoundtrackFile;
+}
+
 JsonValue Demo::toJson(bool projectFiles) {
     if (projectFiles) platform::ensureDirectory("resources");
     JsonValue json = JsonValue::object();
@@ -188,10 +200,15 @@ JsonValue Demo::toJson(bool projectFiles) {
         json.member(CollectionKeys[index++]) = std::move(array);
     });
     if (projectFiles) {
-        Data soundtrack;
-        soundtrack.name = "resources/music.mp3";
-        soundtrack.buffer = music;
-        soundtrack.toJson(true);  // writes the file (also when empty); throws SaveError on failure
+        const std::string file = soundtrackFileName(music.data);
+        if (!file.empty()) {
+            Data soundtrack;
+            soundtrack.name = file;
+            soundtrack.buffer = music;
+            soundtrack.toJson(true);  // writes the file; throws SaveError on failure
+        }
+        // The file is named only when it is not the one projects have always used.
+        if (file != DefaultSoundtrackFile) json.member("music_file") = JsonValue(file);
     } else {
         json.member("music") = music.toJson(false);
     }
@@ -400,8 +417,15 @@ void Demo::fromJson(JsonValue& json) {
 
     if (JsonValue* embedded = json.find("music")) {
         music = ByteBuffer(*embedded);
+    } else if (JsonValue* named = json.find("music_file")) {
+        const std::string file = named->toText();
+        music = ByteBuffer();
+        if (!file.empty()) {
+            requireReadableResourcePath(file);
+            music = ByteBuffer::fromFile(file);
+        }
     } else {
-        music = ByteBuffer::fromFile("resources/music.mp3");
+        music = ByteBuffer::fromFile(DefaultSoundtrackFile);
     }
     tempo.endBeat = static_cast<float>(json.member("end_beat").toFloat());
     tempo.bpm = static_cast<float>(json.member("bpm").toFloat());

@@ -46,6 +46,14 @@ class Model;
 class Scene;
 class LiveValues;
 
+// Where a project saved with its files keeps its soundtrack: a file named for what it holds
+// ("resources/music.wav" for WAV bytes, ".ogg", ".flac"; anything else, MP3 among them, the
+// historic "resources/music.mp3"), or "" for no soundtrack, which writes no file. A JSON project
+// names the file under "music_file" unless it is the historic one; without the key the
+// soundtrack is read from "resources/music.mp3".
+inline constexpr const char* DefaultSoundtrackFile = "resources/music.mp3";
+std::string soundtrackFileName(const std::vector<uint8_t>& bytes);
+
 class Demo : public ISerializable {
 public:
     Demo();                            // empty project with the default tempo

@@ -43,9 +43,10 @@ std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles miss
 std::vector<uint8_t> binaryProjectBytes(Demo& demo);
 void saveBinaryProject(Demo& demo, const std::string& path);
 // The JSON text a save writes. With `projectFiles`, building it writes the resources, shader
-// sources and "resources/music.mp3" to their own files; without, it touches no file.
+// sources and the soundtrack (soundtrackFileName, project/Demo.h) to their own files; without,
+// it touches no file.
 std::string jsonProjectText(Demo& demo, bool projectFiles);
-// With `projectFiles`, resources, shader sources and "resources/music.mp3" go to their own files.
+// With `projectFiles`, resources, shader sources and the soundtrack go to their own files.
 // A shader source file that another program changed while the project holds other edits of it
 // is not written (render/SourceFileGuard.h): the result lists such files, held back until the
 // user chooses in the Shader Editor; the rest of the project is saved.
