@@ -119,6 +119,79 @@ private:
     Fields before_;
 };
 
+// Runs a field whose edit takes effect once it is complete: `widget(value)` edits a copy and
+// returns whether it changed it. While the widget is held (typed into, dragged, a step button
+// pressed) it shows what the user has made of the value so far and the project keeps its
+// value; once the widget lets go (Enter, Tab, a click elsewhere, the end of a drag) the result
+// is the finished value when it differs from `value`. Escape in a text field gives back what
+// it held. `target` is the field's address: a widget whose id now shows another object's field
+// (the same inspector for the next selection) never receives the edit begun on the first.
+template <class T, class Widget>
+std::optional<T> completedEdit(const void* target, const T& value, Widget widget) {
+    struct Pending {
+        ImGuiID item = 0;
+        const void* target = nullptr;
+        T value{};
+        bool edited = false;
+    };
+    static Pending pending;
+    const bool ours = pending.item != 0 && pending.target == target && ImGui::GetActiveID() == pending.item;
+    T working = ours && pending.edited ? pending.value : value;
+    const bool changed = widget(working);
+    const ImGuiID item = ImGui::GetItemID();
+    if (item != 0 && ImGui::IsItemActive()) {
+        if (ImGui::IsItemActivated() || pending.item != item || pending.target != target)
+            pending = {item, target, value, false};
+        if (changed) {
+            pending.value = std::move(working);
+            pending.edited = true;
+        }
+        return std::nullopt;
+    }
+    if (item != 0 && pending.item == item && pending.target == target) {
+        Pending done = std::exchange(pending, Pending{});
+        if (changed) {
+            done.value = std::move(working);
+            done.edited = true;
+        }
+        if (done.edited && !(done.value == value)) return std::move(done.value);
+        return std::nullopt;
+    }
+    if (changed && !(working == value)) return working;
+    return std::nullopt;
+}
+
+// A number field through completedEdit: the finished value is taken when it is finite; one that
+// is not (typed as 1e39) is refused with one message and the field keeps what it held before
+// the edit began. Returns whether the value changed. `target` names the field when `value` is
+// a copy of it.
+template <class Widget>
+bool completedFloatField(float& value, std::string_view field, Widget widget, const void* target = nullptr) {
+    std::optional<float> done = completedEdit(target ? target : &value, value, widget);
+    if (!done) return false;
+    if (auto refused = refuseNonFinite(*done, value, field)) {
+        setStatus(refused->message, MessageSeverity::Warning);
+        return false;
+    }
+    value = *done;
+    return true;
+}
+
+// The longest name a name field takes.
+inline constexpr std::size_t NameFieldCapacity = 255;
+
+// A name typed into a field of at most `capacity` bytes, through completedEdit: the name to
+// apply once the edit is complete and differs from `name`.
+inline std::optional<std::string> completedNameField(const char* label, const std::string& name, std::size_t capacity) {
+    return completedEdit(&name, name, [&](std::string& text) {
+        std::string buffer(capacity + 1, '\0');
+        text.copy(buffer.data(), capacity);
+        if (!ImGui::InputText(label, buffer.data(), buffer.size())) return false;
+        text = buffer.c_str();
+        return true;
+    });
+}
+
 // Runs a float widget, `widget(value)` returning whether it changed the value, and refuses a
 // value that is not finite (typed as 1e39, or stepped past the largest float): the field keeps
 // what it held and the status says so. Returns whether the value changed.

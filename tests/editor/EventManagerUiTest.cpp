@@ -497,6 +497,43 @@ TEST_F(EventManagerWindow, ACameraFlightRecordedIntoTheEventIsOneEntry) {
     setProjectEditRecorder(nullptr);
 }
 
+// Typed key by key, "1e39" passes through 1 and 1000 on its way: none of them reaches the event
+// or the project before the value is complete, and the refused value leaves the end it had.
+TEST_F(EventManagerWindow, ANumberTypedKeyByKeyIsTakenOnlyWhenComplete) {
+    select("cube");
+    Event& cube = event("cube");
+    const float projectEnd = demo->tempo.endBeat;
+    const std::string before = jsonProjectText(*demo, false);
+    ui.frame();
+    const auto row = ui.findText("cube", Title);
+    ASSERT_TRUE(row);
+    const ImVec2 end(row->Min.x + 150 + 110 + 30, row->GetCenter().y);
+    auto typeInto = [&](ImVec2 field, const std::string& text) {
+        ui.click(field);
+        ui.setModifiers(true, false);
+        ui.pressKey(SDL_SCANCODE_A);
+        ui.setModifiers(false, false);
+        for (char c : text) {
+            ui.typeText(std::string(1, c));
+            ui.frame();
+            EXPECT_EQ(cube.endBeat, 48.0f) << "taken before complete, at '" << c << "'";
+        }
+    };
+    typeInto(end, "1e39");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(cube.endBeat, 48.0f);
+    EXPECT_EQ(demo->tempo.endBeat, projectEnd);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
+    EXPECT_NE(currentStatus().find("finite"), std::string::npos) << currentStatus();
+
+    // Leaving the field by a click elsewhere completes the edit too.
+    typeInto(end, "52");
+    ui.click(ui.textCentre("cube", Title));
+    ui.frames(2);
+    EXPECT_EQ(cube.endBeat, 52.0f);
+}
+
 // What a person types into an event's beat fields, and what the event keeps: nothing that a
 // save could not write and a load read back, and never an end before the start.
 TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
