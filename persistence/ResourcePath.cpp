@@ -7,6 +7,7 @@
 #include "persistence/ByteBuffer.h"
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
+#include "persistence/ResourceLedger.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 
@@ -39,10 +40,23 @@ bool writeFileIfChanged(const std::string& path, const void* bytes, std::size_t 
     return fileHolds(path, bytes, count) || writeWholeFile(path, bytes, count);
 }
 
-void writeResourceFile(std::string_view path, const void* bytes, std::size_t count) {
+void writeResourceFile(std::string_view path, const void* bytes, std::size_t count, OutsideChanges outside) {
     requireWritableResourcePath(path);
     const std::string file(path);
-    if (!writeFileIfChanged(file, bytes, count)) throw SaveError("Cannot write resource file: " + file);
+    ResourceLedger* ledger = currentResourceLedger();
+    std::optional<std::vector<uint8_t>> disk;
+    try {
+        disk = readFileIfPresent(file);
+    } catch (const std::exception&) {
+        // Unreadable: written over as before.
+    }
+    const bool same = disk && disk->size() == count && (count == 0 || std::memcmp(disk->data(), bytes, count) == 0);
+    if (!same) {
+        if (disk && ledger && outside == OutsideChanges::Guard && !ledger->mayWriteOver(file, disk->data(), disk->size()))
+            return;
+        if (!writeWholeFile(file, bytes, count)) throw SaveError("Cannot write resource file: " + file);
+    }
+    if (ledger) ledger->noteFileBytes(file, bytes, count);
 }
 
 void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view path, ByteBuffer& bytes,
@@ -57,7 +71,11 @@ void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view
 ByteBuffer resourceBytesFromJson(JsonValue& json, std::string_view key, const std::string& path) {
     if (json.hasKey(key)) return ByteBuffer(json.member(key));
     requireReadableResourcePath(path);
-    return ByteBuffer::fromFile(path);
+    ByteBuffer bytes = ByteBuffer::fromFile(path);
+    std::error_code missing;
+    if (ResourceLedger* ledger = currentResourceLedger(); ledger && std::filesystem::exists(path, missing))
+        ledger->noteFileBytes(path, bytes.data.data(), bytes.data.size());
+    return bytes;
 }
 
 }  // namespace velloran

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <span>
@@ -178,6 +179,16 @@ void Demo::finishLoad() {
     for (std::string& cycle : reportGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
     if (progressHandler()) progressHandler()(objectCount, objectCount);
 }
+
+namespace {
+
+void noteSoundtrackRead(const std::string& file, const ByteBuffer& music) {
+    std::error_code missing;
+    if (ResourceLedger* ledger = currentResourceLedger(); ledger && std::filesystem::exists(file, missing))
+        ledger->noteFileBytes(file, music.data.data(), music.data.size());
+}
+
+}  // namespace
 
 std::string soundtrackFileName(const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return {};
@@ -423,9 +434,11 @@ void Demo::fromJson(JsonValue& json) {
         if (!file.empty()) {
             requireReadableResourcePath(file);
             music = ByteBuffer::fromFile(file);
+            noteSoundtrackRead(file, music);
         }
     } else {
         music = ByteBuffer::fromFile(DefaultSoundtrackFile);
+        noteSoundtrackRead(DefaultSoundtrackFile, music);
     }
     tempo.endBeat = static_cast<float>(json.member("end_beat").toFloat());
     tempo.bpm = static_cast<float>(json.member("bpm").toFloat());

@@ -26,6 +26,7 @@
 
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
+#include "persistence/ResourceLedger.h"
 #include "project/LiveSettings.h"
 #include "project/Tempo.h"
 #include "render/RenderContext.h"
@@ -118,6 +119,8 @@ public:
     // Bumped by every edit (project/ProjectEdits.h: the collection edits, and markChanged for
     // fields edited in place); never saved. Equal revisions mean no edit happened in between,
     // so the editor compares it with the revision it last saved.
+    // What the project knows its resource files on disk hold (persistence/ResourceLedger.h).
+    ResourceLedger resourceFiles;
     uint64_t revision = 0;
 
     // What the last load noticed without failing: duplicate names within a kind, references that

@@ -174,7 +174,7 @@ std::vector<std::string> ShaderProgram::saveSourcesToFiles() {
     auto save = [&](const std::string& path, const std::string& text, SourceFileRecord& record) {
         switch (decideSourceWrite(record, text, readSourceFileText(path))) {
             case SourceWrite::Write:
-                writeResourceFile(path, text.data(), text.size());
+                writeResourceFile(path, text.data(), text.size(), OutsideChanges::Checked);
                 noteSourceWritten(record, text);
                 break;
             case SourceWrite::Skip: break;

@@ -108,10 +108,18 @@ void saveJsonCommand(bool projectFiles) {
             // The project on disk lacks these edits: it stays unsaved, and the Shader Editor
             // shows the program with its choices.
             notify(hooks().sourceHeldBack);
-            report("Saved " + name + " but not " + joined(heldBack) +
-                   ": changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" in the "
-                   "Shader Editor",
-                   MessageSource::Save);
+            const std::vector<std::string> sources = heldBackSourceFiles(currentDemo());
+            const std::vector<std::string> others(heldBack.begin() + static_cast<std::ptrdiff_t>(sources.size()),
+                                                  heldBack.end());
+            std::string text = "Saved " + name + " but not ";
+            if (!sources.empty())
+                text += joined(sources) + ": changed on disk by another program; choose \"Reload from disk\" or "
+                        "\"Keep mine\" in the Shader Editor";
+            if (!others.empty())
+                text += (sources.empty() ? "" : "; nor ") + joined(others) +
+                        ": changed on disk by another program since the project read it; save again to write the "
+                        "project's copy over it";
+            report(text, MessageSource::Save);
             return;
         }
         notify(hooks().projectSaved);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/AudioSample.h"
 #include "persistence/ByteBuffer.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
@@ -91,6 +92,35 @@ TEST_F(ProjectSave, AProjectThatEmbedsItsSourcesNeverWritesOverADifferentFileBes
     std::unique_ptr<Demo> loaded = loadJsonProject("content.dat.json");
     test::writeFile(file, loaded->shaders.front()->fragmentSource);
     EXPECT_TRUE(loadJsonProject("content.dat.json")->problems.empty());
+}
+
+// The same for every other resource file: a file whose bytes the project has not seen (changed
+// after a project-form load, or beside a complete project) is held back and named; saving again
+// over the same bytes is the user's word, and writes the project's copy.
+TEST_F(ProjectSave, AResourceFileChangedOutsideIsHeldBackOnceAndNamed) {
+    std::unique_ptr<Demo> demo = loadJsonProject("content.dat.json");
+    ASSERT_FALSE(demo->audioSamples.empty());
+    const std::string file = demo->audioSamples.front()->name;
+    const std::string ours = test::readFile(file);
+    const std::string theirs = ours + "changed by another program";
+    struct Case {
+        const char* form;
+        std::unique_ptr<Demo> (*load)();
+    } cases[] = {
+        {"project", [] { return loadJsonProject("content.dat.json"); }},
+        {"complete", [] { return loadJsonProject("complete.json"); }},
+    };
+    ASSERT_TRUE(saveJsonProject(*demo, "complete.json", false).empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        test::writeFile(file, ours);
+        std::unique_ptr<Demo> loaded = c.load();
+        test::writeFile(file, theirs);
+        EXPECT_EQ(saveJsonProject(*loaded, "saved.json", true), std::vector<std::string>{file});
+        EXPECT_EQ(test::readFile(file), theirs) << "the save wrote over bytes the project never saw";
+        EXPECT_TRUE(saveJsonProject(*loaded, "saved.json", true).empty());
+        EXPECT_EQ(test::readFile(file), ours) << "saving again did not write the project's copy";
+    }
 }
 
 }  // namespace
