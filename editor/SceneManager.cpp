@@ -49,7 +49,7 @@ void drawGeneralTab(Demo& demo, Scene& scene) {
     if (!camera) return;
     bool changed = false;
     auto vector = [](const char* label, float* values) {
-        return finiteFloatsField(values, 3, label, [&](float* v) { return ImGui::InputFloat3(label, v, "%.3f"); });
+        return completedFloat3Field(values, label, [&](float* v) { return ImGui::InputFloat3(label, v, "%.3f"); });
     };
     auto number = [](const char* label, float& value) {
         ImGui::SetNextItemWidth(64);
