@@ -231,6 +231,14 @@ TEST_F(EffectWindow, ANameTypedKeyByKeyIsTakenOnlyWhenCompleteAndARefusalWarnsOn
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frame();
     EXPECT_EQ(state.selections.selectedEffect->name, "storm");
+
+    // Escape gives the field back as it was.
+    ui.click(fieldOf("Name"));
+    ui.typeText("zzz");
+    ui.frame();
+    ui.pressKey(SDL_SCANCODE_ESCAPE);
+    ui.frames(2);
+    EXPECT_EQ(state.selections.selectedEffect->name, "storm");
 }
 
 TEST_F(EffectWindow, FilterNewAndDelete) {
