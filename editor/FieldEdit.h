@@ -184,8 +184,9 @@ bool completedFloatField(float& value, std::string_view field, Widget widget, co
     return true;
 }
 
-// The longest name a name field takes.
+// The longest name a name field takes; group and font names take longer ones.
 inline constexpr std::size_t NameFieldCapacity = 255;
+inline constexpr std::size_t LongNameFieldCapacity = 1024;
 
 // A name typed into a field of at most `capacity` bytes, through completedEdit: the name to
 // apply once the edit is complete and differs from `name`.
