@@ -145,10 +145,12 @@ void firstDraw(EditorState& state) {
         forgetProject(editorState().selections);
         editorState().watches.forget();
         editorState().history.reset(currentDemo());
+        noteSavedSources(editorState(), currentDemo());
     };
     hooks.projectSaved = [] {
         noteProjectSaved();
         editorState().history.markSaved(currentDemo());
+        noteSavedSources(editorState(), currentDemo());
     };
     hooks.sourceHeldBack = [] { showHeldBackSource(editorState(), currentDemo()); };
     setProjectCommandHooks(std::move(hooks));

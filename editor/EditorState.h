@@ -134,6 +134,8 @@ struct ManagerWindowsState {
     // The file picker shared by every manager.
     std::string pickedFileName;
     std::string pickerRequested;         // title of the picker to open next, empty for none
+    // The ShaderToy file whose Sound pass waits for the answer to "replace the soundtrack?".
+    std::string soundtrackQuestionFile;
 
     // Sample Manager.
     std::string newSampleEventName;
@@ -225,6 +227,9 @@ struct EditorState {
     // the first recorded frame until a frame records nothing.
     bool cameraGestureOpen = false;
     bool cameraRecordedThisFrame = false;
+    // The free camera as the camera-control event last left it (recorded into it or taken from
+    // it): a camera that differs from it has been flown since, and only that is recorded.
+    FreeCamera cameraOnPath;
     InspectorWatches watches;
     LeaveQuestion leaveQuestion;
 };

@@ -410,9 +410,8 @@ void drawChannels(ManagerWindowsState& m, Demo& demo, Effect& effect) {
 }
 
 void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
-    std::string name = effect.name;
-    if (ImGui::InputText("Name", &name)) {
-        if (const std::string refused = renameEffect(demo, effect, name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
+    if (auto name = completedNameField("Name", effect.name, NameFieldCapacity)) {
+        if (const std::string refused = renameEffect(demo, effect, *name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
     }
 
     if (ImGui::Button("Create Effect Event...")) state.managers.createEffectEventRequested = true;

@@ -200,14 +200,36 @@ void automate(ControlPointList& list, float relBeat, float defaultValue) {
     list.points.push_back(ControlPoint{relBeat, defaultValue, {}});
 }
 
+namespace {
+
+// The camera's position on the event's recorded path at `currentBeat`. An axis without a
+// variable, or without points, is 0 with `zeroMissing`, else it keeps its value; nothing is
+// created either way.
+void placeOnPath(Event& event, FreeCamera& camera, float currentBeat, bool zeroMissing) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const ControlPointList* list = event.findVariable(cameraVariableNames[axis]);
+        if (list && !list->points.empty()) camera.position[axis] = event.valueAt(*list, currentBeat);
+        else if (zeroMissing) camera.position[axis] = 0.0f;
+    }
+}
+
+bool sameCamera(const FreeCamera& a, const FreeCamera& b) { return a.position == b.position && a.rotation == b.rotation; }
+
+}  // namespace
+
 void setCameraControl(Demo& demo, Event* event, FreeCamera& camera, float currentBeat) {
     demo.cameraControlEvent = event;
     if (!event) return;
     // A missing variable counts as an empty one (0) and is not created: ticking is no edit.
-    for (int axis = 0; axis < 3; ++axis) {
-        const ControlPointList* list = event->findVariable(cameraVariableNames[axis]);
-        camera.position[axis] = list ? event->valueAt(*list, currentBeat) : 0.0f;
-    }
+    placeOnPath(*event, camera, currentBeat, true);
+}
+
+bool followOrRecordCamera(Event& event, FreeCamera& camera, FreeCamera& onPath, float currentBeat) {
+    bool changed = false;
+    if (sameCamera(camera, onPath)) placeOnPath(event, camera, currentBeat, false);
+    else changed = recordCamera(event, camera, currentBeat);
+    onPath = camera;
+    return changed;
 }
 
 bool recordCamera(Event& event, const FreeCamera& camera, float currentBeat) {

@@ -84,5 +84,10 @@ void setCameraControl(Demo& demo, Event* event, FreeCamera& camera, float curren
 // camera position and direction variable the event has (missing variables are not created,
 // those without such a point are left). Returns whether a point changed.
 bool recordCamera(Event& event, const FreeCamera& camera, float currentBeat);
+// One frame of "WSAD Camera Control": a camera flown since `onPath` (the camera as this
+// recording last left it) is written into the event's points (recordCamera); otherwise the
+// camera follows the event's recorded path to the current beat, so seeking, scrubbing and
+// playing show the path and never write it. Returns whether a point changed.
+bool followOrRecordCamera(Event& event, FreeCamera& camera, FreeCamera& onPath, float currentBeat);
 
 }  // namespace velloran

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/EditorState.h"
+#include "editor/FieldEdit.h"
 #include "editor/GroupCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -61,9 +62,8 @@ void drawInspector(Demo& demo, EventGroup* group) {
     const int index = groupIndex(demo, group);
     if (index >= 0) {
         ImGui::TextUnformatted("Name");
-        std::string name = group->name;
-        if (ImGui::InputText("##group name", &name)) {
-            const std::string refused = renameIfFree(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), name);
+        if (auto name = completedNameField("##group name", group->name, LongNameFieldCapacity)) {
+            const std::string refused = renameIfFree(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), *name);
             if (!refused.empty()) setStatus(refused, MessageSeverity::Warning);
         }
         ImGui::Separator();

@@ -54,12 +54,12 @@ void seek(float beat) {
     if (hasTransport()) transport().seekToBeat(beat);
 }
 
-// The list's and the tables' float fields; `field` names the field in a refusal.
-bool floatField(const char* label, float* value, float width, std::string_view field) {
+// The list's and the tables' float fields, taken once typed (completedFloatField); `field`
+// names the field in a refusal.
+bool floatField(const char* label, float* value, float width, std::string_view field, const void* target = nullptr) {
     ImGui::SetNextItemWidth(width);
-    return finiteFloatField(*value, field, [&](float& v) {
-        return ImGui::InputFloat(label, &v, FloatStep, FloatFastStep, "%.3f");
-    });
+    return completedFloatField(
+        *value, field, [&](float& v) { return ImGui::InputFloat(label, &v, FloatStep, FloatFastStep, "%.3f"); }, target);
 }
 
 // Keeps an event's end after its start once a beat field of it is finished.
@@ -129,7 +129,7 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
     }
     ImGui::SameLine();
     float start = event.startBeat;
-    if (floatField("##Start", &start, 110, "Start")) {
+    if (floatField("##Start", &start, 110, "Start", &event.startBeat)) {
         setEventStart(event, start);
         markChanged(demo);
     }
@@ -167,13 +167,11 @@ bool drawEventList(EditorState& state, Demo& demo) {
 void drawNameField(Demo& demo, Event& event) {
     ImGui::TextUnformatted("Name: ");
     ImGui::SameLine();
-    std::array<char, NameCapacity + 1> buffer{};
-    event.name.copy(buffer.data(), NameCapacity);
     ImGui::SetNextItemWidth(150);
-    if (ImGui::InputText("##event name", buffer.data(), buffer.size())) {
+    if (auto typed = completedNameField("##event name", event.name, NameCapacity)) {
         const int index = eventIndex(demo, &event);
         if (index < 0) return;
-        const std::string refused = renameIfFree(demo, ObjectKind::Event, static_cast<std::size_t>(index), buffer.data());
+        const std::string refused = renameIfFree(demo, ObjectKind::Event, static_cast<std::size_t>(index), *typed);
         if (!refused.empty()) setStatus(refused, MessageSeverity::Warning);
     }
 }
@@ -195,9 +193,12 @@ void drawAddToGroup(Demo& demo, Event& event) {
 
 void drawCameraControl(EditorState& state, Demo& demo, Event& event) {
     bool ticked = demo.cameraControlEvent == &event;
-    if (ImGui::Checkbox("WSAD Camera Control", &ticked))
+    if (ImGui::Checkbox("WSAD Camera Control", &ticked)) {
         setCameraControl(demo, ticked ? &event : nullptr, state.camera, currentBeat());
-    if (demo.cameraControlEvent == &event && recordCamera(event, state.camera, currentBeat())) {
+        state.cameraOnPath = state.camera;
+    }
+    if (demo.cameraControlEvent == &event &&
+        followOrRecordCamera(event, state.camera, state.cameraOnPath, currentBeat())) {
         markChanged(demo);
         noteCameraRecorded(state);
     }
@@ -209,7 +210,7 @@ void drawTimingControls(Demo& demo, Event& event) {
     ImGui::SameLine();
     if (ImGui::Button("Cue")) shell().cueBeat = event.startBeat;
     float length = event.endBeat - event.startBeat;
-    if (floatField("Length", &length, 110, "Length")) {
+    if (floatField("Length", &length, 110, "Length", &event.endBeat)) {
         event.endBeat = event.startBeat + length;
         markChanged(demo);
     }

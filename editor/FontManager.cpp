@@ -87,9 +87,8 @@ void drawFontHalf(EditorState& state, Demo& demo) {
     ImGui::BeginChild("Inspector", ImVec2(0, 200), true, ImGuiWindowFlags_HorizontalScrollbar);
     if (font) {
         ImGui::TextUnformatted("Name");
-        std::string name = font->name;
-        if (ImGui::InputText("##font name", &name)) {
-            if (const std::string refused = renameFont(demo, *font, name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
+        if (auto name = completedNameField("##font name", font->name, LongNameFieldCapacity)) {
+            if (const std::string refused = renameFont(demo, *font, *name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
         }
         if (ImGui::Button("Create Font Texture...")) m.newFontTextureRequested = true;
         ImGui::Separator();

@@ -15,6 +15,12 @@ void attachHistory(EditorState& state, Demo& demo);
 // entry: followCameraGesture, once per frame after the windows drew, ends it on the first
 // frame that records nothing.
 void noteCameraRecorded(EditorState& state);
+
+// The project was saved or loaded: its shaders' texts as they stand are the saved ones.
+void noteSavedSources(EditorState& state, const Demo& demo);
+// Unsaved edits: an entry or an edit the history counts, or a shader text typed away from what
+// was saved (typed back, it is no change).
+bool hasUnsavedChanges(const EditorState& state, const Demo& demo);
 void followCameraGesture(EditorState& state, Demo& demo);
 
 void undoCommand(EditorState& state, Demo& demo);  // Edit > Undo, Ctrl+Z

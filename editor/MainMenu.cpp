@@ -126,7 +126,7 @@ void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned
     drawViewMenu(state, transport);
     drawTimelineMenu(currentDemo(), transport);
     if (drawMessagesMark()) showMessagesWindow(state.windows.showMessages);
-    if (state.history.hasUnsavedChanges() && ImGui::BeginMenu(UnsavedMarker, false)) ImGui::EndMenu();
+    if (hasUnsavedChanges(state, currentDemo()) && ImGui::BeginMenu(UnsavedMarker, false)) ImGui::EndMenu();
     drawDuplicateNames(currentDemo());
     const std::string status = currentStatus();
     if (!status.empty() && ImGui::BeginMenu(status.c_str(), false)) ImGui::EndMenu();

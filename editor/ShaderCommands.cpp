@@ -165,8 +165,9 @@ void settleSelection(EditorState& state, Demo& demo) {
         editor.shownProgram = nullptr;
     }
     if (requested >= 0 && requested < programCount(demo)) {
+        // The program already shown keeps its panes, and with them the code editor's undo.
+        if (demo.shaders[static_cast<std::size_t>(requested)].get() != editor.shownProgram) editor.shownProgram = nullptr;
         selected = requested;
-        editor.shownProgram = nullptr;
     }
     requested = -1;
     if (selected < 0 || selected >= programCount(demo))
@@ -401,6 +402,7 @@ void applyPaneEdit(EditorState& state, Demo& demo, ShaderStage stage, std::strin
     bufferOf(editor, stage) = std::move(text);
     sourceOf(*program, stage) = bufferOf(editor, stage);
     markChanged(demo);
+    state.history.acceptTextRevision(demo);
     afterSourceChange(state, *program);
 }
 

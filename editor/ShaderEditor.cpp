@@ -102,7 +102,7 @@ void drawUniformRows(Demo& demo, ShaderProgram& program) {
         bool changed = false;
         ImGui::SameLine();
         auto number = [](const char* label, float& value) {
-            return finiteFloatField(value, label, [&](float& v) { return ImGui::InputFloat(label, &v, 0.0f, 0.0f, "%.3f"); });
+            return completedFloatField(value, label, [&](float& v) { return ImGui::InputFloat(label, &v, 0.0f, 0.0f, "%.3f"); });
         };
         changed |= number("min", def.minValue);
         ImGui::SameLine();

@@ -58,15 +58,15 @@ void drawFileName(std::string& projectFileName) {
     if (projectFileName.size() > ProjectFileNameCapacity) projectFileName.resize(ProjectFileNameCapacity);
 }
 
-// One tempo field: its label, the widget, and one undoable entry per gesture. A value that is
-// not finite is refused at once; `check` corrects the finished value.
+// One tempo field: its label, the widget, and one undoable entry per gesture. The value is
+// taken once its edit is complete (completedFloatField), and `check` corrects it then.
 template <typename Widget, typename Check>
 void tempoField(Demo& demo, const char* text, float& value, const char* what, Widget widget, Check check) {
     labelled(text, 100);
     ImGui::SetNextItemWidth(100);
     FieldEdit edit(value);
     const std::string_view field(text, std::strlen(text) - 1);  // the label without its colon
-    if (finiteFloatField(value, field, widget)) markChanged(demo);
+    if (completedFloatField(value, field, widget)) markChanged(demo);
     edit.finish(demo, what, [&](float typed, float before) { return check(typed, before, field); });
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <span>
@@ -19,6 +20,7 @@
 #include "persistence/JsonNumbers.h"
 #include "persistence/JsonValue.h"
 #include "persistence/MissingFiles.h"
+#include "persistence/ResourcePath.h"
 #include "platform/Platform.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -169,9 +171,34 @@ void Demo::finishLoad() {
     // by hand, or by an older version): it loads as it is, and the user is told.
     duplicateNameWarnings = duplicateNames(*this);
     problems.insert(problems.end(), duplicateNameWarnings.begin(), duplicateNameWarnings.end());
+    for (const auto& program : shaders)
+        for (const std::string& file : program->heldBackFiles())
+            problems.push_back(file + " differs from the copy inside the project: saves leave the file as it is until "
+                               "you choose \"Reload from disk\" or \"Keep mine\" in the Shader Editor");
     for (const std::string& problem : problems) notice("%s", problem.c_str());
     for (std::string& cycle : reportGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
     if (progressHandler()) progressHandler()(objectCount, objectCount);
+}
+
+namespace {
+
+void noteSoundtrackRead(const std::string& file, const ByteBuffer& music) {
+    std::error_code missing;
+    if (ResourceLedger* ledger = currentResourceLedger(); ledger && std::filesystem::exists(file, missing))
+        ledger->noteFileBytes(file, music.data.data(), music.data.size());
+}
+
+}  // namespace
+
+std::string soundtrackFileName(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return {};
+    auto startsWith = [&](std::size_t at, std::string_view magic) {
+        return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+    };
+    if (startsWith(0, "RIFF") && startsWith(8, "WAVE")) return "resources/music.wav";
+    if (startsWith(0, "OggS")) return "resources/music.ogg";
+    if (startsWith(0, "fLaC")) return "resources/music.flac";
+    return DefaultSoundtrackFile;
 }
 
 JsonValue Demo::toJson(bool projectFiles) {
@@ -184,10 +211,15 @@ JsonValue Demo::toJson(bool projectFiles) {
         json.member(CollectionKeys[index++]) = std::move(array);
     });
     if (projectFiles) {
-        Data soundtrack;
-        soundtrack.name = "resources/music.mp3";
-        soundtrack.buffer = music;
-        soundtrack.toJson(true);  // writes the file (also when empty); throws SaveError on failure
+        const std::string file = soundtrackFileName(music.data);
+        if (!file.empty()) {
+            Data soundtrack;
+            soundtrack.name = file;
+            soundtrack.buffer = music;
+            soundtrack.toJson(true);  // writes the file; throws SaveError on failure
+        }
+        // The file is named only when it is not the one projects have always used.
+        if (file != DefaultSoundtrackFile) json.member("music_file") = JsonValue(file);
     } else {
         json.member("music") = music.toJson(false);
     }
@@ -396,8 +428,17 @@ void Demo::fromJson(JsonValue& json) {
 
     if (JsonValue* embedded = json.find("music")) {
         music = ByteBuffer(*embedded);
+    } else if (JsonValue* named = json.find("music_file")) {
+        const std::string file = named->toText();
+        music = ByteBuffer();
+        if (!file.empty()) {
+            requireReadableResourcePath(file);
+            music = ByteBuffer::fromFile(file);
+            noteSoundtrackRead(file, music);
+        }
     } else {
-        music = ByteBuffer::fromFile("resources/music.mp3");
+        music = ByteBuffer::fromFile(DefaultSoundtrackFile);
+        noteSoundtrackRead(DefaultSoundtrackFile, music);
     }
     tempo.endBeat = static_cast<float>(json.member("end_beat").toFloat());
     tempo.bpm = static_cast<float>(json.member("bpm").toFloat());

@@ -26,6 +26,7 @@
 
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
+#include "persistence/ResourceLedger.h"
 #include "project/LiveSettings.h"
 #include "project/Tempo.h"
 #include "render/RenderContext.h"
@@ -45,6 +46,14 @@ class Data;
 class Model;
 class Scene;
 class LiveValues;
+
+// Where a project saved with its files keeps its soundtrack: a file named for what it holds
+// ("resources/music.wav" for WAV bytes, ".ogg", ".flac"; anything else, MP3 among them, the
+// historic "resources/music.mp3"), or "" for no soundtrack, which writes no file. A JSON project
+// names the file under "music_file" unless it is the historic one; without the key the
+// soundtrack is read from "resources/music.mp3".
+inline constexpr const char* DefaultSoundtrackFile = "resources/music.mp3";
+std::string soundtrackFileName(const std::vector<uint8_t>& bytes);
 
 class Demo : public ISerializable {
 public:
@@ -110,6 +119,8 @@ public:
     // Bumped by every edit (project/ProjectEdits.h: the collection edits, and markChanged for
     // fields edited in place); never saved. Equal revisions mean no edit happened in between,
     // so the editor compares it with the revision it last saved.
+    // What the project knows its resource files on disk hold (persistence/ResourceLedger.h).
+    ResourceLedger resourceFiles;
     uint64_t revision = 0;
 
     // What the last load noticed without failing: duplicate names within a kind, references that

@@ -237,6 +237,10 @@ void EditHistory::settle(const Demo& demo) {
     knownRevision_ = demo.revision;
 }
 
+void EditHistory::acceptTextRevision(const Demo& demo) {
+    if (demo.revision == knownRevision_ + 1) knownRevision_ = demo.revision;
+}
+
 bool EditHistory::hasUnsavedChanges() const { return unrecordedChange_ || topId() != savedId_; }
 
 void EditHistory::reset(const Demo& demo) {

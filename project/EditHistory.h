@@ -117,6 +117,10 @@ public:
     // it has no entry for, and the project stays changed until the next save.
     void settle(const Demo& demo);
     bool hasUnsavedChanges() const;
+    // The one revision the caller has just made is an edit of text the history keeps no entries
+    // for (a shader's source, which the code editor undoes), whose change the caller follows by
+    // comparing the text with what was saved. Any other edit not yet accounted for still counts.
+    void acceptTextRevision(const Demo& demo);
     // Another project became current: no entries, nothing unsaved.
     void reset(const Demo& demo);
 

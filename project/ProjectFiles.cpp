@@ -12,6 +12,8 @@
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
 #include "persistence/MissingFiles.h"
+#include "persistence/ResourceLedger.h"
+#include "persistence/ResourcePath.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 #include "platform/Messages.h"
@@ -25,6 +27,19 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// A Demo built while a ledger notes the resource files it reads; the ledger goes with it.
+template <class Source>
+std::unique_ptr<Demo> buildNoting(Source& source) {
+    ResourceLedger ledger;
+    std::unique_ptr<Demo> demo;
+    {
+        ResourceLedgerScope scope(ledger);
+        demo = std::make_unique<Demo>(source);
+    }
+    demo->resourceFiles = std::move(ledger);
+    return demo;
+}
 
 std::unique_ptr<Demo> checked(std::unique_ptr<Demo> demo, const std::string& path, MissingFiles missing) {
     if (missing == MissingFiles::Refuse && !demo->missingFiles.empty())
@@ -43,7 +58,7 @@ std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles mi
     if (!file) throw LoadError("Cannot open " + path + " for reading");
     BinaryReader in(file.get(), path);
     MessageScope scope(MessageSource::Load, path);
-    return checked(std::make_unique<Demo>(in), path, missing);
+    return checked(buildNoting(in), path, missing);
 }
 
 std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing) {
@@ -58,7 +73,7 @@ std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles miss
     if (!messages.empty()) throw LoadError(messages.front());
     if (json.kind() != JsonValue::Kind::Object) throw LoadError(path + ": a project must be a JSON object");
     MessageScope scope(MessageSource::Load, path);
-    return checked(std::make_unique<Demo>(json), path, missing);
+    return checked(buildNoting(json), path, missing);
 }
 
 std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing) {
@@ -94,7 +109,7 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, Mis
     }
     BinaryReader in(record.data(), record.size(), executablePath);
     MessageScope scope(MessageSource::Load, executablePath);
-    return checked(std::make_unique<Demo>(in), executablePath, missing);
+    return checked(buildNoting(in), executablePath, missing);
 }
 
 std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
@@ -106,16 +121,21 @@ std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
 void saveBinaryProject(Demo& demo, const std::string& path) {
     MessageScope scope(MessageSource::Save, path);
     const std::vector<uint8_t> bytes = binaryProjectBytes(demo);
-    if (!writeWholeFile(path, bytes)) throw SaveError("Cannot write " + path);
+    if (!writeFileIfChanged(path, bytes.data(), bytes.size())) throw SaveError("Cannot write " + path);
 }
 
 std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(projectFiles).dump(1, "  "); }
 
 std::vector<std::string> saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
     MessageScope scope(MessageSource::Save, path);
+    ResourceLedgerScope ledger(demo.resourceFiles);
+    demo.resourceFiles.startSave();
     const std::string text = jsonProjectText(demo, projectFiles);
-    if (!writeWholeFile(path, text)) throw SaveError("Cannot write " + path);
-    return projectFiles ? heldBackSourceFiles(demo) : std::vector<std::string>{};
+    if (!writeFileIfChanged(path, text.data(), text.size())) throw SaveError("Cannot write " + path);
+    if (!projectFiles) return {};
+    std::vector<std::string> heldBack = heldBackSourceFiles(demo);
+    heldBack.insert(heldBack.end(), demo.resourceFiles.heldBack().begin(), demo.resourceFiles.heldBack().end());
+    return heldBack;
 }
 
 std::vector<std::string> heldBackSourceFiles(const Demo& demo) {

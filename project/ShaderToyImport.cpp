@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "audio/AudioSample.h"
 #include "persistence/Data.h"
 #include "persistence/JsonValue.h"
 #include "project/Demo.h"
@@ -339,12 +340,15 @@ ShaderToyImport buildShaderToyImport(Demo& demo, const std::vector<ShaderToyShad
     return importer.take();
 }
 
-void addShaderToyImport(Demo& demo, ShaderToyImport&& import) {
+void addShaderToyImport(Demo& demo, ShaderToyImport&& import, SoundPassUse sound) {
     for (auto& texture : import.textures) addObject(demo, std::move(texture));
     for (auto& program : import.programs) addObject(demo, std::move(program));
     for (auto& effect : import.effects) addObject(demo, std::move(effect));
     for (auto& event : import.events) addObject(demo, std::move(event));
-    if (!import.soundtrack.empty() && !import.soundFile.empty()) {
+    if (!import.soundtrack.empty() && !import.soundFile.empty() && sound == SoundPassUse::Sample) {
+        const std::string name = freeName(demo, ObjectKind::AudioSample, import.soundFile);
+        addObject(demo, std::make_unique<AudioSample>(name, import.soundtrack.data(), import.soundtrack.size()));
+    } else if (!import.soundtrack.empty() && !import.soundFile.empty()) {
         auto data = std::make_unique<Data>();
         data->name = import.soundFile;
         data->buffer = ByteBuffer(import.soundtrack);

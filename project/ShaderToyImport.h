@@ -64,8 +64,14 @@ struct ShaderToyImport {
 ShaderToyImport buildShaderToyImport(Demo& demo, const std::vector<ShaderToyShader>& shaders, float endBeat,
                                      const std::function<bool(const std::string&)>& hasFile);
 
-// Moves the objects into `demo` through the project edits (one addObject each).
-void addShaderToyImport(Demo& demo, ShaderToyImport&& import);
+// What a rendered Sound pass becomes in a project: its soundtrack (in place of the one it has),
+// or an audio sample beside the soundtrack it keeps.
+enum class SoundPassUse { Soundtrack, Sample };
+
+// Moves the objects into `demo` through the project edits (one addObject each). A rendered
+// Sound pass joins as a data file and becomes the soundtrack, or joins as an audio sample
+// named after its file and leaves the soundtrack alone.
+void addShaderToyImport(Demo& demo, ShaderToyImport&& import, SoundPassUse sound = SoundPassUse::Soundtrack);
 
 // The fragment source of a pass: `declarations` (lines such as "uniform samplerCube iChannel1;"),
 // then the Common code and the pass's code, each numbered from line 1 by a #line directive.

@@ -14,6 +14,7 @@
 
 #include "platform/Diagnostics.h"
 #include "persistence/ProjectPath.h"
+#include "persistence/ResourcePath.h"
 #include "persistence/WholeFile.h"
 
 namespace velloran {
@@ -299,7 +300,7 @@ tinygltf::FsCallbacks projectFileSystem(ProjectFileSystem& files) {
             if (err) *err += path + ": " + std::string(OutsideProjectFolder);
             return false;
         }
-        return writeWholeFile(path, bytes.data(), bytes.size());
+        return writeFileIfChanged(path, bytes.data(), bytes.size());
     };
     return callbacks;
 }

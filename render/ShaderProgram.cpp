@@ -147,7 +147,25 @@ std::optional<std::string> readSourceFileText(const std::string& path) {
     }
 }
 
+// The file's text for a comparison at load; none when it is missing, unreadable or outside the
+// project folder (which a binary project may name and nothing ever reads).
+std::optional<std::string> sourceFileTextIfReadable(const std::string& path) {
+    if (!isInsideProjectFolder(path)) return std::nullopt;
+    try {
+        auto bytes = readFileIfPresent(path);
+        if (!bytes) return std::nullopt;
+        return withoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
+    } catch (const LoadError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
+
+void ShaderProgram::noteSourceFilesBesideEmbedded() {
+    noteEmbeddedText(vertexOnDisk, vertexSource, sourceFileTextIfReadable(vertexFilename));
+    noteEmbeddedText(fragmentOnDisk, fragmentSource, sourceFileTextIfReadable(fragmentFilename));
+}
 
 std::vector<std::string> ShaderProgram::saveSourcesToFiles() {
     requireWritableResourcePath(vertexFilename);
@@ -156,7 +174,7 @@ std::vector<std::string> ShaderProgram::saveSourcesToFiles() {
     auto save = [&](const std::string& path, const std::string& text, SourceFileRecord& record) {
         switch (decideSourceWrite(record, text, readSourceFileText(path))) {
             case SourceWrite::Write:
-                writeResourceFile(path, text.data(), text.size());
+                writeResourceFile(path, text.data(), text.size(), OutsideChanges::Checked);
                 noteSourceWritten(record, text);
                 break;
             case SourceWrite::Skip: break;
@@ -207,6 +225,7 @@ void ShaderProgram::fromJson(JsonValue& value) {
     if (value.hasKey("fragment_shader_source")) {
         vertexSource = value.member("vertex_shader_source").toText();
         fragmentSource = value.member("fragment_shader_source").toText();
+        noteSourceFilesBesideEmbedded();
     } else {
         loadSourcesFromFiles();
     }
@@ -222,6 +241,7 @@ void ShaderProgram::readBinary(BinaryReader& in) {
     vertexSource = in.readString();
     fragmentFilename = in.readString();
     fragmentSource = in.readString();
+    noteSourceFilesBesideEmbedded();
     const uint64_t count = in.readCheckedCount(MinUniformDefRecordSize);
     uniformDefs.clear();
     for (uint64_t i = 0; i < count; ++i) uniformDefs.push_back(std::make_unique<UniformDef>(in));

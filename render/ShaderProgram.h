@@ -74,6 +74,9 @@ public:
     // file goes to fileNotFound, persistence/MissingFiles.h: noted with an empty text while a
     // MissingFileLog is open, else LoadError and neither text changes). Does not compile.
     void loadSourcesFromFiles();
+    // After the texts came from the project itself: each source file beside it that holds
+    // another text is marked (render/SourceFileGuard.h), so no save writes over it unasked.
+    void noteSourceFilesBesideEmbedded();
     // Writes both texts to their files, except a file another program changed that this
     // program has not taken in (render/SourceFileGuard.h): its save is held back and its record
     // marked. Returns the files held back. Throws SaveError when a name points outside the

@@ -220,8 +220,19 @@ int run(const std::vector<std::string>& args) {
     if (command == "info") {
         std::fputs(formatReport(inspectProject(*demo)).c_str(), stdout);
     } else if (command == "convert") {
-        if (isJsonProjectName(args[2])) saveJsonProject(*demo, args[2], false);
-        else saveBinaryProject(*demo, args[2]);
+        if (isJsonProjectName(args[2])) {
+            std::error_code error;
+            const bool inPlace = std::filesystem::equivalent(args[1], args[2], error);
+            saveJsonProject(*demo, args[2], false);
+            // The editor then loads everything from this file, no longer from resources/.
+            if (inPlace)
+                std::fprintf(stderr,
+                             "velloran-tool: %s now holds every resource and shader source itself; the files in "
+                             "resources/ are left as they are\n",
+                             args[2].c_str());
+        } else {
+            saveBinaryProject(*demo, args[2]);
+        }
     } else {
         exportExecutable(*demo, playerBesideTool(), args[2]);
     }

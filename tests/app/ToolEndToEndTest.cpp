@@ -296,3 +296,32 @@ TEST(ToolEndToEnd, ImportShaderToyReadsPassFilesAndHostileSources) {
         EXPECT_EQ(render.err.find("rror"), std::string::npos) << c.args << ": " << render.err;
     }
 }
+
+// A soundtrack file holds what its name says: a Sound pass's WAV is resources/music.wav, and an
+// import without sound writes no soundtrack file at all; both projects load back as imported.
+TEST(ToolEndToEnd, ImportedSoundtracksAreNamedForWhatTheyHold) {
+    ScratchDir dir;
+    struct Case {
+        std::string document;
+        const char* written;  // the soundtrack file, or "" for none
+    };
+    const Case cases[] = {
+        {std::string(VELLORAN_TEST_DATA) + "/shadertoy/counter_api.json", ""},
+        {std::string(VELLORAN_SOURCE_DIR) + "/examples/shadertoy/trails.json", "resources/music.wav"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::filesystem::path out = dir.path() / ("made" + std::to_string(n++));
+        const Outcome made = runTool(dir.path(), "import-shadertoy '" + c.document + "' --out " + out.string() + " --end 2", false);
+        ASSERT_EQ(made.exitCode, 0) << c.document << ": " << made.err;
+        EXPECT_FALSE(std::filesystem::exists(out / "resources/music.mp3")) << c.document;
+        if (*c.written) {
+            const std::string wav = readFile((out / c.written).string());
+            ASSERT_GT(wav.size(), 44u) << c.document;
+            EXPECT_EQ(wav.substr(0, 4) + wav.substr(8, 4), "RIFFWAVE") << c.document;
+        }
+        const Outcome info = runTool(out, "info content.dat.json", true);
+        EXPECT_EQ(info.exitCode, 0) << c.document << ": " << info.err;
+        EXPECT_NE(info.out.find("problems: 0\n"), std::string::npos) << info.out;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 #include <SDL_image.h>
+#include <SDL_scancode.h>
 
 #include <algorithm>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "editor/EffectManager.h"
 #include "editor/HistoryCommands.h"
 #include "editor/ShaderToyImportCommand.h"
+#include "platform/Messages.h"
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "render/Effect.h"
@@ -183,6 +185,7 @@ TEST_F(EffectWindow, RenamingToTheNameOfAnotherEffectIsRefusedAndSaysWhy) {
     select("cube");
     const std::string before = jsonProjectText(*demo, false);
     ui.replaceText(fieldOf("Name"), "backdrop");
+    ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     EXPECT_EQ(effect("backdrop").name, "backdrop");
     EXPECT_EQ(state.selections.selectedEffect->name, "cube");
@@ -190,6 +193,52 @@ TEST_F(EffectWindow, RenamingToTheNameOfAnotherEffectIsRefusedAndSaysWhy) {
     const std::string status = currentStatus();
     EXPECT_NE(status.find("\"backdrop\""), std::string::npos) << status;
     EXPECT_NE(status.find("\"cube\""), std::string::npos) << status;
+}
+
+// Typed key by key, a name is taken only once complete: on the way to a taken name nothing is
+// renamed ("backdro" never), and the refusal is one warning, however many frames it stays typed.
+TEST_F(EffectWindow, ANameTypedKeyByKeyIsTakenOnlyWhenCompleteAndARefusalWarnsOnce) {
+    select("burst");
+    const std::string before = jsonProjectText(*demo, false);
+    messageLog().clear();
+    ui.click(fieldOf("Name"));
+    ui.setModifiers(true, false);
+    ui.pressKey(SDL_SCANCODE_A);
+    ui.setModifiers(false, false);
+    for (char c : std::string("backdrop")) {
+        ui.typeText(std::string(1, c));
+        ui.frame();
+        EXPECT_EQ(state.selections.selectedEffect->name, "burst") << "renamed while typing";
+    }
+    ui.frames(5);
+    EXPECT_TRUE(messageLog().snapshot().empty()) << "warned before the name was complete";
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(5);
+    EXPECT_EQ(state.selections.selectedEffect->name, "burst");
+    EXPECT_TRUE(jsonProjectText(*demo, false) == before) << "the refused rename left a change";
+    EXPECT_EQ(messageLog().snapshot().size(), 1u);
+
+    // A free name typed the same way is taken once, as one step.
+    ui.click(fieldOf("Name"));
+    ui.setModifiers(true, false);
+    ui.pressKey(SDL_SCANCODE_A);
+    ui.setModifiers(false, false);
+    for (char c : std::string("storm")) {
+        ui.typeText(std::string(1, c));
+        ui.frame();
+    }
+    EXPECT_EQ(state.selections.selectedEffect->name, "burst");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frame();
+    EXPECT_EQ(state.selections.selectedEffect->name, "storm");
+
+    // Escape gives the field back as it was.
+    ui.click(fieldOf("Name"));
+    ui.typeText("zzz");
+    ui.frame();
+    ui.pressKey(SDL_SCANCODE_ESCAPE);
+    ui.frames(2);
+    EXPECT_EQ(state.selections.selectedEffect->name, "storm");
 }
 
 TEST_F(EffectWindow, FilterNewAndDelete) {

@@ -128,6 +128,9 @@ TEST_F(GroupWindow, RenamingAGroupChangesWhatItsEventsSave) {
     const auto label = ui.findText("Name", Title);
     ASSERT_TRUE(label);
     ui.replaceText(ImVec2(label->Min.x + 40, label->Max.y + ImGui::GetTextLineHeightWithSpacing() / 2 + 4), "storm");
+    EXPECT_EQ(group->name, "burst") << "renamed before the name was complete";
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frame();
     EXPECT_EQ(group->name, "storm");
     EXPECT_GT(demo.revision, 0u);
     const std::string saved = groupEvent->toJson(false).dump(1, "  ");

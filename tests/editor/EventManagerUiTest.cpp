@@ -305,6 +305,43 @@ TEST_F(EventManagerWindow, CameraRecordingWritesTheFreeCameraIntoThePoints) {
     EXPECT_EQ(demo->cameraControlEvent, nullptr);
 }
 
+// Recording writes only what the user flies: ticking, seeking with "Go" or the playhead and
+// playing leave the points as they were, and the camera follows the recorded path instead.
+TEST_F(EventManagerWindow, CameraRecordingWritesFlightsOnlyNeverASeek) {
+    shell().currentBeat = 30;
+    select("cube");
+    const std::string before = jsonProjectText(*demo, false);
+    const uint64_t revision = demo->revision;
+    ui.clickText("WSAD Camera Control", Title);
+    ui.frames(2);
+    ui.clickText("Go", Title);
+    ui.frames(3);
+    for (float beat : {26.0f, 40.0f, 33.5f}) {
+        shell().currentBeat = beat;
+        ui.frames(2);
+    }
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "") << "seeking wrote camera keys";
+    EXPECT_EQ(demo->revision, revision);
+
+    // A flight at beat 29 writes the points at relative beat 4; seeking afterwards takes the
+    // camera back onto the path and writes nothing at the new beat.
+    shell().currentBeat = 29;
+    ui.frames(2);
+    Event& cube = event("cube");
+    ControlPointList& x = cube.variable("camera_position_x");
+    const float later = x.points[8].value;  // relative beat 16
+    state.camera.position += glm::vec3(1.0f, 0.0f, 0.0f);
+    const float flown = state.camera.position.x;
+    ui.frame();
+    EXPECT_FLOAT_EQ(x.points[2].value, flown);
+    shell().currentBeat = 40;
+    ui.frames(3);
+    EXPECT_FLOAT_EQ(x.points[8].value, later) << "the stale camera went into the keys at the new beat";
+    EXPECT_FLOAT_EQ(x.points[2].value, flown);
+    EXPECT_NEAR(state.camera.position.x, cube.valueAt(x, 40), 1e-4f) << "the camera left the recorded path";
+    ui.clickText("WSAD Camera Control", Title);
+}
+
 // Ticking the camera control adds nothing to the event; the camera variables are listed like
 // the uniforms, the recorded ones with their curves and tables, the missing ones as constants
 // holding the scene's camera value, which join the event only when edited.
@@ -458,6 +495,43 @@ TEST_F(EventManagerWindow, ACameraFlightRecordedIntoTheEventIsOneEntry) {
     undoCommand(state, *demo);
     EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
     setProjectEditRecorder(nullptr);
+}
+
+// Typed key by key, "1e39" passes through 1 and 1000 on its way: none of them reaches the event
+// or the project before the value is complete, and the refused value leaves the end it had.
+TEST_F(EventManagerWindow, ANumberTypedKeyByKeyIsTakenOnlyWhenComplete) {
+    select("cube");
+    Event& cube = event("cube");
+    const float projectEnd = demo->tempo.endBeat;
+    const std::string before = jsonProjectText(*demo, false);
+    ui.frame();
+    const auto row = ui.findText("cube", Title);
+    ASSERT_TRUE(row);
+    const ImVec2 end(row->Min.x + 150 + 110 + 30, row->GetCenter().y);
+    auto typeInto = [&](ImVec2 field, const std::string& text) {
+        ui.click(field);
+        ui.setModifiers(true, false);
+        ui.pressKey(SDL_SCANCODE_A);
+        ui.setModifiers(false, false);
+        for (char c : text) {
+            ui.typeText(std::string(1, c));
+            ui.frame();
+            EXPECT_EQ(cube.endBeat, 48.0f) << "taken before complete, at '" << c << "'";
+        }
+    };
+    typeInto(end, "1e39");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(cube.endBeat, 48.0f);
+    EXPECT_EQ(demo->tempo.endBeat, projectEnd);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
+    EXPECT_NE(currentStatus().find("finite"), std::string::npos) << currentStatus();
+
+    // Leaving the field by a click elsewhere completes the edit too.
+    typeInto(end, "52");
+    ui.click(ui.textCentre("cube", Title));
+    ui.frames(2);
+    EXPECT_EQ(cube.endBeat, 52.0f);
 }
 
 // What a person types into an event's beat fields, and what the event keeps: nothing that a

@@ -265,6 +265,57 @@ TEST_F(ShaderEditorWindow, AFileChangedUnderUnsavedEditsIsMarkedAndItsSaveWaitsF
     EXPECT_EQ(test::readFile("resources/solid.frag"), mine);
 }
 
+// The unsaved mark follows the text: typed and taken back with the code editor's undo, the
+// project is as saved. The code editor's undo outlasts a change on disk, a save held back by
+// it, "Keep mine" and the save after it.
+TEST_F(ShaderEditorWindow, TheChangedMarkFollowsTheTextAndTheUndoOutlastsAConflictAndASave) {
+    attachHistory(state, demo);
+    ui.clickText("Save", Title);
+    auto undoInPane = [&] {
+        ui.setModifiers(true, false);
+        ui.frame();
+        ui.pressKey(SDL_SCANCODE_Z);
+        ui.setModifiers(false, false);
+        ui.frames(2);
+    };
+    auto settled = [&] {
+        ui.frame();
+        state.history.settle(demo);
+        return hasUnsavedChanges(state, demo);
+    };
+    selectInPane({ColourLine, RedColumn}, 0);
+    ui.typeText("1");
+    ASSERT_NE(program->fragmentSource, Fragment);
+    EXPECT_TRUE(settled());
+    undoInPane();
+    ASSERT_EQ(program->fragmentSource, Fragment);
+    EXPECT_FALSE(settled()) << "the text is back as saved, the mark stayed";
+
+    ui.typeText("1");
+    const std::string mine = program->fragmentSource;
+    test::writeFile("resources/solid.frag", Fragment + "// theirs\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(FileCheckIntervalMs + 100));
+    ui.frames(2);
+    ASSERT_TRUE(ui.findText("Keep mine", Title));
+    // A project save held back by the change, as Ctrl+S does it.
+    ASSERT_FALSE(saveJsonProject(demo, "content.dat.json", true).empty());
+    showHeldBackSource(state, demo);
+    ui.frames(2);
+    ui.clickText("Keep mine", Title);
+    ui.frame();
+    ASSERT_TRUE(saveJsonProject(demo, "content.dat.json", true).empty());
+    state.history.markSaved(demo);
+    noteSavedSources(state, demo);
+    EXPECT_EQ(test::readFile("resources/solid.frag"), mine);
+    EXPECT_FALSE(settled());
+
+    ui.clickText("fragColor", Title);
+    undoInPane();
+    EXPECT_EQ(program->fragmentSource, Fragment) << "the code editor's undo was lost";
+    EXPECT_TRUE(settled());
+    setProjectEditRecorder(nullptr);
+}
+
 TEST_F(ShaderEditorWindow, DuplicateThenDeleteThroughTheButtons) {
     ui.clickText("Duplicate", Title);
     ui.frame();
