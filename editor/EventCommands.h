@@ -64,6 +64,8 @@ std::vector<VariableRow> textRows(Event& event);
 // frames): the default is the scene's saved camera value (0, or 1 for camera_up_y, without
 // one); the range is fitted to the values when the row first appears and only ever widens, so
 // a dragged point does not move the scale under the mouse.
+// An effect event without an effect (the sync tracker's tracks event) gets a row, fitted the
+// same way, for each of its other value variables.
 std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions);
 
 
