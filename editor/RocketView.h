@@ -14,7 +14,6 @@ struct RocketView {
     int bindingEvent = 0;                 // into the project's events
     std::string bindingVariable;
     std::string bindingTrack;
-    int newKeyInterpolation = 0;          // of keys added from the window
 };
 
 }  // namespace velloran

@@ -146,11 +146,12 @@ void drawKeys(EditorState& state, Demo& demo) {
         const int32_t row = at <= 0.0 ? 0 : static_cast<int32_t>(std::floor(at));
         Event* event = findRocketTracks(demo);
         const float value = event ? event->valueAt(*list, shell().currentBeat) : 0.0f;
-        setTrackKey(state, demo, view.selectedTrack, row, value, static_cast<uint8_t>(view.newKeyInterpolation));
+        // As in the tracker's editor: a new key is a step; a key already on the row keeps its curve.
+        const ControlPoint* there = nullptr;
+        for (const ControlPoint& point : list->points)
+            if (std::lround(static_cast<double>(point.beat) * rows) == row) there = &point;
+        setTrackKey(state, demo, view.selectedTrack, row, value, there ? there->interpolation : uint8_t{RocketStep});
     }
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(90);
-    ImGui::Combo("##newkind", &view.newKeyInterpolation, RocketInterpolationLabels.data(), RocketInterpolationCount);
 }
 
 void drawFiles(EditorState& state, Demo& demo) {
