@@ -190,7 +190,7 @@ void RocketServer::greet(Demo& demo, Transport& transport, int rowsPerBeat) {
 
 void RocketServer::handleMessages(Demo& demo, Transport& transport, int rowsPerBeat) {
     std::size_t at = 0;
-    while (peer_) {
+    while (peer_ && peer_->out.size() - peer_->outSent < OutputBudget) {
         const std::span<const uint8_t> rest(peer_->in.data() + at, peer_->in.size() - at);
         const rocket::Parsed parsed = rocket::parseFromDemo(rest);
         if (parsed.kind == rocket::Parsed::Kind::NeedMore) break;
@@ -260,6 +260,7 @@ void RocketServer::sendTransport(Transport& transport, int rowsPerBeat) {
 
 void RocketServer::syncTrack(Demo& demo, uint32_t index, int rowsPerBeat) {
     Track& track = peer_->tracks[index];
+    track.syncedRevision = demo.revision;
     std::vector<TrackKey> keys;
     if (Event* event = findRocketTracks(demo))
         if (const ControlPointList* list = event->findVariable(track.name)) keys = keysOfList(*list, rowsPerBeat);
@@ -289,7 +290,9 @@ void RocketServer::syncTrack(Demo& demo, uint32_t index, int rowsPerBeat) {
 
 void RocketServer::syncKeys(Demo& demo, int rowsPerBeat, bool force) {
     if (!force && demo.revision == syncedRevision_ && rowsPerBeat == syncedRowsPerBeat_) return;
-    for (uint32_t i = 0; i < peer_->tracks.size(); ++i) syncTrack(demo, i, rowsPerBeat);
+    for (uint32_t i = 0; i < peer_->tracks.size(); ++i)
+        if (force || rowsPerBeat != syncedRowsPerBeat_ || peer_->tracks[i].syncedRevision != demo.revision)
+            syncTrack(demo, i, rowsPerBeat);
     syncedRevision_ = demo.revision;
     syncedRowsPerBeat_ = rowsPerBeat;
 }
@@ -329,7 +332,8 @@ void RocketServer::flush() {
 
 void RocketServer::update(Demo& demo, Transport& transport, int rowsPerBeat) {
     rowsPerBeat = std::clamp(rowsPerBeat, 1, MaxRowsPerBeat);
-    const bool projectChanged = &demo != project_;
+    // Another project became current: the demo is sent what differs from the one before.
+    const bool projectChanged = project_ && &demo != project_;
     project_ = &demo;
     if (!listener_) return;
     accept();

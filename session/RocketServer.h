@@ -46,6 +46,9 @@ public:
     static constexpr std::chrono::seconds GreetingTimeout{10};
     // Received bytes handled per frame, at most: a flood waits for the next frames.
     static constexpr std::size_t ReceiveBudget = 1 << 20;
+    // Keys queued for the demo past which no more track requests are answered this frame: a
+    // demo asking for thousands of tracks is served over a few frames, none of them long.
+    static constexpr std::size_t OutputBudget = 256 * 1024;
     // Rows the demo's clock may drift from ours while both play before the playhead follows.
     static constexpr int FollowTolerance = 2;
 
@@ -75,6 +78,7 @@ private:
     struct Track {
         std::string name;
         std::map<int32_t, TrackKey> sent;  // what the demo holds
+        uint64_t syncedRevision = 0;        // the project's revision when `sent` was last brought up to date
     };
 
 public:

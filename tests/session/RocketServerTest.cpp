@@ -12,6 +12,7 @@
 #include "project/ProjectEdits.h"
 #include "project/RocketTracks.h"
 #include "session/RocketServer.h"
+#include "session/RocketSync.h"
 #include "tests/session/RocketPeer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TransportFakes.h"
@@ -265,4 +266,23 @@ TEST_F(RocketServerTest, AnotherAddressWarnsAndAPortInUseIsSaid) {
     EXPECT_NE(open.state().find("open to other machines"), std::string::npos);
     open.configure(std::nullopt);
     EXPECT_FALSE(open.listening());
+}
+
+TEST_F(RocketServerTest, APlayerNeverServesAndOnlyConnects) {
+    RocketSync sync;
+    demo.live.rocket.serve = RocketServeSettings{0, std::nullopt};
+    demo.live.rocket.connect = RocketConnectSettings{"127.0.0.1", port};
+    shell().playerMode = true;
+    sync.update(demo, transport, nullptr);
+    shell().playerMode = false;
+    EXPECT_FALSE(sync.server().listening());
+    // The player's client reaches this test's server as a demo.
+    RocketPeer watch;
+    watch.pump = [&] {
+        shell().playerMode = true;
+        sync.update(demo, transport, nullptr);
+        shell().playerMode = false;
+        frame();
+    };
+    EXPECT_TRUE(watch.until([&] { return server.demoConnected() && sync.client().connected(); }));
 }
