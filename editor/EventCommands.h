@@ -54,6 +54,7 @@ struct VariableRow {
     UniformDef* uniform = nullptr;          // value rows
     FontTexture* fontTexture = nullptr;     // text rows
     bool camera = false;  // a camera variable's row: shown also while the event lacks the variable
+    std::string heading;  // drawn above the row: the group of a "group:name" track that starts here
 };
 // The value rows (uniforms) and the text rows (font textures) of an effect or group event.
 std::vector<VariableRow> valueRows(Event& event);

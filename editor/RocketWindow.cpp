@@ -67,7 +67,7 @@ void drawServer(EditorState& state, Demo& demo, RocketSync* sync) {
     if (!sync || !rocket.serve) return;
     const RocketServer& server = sync->server();
     if (!server.listening()) ImGui::TextColored(ErrorColour, "%s", server.state().c_str());
-    else if (rocket.serve->address) ImGui::TextColored(WarningColour, "%s", server.state().c_str());
+    else if (rocket.serve->host() != DefaultOscAddress) ImGui::TextColored(WarningColour, "%s", server.state().c_str());
     else ImGui::TextUnformatted(server.state().c_str());
     if (server.demoConnected()) {
         ImGui::Text("Demo connected: %d tracks asked for", static_cast<int>(server.demoTracks().size()));
@@ -156,6 +156,12 @@ void drawKeys(EditorState& state, Demo& demo) {
 
 void drawFiles(EditorState& state, Demo& demo) {
     RocketView& view = state.rocket;
+    viewText("##newtrack", view.newTrack, 200);
+    ImGui::SameLine();
+    if (ImGui::Button("New track") && addRocketTrack(state, demo, view.newTrack)) {
+        view.selectedTrack = view.newTrack;
+        view.newTrack.clear();
+    }
     viewText("Folder##export", view.exportFolder, 200);
     ImGui::SameLine();
     viewText("Base##export", view.exportBase, 80);

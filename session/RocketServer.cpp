@@ -113,11 +113,13 @@ void RocketServer::configure(const std::optional<RocketServeSettings>& settings)
         tell(state_, MessageSeverity::Error);
         return;
     }
-    state_ = "Serving Rocket demos on " + settings->host() + ":" + std::to_string(listener_->port());
-    if (settings->address && settings->host() != "127.0.0.1") {
-        state_ += " (open to other machines on the network)";
-        tell("Rocket: serving on " + endpoint + ": any machine that can reach it can connect as a demo",
-             MessageSeverity::Warning);
+    const std::string bound = settings->host() + ":" + std::to_string(listener_->port());
+    if (settings->host() != DefaultOscAddress) {
+        state_ = "Serving Rocket demos on " + bound + ": other machines can connect as a demo";
+        tell(state_, MessageSeverity::Warning);
+    } else {
+        state_ = "Serving Rocket demos on " + bound;
+        setStatus(state_);
     }
 }
 

@@ -263,7 +263,7 @@ TEST_F(RocketServerTest, AnotherAddressWarnsAndAPortInUseIsSaid) {
     RocketServer open;
     open.configure(RocketServeSettings{0, std::string("0.0.0.0")});
     EXPECT_TRUE(open.listening());
-    EXPECT_NE(open.state().find("open to other machines"), std::string::npos);
+    EXPECT_NE(open.state().find("other machines can connect as a demo"), std::string::npos) << open.state();
     open.configure(std::nullopt);
     EXPECT_FALSE(open.listening());
 }
