@@ -157,6 +157,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_None);
         }
         ImGui::Render();
+        if (RocketSync* rocket = rocketSync()) rocket->sendChanges(currentDemo(), transport());
         SDL_GL_MakeCurrent(state.mainWindow, state.glContext);
         glClearColor(PlayerBackground[0], PlayerBackground[1], PlayerBackground[2], 1.00f);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -332,6 +332,14 @@ void RocketServer::flush() {
     }
 }
 
+void RocketServer::sendChanges(Demo& demo, Transport& transport, int rowsPerBeat) {
+    if (!demoConnected() || &demo != project_) return;
+    rowsPerBeat = std::clamp(rowsPerBeat, 1, MaxRowsPerBeat);
+    sendTransport(transport, rowsPerBeat);
+    if (peer_) syncKeys(demo, rowsPerBeat, false);
+    if (peer_) flush();
+}
+
 void RocketServer::update(Demo& demo, Transport& transport, int rowsPerBeat) {
     rowsPerBeat = std::clamp(rowsPerBeat, 1, MaxRowsPerBeat);
     // Another project became current: the demo is sent what differs from the one before.

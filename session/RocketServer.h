@@ -62,6 +62,9 @@ public:
     // Once per frame, after the clock advanced: takes a demo, reads what it sent, answers, and
     // sends it what changed.
     void update(Demo& demo, Transport& transport, int rowsPerBeat);
+    // Sends what the frame's edits and seeks changed, without reading: the frame loop calls it
+    // once the editor has drawn, so an edit leaves in the frame it was made in.
+    void sendChanges(Demo& demo, Transport& transport, int rowsPerBeat);
     // The tracker's "save" command: the demo writes its player files.
     void requestSave();
 

@@ -22,6 +22,10 @@ void RocketSync::update(Demo& demo, Transport& transport, LiveControl* live) {
     client_.update(demo, transport, live, settings);
 }
 
+void RocketSync::sendChanges(Demo& demo, Transport& transport) {
+    server_.sendChanges(demo, transport, demo.live.rocket.rowsPerBeat);
+}
+
 RocketSync* rocketSync() { return installed(); }
 void setRocketSync(RocketSync* sync) { installed() = sync; }
 

@@ -20,6 +20,8 @@ class RocketSync {
 public:
     // Once per frame, main thread, after live control's update.
     void update(Demo& demo, Transport& transport, LiveControl* live);
+    // Once per frame after the editor drew: its edits and seeks go to a served demo at once.
+    void sendChanges(Demo& demo, Transport& transport);
 
     RocketServer& server() { return server_; }
     RocketClient& client() { return client_; }
