@@ -162,6 +162,8 @@ void RocketServer::receive() {
         if (got == 0) return;
         peer_->in.insert(peer_->in.end(), buffer, buffer + got);
         taken += static_cast<std::size_t>(got);
+        if (peer_->in.size() > MaxPending)
+            return drop("Rocket: the demo sent more than it reads back; it was closed", true);
     }
 }
 

@@ -46,6 +46,8 @@ public:
     static constexpr std::chrono::seconds GreetingTimeout{10};
     // Received bytes handled per frame, at most: a flood waits for the next frames.
     static constexpr std::size_t ReceiveBudget = 1 << 20;
+    // A demo whose unanswered requests pile up past this (it asks and never reads) is closed.
+    static constexpr std::size_t MaxPending = 16u << 20;
     // Keys queued for the demo past which no more track requests are answered this frame: a
     // demo asking for thousands of tracks is served over a few frames, none of them long.
     static constexpr std::size_t OutputBudget = 256 * 1024;
