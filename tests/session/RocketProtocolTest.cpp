@@ -195,3 +195,37 @@ TEST(RocketFiles, EditorDocumentsReadBackAndForeignOnesAreRefused) {
                             "<sync><tracks>", "not xml"})
         EXPECT_THROW(readRocketDocument(bad, "doc"), LoadError) << bad;
 }
+
+// Random bytes, as a hostile peer could send: each side's reader either waits, skips a byte,
+// refuses, or reads a message no longer than what it was given, and never reads past it.
+TEST(RocketProtocol, RandomBytesNeverReadPastWhatCame) {
+    std::srand(45);
+    for (int round = 0; round < 2000; ++round) {
+        Bytes bytes(static_cast<std::size_t>(std::rand() % 40));
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(std::rand() % 8 == 0 ? std::rand() : std::rand() % 6);
+        for (bool fromDemo : {true, false}) {
+            Bytes copy = bytes;  // its own allocation, so a read past it is caught
+            std::size_t at = 0;
+            while (at < copy.size()) {
+                const std::span<const uint8_t> rest(copy.data() + at, copy.size() - at);
+                const rocket::Parsed parsed = fromDemo ? rocket::parseFromDemo(rest) : rocket::parseFromEditor(rest);
+                if (parsed.kind == rocket::Parsed::Kind::NeedMore || parsed.kind == rocket::Parsed::Kind::Invalid) break;
+                ASSERT_GT(parsed.used, 0u);
+                ASSERT_LE(parsed.used, rest.size());
+                at += parsed.used;
+            }
+        }
+        std::vector<uint8_t> file = bytes;
+        try {
+            decodeTrackFile(file, "random");
+        } catch (const LoadError&) {
+        }
+    }
+    const std::string document = writeRocketDocument({64, {{"t", {{0, 1.0f, 1}, {4, 2.0f, 0}}}}, {}});
+    for (std::size_t cut = 0; cut < document.size(); cut += 7) {
+        try {
+            readRocketDocument(std::string_view(document).substr(0, cut), "cut");
+        } catch (const LoadError&) {
+        }
+    }
+}
