@@ -27,6 +27,7 @@
 #include "render/Texture.h"
 #include "session/CurrentProject.h"
 #include "session/LiveControl.h"
+#include "session/RocketSync.h"
 #include "session/ProjectCommands.h"
 #include "session/Status.h"
 #include "session/Transport.h"
@@ -143,6 +144,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
 
         // What OSC and MIDI sent since the last frame acts before anything draws this one.
         if (LiveControl* live = liveControl()) live->update(currentDemo(), transport());
+        if (RocketSync* rocket = rocketSync()) rocket->update(currentDemo(), transport(), liveControl());
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -155,6 +157,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_None);
         }
         ImGui::Render();
+        if (RocketSync* rocket = rocketSync()) rocket->sendChanges(currentDemo(), transport());
         SDL_GL_MakeCurrent(state.mainWindow, state.glContext);
         glClearColor(PlayerBackground[0], PlayerBackground[1], PlayerBackground[2], 1.00f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -259,12 +262,15 @@ int runApplication(const std::string& exePath) {
     FrameControl frames(state, programTransport);
     auto live = std::make_unique<LiveControl>();
     setLiveControl(live.get());
+    RocketSync rocket;
+    setRocketSync(&rocket);
     FrameTarget frameTarget;
     state.frameTarget = &frameTarget;
     if (!state.quitRequested) runFrameLoop(state, frames);
 
     SDL_DelEventWatch(quitWatch, nullptr);
     // The sockets' and ports' threads end here; the exit below runs no destructors.
+    setRocketSync(nullptr);
     setLiveControl(nullptr);
     currentDemo().liveValues = nullptr;
     live.reset();

@@ -18,6 +18,8 @@
 #include "editor/HistoryCommands.h"
 #include "editor/LiveControlCommands.h"
 #include "editor/LiveControlWindow.h"
+#include "editor/RocketCommands.h"
+#include "editor/RocketWindow.h"
 #include "editor/MainMenu.h"
 #include "editor/MessagesWindow.h"
 #include "editor/ResourceManagers.h"
@@ -31,6 +33,7 @@
 #include "project/ProjectEdits.h"
 #include "session/CurrentProject.h"
 #include "session/LiveControl.h"
+#include "session/RocketSync.h"
 #include "session/ProjectCommands.h"
 #include "session/Status.h"
 #include "session/Transport.h"
@@ -98,6 +101,7 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::ShaderEditor: drawShaderEditor(state, demo); break;
         case ToolWindow::Messages: drawMessagesWindow(state.messagesView); break;
         case ToolWindow::LiveControl: drawLiveControlWindow(state, demo); break;
+        case ToolWindow::Rocket: drawRocketWindow(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
 }
@@ -259,6 +263,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     // Learned bindings and recorded takes belong to the project the frame began with, before a
     // load below may replace it.
     if (LiveControl* live = liveControl()) recordLiveEdits(state, currentDemo(), *live);
+    if (RocketSync* rocket = rocketSync()) recordRocketEdits(state, currentDemo(), *rocket);
     carryOutAnsweredLeave(state);
     followItemGesture(state, currentDemo());
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = state.seeThrough ? 0.0f : 0.96f;

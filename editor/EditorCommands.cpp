@@ -39,18 +39,19 @@ const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows() {
         {ToolWindow::BpmTap, "BPM Tap", &W::showBpmTap, 0, nullptr},
         {ToolWindow::Messages, "Messages", &W::showMessages, SDLK_o, "Ctrl+Shift+O"},
         {ToolWindow::LiveControl, "Live Control", &W::showLiveControl, SDLK_l, "Ctrl+Shift+L"},
+        {ToolWindow::Rocket, "Rocket", &W::showRocket, 0, nullptr},
     }};
     return table;
 }
 
 const ToolWindowInfo& toolWindow(ToolWindow id) { return toolWindows()[static_cast<std::size_t>(id)]; }
 
-const std::array<ToolWindow, 12>& viewMenuOrder() {
-    static const std::array<ToolWindow, 12> order{
+const std::array<ToolWindow, 13>& viewMenuOrder() {
+    static const std::array<ToolWindow, 13> order{
         ToolWindow::Viewport,       ToolWindow::EffectManager,     ToolWindow::EventManager, ToolWindow::ShaderEditor,
         ToolWindow::TextureManager, ToolWindow::SampleManager,     ToolWindow::EventGroupManager,
         ToolWindow::FontManager,    ToolWindow::DataManager,       ToolWindow::SceneManager,
-        ToolWindow::Messages,       ToolWindow::LiveControl,
+        ToolWindow::Messages,       ToolWindow::LiveControl,       ToolWindow::Rocket,
     };
     return order;
 }
@@ -126,10 +127,10 @@ bool applyCtrlShiftKey(EditorState& state, int32_t keycode) {
 namespace {
 
 // The windows that share the area right of the left column, in the order they take its cells.
-constexpr std::array<ToolWindow, 10> RightAreaWindows{
+constexpr std::array<ToolWindow, 11> RightAreaWindows{
     ToolWindow::ShaderEditor,      ToolWindow::EventManager, ToolWindow::TextureManager, ToolWindow::SampleManager,
     ToolWindow::EventGroupManager, ToolWindow::FontManager,  ToolWindow::DataManager,    ToolWindow::BpmTap,
-    ToolWindow::Messages,          ToolWindow::LiveControl};
+    ToolWindow::Messages,          ToolWindow::LiveControl,  ToolWindow::Rocket};
 
 bool isOpen(const EditorWindows& open, ToolWindow window) { return open.*toolWindow(window).flag; }
 
@@ -180,6 +181,7 @@ std::optional<Placement> firstUseSize(ToolWindow window) {
         case ToolWindow::DataManager:
         case ToolWindow::Messages:
         case ToolWindow::LiveControl: return Placement{0, 0, 728, 275};
+        case ToolWindow::Rocket: return Placement{0, 0, 728, 560};
         // Wide enough for its title; its contents alone would make it narrower.
         case ToolWindow::BpmTap: return Placement{0, 0, 200, 100};
         default: return std::nullopt;

@@ -27,8 +27,9 @@ enum class ToolWindow {
     BpmTap,
     Messages,
     LiveControl,
+    Rocket,
 };
-inline constexpr int ToolWindowCount = 13;
+inline constexpr int ToolWindowCount = 14;
 
 struct ToolWindowInfo {
     ToolWindow id;
@@ -42,7 +43,7 @@ struct ToolWindowInfo {
 const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows();
 const ToolWindowInfo& toolWindow(ToolWindow id);
 // The View menu lists the windows in this order.
-const std::array<ToolWindow, 12>& viewMenuOrder();
+const std::array<ToolWindow, 13>& viewMenuOrder();
 
 // Arrange: the rectangles apply next frame; the three main windows open, see-through ends.
 void arrangeWindows(EditorState& state);

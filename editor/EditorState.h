@@ -14,6 +14,7 @@
 
 #include "editor/EventManagerState.h"
 #include "editor/InspectorWatch.h"
+#include "editor/RocketView.h"
 #include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
 #include "editor/TimelineSelection.h"
@@ -56,6 +57,7 @@ struct EditorWindows {
     bool showUiDemo = false;
     bool showMessages = false;
     bool showLiveControl = false;
+    bool showRocket = false;
 };
 
 // The Messages window's filter: which severities it lists.
@@ -217,6 +219,7 @@ struct EditorState {
     ShaderEditorState shaderEditor;
     MessagesView messagesView;
     LiveControlView liveControl;
+    RocketView rocket;
 
     // Every project edit, for Edit > Undo / Redo and the unsaved-changes marker. Cleared when
     // another project becomes current.

@@ -170,6 +170,25 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
         fitRange(definition, values, fresh, i < 3 ? 1.0f : 0.25f);
         rows.push_back(VariableRow{name, &event, &definition, nullptr, true});
     }
+    // An event without an effect has no uniforms to list: each of its value variables is a row
+    // of its own (a sync tracker's tracks are such variables).
+    if (event.effect) return rows;
+    std::string group;
+    for (const auto& [name, list] : event.controlPoints) {
+        if (std::find(cameraVariableNames.begin(), cameraVariableNames.end(), name) != cameraVariableNames.end()) continue;
+        if (std::any_of(list.points.begin(), list.points.end(), [](const ControlPoint& p) { return !p.text.empty(); }))
+            continue;
+        std::vector<float> values{0.0f};
+        for (const ControlPoint& point : list.points) values.push_back(point.value);
+        auto [it, fresh] = definitions.try_emplace(name, name, 0.0f, 1.0f, 0.0f);
+        fitRange(it->second, values, fresh, 0.5f);
+        rows.push_back(VariableRow{name, &event, &it->second, nullptr, true});
+        // Names sort by their group, so each group's tracks follow one another under it.
+        const std::size_t colon = name.find(':');
+        const std::string rowGroup = colon == std::string::npos ? std::string() : name.substr(0, colon);
+        if (rowGroup != group && !rowGroup.empty()) rows.back().heading = rowGroup;
+        group = rowGroup;
+    }
     return rows;
 }
 

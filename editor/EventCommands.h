@@ -54,6 +54,7 @@ struct VariableRow {
     UniformDef* uniform = nullptr;          // value rows
     FontTexture* fontTexture = nullptr;     // text rows
     bool camera = false;  // a camera variable's row: shown also while the event lacks the variable
+    std::string heading;  // drawn above the row: the group of a "group:name" track that starts here
 };
 // The value rows (uniforms) and the text rows (font textures) of an effect or group event.
 std::vector<VariableRow> valueRows(Event& event);
@@ -64,6 +65,8 @@ std::vector<VariableRow> textRows(Event& event);
 // frames): the default is the scene's saved camera value (0, or 1 for camera_up_y, without
 // one); the range is fitted to the values when the row first appears and only ever widens, so
 // a dragged point does not move the scale under the mouse.
+// An effect event without an effect (the sync tracker's tracks event) gets a row, fitted the
+// same way, for each of its other value variables.
 std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions);
 
 

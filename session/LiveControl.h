@@ -86,6 +86,12 @@ public:
     const LiveValues& values() const { return values_; }
     // Forgets every live value: the curves drive everything again.
     void releaseValues() { values_.clear(); }
+    // A value another live source (the sync tracker) gives an event variable this frame: held,
+    // it replaces the curve until released.
+    void holdVariable(const std::string& event, const std::string& variable, float value, float beat) {
+        values_.setVariable(event, variable, LiveValue{value, beat, true});
+    }
+    void releaseVariable(const std::string& event, const std::string& variable) { values_.eraseVariable(event, variable); }
 
     // Learn: the next message that can drive a value is bound to `target`.
     void startLearn(const LiveTarget& target);

@@ -17,6 +17,8 @@
 #include "persistence/SaveError.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "project/RocketTracks.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectInspection.h"
 #include "render/Effect.h"
@@ -335,6 +337,47 @@ TEST(ProjectFiles, LiveControlSettingsAreOptionalInEveryForm) {
 
     // Cleared again, the project saves as it did before.
     demo->live = LiveSettings{};
+    EXPECT_EQ(binaryProjectBytes(*demo), plain);
+    EXPECT_EQ(dumpOf(*demo), json);
+}
+
+// The sync tracker's settings and tracks: nothing written until set, kept through every form.
+TEST(ProjectFiles, RocketSettingsAndTracksAreKeptInEveryForm) {
+    ScratchDir dir;
+    auto demo = makeFullProject();
+    const std::string json = dumpOf(*demo);
+    EXPECT_EQ(json.find("\"rocket\""), std::string::npos);
+    EXPECT_EQ(json.find("\"interpolation\""), std::string::npos);
+    const std::vector<uint8_t> plain = binaryProjectBytes(*demo);
+
+    demo->live.rocket.serve = RocketServeSettings{};
+    demo->live.rocket.rowsPerBeat = 6;
+    demo->live.rocket.connect = RocketConnectSettings{"10.0.0.2", 1400};
+    demo->live.rocket.bindings = {{"first", "speed", "cam:speed"}};
+    setListKeys(ensureRocketTrack(*demo, "cam:x"), {{0, 1.0f, 2}, {7, 2.0f, 3}}, 6);
+    const std::string withRocket = dumpOf(*demo);
+    EXPECT_NE(withRocket.find("\"serve\" : {\n      \"port\" : 1338\n    }"), std::string::npos) << withRocket;
+    JsonValue parsed = JsonValue::parse(withRocket);
+    Demo fromJson(parsed);
+    EXPECT_TRUE(fromJson.live == demo->live);
+    EXPECT_EQ(difference(dumpOf(fromJson), withRocket), "");
+    const std::vector<uint8_t> binary = binaryProjectBytes(*demo);
+    BinaryReader in(binary.data(), binary.size());
+    Demo fromBinary(in);
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_TRUE(fromBinary.live == demo->live);
+    EXPECT_EQ(binaryProjectBytes(fromBinary), binary);
+    EXPECT_EQ(keysOfList(*findRocketTracks(fromBinary)->findVariable("cam:x"), 6),
+              (std::vector<TrackKey>{{0, 1.0f, 2}, {7, 2.0f, 3}}));
+    const std::string program = dir.file("program");
+    test::writeFile(program, "#!program bytes\n");
+    exportExecutable(*demo, program, dir.file("demo.exe"));
+    auto appended = loadAppendedProject(dir.file("demo.exe"));
+    ASSERT_TRUE(appended);
+    EXPECT_TRUE(appended->live.rocket == demo->live.rocket);
+
+    demo->live = LiveSettings{};
+    removeObject(*demo, ObjectKind::Event, static_cast<std::size_t>(indexOfObject(demo->events, findRocketTracks(*demo))));
     EXPECT_EQ(binaryProjectBytes(*demo), plain);
     EXPECT_EQ(dumpOf(*demo), json);
 }
