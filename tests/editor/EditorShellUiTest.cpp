@@ -17,6 +17,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
+#include "editor/TimelineView.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -620,6 +621,37 @@ TEST_F(EditorShell, ShortcutsNeverPressTheFocusedButton) {
     ASSERT_EQ(ui.context()->NavId, deleteButton) << "the focus is still on Delete";
     press(SDLK_RETURN, SDL_SCANCODE_RETURN);
     EXPECT_TRUE(demo.eventGroups.empty()) << "Enter did not press the focused Delete button";
+}
+
+// Ctrl+Space plays or pauses once wherever the mouse is, and a held Space toggles once.
+TEST_F(EditorShell, EachPlayKeyPressTogglesOnceWhereverTheMouseIs) {
+    Demo& demo = currentDemo();
+    const TimelinePlacement& timeline = lastTimelinePlacement();
+    const struct {
+        const char* name;
+        ImVec2 at;
+    } places[] = {
+        {"over the transport row", ui.textCentre("File name:", "Velloran :: 0.10")},
+        {"over the timeline rows", ImVec2(timeline.geometry.xOfBeat(20), timeline.rowsTop + 4)},
+        {"over the ruler", ImVec2(timeline.geometry.xOfBeat(20), timeline.rulerTop + 2)},
+        {"over the Viewport", ui.window("Viewport")->Rect().GetCenter()},
+    };
+    for (const auto& place : places) {
+        ui.moveMouse(place.at);
+        const bool paused = demo.tempo.paused;
+        shortcut(SDLK_SPACE, SDL_SCANCODE_SPACE);
+        EXPECT_NE(demo.tempo.paused, paused) << "Ctrl+Space " << place.name;
+    }
+
+    ui.moveMouse(ui.textCentre("File name:", "Velloran :: 0.10"));
+    const bool paused = demo.tempo.paused;
+    keys.keyPressed(SDLK_SPACE, KMOD_NONE);
+    ui.keyDown(SDL_SCANCODE_SPACE);
+    ui.frames(90);  // a second and a half held: the UI's key repeat has long started
+    keys.keyReleased(SDLK_SPACE, KMOD_NONE);
+    ui.keyUp(SDL_SCANCODE_SPACE);
+    ui.frames(2);
+    EXPECT_NE(demo.tempo.paused, paused) << "a held Space toggled an even number of times";
 }
 
 TEST_F(EditorShell, KeysTheCodeEditorUsesLeaveTheBeatAlone) {
