@@ -191,6 +191,7 @@ void followItemGesture(EditorState& state, Demo& demo) {
     const bool held = ImGui::GetActiveID() != 0;
     if (held == state.itemGestureOpen) return;
     state.itemGestureOpen = held;
+    if (held) endCameraGesture(state, demo);  // a widget's edit is an entry of its own
     if (held) state.history.beginGesture();
     else state.history.endGesture(demo);
 }
@@ -246,6 +247,11 @@ void prepareKeyboardNavigation(bool paused) {
     };
     io.NavInputs[ImGuiNavInput_Activate] =
         !paused && (down(ImGuiKey_Enter) || down(ImGuiKey_KeyPadEnter)) ? 1.0f : 0.0f;
+    // Alt is the free-placement modifier of a drag: pressed and released alone it would move the
+    // keyboard focus to the focused window's title bar (its collapse arrow, which the next Enter
+    // presses). The UI library arms that on the press and carries it out on the release; disarmed
+    // before every frame, it never happens.
+    ImGui::GetCurrentContext()->NavWindowingToggleLayer = false;
 }
 
 bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey) {
@@ -278,7 +284,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     drawShaderToyImportPicker(state, currentDemo());
     ImGui::End();
     drawLeaveQuestion(state);
-    followCameraGesture(state, currentDemo());
+    followCameraGesture(state, currentDemo(), ImGui::GetTime());
     if (!state.itemGestureOpen) state.history.settle(currentDemo());
     if (state.windows.showUiDemo) ImGui::ShowDemoWindow(&state.windows.showUiDemo);
     shell().textFocus = drawnTextFocus();

@@ -34,7 +34,7 @@ const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows() {
         {ToolWindow::SampleManager, "Sample Manager", &W::showSampleManager, SDLK_m, "Ctrl+Shift+M"},
         {ToolWindow::EventGroupManager, "Event Group Manager", &W::showEventGroupManager, SDLK_g, "Ctrl+Shift+G"},
         {ToolWindow::FontManager, "Font Manager", &W::showFontManager, SDLK_f, "Ctrl+Shift+F"},
-        {ToolWindow::DataManager, "Data Manager", &W::showDataManager, SDLK_t, "Ctrl+Shift+T"},
+        {ToolWindow::DataManager, "Data Manager", &W::showDataManager, SDLK_d, "Ctrl+Shift+D"},
         {ToolWindow::SceneManager, "Scene Manager", &W::showSceneManager, SDLK_i, "Ctrl+Shift+I"},
         {ToolWindow::BpmTap, "BPM Tap", &W::showBpmTap, 0, nullptr},
         {ToolWindow::Messages, "Messages", &W::showMessages, SDLK_o, "Ctrl+Shift+O"},

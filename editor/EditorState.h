@@ -222,9 +222,11 @@ struct EditorState {
     EditHistory history;
     bool itemGestureOpen = false;  // the history's gesture of the widget the mouse or keys hold
     // The history's gesture of a camera flight recorded into the camera-control event: open from
-    // the first recorded frame until a frame records nothing.
+    // the first recorded frame until the camera has stood still for a moment (W, then D, is one
+    // flight) or another gesture begins.
     bool cameraGestureOpen = false;
     bool cameraRecordedThisFrame = false;
+    double lastCameraRecordSeconds = 0.0;
     InspectorWatches watches;
     LeaveQuestion leaveQuestion;
 };

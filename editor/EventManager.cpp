@@ -274,7 +274,7 @@ void drawProperties(EditorState& state, Demo& demo, bool selectionChanged) {
         drawTypeSection(state, demo, *event);
         ImGui::Separator();
         drawVariablesPanel(state, demo, *event, selectionChanged);
-        watch.after(demo, state.history, "Edit event", widgetHeld() || state.cameraRecordedThisFrame);
+        watch.after(demo, state.history, "Edit event", widgetHeld() || state.cameraGestureOpen);
     }
     ImGui::EndChild();
 }

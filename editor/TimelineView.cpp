@@ -163,6 +163,10 @@ void storeDraggedSpan(Demo& demo, Event& event, BeatSpan span) {
 void recordFinishedDrag(Demo& demo, const std::vector<CarriedEvent>& moved) {
     EditHistory& history = editorState().history;
     history.beginGesture();
+    const auto changed = std::count_if(moved.begin(), moved.end(), [](const CarriedEvent& c) {
+        return c.event->startBeat != c.origin.start || c.event->endBeat != c.origin.end;
+    });
+    if (changed > 1) history.nameGesture("Move " + countedObjects(static_cast<std::size_t>(changed), ObjectKind::Event));
     for (const CarriedEvent& carried : moved) {
         Event& event = *carried.event;
         const BeatSpan origin = carried.origin;

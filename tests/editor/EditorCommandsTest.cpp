@@ -64,7 +64,7 @@ TEST(EditorCommands, CtrlShiftKeysToggleTheirWindow) {
         {SDLK_x, &EditorWindows::showTextureManager},   {SDLK_c, &EditorWindows::showEffectManager},
         {SDLK_e, &EditorWindows::showEventManager},     {SDLK_m, &EditorWindows::showSampleManager},
         {SDLK_g, &EditorWindows::showEventGroupManager}, {SDLK_f, &EditorWindows::showFontManager},
-        {SDLK_t, &EditorWindows::showDataManager},      {SDLK_i, &EditorWindows::showSceneManager},
+        {SDLK_d, &EditorWindows::showDataManager},      {SDLK_i, &EditorWindows::showSceneManager},
         {SDLK_o, &EditorWindows::showMessages},         {SDLK_l, &EditorWindows::showLiveControl},
     };
     for (const Case& c : cases) {

@@ -242,7 +242,7 @@ TEST_F(EditorShell, ArrangeFromTheViewMenuPlacesTheWindows) {
 
 TEST_F(EditorShell, WindowsOpenedByTheirKeysOpenAtPlacesOfTheirOwn) {
     std::vector<ImVec2> places;
-    for (int32_t key : {SDLK_x, SDLK_g, SDLK_f, SDLK_t}) {
+    for (int32_t key : {SDLK_x, SDLK_g, SDLK_f, SDLK_d}) {
         ctrlShiftKey = key;
         ui.frames(3);
     }
@@ -652,6 +652,30 @@ TEST_F(EditorShell, EachPlayKeyPressTogglesOnceWhereverTheMouseIs) {
     ui.keyUp(SDL_SCANCODE_SPACE);
     ui.frames(2);
     EXPECT_NE(demo.tempo.paused, paused) << "a held Space toggled an even number of times";
+}
+
+// Alt, held through a timeline drag and let go, leaves the keyboard focus where it was: the next
+// Enter does not collapse the main window.
+TEST_F(EditorShell, AltAloneNeverMovesTheKeyboardFocus) {
+    const ImVec2 bar = barOf("cube");
+    ui.moveMouse(bar);
+    ui.mouseDown();
+    ui.setModifiers(false, false, true);
+    for (int i = 1; i <= 5; ++i) ui.moveMouse(ImVec2(bar.x + 8.0f * i, bar.y));
+    ui.mouseUp();
+    ui.frames(2);
+    ui.setModifiers(false, false, false);
+    ui.frames(2);
+    EXPECT_EQ(ui.context()->NavLayer, ImGuiNavLayer_Main) << "the focus went to the title bar";
+
+    keys.keyPressed(SDLK_RETURN, KMOD_NONE);
+    ui.keyDown(SDL_SCANCODE_RETURN);
+    keys.keyReleased(SDLK_RETURN, KMOD_NONE);
+    ui.keyUp(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    const ImGuiWindow* main = ui.window("Velloran :: 0.10");
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(main->Collapsed) << "Enter collapsed the transport row and timeline";
 }
 
 TEST_F(EditorShell, KeysTheCodeEditorUsesLeaveTheBeatAlone) {

@@ -425,34 +425,45 @@ TEST_F(EventManagerWindow, PropertyGesturesAreUndoneAndRedoneOneAtATime) {
 TEST_F(EventManagerWindow, ACameraFlightRecordedIntoTheEventIsOneEntry) {
     attachHistory(state, *demo);
     shell().currentBeat = 29;
+    double now = 0.0;
+    // One frame of the shell: the windows, then the flight's gesture on the UI's clock.
+    auto shellFrame = [&] {
+        ui.frame();
+        now += 1.0 / 60.0;
+        followCameraGesture(state, *demo, now);
+    };
+    auto standStill = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60.0) shellFrame();
+    };
     select("cube");
     ui.clickText("WSAD Camera Control", Title);
-    for (int settle = 0; settle < 2; ++settle) {  // the camera's jump onto the path is recorded first
-        ui.frame();
-        followCameraGesture(state, *demo);
-    }
+    standStill(1.5);  // the camera's jump onto the path is an entry of its own
     const std::string before = jsonProjectText(*demo, false);
     const std::size_t entries = state.history.undoCount();
+
+    // W, a short pause with no key down, then D: one flight.
     for (int step = 1; step <= 5; ++step) {
         state.camera.position = {float(step), 6, 7};
-        ui.frame();
-        // What the shell does after the windows of each frame.
-        followCameraGesture(state, *demo);
+        shellFrame();
     }
-    ui.frame();
-    followCameraGesture(state, *demo);
+    standStill(0.3);
+    for (int step = 1; step <= 5; ++step) {
+        state.camera.position = {5, 6, 7.0f + float(step)};
+        shellFrame();
+    }
+    EXPECT_EQ(state.history.undoCount(), entries) << "the flight ended while it went on";
+    standStill(1.5);
     EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_x").points[2].value, 5.0f);
+    EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_z").points[2].value, 12.0f);
     EXPECT_EQ(state.history.undoCount(), entries + 1);
     undoCommand(state, *demo);
     EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
 
     // A flight during which the window is closed is recorded all the same.
     state.camera.position = {9, 6, 7};
-    ui.frame();
-    followCameraGesture(state, *demo);
+    shellFrame();
     ui.setDraw([] {});
-    ui.frame();
-    followCameraGesture(state, *demo);
+    standStill(1.5);
     EXPECT_EQ(state.history.undoCount(), entries + 1);
     EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_x").points[2].value, 9.0f);
     undoCommand(state, *demo);

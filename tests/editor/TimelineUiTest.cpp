@@ -228,6 +228,7 @@ TEST_F(TimelineUi, ASelectionMovesTogetherAsOneHistoryEntry) {
     EXPECT_EQ(b.endBeat, 29.0f);
     EXPECT_EQ(c.startBeat, 40.0f) << "not selected";
     EXPECT_EQ(editorState().history.undoCount(), 1u);
+    EXPECT_EQ(editorState().history.undoLabel(), "Move 2 events");
 
     ASSERT_TRUE(editorState().history.undo(demo));
     EXPECT_EQ(a.startBeat, 4.0f);
@@ -284,6 +285,7 @@ TEST_F(TimelineUi, DeleteRemovesTheSelectionClearingItsReferencesAsOneEntry) {
     EXPECT_EQ(editorState().selections.selectedEvent, nullptr);
     EXPECT_TRUE(selection().empty());
     EXPECT_EQ(editorState().history.undoCount(), 1u);
+    EXPECT_EQ(editorState().history.undoLabel(), "Delete 2 events");
 
     ASSERT_TRUE(editorState().history.undo(demo));
     EXPECT_EQ(demo.events.size(), 3u);
