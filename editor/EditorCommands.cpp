@@ -8,6 +8,9 @@
 
 #include <SDL_keycode.h>
 
+#include "project/Demo.h"
+#include "render/Model.h"
+
 namespace velloran {
 
 namespace {
@@ -225,11 +228,28 @@ float exportFrameBeat(int frameIndex, float bpm) {
 
 bool exportFinished(float beat, float endBeat) { return beat > endBeat; }
 
-void flyCamera(FreeCamera& camera, const FlightKeys& keys) {
-    const float s = keys.fast ? 10.0f : 1.0f;
+float flightSpeed(float size) {
+    return size > 0.0f && std::isfinite(size) ? 0.5f * size : DefaultFlightSpeed;
+}
+
+float sceneSize(const Demo& demo) {
+    float size = 0.0f;
+    for (const auto& model : demo.models) {
+        const BoundingBox box = model->boundingBox();
+        const glm::vec3 extent = box.max - box.min;
+        if (!(extent.x >= 0.0f && extent.y >= 0.0f && extent.z >= 0.0f)) continue;  // no positions
+        size = std::max({size, extent.x, extent.y, extent.z});
+    }
+    return size;
+}
+
+void flyCamera(FreeCamera& camera, const FlightKeys& keys, float seconds, float unitsPerSecond) {
+    const float dt = std::clamp(std::isfinite(seconds) ? seconds : 0.0f, 0.0f, MaxFlightStep);
+    const float s = (keys.fast ? 10.0f : 1.0f) * unitsPerSecond * dt;
+    const float turn = FlightTurnPerSecond * dt;
     if (keys.reset) camera = FreeCamera{};
-    if (keys.turnLeft) camera.rotation.y += s * 0.1f;
-    if (keys.turnRight) camera.rotation.y -= s * 0.1f;
+    if (keys.turnLeft) camera.rotation.y += turn;
+    if (keys.turnRight) camera.rotation.y -= turn;
     const float a = -camera.rotation.y;
     glm::vec3& p = camera.position;
     if (keys.forward) {

@@ -73,6 +73,13 @@ struct BpmTapState {
     float tappedBpm = 0.0f;
 };
 
+// The size of the scene the free camera flies through, measured again after each edit.
+struct FlightScale {
+    const void* demo = nullptr;
+    uint64_t revision = UINT64_MAX;
+    float sceneSize = 0.0f;
+};
+
 // The viewport's mouse look.
 struct MouseLook {
     bool active = false;
@@ -204,6 +211,7 @@ struct EditorState {
 
     FreeCamera camera;  // the viewport's free-flight camera: "camera_position" / "camera_rotation"
     MouseLook mouseLook;
+    FlightScale flightScale;
     BpmTapState bpmTap;
     TimelineDrag timelineDrag;  // the timeline handle or bar being dragged
     TimelineViewState timelineView;  // zoom, scroll and snap; kept in the UI settings file
