@@ -632,8 +632,20 @@ void drawTables(EditorState& state, Demo& demo, Event& event, const PanelFrame& 
             if (drawValueTable(*list, *s.selectedUniform, event, width, view.selectedVariableName)) markChanged(demo);
     }
     if (s.selectedFontTexture) {
-        if (ControlPointList* list = event.findVariable(view.selectedTextVariableName))
-            if (drawTextTable(state, *list, event, width, view.selectedTextVariableName)) markChanged(demo);
+        const std::string& key = view.selectedTextVariableName;
+        if (ControlPointList* list = event.findVariable(key)) {
+            if (drawTextTable(state, *list, event, width, key)) markChanged(demo);
+        } else {
+            // An event that sets no text of this texture yet starts from the one it shows; the
+            // variable is the event's once the text is edited.
+            const FontTexture& texture = *s.selectedFontTexture;
+            ControlPointList scratch;
+            scratch.points.push_back({0.0f, 0.0f, texture.previewText.empty() ? texture.name : texture.previewText});
+            if (drawTextTable(state, scratch, event, width, key)) {
+                event.controlPoints[key] = std::move(scratch);
+                markChanged(demo);
+            }
+        }
     }
 }
 

@@ -525,6 +525,26 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
     EXPECT_EQ(currentStatus(), "");
 }
 
+// A font texture's row of an event that sets no text for it yet shows a text to type over at
+// once; the typed text becomes the event's variable.
+TEST_F(EventManagerWindow, AFontTexturesRowWithoutATextOffersOneToType) {
+    Event& intro = event("intro_text");
+    intro.controlPoints.erase("title_text");
+    select("intro_text");
+    ui.clickText("title_text", Title);
+    ui.frames(2);
+    ASSERT_TRUE(ui.findText("1 control points (Beat & Text)", Title)) << "no text to type into";
+    EXPECT_EQ(intro.findVariable("title_text"), nullptr) << "looking added a variable";
+
+    const ImRect current = *ui.findText("Current", Title);
+    ui.replaceText(ImVec2(current.Max.x + 60, current.GetCenter().y), "HELLO");
+    ui.frames(2);
+    const ControlPointList* text = intro.findVariable("title_text");
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->points.size(), 1u);
+    EXPECT_EQ(text->points[0].text, "HELLO");
+}
+
 TEST_F(EventManagerWindow, HidingAnEventFromItsListRowIsUndone) {
     attachHistory(state, *demo);
     const auto row = ui.findText("hit_text", Title);
