@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -134,6 +135,7 @@ void placeMainWindow(EditorState& state) {
 void firstDraw(EditorState& state) {
     if (state.shownBefore) return;
     state.shownBefore = true;
+    state.uiDemoOffered = std::getenv("VELLORAN_UI_DEMO") != nullptr;
     setProjectEditListener([](ObjectKind kind, const void* object) {
         forgetObject(editorState().selections, kind, object);
     });

@@ -203,6 +203,9 @@ struct EditorState {
     EditorWindows windows;
 
     bool shownBefore = false;     // the editor has drawn at least one frame
+    // View offers the UI library's demo window, a tool for the editor's own developers, only
+    // when VELLORAN_UI_DEMO is set in the environment (read at the first draw).
+    bool uiDemoOffered = false;
     bool arrangePending = false;  // apply the arrangement rectangles in the next drawn frame
     int cascadedWindows = 0;      // windows opened so far without a remembered place
     bool seeThrough = false;      // transparent main window stretched over the screen

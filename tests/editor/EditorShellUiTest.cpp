@@ -142,6 +142,23 @@ TEST_F(EditorShell, EveryWindowOpensAndKeepsDrawing) {
     EXPECT_FALSE(ui.window("Viewport"));
 }
 
+// The View menu names each window's own key, and offers the UI library's demo window only when
+// a developer asked for it.
+TEST_F(EditorShell, TheViewMenuShowsEachWindowsKeyAndNoDeveloperTools) {
+    ui.clickText("View", "##MainMenuBar");
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("Ctrl+Shift+D", "##Menu_00")) << "the Data Manager's key";
+    EXPECT_FALSE(ui.findText("Ctrl+Shift+T", "##Menu_00"));
+    EXPECT_FALSE(ui.findText("ImGui Demo Window", "##Menu_00"));
+    ui.pressKey(SDL_SCANCODE_ESCAPE);
+    ui.frames(2);
+
+    editorState().uiDemoOffered = true;
+    ui.clickText("View", "##MainMenuBar");
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("ImGui Demo Window", "##Menu_00"));
+}
+
 TEST_F(EditorShell, TheViewportRendersTheProjectOncePerFrame) {
     const uint64_t before = currentDemo().renderedFrames;
     ui.frames(10);
