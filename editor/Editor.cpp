@@ -103,12 +103,26 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
     }
 }
 
+// Windows whose text is read: a window lying over one of them is drawn opaque, so the code or
+// messages behind do not show through its own. Over the demo, windows stay see-through.
+bool overText(const ToolWindowInfo& window) {
+    const ImGuiWindow* self = ImGui::FindWindowByName(window.title);
+    if (!self || !self->WasActive) return false;
+    for (ToolWindow textWindow : {ToolWindow::ShaderEditor, ToolWindow::Messages}) {
+        if (textWindow == window.id) continue;
+        const ImGuiWindow* text = ImGui::FindWindowByName(toolWindow(textWindow).title);
+        if (text && text->WasActive && !text->Collapsed && self->Rect().Overlaps(text->Rect())) return true;
+    }
+    return false;
+}
+
 void drawToolWindows(EditorState& state, Demo& demo) {
     const DisplayGeometry display = displayGeometry();
     for (const ToolWindowInfo& window : toolWindows()) {
         bool& open = state.windows.*window.flag;
         if (!open) continue;
         placeToolWindow(state, window, display);
+        if (!state.seeThrough && overText(window)) ImGui::SetNextWindowBgAlpha(1.0f);
         if (ImGui::Begin(window.title, &open, toolWindowFlags(window.id))) drawToolWindowContents(state, window.id, demo);
         ImGui::End();
     }

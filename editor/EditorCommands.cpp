@@ -136,8 +136,13 @@ constexpr std::array<ToolWindow, 10> RightAreaWindows{
 
 bool isOpen(const EditorWindows& open, ToolWindow window) { return open.*toolWindow(window).flag; }
 
+// The share of the right area's width the Shader Editor keeps beside other windows there.
+constexpr float ShaderEditorShare = 0.6f;
+
 // The right area (right of the left column, above the main window) split into one cell per
-// open window: one cell fills it, two are stacked, more make two columns.
+// open window: one cell fills it, two are stacked, more make two columns. The Shader Editor,
+// whose code needs height, keeps the area's whole height beside the others, which are stacked
+// in the column right of it.
 std::optional<Placement> rightAreaCell(ToolWindow window, const DisplayGeometry& d, const EditorWindows& open) {
     int count = 0, cell = -1;
     for (ToolWindow w : RightAreaWindows) {
@@ -147,6 +152,14 @@ std::optional<Placement> rightAreaCell(ToolWindow window, const DisplayGeometry&
     if (cell < 0) return std::nullopt;
     const float left = d.width / 3, top = MenuBarHeight;
     const float width = 2 * d.width / 3, height = 3 * d.height / 4 - MenuBarHeight;
+    const bool shaderEditor = window == ToolWindow::ShaderEditor || isOpen(open, ToolWindow::ShaderEditor);
+    if (shaderEditor && count > 1) {
+        const float codeWidth = ShaderEditorShare * width;
+        if (window == ToolWindow::ShaderEditor) return Placement{left, top, codeWidth, height};
+        const int others = count - 1;
+        const float cellHeight = height / static_cast<float>(others);
+        return Placement{left + codeWidth, top + cellHeight * static_cast<float>(cell - 1), width - codeWidth, cellHeight};
+    }
     const int columns = count <= 2 ? 1 : 2;
     const int rows = (count + columns - 1) / columns;
     const float cellWidth = width / static_cast<float>(columns), cellHeight = height / static_cast<float>(rows);
@@ -175,14 +188,15 @@ std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeome
 
 std::optional<Placement> firstUseSize(ToolWindow window) {
     switch (window) {
-        case ToolWindow::EventManager:
+        // Room for the list, the properties and their plots, and for Live Control's tables.
+        case ToolWindow::EventManager: return Placement{0, 0, 960, 620};
+        case ToolWindow::LiveControl: return Placement{0, 0, 860, 560};
         case ToolWindow::TextureManager:
         case ToolWindow::SampleManager:
         case ToolWindow::EventGroupManager:
         case ToolWindow::FontManager:
         case ToolWindow::DataManager:
-        case ToolWindow::Messages:
-        case ToolWindow::LiveControl: return Placement{0, 0, 728, 275};
+        case ToolWindow::Messages: return Placement{0, 0, 728, 275};
         // Wide enough for its title; its contents alone would make it narrower.
         case ToolWindow::BpmTap: return Placement{0, 0, 200, 100};
         default: return std::nullopt;

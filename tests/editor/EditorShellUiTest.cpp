@@ -17,6 +17,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
+#include "editor/EventCommands.h"
 #include "editor/TimelineView.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
@@ -255,6 +256,76 @@ TEST_F(EditorShell, ArrangeFromTheViewMenuPlacesTheWindows) {
     ASSERT_TRUE(shader && events);
     EXPECT_FALSE(shader->Pos.x == events->Pos.x && shader->Pos.y == events->Pos.y)
         << "the Event Manager has a place of its own";
+}
+
+// Arrange leaves the Shader Editor room for its code at both display sizes, whatever else is
+// open on the right.
+TEST_F(EditorShell, ArrangeGivesTheShaderEditorsCodeAUsableHeight) {
+    for (const ImVec2 display : {ImVec2(1920, 1080), ImVec2(1280, 1024)}) {
+        ImGui::SetCurrentContext(ui.context());
+        ImGui::GetIO().DisplaySize = display;
+        EditorWindows& windows = editorState().windows;
+        windows.showEventManager = windows.showMessages = windows.showLiveControl = true;
+        arrangeWindows(editorState());
+        ui.frames(3);
+        const ImGuiWindow* code = nullptr;
+        for (const ImGuiWindow* w : ui.context()->Windows)
+            if (w->Active && std::string_view(w->Name).find("TextEditor") != std::string_view::npos) code = w;
+        ASSERT_TRUE(code) << "no code pane at " << display.x;
+        const float lines = code->InnerRect.GetHeight() / ImGui::GetTextLineHeightWithSpacing();
+        EXPECT_GE(lines, 20.0f) << "lines of code in view at " << display.x << " x " << display.y;
+        EXPECT_GE(code->InnerRect.GetWidth(), 60 * ImGui::CalcTextSize("x").x) << "columns of code at " << display.x;
+    }
+}
+
+// Windows first opened by their keys are large enough for what they show: nothing of Live
+// Control needs a scroll bar, and the Event Manager's plots have room.
+TEST_F(EditorShell, LiveControlAndTheEventManagerOpenLargeEnough) {
+    ImGui::SetCurrentContext(ui.context());
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 1024);
+    pressCtrl(SDLK_l, true);
+    ui.frames(3);
+    const ImGuiWindow* live = ui.window("Live Control");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->ScrollMax.y, 0.0f) << "Live Control's tables are cut off";
+    EXPECT_EQ(live->ScrollMax.x, 0.0f);
+    EXPECT_LE(live->Pos.x + live->Size.x, 1280.0f);
+    EXPECT_LE(live->Pos.y + live->Size.y, 1024.0f);
+
+    editorState().selections.selectedEvent = &event("cube");
+    editorState().selections.selectedEventIndex = eventIndex(currentDemo(), &event("cube"));
+    pressCtrl(SDLK_e, true);
+    ui.frames(3);
+    const ImGuiWindow* events = ui.window("Event Manager");
+    ASSERT_TRUE(events);
+    EXPECT_GE(events->Size.x, 900.0f) << "the plots are squeezed";
+    EXPECT_GE(events->Size.y, 500.0f);
+    EXPECT_LE(events->Pos.x + events->Size.x, 1280.0f);
+    EXPECT_LE(events->Pos.y + events->Size.y, 1024.0f);
+}
+
+// A tool window over the Shader Editor's code is opaque; elsewhere, over the demo, windows keep
+// the see-through background.
+TEST_F(EditorShell, AWindowOverTheCodeIsOpaque) {
+    editorState().windows.showEventGroupManager = true;
+    ui.frames(3);
+    auto backgroundAlpha = [&](const char* title) {
+        const ImGuiWindow* w = ui.window(title);
+        EXPECT_TRUE(w && !w->DrawList->VtxBuffer.empty()) << title;
+        return w && !w->DrawList->VtxBuffer.empty() ? (w->DrawList->VtxBuffer[0].col >> IM_COL32_A_SHIFT) & 0xFF : 0u;
+    };
+    const ImGuiWindow* code = ui.window("Shader Editor");
+    ASSERT_TRUE(code);
+    ImGui::SetWindowPos("Event Group Manager", ImVec2(code->Pos.x + 40, code->Pos.y + 80));
+    ui.frames(2);
+    EXPECT_EQ(backgroundAlpha("Event Group Manager"), 255u) << "see-through over the code";
+
+    const ImGuiWindow* viewport = ui.window("Viewport");
+    ASSERT_TRUE(viewport);
+    ImGui::SetWindowPos("Event Group Manager", ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y + 400));
+    ImGui::SetWindowSize("Event Group Manager", ImVec2(200, 100));
+    ui.frames(2);
+    EXPECT_LT(backgroundAlpha("Event Group Manager"), 255u) << "opaque away from any text";
 }
 
 TEST_F(EditorShell, WindowsOpenedByTheirKeysOpenAtPlacesOfTheirOwn) {
