@@ -678,7 +678,9 @@ void drawVariablesPanel(EditorState& state, Demo& demo, Event& event, bool selec
     PanelFrame panel;
     panel.sliderWidth = ImGui::GetContentRegionAvail().x - WidgetColumnX;
     std::vector<VariableRow> values = valueRows(event);
-    for (VariableRow& row : cameraRows(event, state.eventManager.cameraRowDefinitions)) values.push_back(std::move(row));
+    const bool holding = widgetHeld() || state.eventManager.draggedPoint >= 0;
+    for (VariableRow& row : cameraRows(event, state.eventManager.cameraRowDefinitions, holding))
+        values.push_back(std::move(row));
     for (std::size_t r = 0; r < values.size(); ++r) drawValueRow(state, demo, event, static_cast<int>(r), values[r], panel);
     const std::vector<VariableRow> texts = textRows(event);
     for (std::size_t r = 0; r < texts.size(); ++r) drawTextRow(state, demo, event, static_cast<int>(r), texts[r]);

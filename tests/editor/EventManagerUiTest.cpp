@@ -344,6 +344,27 @@ TEST_F(EventManagerWindow, CameraControlAddsNoVariablesAndTheCameraCurvesAreList
     EXPECT_EQ(event("cube").findVariable("camera_direction_y"), nullptr);
 }
 
+// A camera curve's plot range follows its points: a value that stretched it, taken back, takes
+// the stretch with it.
+TEST_F(EventManagerWindow, ACameraPlotsRangeFollowsItsPoints) {
+    shell().currentBeat = 29;
+    select("cube");
+    ui.frames(2);
+    const auto range = [&] {
+        const UniformDef& def = state.eventManager.cameraRowDefinitions.at("camera_position_y");
+        return std::make_pair(def.minValue, def.maxValue);
+    };
+    const auto original = range();
+    ControlPoint& point = event("cube").controlPoints.at("camera_position_y").points.at(1);
+    const float before = point.value;
+    point.value = 500.0f;
+    ui.frames(2);
+    EXPECT_GE(range().second, 500.0f) << "the range holds the new value";
+    point.value = before;  // as an undo puts it back
+    ui.frames(2);
+    EXPECT_EQ(range(), original) << "the stretch stayed after the value went";
+}
+
 TEST_F(EventManagerWindow, TheListFiltersLoopsAndDeletes) {
     EXPECT_TRUE(ui.findText("10 Events", Title));
     ui.click(ImVec2(ui.textCentre("Filter Events", Title)));
