@@ -246,3 +246,37 @@ TEST(ToolEndToEnd, TheShaderToyExampleImportsAndRenders) {
     EXPECT_EQ(render.err.find("error"), std::string::npos) << render.err;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "made" / "frames" / "frames" / "00007.png"));
 }
+
+// Every refusal names the file and says why, in the user's words, in one line.
+TEST(ToolEndToEnd, RefusalsNameTheFileAndTheReason) {
+    ScratchDir dir;
+    writeProject(dir);
+    writeFile(dir.file("notes.txt"), "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin\n");
+    writeFile(dir.file("empty.dat"), "");
+    std::filesystem::create_directories(dir.file("folder"));
+    struct Case {
+        std::string args;
+        std::string err;  // the whole of standard error
+    };
+    const Case cases[] = {
+        {"info missing.dat", "velloran-tool: cannot read missing.dat: no such file\n"},
+        {"info folder", "velloran-tool: cannot read folder: it is a folder, not a project file\n"},
+        {"info /", "velloran-tool: cannot read /: it is a folder, not a project file\n"},
+        {"info /dev/null",
+         "velloran-tool: cannot read /dev/null: it is not a regular file (a device, a pipe or a socket)\n"},
+        {"info notes.txt", "velloran-tool: cannot read notes.txt: not a Velloran project (neither a JSON project, a "
+                           "binary project nor an exported player)\n"},
+        {"info empty.dat", "velloran-tool: cannot read empty.dat: the file is empty\n"},
+        {"export project.json nowhere/player",
+         "velloran-tool: Cannot create nowhere/player: the folder nowhere does not exist\n"},
+        {"export project.json folder", "velloran-tool: Cannot create folder: a folder of that name is in the way\n"},
+        {"convert project.json project.json/x.json",
+         "velloran-tool: Cannot write project.json/x.json: the folder project.json is not a folder\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = runTool(dir.path(), c.args, true);
+        EXPECT_EQ(outcome.exitCode, 1) << c.args;
+        EXPECT_EQ(outcome.err, c.err) << c.args;
+        EXPECT_EQ(outcome.out, "") << c.args;
+    }
+}
