@@ -87,6 +87,8 @@ std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles mi
 std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing) {
     // As text the file ends at its first zero byte (cut in place: a complete project can be tens
     // of megabytes, and a copy costs as much as the read).
+    if (FilePtr probe(std::fopen(path.c_str(), "rb")); !probe && errno != ENOENT)
+        throw LoadError("Cannot open " + path + " for reading: " + std::strerror(errno));
     std::string text = readWholeText(path);
     text.resize(std::min(text.size(), text.find('\0')));
     if (text.empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");

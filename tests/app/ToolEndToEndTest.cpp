@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -254,6 +256,9 @@ TEST(ToolEndToEnd, RefusalsNameTheFileAndTheReason) {
     writeFile(dir.file("notes.txt"), "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin\n");
     writeFile(dir.file("empty.dat"), "");
     std::filesystem::create_directories(dir.file("folder"));
+    writeFile(dir.file("locked.json"), "{}");
+    std::filesystem::permissions(dir.file("locked.json"), std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0;  // root reads any file
     struct Case {
         std::string args;
         std::string err;  // the whole of standard error
@@ -273,7 +278,11 @@ TEST(ToolEndToEnd, RefusalsNameTheFileAndTheReason) {
         {"convert project.json project.json/x.json",
          "velloran-tool: Cannot write project.json/x.json: the folder project.json is not a folder\n"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (!root)
+        all.push_back({"info locked.json", "velloran-tool: cannot read locked.json: Cannot open locked.json for reading: "
+                                           "Permission denied\n"});
+    for (const Case& c : all) {
         const Outcome outcome = runTool(dir.path(), c.args, true);
         EXPECT_EQ(outcome.exitCode, 1) << c.args;
         EXPECT_EQ(outcome.err, c.err) << c.args;
