@@ -252,5 +252,7 @@ void forgetProject(Selections& selections);
 // An object came into the project by an import, or back into it by an undone removal or a
 // redone addition: it becomes its window's selection, so that window's inspector shows it.
 void selectObject(EditorState& state, Demo& demo, ObjectKind kind, const void* object);
+// A new event the user just made: the Event Manager and the timeline show it selected.
+void selectNewEvent(EditorState& state, Demo& demo, Event* event);
 
 }  // namespace velloran

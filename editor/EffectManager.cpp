@@ -77,10 +77,7 @@ void drawCreateEventModal(EditorState& state, Demo& demo, Effect* effect) {
     ImGui::InputText("Name", &m.newEventName);
     if (ImGui::Button("OK", ImVec2(120, 0))) {
         if (effect) {
-            // The new event is the one the Event Manager and the timeline show selected.
-            Event* added = addEffectEvent(demo, *effect, m.newEventName);
-            selectObject(state, demo, ObjectKind::Event, added);
-            state.selections.timelineSelection.assign(1, added);
+            selectNewEvent(state, demo, addEffectEvent(demo, *effect, m.newEventName));
         }
         m.newEventName.clear();
         ImGui::CloseCurrentPopup();
