@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include "app/FrameControl.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
@@ -158,6 +160,21 @@ TEST_F(EditorShell, TheViewMenuShowsEachWindowsKeyAndNoDeveloperTools) {
     ui.clickText("View", "##MainMenuBar");
     ui.frames(2);
     EXPECT_TRUE(ui.findText("ImGui Demo Window", "##Menu_00"));
+}
+
+// A second of W over the Viewport flies the camera half the scene's size (the showcase's box is
+// one unit across), not a unit per frame.
+TEST_F(EditorShell, TheFreeCameraFliesHalfTheScenesSizeEachSecond) {
+    const float size = sceneSize(currentDemo());
+    EXPECT_NEAR(size, 1.0f, 1e-3) << "the showcase's box";
+    editorState().camera = FreeCamera{};
+    const ImGuiWindow* viewport = ui.window("Viewport");
+    ASSERT_TRUE(viewport);
+    ui.moveMouse(viewport->Rect().GetCenter());
+    ui.keyDown(SDL_SCANCODE_W);
+    ui.frames(59);  // a second at 60 frames per second, the press's frame included
+    ui.keyUp(SDL_SCANCODE_W);
+    EXPECT_NEAR(glm::length(editorState().camera.position), flightSpeed(size), 0.05f);
 }
 
 TEST_F(EditorShell, TheViewportRendersTheProjectOncePerFrame) {
