@@ -75,6 +75,13 @@ struct BpmTapState {
     float tappedBpm = 0.0f;
 };
 
+// The size of the scene the free camera flies through, measured again after each edit.
+struct FlightScale {
+    const void* demo = nullptr;
+    uint64_t revision = UINT64_MAX;
+    float sceneSize = 0.0f;
+};
+
 // The viewport's mouse look.
 struct MouseLook {
     bool active = false;
@@ -200,6 +207,9 @@ struct EditorState {
     EditorWindows windows;
 
     bool shownBefore = false;     // the editor has drawn at least one frame
+    // View offers the UI library's demo window, a tool for the editor's own developers, only
+    // when VELLORAN_UI_DEMO is set in the environment (read at the first draw).
+    bool uiDemoOffered = false;
     bool arrangePending = false;  // apply the arrangement rectangles in the next drawn frame
     int cascadedWindows = 0;      // windows opened so far without a remembered place
     bool seeThrough = false;      // transparent main window stretched over the screen
@@ -208,6 +218,7 @@ struct EditorState {
 
     FreeCamera camera;  // the viewport's free-flight camera: "camera_position" / "camera_rotation"
     MouseLook mouseLook;
+    FlightScale flightScale;
     BpmTapState bpmTap;
     TimelineDrag timelineDrag;  // the timeline handle or bar being dragged
     TimelineViewState timelineView;  // zoom, scroll and snap; kept in the UI settings file
@@ -227,12 +238,14 @@ struct EditorState {
     EditHistory history;
     bool itemGestureOpen = false;  // the history's gesture of the widget the mouse or keys hold
     // The history's gesture of a camera flight recorded into the camera-control event: open from
-    // the first recorded frame until a frame records nothing.
+    // the first recorded frame until the camera has stood still for a moment (W, then D, is one
+    // flight) or another gesture begins.
     bool cameraGestureOpen = false;
     bool cameraRecordedThisFrame = false;
     // The free camera as the camera-control event last left it (recorded into it or taken from
     // it): a camera that differs from it has been flown since, and only that is recorded.
     FreeCamera cameraOnPath;
+    double lastCameraRecordSeconds = 0.0;
     InspectorWatches watches;
     LeaveQuestion leaveQuestion;
 };
@@ -247,5 +260,7 @@ void forgetProject(Selections& selections);
 // An object came into the project by an import, or back into it by an undone removal or a
 // redone addition: it becomes its window's selection, so that window's inspector shows it.
 void selectObject(EditorState& state, Demo& demo, ObjectKind kind, const void* object);
+// A new event the user just made: the Event Manager and the timeline show it selected.
+void selectNewEvent(EditorState& state, Demo& demo, Event* event);
 
 }  // namespace velloran

@@ -67,7 +67,8 @@ void applySwap(Demo& demo, Effect& effect, EffectList list, const RowAction& act
     if (action.swapA != SIZE_MAX) swapEffectListEntries(demo, effect, list, action.swapA, action.swapB);
 }
 
-void drawCreateEventModal(ManagerWindowsState& m, Demo& demo, Effect* effect) {
+void drawCreateEventModal(EditorState& state, Demo& demo, Effect* effect) {
+    ManagerWindowsState& m = state.managers;
     if (m.createEffectEventRequested) {
         ImGui::OpenPopup(CreateEventTitle);
         m.createEffectEventRequested = false;
@@ -75,7 +76,9 @@ void drawCreateEventModal(ManagerWindowsState& m, Demo& demo, Effect* effect) {
     if (!ImGui::BeginPopupModal(CreateEventTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ImGui::InputText("Name", &m.newEventName);
     if (ImGui::Button("OK", ImVec2(120, 0))) {
-        if (effect) addEffectEvent(demo, *effect, m.newEventName);
+        if (effect) {
+            selectNewEvent(state, demo, addEffectEvent(demo, *effect, m.newEventName));
+        }
         m.newEventName.clear();
         ImGui::CloseCurrentPopup();
     }
@@ -452,13 +455,13 @@ void drawEffectManager(EditorState& state, Demo& demo) {
     ImGui::SameLine();
     ImGui::Text("%d Effect%s", static_cast<int>(demo.effects.size()), plural(demo.effects.size()));
     ImGui::SameLine();
-    if (ImGui::Button("New")) addUntitledEffect(demo);
+    if (ImGui::Button("New")) s.selectedEffect = addUntitledEffect(demo);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(150);
     ImGui::InputTextWithHint("##effectfilter", "Filter Effects", &m.effectFilter);
     ImGui::SameLine();
     if (ImGui::Button("Show All")) m.effectFilter.clear();
-    drawCreateEventModal(m, demo, s.selectedEffect);
+    drawCreateEventModal(state, demo, s.selectedEffect);
     const std::string channelImage = chooseResourceFile(m, ChannelPickerTitle, ResourceFolder, ImageExtensions);
 
     drawSelectables(state, demo);

@@ -125,8 +125,8 @@ float savedCameraField(const Event& event, std::size_t index) {
     return vectors[index / 3][static_cast<int>(index % 3)];
 }
 
-// Fits `definition`'s range round `values` (a fresh definition) or widens it to hold them.
-void fitRange(UniformDef& definition, const std::vector<float>& values, bool fresh, float margin) {
+// Fits `definition`'s range round `values`, or, while `widenOnly`, widens it to hold them.
+void fitRange(UniformDef& definition, const std::vector<float>& values, bool widenOnly, float margin) {
     float low = values.front();
     float high = values.front();
     for (float value : values) {
@@ -136,7 +136,7 @@ void fitRange(UniformDef& definition, const std::vector<float>& values, bool fre
     }
     if (!std::isfinite(low) || !std::isfinite(high)) return;
     const float pad = std::max((high - low) * 0.25f, margin);
-    if (fresh) {
+    if (!widenOnly) {
         definition.minValue = low - pad;
         definition.maxValue = high + pad;
         return;
@@ -147,7 +147,7 @@ void fitRange(UniformDef& definition, const std::vector<float>& values, bool fre
 
 }  // namespace
 
-std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions) {
+std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions, bool holding) {
     std::vector<VariableRow> rows;
     if (event.type != EffectEvent) return rows;
     const bool hasScene = event.effect && event.effect->scene;
@@ -167,7 +167,7 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
         UniformDef& definition = it->second;
         definition.defaultValue = defaultValue;
         // Positions are in scene units, directions and up vectors around unit length.
-        fitRange(definition, values, fresh, i < 3 ? 1.0f : 0.25f);
+        fitRange(definition, values, holding && !fresh, i < 3 ? 1.0f : 0.25f);
         rows.push_back(VariableRow{name, &event, &definition, nullptr, true});
     }
     // An event without an effect has no uniforms to list: each of its value variables is a row
@@ -181,7 +181,7 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
         std::vector<float> values{0.0f};
         for (const ControlPoint& point : list.points) values.push_back(point.value);
         auto [it, fresh] = definitions.try_emplace(name, name, 0.0f, 1.0f, 0.0f);
-        fitRange(it->second, values, fresh, 0.5f);
+        fitRange(it->second, values, holding && !fresh, 0.5f);
         rows.push_back(VariableRow{name, &event, &it->second, nullptr, true});
         // Names sort by their group, so each group's tracks follow one another under it.
         const std::size_t colon = name.find(':');

@@ -63,11 +63,12 @@ std::vector<VariableRow> textRows(Event& event);
 // event has, and for all nine when its effect has a scene, skipping names its program already
 // lists as uniforms. A row's range and default live in `definitions` (kept by the caller across
 // frames): the default is the scene's saved camera value (0, or 1 for camera_up_y, without
-// one); the range is fitted to the values when the row first appears and only ever widens, so
-// a dragged point does not move the scale under the mouse.
+// one); the range is fitted round the values and follows them (a value undone takes its
+// stretch with it), except while `holding` (a point or a slider is being dragged): then it only
+// widens, so the scale does not move under the mouse.
 // An effect event without an effect (the sync tracker's tracks event) gets a row, fitted the
 // same way, for each of its other value variables.
-std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions);
+std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions, bool holding);
 
 
 // "##override1" / "##override2": ticking copies the member's own variable (points, mode, repeat)

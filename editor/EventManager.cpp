@@ -275,7 +275,7 @@ void drawProperties(EditorState& state, Demo& demo, bool selectionChanged) {
         drawTypeSection(state, demo, *event);
         ImGui::Separator();
         drawVariablesPanel(state, demo, *event, selectionChanged);
-        watch.after(demo, state.history, "Edit event", widgetHeld() || state.cameraRecordedThisFrame);
+        watch.after(demo, state.history, "Edit event", widgetHeld() || state.cameraGestureOpen);
     }
     ImGui::EndChild();
 }
@@ -633,8 +633,20 @@ void drawTables(EditorState& state, Demo& demo, Event& event, const PanelFrame& 
             if (drawValueTable(*list, *s.selectedUniform, event, width, view.selectedVariableName)) markChanged(demo);
     }
     if (s.selectedFontTexture) {
-        if (ControlPointList* list = event.findVariable(view.selectedTextVariableName))
-            if (drawTextTable(state, *list, event, width, view.selectedTextVariableName)) markChanged(demo);
+        const std::string& key = view.selectedTextVariableName;
+        if (ControlPointList* list = event.findVariable(key)) {
+            if (drawTextTable(state, *list, event, width, key)) markChanged(demo);
+        } else {
+            // An event that sets no text of this texture yet starts from the one it shows; the
+            // variable is the event's once the text is edited.
+            const FontTexture& texture = *s.selectedFontTexture;
+            ControlPointList scratch;
+            scratch.points.push_back({0.0f, 0.0f, texture.previewText.empty() ? texture.name : texture.previewText});
+            if (drawTextTable(state, scratch, event, width, key)) {
+                event.controlPoints[key] = std::move(scratch);
+                markChanged(demo);
+            }
+        }
     }
 }
 
@@ -667,7 +679,9 @@ void drawVariablesPanel(EditorState& state, Demo& demo, Event& event, bool selec
     PanelFrame panel;
     panel.sliderWidth = ImGui::GetContentRegionAvail().x - WidgetColumnX;
     std::vector<VariableRow> values = valueRows(event);
-    for (VariableRow& row : cameraRows(event, state.eventManager.cameraRowDefinitions)) values.push_back(std::move(row));
+    const bool holding = widgetHeld() || state.eventManager.draggedPoint >= 0;
+    for (VariableRow& row : cameraRows(event, state.eventManager.cameraRowDefinitions, holding))
+        values.push_back(std::move(row));
     for (std::size_t r = 0; r < values.size(); ++r) {
         if (!values[r].heading.empty()) ImGui::TextDisabled("%s", values[r].heading.c_str());
         drawValueRow(state, demo, event, static_cast<int>(r), values[r], panel);

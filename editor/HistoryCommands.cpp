@@ -56,18 +56,23 @@ void noteCameraRecorded(EditorState& state) {
     state.history.beginGesture();
 }
 
-void followCameraGesture(EditorState& state, Demo& demo) {
-    if (state.cameraGestureOpen && !state.cameraRecordedThisFrame) {
-        // The Event Manager records the flight when it draws; closed during the flight, it no
-        // longer does, so what it kept from before the flight is handed over here.
-        state.watches.event.after(demo, state.history, "Edit event", false);
-        state.cameraGestureOpen = false;
-        state.history.endGesture(demo);
-    }
+void endCameraGesture(EditorState& state, Demo& demo) {
+    if (!state.cameraGestureOpen) return;
+    // The Event Manager holds the flight's changes while it lasts (and, closed during the
+    // flight, no longer draws): what it kept from before the flight is handed over here.
+    state.watches.event.after(demo, state.history, "Edit event", false);
+    state.cameraGestureOpen = false;
+    state.history.endGesture(demo);
+}
+
+void followCameraGesture(EditorState& state, Demo& demo, double nowSeconds) {
+    if (state.cameraRecordedThisFrame) state.lastCameraRecordSeconds = nowSeconds;
+    else if (nowSeconds - state.lastCameraRecordSeconds >= CameraFlightPause) endCameraGesture(state, demo);
     state.cameraRecordedThisFrame = false;
 }
 
 void undoCommand(EditorState& state, Demo& demo) {
+    endCameraGesture(state, demo);
     if (!state.history.canUndo()) return;
     const std::string label = state.history.undoLabel();
     if (state.history.undo(demo)) setStatus("Undone: " + label);
@@ -75,6 +80,7 @@ void undoCommand(EditorState& state, Demo& demo) {
 }
 
 void redoCommand(EditorState& state, Demo& demo) {
+    endCameraGesture(state, demo);
     if (!state.history.canRedo()) return;
     const std::string label = state.history.redoLabel();
     if (state.history.redo(demo)) setStatus("Redone: " + label);

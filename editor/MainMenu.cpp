@@ -81,7 +81,7 @@ void drawViewMenu(EditorState& state, Transport& transport) {
     }
     ImGui::Separator();
     if (ImGui::MenuItem("BPM Tap", nullptr, state.windows.showBpmTap)) state.windows.showBpmTap = !state.windows.showBpmTap;
-    if (ImGui::MenuItem("ImGui Demo Window", nullptr, state.windows.showUiDemo))
+    if (state.uiDemoOffered && ImGui::MenuItem("ImGui Demo Window", nullptr, state.windows.showUiDemo))
         state.windows.showUiDemo = !state.windows.showUiDemo;
     if (ImGui::MenuItem("Arrange windows", "Ctrl+Shift+Y")) arrangeWindows(state);
     if (ImGui::MenuItem("See-Through Timeline", "Ctrl+Shift+H", state.seeThrough)) toggleSeeThrough(state);

@@ -18,6 +18,8 @@
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
 #include "render/ShaderStageLogs.h"
+#include "render/SourceConstants.h"
+#include "render/UniformDef.h"
 #include "session/ProjectCommands.h"
 #include "session/Status.h"
 
@@ -122,7 +124,22 @@ void takeSource(EditorState& state, ShaderProgram& program, ShaderStage stage, s
     setPaneText(paneOf(editor, stage), bufferOf(editor, stage));
 }
 
+// A float uniform the source declares with an annotated range gets its definition (and so its
+// row in the Event Manager) as soon as the source holds it.
+void adoptAnnotatedUniforms(Demo& demo, ShaderProgram& program) {
+    for (const AnnotatedUniform& declared : annotatedUniforms(program.fragmentSource)) {
+        const bool known = std::any_of(program.uniformDefs.begin(), program.uniformDefs.end(),
+                                       [&](const auto& def) { return def->name == declared.name; });
+        if (known) continue;
+        const float start = std::clamp(0.0f, declared.minValue, declared.maxValue);
+        program.uniformDefs.push_back(
+            std::make_unique<UniformDef>(declared.name, declared.minValue, declared.maxValue, start));
+        markChanged(demo);
+    }
+}
+
 void afterReload(EditorState& state, Demo& demo, ShaderProgram& program) {
+    adoptAnnotatedUniforms(demo, program);
     ShaderEditorState& editor = view(state);
     markChanged(demo);
     if (editor.shownProgram == &program && !editor.constants.empty())
@@ -241,7 +258,8 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
 }
 
 ShaderProgram* newProgram(EditorState& state, Demo& demo) {
-    auto made = std::make_unique<ShaderProgram>();
+    // A small shader that compiles and draws, to change rather than to start from nothing.
+    auto made = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), defaultFragmentSource());
     made->fragmentFilename = freeName(demo, ObjectKind::ShaderProgram, made->fragmentFilename);
     ShaderProgram* program = addObject(demo, std::move(made));
     selectProgram(state, demo, programCount(demo) - 1);
@@ -302,7 +320,10 @@ void rebuildProgram(EditorState& state, ShaderProgram& program) {
 }
 
 void compileSelected(EditorState& state, Demo& demo) {
-    if (ShaderProgram* program = selectedProgram(state, demo)) rebuildProgram(state, *program);
+    if (ShaderProgram* program = selectedProgram(state, demo)) {
+        adoptAnnotatedUniforms(demo, *program);
+        rebuildProgram(state, *program);
+    }
 }
 
 void loadSelected(EditorState& state, Demo& demo) {
@@ -403,6 +424,7 @@ void applyPaneEdit(EditorState& state, Demo& demo, ShaderStage stage, std::strin
     sourceOf(*program, stage) = bufferOf(editor, stage);
     markChanged(demo);
     state.history.acceptTextRevision(demo);
+    adoptAnnotatedUniforms(demo, *program);
     afterSourceChange(state, *program);
 }
 

@@ -90,6 +90,9 @@ void drawUniformRows(Demo& demo, ShaderProgram& program) {
     for (std::size_t i = 0; i < program.uniformDefs.size(); ++i) {
         UniformDef& def = *program.uniformDefs[i];
         ImGui::PushID(static_cast<int>(i));
+        // First in the row, where a row wider than the dialog cannot cut it off.
+        if (ImGui::Button("Delete")) deleteAt = i;
+        ImGui::SameLine();
         char name[FileNameCapacity + 1] = {};
         std::strncpy(name, def.name.c_str(), FileNameCapacity);
         ImGui::SetNextItemWidth(200);
@@ -110,8 +113,6 @@ void drawUniformRows(Demo& demo, ShaderProgram& program) {
         ImGui::SameLine();
         changed |= number("default", def.defaultValue);
         if (changed) markChanged(demo);
-        ImGui::SameLine();
-        if (ImGui::Button("Delete")) deleteAt = i;
         ImGui::PopID();
     }
     ImGui::PopItemWidth();

@@ -100,8 +100,11 @@ void drawPosition(Demo& demo, Transport& transport) {
     // One width for "Play" and "Pause", so that the buttons after it stay where they are.
     const float playWidth = std::max(buttonWidth("Play"), buttonWidth("Pause"));
     nextItem(playWidth);
-    const bool spacePressed = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
-                              !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(SDL_SCANCODE_SPACE, true);
+    // Space alone, once per press: Ctrl+Space is the key table's (on release), and a held key
+    // must not flip play and pause over and over.
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool spacePressed = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && !io.WantTextInput &&
+                              !io.KeyCtrl && !io.KeyAlt && ImGui::IsKeyPressed(SDL_SCANCODE_SPACE, false);
     if (ImGui::Button(demo.tempo.paused ? "Play###play" : "Pause###play", ImVec2(playWidth, 0)) || spacePressed)
         transport.togglePlay();
     nextItem(buttonWidth("<<16"));

@@ -94,12 +94,16 @@ public:
     // from press to release, typing into a field while it has focus). A gesture begun inside
     // another one joins it; the entry is made when the outermost one ends. An empty gesture
     // leaves no entry.
+    // A gesture that adds or deletes several objects of one kind is labelled with their count
+    // ("Delete 2 events"); nameGesture gives the open gesture a label of the caller's own
+    // ("Move 2 events").
     void beginGesture();
     // A gesture whose entry is labelled `label` whatever its steps are (one command made of many
     // edits: "Import ShaderToy "Tunnel""). Inside another gesture it joins that one.
     void beginGesture(std::string label);
     void endGesture(Demo& demo);
     bool inGesture() const { return gesture_ != nullptr; }
+    void nameGesture(std::string label);
 
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
@@ -145,7 +149,14 @@ private:
         uint64_t id = 0;
         std::string label;
         std::vector<std::unique_ptr<ProjectUndoStep>> steps;  // undone from the back
+        // While a gesture is open: how many objects of the first added or deleted kind it added
+        // or deleted, and a label its caller gave it.
+        const char* countedVerb = nullptr;
+        ObjectKind countedKind = ObjectKind::Event;
+        std::size_t counted = 0;
+        std::string givenLabel;
     };
+    void countObject(const char* verb, ObjectKind kind);
 
     void push(Demo& demo, Entry entry);
     void closeGesture(Demo& demo);  // ends every open level
@@ -168,5 +179,7 @@ private:
 
 // A label for an object kind in the Edit menu: kindLabel, with "shader" and "sample" for short.
 const char* objectKindLabel(ObjectKind kind);
+// "2 events", "3 data" : a count of objects of one kind, for the Edit menu.
+std::string countedObjects(std::size_t count, ObjectKind kind);
 
 }  // namespace velloran

@@ -1,10 +1,12 @@
 #include "project/ProjectFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "persistence/BinaryStream.h"
 #include "project/Demo.h"
@@ -51,11 +53,49 @@ uint32_t readU32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
+constexpr const char* NotAProject = "not a Velloran project (neither a JSON project, a binary project nor an exported player)";
+
+// Whether a file that failed to read as a binary project was never one: too short for the
+// record's first counts, or starting with an object count larger than the file could hold
+// (text, an image, another program). A real record that is damaged further in is reported
+// with its own problem instead.
+bool neverABinaryProject(const std::string& path) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    uint8_t head[16];
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (got < sizeof head) return true;
+    uint64_t objects = 0;
+    for (int i = 7; i >= 0; --i) objects = objects << 8 | head[i];
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return !error && objects > size;
+}
+
+// Writes a whole file, or throws SaveError naming the file and why it could not be written.
+// A file that already holds these bytes is left untouched.
+void writeOrRefuse(const std::string& path, const void* data, std::size_t count, const std::string& what) {
+    if (fileHolds(path, data, count)) return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, error)) {
+        throw SaveError(what + path + ": the folder " + folder.string() +
+                        (fs::exists(folder, error) ? " is not a folder" : " does not exist"));
+    }
+    if (fs::is_directory(path, error)) throw SaveError(what + path + ": a folder of that name is in the way");
+    if (std::optional<std::string> failed = writeFileReplacing(path, data, count, ".saving")) {
+        // The reason is the system's, for the temporary file beside the target.
+        const std::size_t colon = failed->rfind(": ");
+        throw SaveError(what + path + ": " + (colon == std::string::npos ? *failed : failed->substr(colon + 2)));
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles missing) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw LoadError("Cannot open " + path + " for reading");
+    if (!file) throw LoadError("Cannot open " + path + " for reading: " + std::strerror(errno));
     BinaryReader in(file.get(), path);
     MessageScope scope(MessageSource::Load, path);
     return checked(buildNoting(in), path, missing);
@@ -64,6 +104,8 @@ std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles mi
 std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing) {
     // As text the file ends at its first zero byte (cut in place: a complete project can be tens
     // of megabytes, and a copy costs as much as the read).
+    if (FilePtr probe(std::fopen(path.c_str(), "rb")); !probe && errno != ENOENT)
+        throw LoadError("Cannot open " + path + " for reading: " + std::strerror(errno));
     std::string text = readWholeText(path);
     text.resize(std::min(text.size(), text.find('\0')));
     if (text.empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");
@@ -77,11 +119,21 @@ std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles miss
 }
 
 std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) throw LoadError("no such file");
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) throw LoadError("no such file");
+    if (fs::is_directory(status)) throw LoadError("it is a folder, not a project file");
+    if (!fs::is_regular_file(status)) throw LoadError("it is not a regular file (a device, a pipe or a socket)");
     if (isJsonProjectName(path)) return loadJsonProject(path, missing);
     if (auto appended = loadAppendedProject(path, missing)) return appended;
-    return loadBinaryProject(path, missing);
+    try {
+        return loadBinaryProject(path, missing);
+    } catch (const LoadError&) {
+        if (neverABinaryProject(path)) throw LoadError(fs::file_size(path, error) == 0 ? std::string("the file is empty")
+                                                                                        : std::string(NotAProject));
+        throw;
+    }
 }
 
 std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, MissingFiles missing) {
@@ -121,7 +173,7 @@ std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
 void saveBinaryProject(Demo& demo, const std::string& path) {
     MessageScope scope(MessageSource::Save, path);
     const std::vector<uint8_t> bytes = binaryProjectBytes(demo);
-    if (!writeFileIfChanged(path, bytes.data(), bytes.size())) throw SaveError("Cannot write " + path);
+    writeOrRefuse(path, bytes.data(), bytes.size(), "Cannot write ");
 }
 
 std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(projectFiles).dump(1, "  "); }
@@ -131,7 +183,7 @@ std::vector<std::string> saveJsonProject(Demo& demo, const std::string& path, bo
     ResourceLedgerScope ledger(demo.resourceFiles);
     demo.resourceFiles.startSave();
     const std::string text = jsonProjectText(demo, projectFiles);
-    if (!writeFileIfChanged(path, text.data(), text.size())) throw SaveError("Cannot write " + path);
+    writeOrRefuse(path, text.data(), text.size(), "Cannot write ");
     if (!projectFiles) return {};
     std::vector<std::string> heldBack = heldBackSourceFiles(demo);
     heldBack.insert(heldBack.end(), demo.resourceFiles.heldBack().begin(), demo.resourceFiles.heldBack().end());
@@ -159,7 +211,7 @@ void exportExecutable(Demo& demo, const std::string& executablePath, const std::
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(length >> shift));
     bytes.insert(bytes.end(), FooterMagic, FooterMagic + 4);
     // writeWholeFile replaces the file as a whole, so a running copy of it stays intact.
-    if (!writeWholeFile(outputPath, bytes)) throw SaveError("Cannot create " + outputPath);
+    writeOrRefuse(outputPath, bytes.data(), bytes.size(), "Cannot create ");
     platform::makeExecutable(outputPath);
 }
 

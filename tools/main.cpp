@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velloran-tool: cannot read %s: %s\n", args.size() > 1 ? args[1].c_str() : "",
                      error.what());
     } catch (const SaveError& error) {
-        std::fprintf(stderr, "velloran-tool: cannot write: %s\n", error.what());
+        std::fprintf(stderr, "velloran-tool: %s\n", error.what());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "velloran-tool: %s\n", error.what());
     }

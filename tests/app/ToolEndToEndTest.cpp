@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -323,5 +325,46 @@ TEST(ToolEndToEnd, ImportedSoundtracksAreNamedForWhatTheyHold) {
         const Outcome info = runTool(out, "info content.dat.json", true);
         EXPECT_EQ(info.exitCode, 0) << c.document << ": " << info.err;
         EXPECT_NE(info.out.find("problems: 0\n"), std::string::npos) << info.out;
+    }
+}
+
+// Every refusal names the file and says why, in the user's words, in one line.
+TEST(ToolEndToEnd, RefusalsNameTheFileAndTheReason) {
+    ScratchDir dir;
+    writeProject(dir);
+    writeFile(dir.file("notes.txt"), "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin\n");
+    writeFile(dir.file("empty.dat"), "");
+    std::filesystem::create_directories(dir.file("folder"));
+    writeFile(dir.file("locked.json"), "{}");
+    std::filesystem::permissions(dir.file("locked.json"), std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0;  // root reads any file
+    struct Case {
+        std::string args;
+        std::string err;  // the whole of standard error
+    };
+    const Case cases[] = {
+        {"info missing.dat", "velloran-tool: cannot read missing.dat: no such file\n"},
+        {"info folder", "velloran-tool: cannot read folder: it is a folder, not a project file\n"},
+        {"info /", "velloran-tool: cannot read /: it is a folder, not a project file\n"},
+        {"info /dev/null",
+         "velloran-tool: cannot read /dev/null: it is not a regular file (a device, a pipe or a socket)\n"},
+        {"info notes.txt", "velloran-tool: cannot read notes.txt: not a Velloran project (neither a JSON project, a "
+                           "binary project nor an exported player)\n"},
+        {"info empty.dat", "velloran-tool: cannot read empty.dat: the file is empty\n"},
+        {"export project.json nowhere/player",
+         "velloran-tool: Cannot create nowhere/player: the folder nowhere does not exist\n"},
+        {"export project.json folder", "velloran-tool: Cannot create folder: a folder of that name is in the way\n"},
+        {"convert project.json project.json/x.json",
+         "velloran-tool: Cannot write project.json/x.json: the folder project.json is not a folder\n"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (!root)
+        all.push_back({"info locked.json", "velloran-tool: cannot read locked.json: Cannot open locked.json for reading: "
+                                           "Permission denied\n"});
+    for (const Case& c : all) {
+        const Outcome outcome = runTool(dir.path(), c.args, true);
+        EXPECT_EQ(outcome.exitCode, 1) << c.args;
+        EXPECT_EQ(outcome.err, c.err) << c.args;
+        EXPECT_EQ(outcome.out, "") << c.args;
     }
 }

@@ -177,6 +177,8 @@ TEST_F(EffectWindow, CreateEffectEventAddsAnEventForTheEffect) {
     EXPECT_EQ(added.startBeat, 0.0f);
     EXPECT_EQ(added.endBeat, 64.0f);
     EXPECT_TRUE(state.managers.newEventName.empty());
+    EXPECT_EQ(state.selections.selectedEvent, &added) << "the new event is selected";
+    EXPECT_EQ(state.selections.timelineSelection, (EventSelection{demo->events.back().get()}));
 }
 
 // Two effects of one name would trade their events and inputs on the next load: the name
@@ -251,8 +253,7 @@ TEST_F(EffectWindow, FilterNewAndDelete) {
     press("New");
     ASSERT_EQ(demo->effects.size(), 5u);
     EXPECT_TRUE(ui.findText("5 Effects", Title));
-    EXPECT_EQ(state.selections.selectedEffect, nullptr) << "a new effect is not selected";
-    select("untitled effect");
+    EXPECT_EQ(state.selections.selectedEffect, &effect("untitled effect")) << "the new effect is selected";
     EXPECT_TRUE(ui.findText("<no shader selected>", Title));
 
     Event* titleEvent = nullptr;

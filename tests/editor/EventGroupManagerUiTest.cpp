@@ -98,6 +98,7 @@ TEST_F(GroupWindow, AddAsEventPlacesTheGroupFromBeatZeroOverItsMembersSpan) {
     EXPECT_EQ(added.startBeat, 0.0f);
     EXPECT_EQ(added.endBeat, 16.0f) << "members span beats 8 to 24";
     EXPECT_TRUE(state.groupWindow.newGroupEventName.empty());
+    EXPECT_EQ(state.selections.selectedEvent, &added) << "the new event is selected";
 
     Event* empty = addGroupAsEvent(demo, *demo.eventGroups[1], "nothing");
     EXPECT_EQ(empty->startBeat, 0.0f);

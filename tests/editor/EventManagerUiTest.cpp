@@ -381,6 +381,27 @@ TEST_F(EventManagerWindow, CameraControlAddsNoVariablesAndTheCameraCurvesAreList
     EXPECT_EQ(event("cube").findVariable("camera_direction_y"), nullptr);
 }
 
+// A camera curve's plot range follows its points: a value that stretched it, taken back, takes
+// the stretch with it.
+TEST_F(EventManagerWindow, ACameraPlotsRangeFollowsItsPoints) {
+    shell().currentBeat = 29;
+    select("cube");
+    ui.frames(2);
+    const auto range = [&] {
+        const UniformDef& def = state.eventManager.cameraRowDefinitions.at("camera_position_y");
+        return std::make_pair(def.minValue, def.maxValue);
+    };
+    const auto original = range();
+    ControlPoint& point = event("cube").controlPoints.at("camera_position_y").points.at(1);
+    const float before = point.value;
+    point.value = 500.0f;
+    ui.frames(2);
+    EXPECT_GE(range().second, 500.0f) << "the range holds the new value";
+    point.value = before;  // as an undo puts it back
+    ui.frames(2);
+    EXPECT_EQ(range(), original) << "the stretch stayed after the value went";
+}
+
 TEST_F(EventManagerWindow, TheListFiltersLoopsAndDeletes) {
     EXPECT_TRUE(ui.findText("10 Events", Title));
     ui.click(ImVec2(ui.textCentre("Filter Events", Title)));
@@ -462,34 +483,45 @@ TEST_F(EventManagerWindow, PropertyGesturesAreUndoneAndRedoneOneAtATime) {
 TEST_F(EventManagerWindow, ACameraFlightRecordedIntoTheEventIsOneEntry) {
     attachHistory(state, *demo);
     shell().currentBeat = 29;
+    double now = 0.0;
+    // One frame of the shell: the windows, then the flight's gesture on the UI's clock.
+    auto shellFrame = [&] {
+        ui.frame();
+        now += 1.0 / 60.0;
+        followCameraGesture(state, *demo, now);
+    };
+    auto standStill = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60.0) shellFrame();
+    };
     select("cube");
     ui.clickText("WSAD Camera Control", Title);
-    for (int settle = 0; settle < 2; ++settle) {  // the camera's jump onto the path is recorded first
-        ui.frame();
-        followCameraGesture(state, *demo);
-    }
+    standStill(1.5);  // the camera's jump onto the path is an entry of its own
     const std::string before = jsonProjectText(*demo, false);
     const std::size_t entries = state.history.undoCount();
+
+    // W, a short pause with no key down, then D: one flight.
     for (int step = 1; step <= 5; ++step) {
         state.camera.position = {float(step), 6, 7};
-        ui.frame();
-        // What the shell does after the windows of each frame.
-        followCameraGesture(state, *demo);
+        shellFrame();
     }
-    ui.frame();
-    followCameraGesture(state, *demo);
+    standStill(0.3);
+    for (int step = 1; step <= 5; ++step) {
+        state.camera.position = {5, 6, 7.0f + float(step)};
+        shellFrame();
+    }
+    EXPECT_EQ(state.history.undoCount(), entries) << "the flight ended while it went on";
+    standStill(1.5);
     EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_x").points[2].value, 5.0f);
+    EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_z").points[2].value, 12.0f);
     EXPECT_EQ(state.history.undoCount(), entries + 1);
     undoCommand(state, *demo);
     EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
 
     // A flight during which the window is closed is recorded all the same.
     state.camera.position = {9, 6, 7};
-    ui.frame();
-    followCameraGesture(state, *demo);
+    shellFrame();
     ui.setDraw([] {});
-    ui.frame();
-    followCameraGesture(state, *demo);
+    standStill(1.5);
     EXPECT_EQ(state.history.undoCount(), entries + 1);
     EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_x").points[2].value, 9.0f);
     undoCommand(state, *demo);
@@ -586,6 +618,26 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
     ui.frames(2);
     EXPECT_EQ(cube.endBeat, 40.0f);
     EXPECT_EQ(currentStatus(), "");
+}
+
+// A font texture's row of an event that sets no text for it yet shows a text to type over at
+// once; the typed text becomes the event's variable.
+TEST_F(EventManagerWindow, AFontTexturesRowWithoutATextOffersOneToType) {
+    Event& intro = event("intro_text");
+    intro.controlPoints.erase("title_text");
+    select("intro_text");
+    ui.clickText("title_text", Title);
+    ui.frames(2);
+    ASSERT_TRUE(ui.findText("1 control points (Beat & Text)", Title)) << "no text to type into";
+    EXPECT_EQ(intro.findVariable("title_text"), nullptr) << "looking added a variable";
+
+    const ImRect current = *ui.findText("Current", Title);
+    ui.replaceText(ImVec2(current.Max.x + 60, current.GetCenter().y), "HELLO");
+    ui.frames(2);
+    const ControlPointList* text = intro.findVariable("title_text");
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->points.size(), 1u);
+    EXPECT_EQ(text->points[0].text, "HELLO");
 }
 
 TEST_F(EventManagerWindow, HidingAnEventFromItsListRowIsUndone) {

@@ -134,3 +134,21 @@ TEST_F(LiveControlUi, RecordWritesOneTakeThinnedToOnePointPerFrameAsOneUndoEntry
     ui.frames(2);
     EXPECT_EQ(state.history.undoCount(), 1u);
 }
+
+namespace velloran {
+namespace {
+
+// A ticked port that is not plugged in shows as disconnected, and no longer once it is unticked.
+TEST_F(LiveControlUi, ATickedPortThatIsNotThereShowsAsDisconnected) {
+    demo->live.midiPorts = {"unplugged:controller"};
+    ui.frames(3);
+    EXPECT_EQ(live.disconnectedMidiPorts(), std::vector<std::string>{"unplugged:controller"});
+    EXPECT_TRUE(ui.findText("unplugged:controller", title));
+    EXPECT_TRUE(ui.findText("disconnected", title)) << "the port looks connected";
+    demo->live.midiPorts.clear();
+    ui.frames(3);
+    EXPECT_FALSE(ui.findText("disconnected", title));
+}
+
+}  // namespace
+}  // namespace velloran

@@ -64,7 +64,7 @@ TEST_F(RocketCommands, SettingsBindingsAndTheEventManagersRows) {
 
     for (const char* name : {"cam:x", "cam:y", "fade", "fx:glow"}) addRocketTrack(state, demo, name);
     std::map<std::string, UniformDef> definitions;
-    const std::vector<VariableRow> rows = cameraRows(*findRocketTracks(demo), definitions);
+    const std::vector<VariableRow> rows = cameraRows(*findRocketTracks(demo), definitions, false);
     ASSERT_EQ(rows.size(), 4u) << "an event without an effect lists its variables";
     const char* headings[] = {"cam", "", "", "fx"};
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].heading, headings[i]) << rows[i].key;

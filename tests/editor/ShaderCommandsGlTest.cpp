@@ -122,6 +122,8 @@ TEST_F(ShaderCommands, DeleteClearsEffectsAndKeepsAValidSelection) {
     EXPECT_EQ(selected(), 0);
     EXPECT_EQ(added->fragmentFilename, DefaultFragmentFilename);
     EXPECT_EQ(editor().vertexBuffer, DefaultVertexSource);
+    EXPECT_TRUE(added->isLinked()) << "a new shader starts from a working template: " << added->compileLog;
+    EXPECT_EQ(added->fragmentSource, defaultFragmentSource());
 }
 
 TEST_F(ShaderCommands, DeletingTheLastOfSeveralSelectsTheNewLast) {
@@ -404,6 +406,34 @@ TEST(ShaderNumberRows, AnnotatedConstantsOnOneLineShareARow) {
     EXPECT_FALSE(rows[0].hasColour());
     EXPECT_TRUE(rows[1].hasColour());
     EXPECT_TRUE(numberRows(scanConstants("float a = 1.0;\nfloat b = 2.0;\n")).empty());
+}
+
+}  // namespace
+}  // namespace velloran
+
+namespace velloran {
+namespace {
+
+// An annotated float uniform typed into the source is defined at once, with the annotation's
+// range; a name the program already defines keeps its own definition.
+TEST_F(ShaderCommands, AnAnnotatedUniformInTheSourceIsDefinedAtOnce) {
+    const std::string source = "#version 150\nout vec4 fragColor;\nuniform float amount; // @amount=[0:4]\n"
+                               "uniform float speed; // @speed=[0:1]\n"
+                               "void main() { fragColor = vec4(amount * speed); }\n";
+    const uint64_t before = demo.revision;
+    applyPaneEdit(state, demo, ShaderStage::Fragment, source);
+    ASSERT_EQ(a->uniformDefs.size(), 3u);
+    const UniformDef& amount = *a->uniformDefs[2];
+    EXPECT_EQ(amount.name, "amount");
+    EXPECT_EQ(amount.minValue, 0.0f);
+    EXPECT_EQ(amount.maxValue, 4.0f);
+    EXPECT_EQ(amount.defaultValue, 0.0f);
+    EXPECT_GE(amount.location, 0) << "the build that followed found it";
+    EXPECT_EQ(a->uniformDefs[0]->maxValue, 5.0f) << "speed keeps its own range";
+    EXPECT_GT(demo.revision, before);
+
+    applyPaneEdit(state, demo, ShaderStage::Fragment, source + "\n");
+    EXPECT_EQ(a->uniformDefs.size(), 3u) << "defined once";
 }
 
 }  // namespace

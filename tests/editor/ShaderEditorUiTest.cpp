@@ -346,6 +346,11 @@ TEST_F(ShaderEditorWindow, UniformsDialogAddsRenamesAndDeletesDefinitions) {
     ASSERT_TRUE(row);
     const auto deleteButtons = ui.findText("Delete", "Uniforms");
     ASSERT_TRUE(deleteButtons);
+    // The whole button is inside the dialog, not cut off at its right edge.
+    const ImGuiWindow* dialog = ui.window("Uniforms");
+    ASSERT_TRUE(dialog);
+    const float padding = ImGui::GetStyle().FramePadding.x;
+    EXPECT_LE(deleteButtons->Max.x + padding, dialog->InnerClipRect.Max.x) << "Delete is cut off";
     ui.click(ImVec2(deleteButtons->GetCenter().x, row->GetCenter().y));
     ui.frame();
     ASSERT_EQ(program->uniformDefs.size(), 3u);
