@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -17,6 +18,7 @@
 #include "persistence/SaveError.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/LiveSettings.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectInspection.h"
 #include "render/Effect.h"
@@ -224,15 +226,53 @@ TEST(Demo, NullAndNonFiniteNumbersLoadWithAWarningNamingTheField) {
         EXPECT_NE(std::find(demo.problems.begin(), demo.problems.end(), warning), demo.problems.end()) << warning;
 
     demo.events[0]->startBeat = std::numeric_limits<float>::quiet_NaN();
-    demo.tempo.endBeat = std::numeric_limits<float>::infinity();
+    demo.tempo.bpm = 120.0f;
     BinaryWriter writer;
     demo.writeBinary(writer);
     BinaryReader reader(writer.bytes().data(), writer.bytes().size());
     Demo fromBinary(reader);
     EXPECT_TRUE(std::isnan(fromBinary.events[0]->startBeat)) << "loaded as it was saved";
-    for (const std::string& warning : {std::string("end_beat is inf"), std::string("events[0] \"cube\": start_beat is nan")})
-        EXPECT_NE(std::find(fromBinary.problems.begin(), fromBinary.problems.end(), warning), fromBinary.problems.end())
-            << warning;
+    const std::string warning = "events[0] \"cube\": start_beat is nan";
+    EXPECT_NE(std::find(fromBinary.problems.begin(), fromBinary.problems.end(), warning), fromBinary.problems.end())
+        << warning;
+}
+
+// A binary record whose tempo no clock or render could use is refused, naming the field; the
+// same values are never written by a save.
+TEST(Demo, HostileTempoInABinaryRecordIsRefusedNamingTheField) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* field;
+        float endBeat, bpm, beatOffset;
+    } cases[] = {
+        {"bpm", 64.0f, 1e-45f, 0.0f},     {"bpm", 64.0f, 0.0f, 0.0f},      {"bpm", 64.0f, -120.0f, 0.0f},
+        {"bpm", 64.0f, nan, 0.0f},        {"bpm", 64.0f, 3.4e38f, 0.0f},   {"beat_offset", 64.0f, 120.0f, nan},
+        {"beat_offset", 64.0f, 120.0f, inf}, {"beat_offset", 64.0f, 120.0f, -3.4e38f},
+        {"end_beat", 0.0f, 120.0f, 0.0f}, {"end_beat", -inf, 120.0f, 0.0f}, {"end_beat", 3.4e38f, 120.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        Demo demo;
+        std::vector<uint8_t> bytes = binaryProjectBytes(demo);
+        // The tempo is the last 12 bytes of a record without trailing blocks.
+        const float tempo[3] = {c.endBeat, c.bpm, c.beatOffset};
+        std::memcpy(bytes.data() + bytes.size() - 12, tempo, 12);
+        BinaryReader in(bytes.data(), bytes.size(), "content.dat");
+        try {
+            Demo loaded(in);
+            ADD_FAILURE() << c.field << " loaded: " << c.endBeat << " " << c.bpm << " " << c.beatOffset;
+        } catch (const LoadError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(std::string("content.dat: ") + c.field + " is ", 0), 0u)
+                << error.what();
+        }
+        demo.tempo = Tempo{c.bpm, c.beatOffset, c.endBeat, false};
+        EXPECT_THROW(binaryProjectBytes(demo), SaveError) << c.field;
+    }
+    Demo edge;
+    edge.tempo = Tempo{MinBpm, -MaxBeatOffset, MaxEndBeat, false};
+    std::vector<uint8_t> bytes = binaryProjectBytes(edge);
+    BinaryReader in(bytes.data(), bytes.size());
+    EXPECT_EQ(Demo(in).tempo.bpm, MinBpm) << "the limits themselves load";
 }
 
 TEST(Demo, LoadingClearsTheLoopEventAndDuplicateNamesReachTheLaterObject) {
@@ -359,6 +399,64 @@ TEST(ProjectFiles, BrokenLiveControlSettings) {
     bytes.resize(bytes.size() - 3);
     BinaryReader in(bytes.data(), bytes.size());
     EXPECT_THROW(Demo broken(in), LoadError);
+}
+
+// Both optional blocks after the record follow one rule: a block with our tag that cannot be
+// read refuses the project, and the message names the block.
+TEST(ProjectFiles, DamagedTrailingBlocksRefuseTheProjectNamingTheBlock) {
+    Demo demo;
+    demo.effects.push_back(std::make_unique<Effect>("fx"));
+    const std::vector<uint8_t> record = binaryProjectBytes(demo);
+    auto block = [&](const char tag[4], const std::function<void(BinaryWriter&)>& body) {
+        BinaryWriter out;
+        out.writeBytes(record.data(), record.size());
+        out.writeBytes(tag, 4);
+        body(out);
+        return out.bytes();
+    };
+    auto effectEntry = [](uint64_t index, const std::string& text) {
+        return [=](BinaryWriter& out) {
+            out.writeCount(1);
+            out.writeCount(index);
+            out.writeString(text);
+        };
+    };
+    auto liveText = [](const std::string& text) { return [=](BinaryWriter& out) { out.writeString(text); }; };
+    auto cut = [](std::vector<uint8_t> bytes) {
+        bytes.resize(bytes.size() - 2);
+        return bytes;
+    };
+    const char* live = LiveTrailerTag;
+    const char effects[4] = {'V', 'L', 'X', '1'};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* block;
+    } cases[] = {
+        {"live: not JSON", block(live, liveText("{\"osc\" : ")), "live control block"},
+        {"live: not an object", block(live, liveText("[1]")), "live control block"},
+        {"live: cut short", cut(block(live, liveText("{\"midi_transport\" : true}"))), "live control block"},
+        {"effects: not JSON", block(effects, effectEntry(0, "{\"opaque\" : tru")), "effect settings block"},
+        {"effects: unknown effect", block(effects, effectEntry(7, "{\"opaque\" : true}")), "effect settings block"},
+        {"effects: cut short", cut(block(effects, effectEntry(0, "{\"opaque\" : true}"))), "effect settings block"},
+        {"effects: count too large", block(effects, [](BinaryWriter& out) { out.writeCount(1u << 30); }),
+         "effect settings block"},
+    };
+    for (const auto& c : cases) {
+        BinaryReader in(c.bytes.data(), c.bytes.size(), "content.dat");
+        try {
+            Demo loaded(in);
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const LoadError& error) {
+            const std::string expected = std::string("content.dat: the ") + c.block + " after the project record is damaged: ";
+            EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << c.name << ": " << error.what();
+        }
+    }
+    // Unknown bytes behind the record (an exported player's footer) are not ours and stay unread.
+    std::vector<uint8_t> footer = record;
+    footer.insert(footer.end(), {'x', 'y', 'z', 'w', 'D', 'E', 'M', 'O'});
+    BinaryReader in(footer.data(), footer.size(), "content.dat");
+    EXPECT_NO_THROW(Demo loaded(in));
 }
 
 TEST(ProjectFiles, BrokenFootersAreLoadErrors) {
