@@ -24,7 +24,7 @@ void requireReadableResourcePath(std::string_view path) {
 void writeResourceFile(std::string_view path, const void* bytes, std::size_t count) {
     requireWritableResourcePath(path);
     const std::string file(path);
-    if (!writeWholeFile(file, bytes, count)) throw SaveError("Cannot write resource file: " + file);
+    saveWholeFile(file, bytes, count, "resource file ");
 }
 
 void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view path, ByteBuffer& bytes,

@@ -134,7 +134,7 @@ std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
 void saveBinaryProject(Demo& demo, const std::string& path) {
     MessageScope scope(MessageSource::Save, path);
     const std::vector<uint8_t> bytes = binaryProjectBytes(demo);
-    if (!writeWholeFile(path, bytes)) throw SaveError("Cannot write " + path);
+    saveWholeFile(path, bytes);
 }
 
 std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(projectFiles).dump(1, "  "); }
@@ -142,7 +142,7 @@ std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(
 std::vector<std::string> saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
     MessageScope scope(MessageSource::Save, path);
     const std::string text = jsonProjectText(demo, projectFiles);
-    if (!writeWholeFile(path, text)) throw SaveError("Cannot write " + path);
+    saveWholeFile(path, text);
     return projectFiles ? heldBackSourceFiles(demo) : std::vector<std::string>{};
 }
 
@@ -167,7 +167,7 @@ void exportExecutable(Demo& demo, const std::string& executablePath, const std::
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(length >> shift));
     bytes.insert(bytes.end(), FooterMagic, FooterMagic + 4);
     // writeWholeFile replaces the file as a whole, so a running copy of it stays intact.
-    if (!writeWholeFile(outputPath, bytes)) throw SaveError("Cannot create " + outputPath);
+    saveWholeFile(outputPath, bytes);
     platform::makeExecutable(outputPath);
 }
 

@@ -66,7 +66,7 @@ JsonValue Model::toJson(bool projectFiles) {
     }
     if (!liesInsideWorkingDirectory(filename))
         throw SaveError("Model file " + filename + " lies outside the working directory; save the project complete");
-    if (!writeWholeFile(filename, buffer.data)) throw SaveError("Cannot write model file: " + filename);
+    saveWholeFile(filename, buffer.data, "model file ");
     return json;
 }
 
