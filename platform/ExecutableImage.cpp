@@ -69,8 +69,8 @@ std::optional<uint64_t> peImageSize(std::FILE* file, const uint8_t* dosHeader) {
     uint8_t coff[24];
     if (!readAt(file, peOffset, coff, sizeof coff) || std::memcmp(coff, "PE\0\0", 4) != 0) return std::nullopt;
     const uint64_t sectionCount = le(coff + 6, 2);
-    const uint64_t symbolOffset = le(coff + 8, 4);
-    const uint64_t symbolCount = le(coff + 12, 4);
+    const uint64_t symbolOffset = le(coff + 12, 4);
+    const uint64_t symbolCount = le(coff + 16, 4);
     const uint64_t optionalSize = le(coff + 20, 2);
     const uint64_t optionalOffset = peOffset + 24;
     std::vector<uint8_t> optional;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <random>
@@ -166,6 +167,24 @@ TEST(Demo, EveryClassRoundTripsThroughBothEncodings) {
     EXPECT_EQ(fromJson.scenes[0]->root_node->model, fromJson.models[0].get());
     EXPECT_EQ(fromJson.fontTextures[0]->font, fromJson.fonts[0].get());
     EXPECT_TRUE(inspectProject(fromJson).problems.empty());
+}
+
+// Names holding control characters (an imported title "A\u0000B") or bytes that are not UTF-8
+// save as a JSON file the program loads back with the same names and references.
+TEST(Demo, NamesWithControlCharactersSaveAndLoadBack) {
+    ScratchDir dir;
+    auto demo = makeFullProject();
+    const std::string effectName("A\0B\x01\x1F\x7F", 6);
+    const std::string eventName = "line\nbreak \xFF\xFE";
+    demo->effects[0]->name = effectName;
+    demo->events[0]->name = eventName;
+    saveJsonProject(*demo, dir.file("content.dat.json"), false);
+    auto loaded = loadJsonProject(dir.file("content.dat.json"));
+    EXPECT_TRUE(loaded->problems.empty()) << loaded->problems.front();
+    EXPECT_EQ(loaded->effects[0]->name, effectName);
+    EXPECT_EQ(loaded->events[0]->name, eventName);
+    EXPECT_EQ(loaded->effects[1]->inputEffects[0], loaded->effects[0].get());
+    EXPECT_EQ(jsonProjectText(*loaded, false), jsonProjectText(*demo, false));
 }
 
 TEST(Demo, ProjectFilesSaveWritesResourcesAndLoadsBack) {
@@ -457,6 +476,52 @@ TEST(ProjectFiles, DamagedTrailingBlocksRefuseTheProjectNamingTheBlock) {
     footer.insert(footer.end(), {'x', 'y', 'z', 'w', 'D', 'E', 'M', 'O'});
     BinaryReader in(footer.data(), footer.size(), "content.dat");
     EXPECT_NO_THROW(Demo loaded(in));
+}
+
+// A real program with bytes after its image: whatever is cut off, zeroed or appended, the
+// player is refused as damaged rather than playing the default project; the program alone has no
+// project, and the whole export loads.
+TEST(ProjectFiles, DamagedPlayersAreRefusedWhereverTheyAreCut) {
+    if (!std::filesystem::exists("/bin/true")) GTEST_SKIP() << "no /bin/true to stand for the program";
+    ScratchDir dir;
+    const std::string program = test::readFile("/bin/true");
+    test::writeFile(dir.file("program"), program);
+    auto demo = makeFullProject();
+    exportExecutable(*demo, dir.file("program"), dir.file("demo.exe"));
+    const std::string exported = test::readFile(dir.file("demo.exe"));
+    const std::size_t record = exported.size() - program.size() - 8;
+    auto refusal = [&](const std::string& bytes) -> std::string {
+        test::writeFile(dir.file("damaged.exe"), bytes);
+        try {
+            return loadAppendedProject(dir.file("damaged.exe")) ? "loaded" : "no project";
+        } catch (const LoadError& error) {
+            return error.what();
+        }
+    };
+    const std::string damaged = dir.file("damaged.exe") + ": damaged player: ";
+    EXPECT_EQ(refusal(program), "no project");
+    EXPECT_EQ(refusal(exported), "loaded");
+    const std::size_t step = std::max<std::size_t>(1, (record + 8) / 97);
+    for (std::size_t kept = 1; kept < record + 8; kept += step) {
+        const std::string message = refusal(exported.substr(0, program.size() + kept));
+        EXPECT_EQ(message.rfind(damaged, 0), 0u) << "cut after " << kept << " bytes: " << message;
+    }
+    std::string footer(8, '\0');
+    std::memcpy(footer.data(), exported.data() + exported.size() - 8, 8);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"project bytes all zero", program + std::string(record, '\0') + footer, "end_beat is 0"},
+        {"bytes without a footer", program + "appended", "8 bytes follow the program without a project footer"},
+        {"footer claiming the program", program + footer, "the appended project claims"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = refusal(c.bytes);
+        EXPECT_EQ(message.rfind(damaged, 0), 0u) << c.name << ": " << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
+    }
 }
 
 TEST(ProjectFiles, BrokenFootersAreLoadErrors) {
