@@ -98,14 +98,12 @@ T* findByElementName(const NameMap<T>& table, const JsonValue& element) {
 }
 
 // The binary record stores floats as they were; infinities and not-a-numbers come through, and
-// a JSON save would write them as null. The timeline's numbers are named.
+// a JSON save would write them as null. The timeline's numbers are named (a tempo outside its
+// limits is refused before this).
 void noteNonFiniteNumbers(const Demo& demo, std::vector<std::string>& problems) {
     auto check = [&](float value, const std::string& field) {
         if (!std::isfinite(value)) problems.push_back(field + " is " + std::to_string(value));
     };
-    check(demo.tempo.endBeat, "end_beat");
-    check(demo.tempo.bpm, "bpm");
-    check(demo.tempo.beatOffset, "beat_offset");
     for (std::size_t i = 0; i < demo.events.size(); ++i) {
         const Event& event = *demo.events[i];
         const std::string owner = "events[" + std::to_string(i) + "] \"" + event.name + "\": ";
