@@ -367,8 +367,9 @@ void saveSelected(EditorState& state, Demo& demo) {
     try {
         heldBack = program->saveSourcesToFiles();
     } catch (const std::exception& error) {
-        setStatus(std::string("Save failed: ") + error.what() + "; the editor keeps its text", MessageSeverity::Error,
-                  MessageSource::Save);
+        const std::string message = std::string("Save failed: ") + error.what() + "; the editor keeps its text";
+        std::fprintf(stderr, "%s\n", message.c_str());
+        setStatus(message, MessageSeverity::Error, MessageSource::Save);
         return;
     }
     if (!heldBack.empty()) {

@@ -60,7 +60,14 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
                                                                                    : SoundPassUse::Soundtrack;
     const std::string soundFile = import.soundFile;
     const float bpm = demo.tempo.bpm > 0.0f ? demo.tempo.bpm : 60.0f;
-    renderShaderToySoundtrack(import, static_cast<double>(endBeat) * 60.0 / bpm);
+    const double seconds = static_cast<double>(endBeat) * 60.0 / bpm;
+    if (!import.soundCode.empty()) {
+        if (auto problem = soundPassLengthProblem(seconds)) {
+            outcome.message = "Cannot import " + path + ": the project is too long for its Sound pass: " + *problem;
+            return outcome;
+        }
+    }
+    renderShaderToySoundtrack(import, seconds);
     const bool rendered = !import.soundtrack.empty();
     for (const std::string& line : import.standIns) notice("Stand-in: %s", line.c_str());
     for (const std::string& line : import.notes) notice("%s", line.c_str());

@@ -1,5 +1,6 @@
 #include "output/RenderPlan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -83,12 +84,24 @@ FramePlan planFrames(double fromBeat, double toBeat, double bpm, int fps) {
     if (!(bpm > 0.0) || fps < 1 || !(toBeat >= fromBeat)) return plan;
     // Frames a hair past a whole number are rounding, not a frame short of the end.
     const double frames = (toBeat - fromBeat) * 60.0 / bpm * fps;
+    // The start as a frame count too: every frame's time and mix frame come from it.
+    const double startFrames = std::abs(fromBeat) * 60.0 / bpm * fps;
+    if (!(frames < static_cast<double>(MaxRenderFrames)) || !(startFrames < static_cast<double>(MaxRenderFrames))) {
+        char text[192];
+        std::snprintf(text, sizeof text, "the span from beat %g to beat %g at %g bpm lies beyond frame %lld", fromBeat,
+                      toBeat, bpm, static_cast<long long>(MaxRenderFrames));
+        throw RenderUsageError(text);
+    }
     plan.frameCount = static_cast<int64_t>(std::floor(frames + 1e-9)) + 1;
     return plan;
 }
 
 int64_t mixFrameOfBeat(double beat, double bpm, int rate) {
-    return std::llround(beat * 60.0 / bpm * rate);
+    // Saturated far outside any render, so that no later sum of frame counts can overflow.
+    constexpr double Limit = 4.0e18;
+    const double frame = beat * 60.0 / bpm * rate;
+    if (std::isnan(frame)) return 0;
+    return std::llround(std::clamp(frame, -Limit, Limit));
 }
 
 std::string frameFileName(int64_t frame) {

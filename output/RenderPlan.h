@@ -49,12 +49,19 @@ struct FramePlan {
     static int64_t mixFramesFor(int64_t frames, int fps, int rate);
 };
 
+// A render never passes this frame (about 414 days at 60 fps), so that the frame, time and
+// sample arithmetic derived from frame numbers stays exact and far inside 64 bits.
+inline constexpr int64_t MaxRenderFrames = int64_t{1} << 31;
+
 // The frames from `fromBeat` to `toBeat`; none when the end lies before the start, or when the
-// tempo or frame rate is not positive.
+// tempo or frame rate is not positive. Throws RenderUsageError when the span's start or length
+// passes MaxRenderFrames (a tempo of 1e-45, a beat of 1e30).
 FramePlan planFrames(double fromBeat, double toBeat, double bpm, int fps);
 
-// Mix frame of a beat on the timeline at `rate` (beat 0 is mix frame 0).
+// Mix frame of a beat on the timeline at `rate` (beat 0 is mix frame 0), saturated at about
+// ±4e18 for beats no render reaches.
 int64_t mixFrameOfBeat(double beat, double bpm, int rate);
+
 
 // "00042.png": the file name of frame 42.
 std::string frameFileName(int64_t frame);

@@ -175,19 +175,21 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
 
 namespace {
 
-bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || (c >= '\b' && c <= '\r' && c != '\v'); }
+// Every control character is escaped: a raw one (a zero byte above all) would leave a file that
+// no JSON reader, ours included, takes back.
+bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
 // The first byte in [p, end) that needs escaping, or `end`. Many bytes are tested at once: a block
-// with no quote, no backslash and no byte below 0x0E holds none.
+// with no quote, no backslash and no byte below 0x20 holds none.
 const char* findEscape(const char* p, const char* end) {
     for (;;) {
 #if defined(__SSE2__)
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i control = _mm_set1_epi8(0x0D);
+        const __m128i control = _mm_set1_epi8(0x1F);
         while (end - p >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, control), block);  // bytes <= 0x0D
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, control), block);  // bytes <= 0x1F
             const __m128i hit =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)), low);
             if (_mm_movemask_epi8(hit) != 0) break;
@@ -203,7 +205,7 @@ const char* findEscape(const char* p, const char* end) {
             const uint64_t quote = word ^ (Ones * '"');
             const uint64_t backslash = word ^ (Ones * '\\');
             const uint64_t hit = ((quote - Ones) & ~quote) | ((backslash - Ones) & ~backslash) |
-                                 ((word - Ones * 0x0E) & ~word);
+                                 ((word - Ones * 0x20) & ~word);
             if (hit & Highs) break;
             p += 8;
         }
@@ -215,7 +217,7 @@ const char* findEscape(const char* p, const char* end) {
     }
 }
 
-void appendEscaped(std::string& out, const std::string& text) {
+void appendEscaped(std::string& out, std::string_view text) {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -232,6 +234,12 @@ void appendEscaped(std::string& out, const std::string& text) {
         case '\n': out += "\\n"; break;
         case '\f': out += "\\f"; break;
         case '\r': out += "\\r"; break;
+        default: {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+            out += escape;
+            break;
+        }
         }
         ++p;
     }
@@ -288,7 +296,7 @@ void JsonValue::dumpTo(std::string& out, int depth, std::string_view tab) const 
             first = false;
             out += pad;
             out += '"';
-            out += key;  // keys are written as they are, without escaping
+            appendEscaped(out, key);
             out += "\" : ";
             value.dumpTo(out, depth + 1, tab);
         }
@@ -341,6 +349,10 @@ namespace {
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+unsigned hexValue(char c) {
+    if (isDigit(c)) return static_cast<unsigned>(c - '0');
+    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
+}
 bool endsNumber(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}'; }
 
 }  // namespace
@@ -405,21 +417,27 @@ private:
     }
 
     // "name:line:column: " of `at`. Columns count characters, so a UTF-8 sequence is one column,
-    // as in a text editor; found only when there is a problem, the count costs nothing otherwise.
+    // as in a text editor. Problems are met in the order of the text, so the count goes on from
+    // the last place found: a text full of problems is still read in one pass.
     std::string place(const char* at) const {
-        int line = 1;
-        int column = 1;
-        for (const char* c = begin_; c < at && c < end_; ++c) {
+        if (at > end_) at = end_;
+        if (at < counted_) {
+            counted_ = begin_;
+            line_ = 1;
+            column_ = 1;
+        }
+        for (const char* c = counted_; c < at; ++c) {
             if (*c == '\n') {
-                ++line;
-                column = 1;
+                ++line_;
+                column_ = 1;
             } else if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) {
-                ++column;
+                ++column_;
             }
         }
+        counted_ = at;
         std::string text(sourceName_);
         if (!text.empty()) text += ':';
-        return text + std::to_string(line) + ':' + std::to_string(column) + ": ";
+        return text + std::to_string(line_) + ':' + std::to_string(column_) + ": ";
     }
 
     // The message at `at` (the current position when null).
@@ -584,11 +602,14 @@ private:
         return {};
     }
 
-    // Reads the string at the opening quote into `text` (which is empty).
+    // Reads the string at the opening quote into `text` (which is empty). The closing quote is
+    // looked for again only once an escape has passed the one found, so a string of many escapes
+    // is still read in one pass.
     StringResult readString(std::string& text) {
         ++p_;  // opening quote
+        const char* quote = nullptr;
         for (;;) {
-            const char* quote = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
+            if (!quote || quote < p_) quote = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
             const char* stretchEnd = quote ? quote : end_;
             const char* backslash =
                 static_cast<const char*>(std::memchr(p_, '\\', static_cast<std::size_t>(stretchEnd - p_)));
@@ -622,17 +643,24 @@ private:
             case 'n': text += '\n'; break;
             case 'r': text += '\r'; break;
             case 't': text += '\t'; break;
-            case 'u':
-                // The escape is kept as its six characters; texts are bytes and are not decoded.
+            case 'u': {
+                unsigned code = 0;
                 for (int i = 0; i < 4; ++i) {
                     if (atEnd() || !isHex(*p_)) {
                         reportAt("ERROR: String: Expected hex character in unicode escape, found '");
                         return StringResult::Empty;
                     }
+                    code = code * 16 + hexValue(*p_);
                     ++p_;
                 }
-                text.append(p_ - 6, 6);
+                // A control character comes back as its byte (the writer escapes every one that
+                // way); any other escape is kept as its six characters, texts being bytes.
+                if (code < 0x20)
+                    text += static_cast<char>(code);
+                else
+                    text.append(p_ - 6, 6);
                 break;
+            }
             default:
                 // Any other escaped character, a second backslash included, leaves one backslash.
                 text += '\\';
@@ -731,6 +759,10 @@ private:
     std::string_view sourceName_;
     int depth_ = 0;
     bool stopped_ = false;
+    // Where place() last counted to, and the line and column there.
+    mutable const char* counted_ = begin_;
+    mutable int line_ = 1;
+    mutable int column_ = 1;
     std::vector<JsonValue::Member> members_;
     std::vector<JsonValue> elements_;
 };

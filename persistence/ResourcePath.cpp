@@ -54,7 +54,7 @@ void writeResourceFile(std::string_view path, const void* bytes, std::size_t cou
     if (!same) {
         if (disk && ledger && outside == OutsideChanges::Guard && !ledger->mayWriteOver(file, disk->data(), disk->size()))
             return;
-        if (!writeWholeFile(file, bytes, count)) throw SaveError("Cannot write resource file: " + file);
+        saveWholeFile(file, bytes, count, "resource file ");
     }
     if (ledger) ledger->noteFileBytes(file, bytes, count);
 }

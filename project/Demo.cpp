@@ -100,14 +100,12 @@ T* findByElementName(const NameMap<T>& table, const JsonValue& element) {
 }
 
 // The binary record stores floats as they were; infinities and not-a-numbers come through, and
-// a JSON save would write them as null. The timeline's numbers are named.
+// a JSON save would write them as null. The timeline's numbers are named (a tempo outside its
+// limits is refused before this).
 void noteNonFiniteNumbers(const Demo& demo, std::vector<std::string>& problems) {
     auto check = [&](float value, const std::string& field) {
         if (!std::isfinite(value)) problems.push_back(field + " is " + std::to_string(value));
     };
-    check(demo.tempo.endBeat, "end_beat");
-    check(demo.tempo.bpm, "bpm");
-    check(demo.tempo.beatOffset, "beat_offset");
     for (std::size_t i = 0; i < demo.events.size(); ++i) {
         const Event& event = *demo.events[i];
         const std::string owner = "events[" + std::to_string(i) + "] \"" + event.name + "\": ";
@@ -254,13 +252,25 @@ void Demo::writeBinary(BinaryWriter& out) {
 
 void Demo::readOptionalBlocks(BinaryReader& in) {
     // A stream whose end is unknown cannot say whether anything follows; anything behind the
-    // record that starts with no tag of ours (an exported player's footer) is not ours.
+    // record that starts with no tag of ours (an exported player's footer) is not ours. A block
+    // that carries our tag but cannot be read refuses the whole project, whichever block it is:
+    // played or saved again without it, the project would silently lose what the block held.
     while (in.remaining() >= 4 && in.remaining() != std::numeric_limits<uint64_t>::max()) {
         char tag[4];
         in.readBytes(tag, sizeof tag);
-        if (std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0) live = readLiveTrailer(in, problems);
-        else if (std::memcmp(tag, ExtensionMagic, sizeof tag) == 0) readExtensions(in);
-        else return;
+        const bool liveBlock = std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0;
+        if (!liveBlock && std::memcmp(tag, ExtensionMagic, sizeof tag) != 0) return;
+        const char* block = liveBlock ? "live control block" : "effect settings block";
+        try {
+            if (liveBlock)
+                live = readLiveTrailer(in, problems);
+            else
+                readExtensions(in);
+        } catch (const LoadError& error) {
+            std::string reason = error.what();
+            if (reason.starts_with(in.name() + ": ")) reason.erase(0, in.name().size() + 2);
+            throw LoadError(in.name() + ": the " + block + " after the project record is damaged: " + reason);
+        }
     }
 }
 
@@ -286,7 +296,9 @@ void Demo::readExtensions(BinaryReader& in) {
         const std::string text = in.readString();
         std::vector<std::string> messages;
         JsonValue keys = JsonValue::parse(text, &messages);
-        if (index >= effects.size() || !messages.empty()) in.fail("damaged effect settings after the project record");
+        if (!messages.empty()) in.fail(messages.front());
+        if (index >= effects.size())
+            in.fail("it names effect " + std::to_string(index) + " of " + std::to_string(effects.size()));
         effects[static_cast<std::size_t>(index)]->readExtensionJson(keys);
     }
 }
@@ -337,6 +349,7 @@ void Demo::readBinary(BinaryReader& in) {
     tempo.endBeat = in.readFloat();
     tempo.bpm = in.readFloat();
     tempo.beatOffset = in.readFloat();
+    if (auto problem = tempoProblem(tempo)) in.fail(*problem);
     readOptionalBlocks(in);
     missingFiles = missing.paths();
     noteNonFiniteNumbers(*this, problems);

@@ -249,11 +249,9 @@ void writeLiveTrailer(const LiveSettings& settings, BinaryWriter& out) {
 LiveSettings readLiveTrailer(BinaryReader& in, std::vector<std::string>& problems) {
     const std::string text = in.readString();
     std::vector<std::string> messages;
-    const JsonValue json = JsonValue::parse(text, &messages, in.name() + " (live control)");
-    if (!messages.empty() || json.kind() != JsonValue::Kind::Object) {
-        problems.push_back(in.name() + ": the live control settings could not be read; left out");
-        return {};
-    }
+    const JsonValue json = JsonValue::parse(text, &messages);
+    if (!messages.empty()) in.fail(messages.front());
+    if (json.kind() != JsonValue::Kind::Object) in.fail("its settings are not a JSON object");
     return readLiveSettings(json, problems);
 }
 

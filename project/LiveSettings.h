@@ -133,7 +133,8 @@ LiveSettings readLiveSettings(const JsonValue& project, std::vector<std::string>
 // empty settings.
 inline constexpr char LiveTrailerTag[4] = {'L', 'I', 'V', 'E'};
 void writeLiveTrailer(const LiveSettings& settings, BinaryWriter& out);
-// Reads the trailer's settings, the reader standing just past its tag.
+// Reads the trailer's settings, the reader standing just past its tag; throws LoadError when
+// they cannot be read (the caller names the block).
 LiveSettings readLiveTrailer(BinaryReader& in, std::vector<std::string>& problems);
 
 // "OSC /1/fader1", "MIDI CC 7 ch 1 (port)", "MIDI note 60 (any port)".

@@ -18,6 +18,7 @@
 #include "persistence/ResourcePath.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
+#include "platform/ExecutableImage.h"
 #include "platform/Messages.h"
 #include "platform/Platform.h"
 
@@ -141,15 +142,31 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, Mis
     if (!file) return nullptr;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
     const long size = std::ftell(file.get());
-    if (size < 8) return nullptr;
+    if (size < 0) return nullptr;
+    // Bytes behind the program's own image were appended to it: they must end in a footer.
+    // Without one the player was cut short or damaged, and playing the default project instead
+    // would hide that.
+    const std::optional<uint64_t> image = platform::executableImageSize(file.get());
+    const uint64_t appended = image && *image < static_cast<uint64_t>(size) ? static_cast<uint64_t>(size) - *image : 0;
+    auto damaged = [&](const std::string& what) {
+        return LoadError(executablePath + ": damaged player: " + what);
+    };
     uint8_t footer[8];
-    if (std::fseek(file.get(), size - 8, SEEK_SET) != 0 || std::fread(footer, 1, 8, file.get()) != 8) return nullptr;
-    if (std::memcmp(footer + 4, FooterMagic, 4) != 0) return nullptr;
+    const bool hasFooter = size >= 8 && std::fseek(file.get(), size - 8, SEEK_SET) == 0 &&
+                           std::fread(footer, 1, 8, file.get()) == 8 && std::memcmp(footer + 4, FooterMagic, 4) == 0;
+    if (!hasFooter) {
+        if (appended == 0) return nullptr;
+        throw damaged(std::to_string(appended) + " bytes follow the program without a project footer (\"DEMO\")");
+    }
 
     const uint64_t length = readU32(footer);
     if (length + 8 > static_cast<uint64_t>(size)) {
-        throw LoadError(executablePath + ": the appended project claims " + std::to_string(length) +
-                        " bytes but the file holds only " + std::to_string(size - 8) + " before its footer");
+        throw damaged("the appended project claims " + std::to_string(length) + " bytes but the file holds only " +
+                      std::to_string(size - 8) + " before its footer");
+    }
+    if (image && length + 8 > appended) {
+        throw damaged("the appended project claims " + std::to_string(length) + " bytes but only " +
+                      std::to_string(appended >= 8 ? appended - 8 : 0) + " follow the program");
     }
     if (std::fseek(file.get(), static_cast<long>(size - 8 - static_cast<long>(length)), SEEK_SET) != 0) {
         throw LoadError(executablePath + ": cannot seek to the appended project");
@@ -161,10 +178,20 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, Mis
     }
     BinaryReader in(record.data(), record.size(), executablePath);
     MessageScope scope(MessageSource::Load, executablePath);
-    return checked(buildNoting(in), executablePath, missing);
+    try {
+        return checked(buildNoting(in), executablePath, missing);
+    } catch (const LoadError& error) {
+        std::string reason = error.what();
+        if (reason.starts_with(executablePath + ": ")) reason.erase(0, executablePath.size() + 2);
+        // Missing files are the project's, not damage to the player.
+        if (reason.starts_with("File") && reason.find(" not found: ") != std::string::npos) throw;
+        throw damaged(reason);
+    }
 }
 
 std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
+    // The binary load refuses such a tempo, so it is never written.
+    if (auto problem = tempoProblem(demo.tempo)) throw SaveError("Cannot write the project: " + *problem);
     BinaryWriter out;
     demo.writeBinary(out);
     return out.bytes();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "audio/OfflineMix.h"
 #include "persistence/Data.h"
@@ -55,8 +56,20 @@ std::string soundPassSource(std::string_view common, std::string_view code) {
     return text;
 }
 
+std::optional<std::string> soundPassLengthProblem(double seconds) {
+    if (std::isfinite(seconds) && seconds >= 0.0 && seconds <= MaxSoundPassSeconds) return std::nullopt;
+    char text[160];
+    std::snprintf(text, sizeof text, "a Sound pass plays at most %g seconds (%g minutes); %g seconds were asked for",
+                  MaxSoundPassSeconds, MaxSoundPassSeconds / 60.0, seconds);
+    return std::string(text);
+}
+
 SoundPassResult renderSoundPass(std::string_view common, std::string_view code, double seconds, int rate) {
     SoundPassResult result;
+    if (auto problem = soundPassLengthProblem(seconds)) {
+        result.log = *problem;
+        return result;
+    }
     const auto frames = static_cast<std::size_t>(std::max(0.0, std::round(seconds * rate)));
     const GLuint vertex = compileShaderStage(GL_VERTEX_SHADER, VertexSource, result.log);
     const GLuint fragment = compileShaderStage(GL_FRAGMENT_SHADER, soundPassSource(common, code), result.log);
@@ -137,6 +150,10 @@ namespace velloran {
 
 void renderShaderToySoundtrack(ShaderToyImport& import, double seconds) {
     if (import.soundCode.empty()) return;
+    if (auto problem = soundPassLengthProblem(seconds)) {
+        import.notes.push_back("the project has no soundtrack: " + *problem);
+        return;
+    }
     const SoundPassResult sound = renderSoundPass(import.soundCommon, import.soundCode, seconds);
     if (sound.pcm.empty()) {
         const std::string first = sound.log.substr(0, sound.log.find('\n'));
@@ -156,7 +173,9 @@ std::optional<std::string> renderProgramSoundtrack(Demo& demo, const ShaderProgr
     if (!namesMainSound(program.fragmentSource)) return "the program has no mainSound";
     const float endBeat = demo.tempo.endBeat > 0.0f ? demo.tempo.endBeat : 60.0f;
     const float bpm = demo.tempo.bpm > 0.0f ? demo.tempo.bpm : 60.0f;
-    const SoundPassResult sound = renderSoundPass({}, program.fragmentSource, static_cast<double>(endBeat) * 60.0 / bpm);
+    const double seconds = static_cast<double>(endBeat) * 60.0 / bpm;
+    if (auto problem = soundPassLengthProblem(seconds)) return "the project is too long: " + *problem;
+    const SoundPassResult sound = renderSoundPass({}, program.fragmentSource, seconds);
     if (sound.pcm.empty()) {
         const std::string first = sound.log.substr(0, sound.log.find('\n'));
         return "the sound does not build: " + (first.empty() ? std::string("no samples") : first);

@@ -30,9 +30,9 @@ void notify(const std::function<void()>& hook) {
     if (hook) hook();
 }
 
-// A failure: on standard output too, where a terminal user looks.
+// A failure: on standard error too, where a terminal user or a script looks.
 void report(const std::string& message, MessageSource source) {
-    std::printf("%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", message.c_str());
     setStatus(message, MessageSeverity::Error, source);
 }
 

@@ -11,6 +11,7 @@
 // font engine is ever opened. render draws, so it opens a GL context on a hidden window (see
 // output/OfflineRender.h). Standard output carries the result alone; notices go to standard error.
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -101,6 +103,43 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Writes the imported project into a fresh folder beside `out` and renames it to `out` only when
+// every file is written, so a failure (a full disk) leaves no half-written project behind and the
+// same command can simply be run again. `out` is absent or an empty folder. Why it failed, or
+// nothing.
+std::optional<std::string> writeImportedProject(Demo& demo, const std::string& out) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target = fs::absolute(out, error);
+    if (error) return error.message();
+    const fs::path parent = target.parent_path();
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path staging = parent / ("." + target.filename().string() + ".importing-" + std::to_string(stamp));
+    fs::remove_all(staging, error);
+    if (!fs::create_directories(staging / "resources", error))
+        return "cannot create " + staging.string() + ": " + error.message();
+    std::optional<std::string> failure;
+    const fs::path before = fs::current_path();
+    try {
+        // The project names its files relative to its own folder.
+        fs::current_path(staging);
+        saveJsonProject(demo, "content.dat.json", true);
+    } catch (const SaveError& saveError) {
+        failure = saveError.what();
+    } catch (const LoadError& loadError) {
+        failure = loadError.what();
+    }
+    fs::current_path(before, error);
+    if (!failure) {
+        // `out` may be an empty folder, which the finished one replaces.
+        if (fs::is_directory(target, error) && fs::is_empty(target, error)) fs::remove(target, error);
+        fs::rename(staging, target, error);
+        if (error) failure = "cannot move the finished project into place: " + error.message();
+    }
+    if (failure) fs::remove_all(staging, error);
+    return failure;
+}
+
 // import-shadertoy: everything is read and checked before anything is written, so a refused
 // document leaves no folder behind.
 int importShaderToy(const std::vector<std::string>& args) {
@@ -151,6 +190,13 @@ int importShaderToy(const std::vector<std::string>& args) {
     demo.tempo.endBeat = endSeconds;
     demo.tempo.beatOffset = 0.0f;
     ShaderToyImport import = buildShaderToyImport(demo, shaders, endSeconds, {});
+    if (!import.soundCode.empty()) {
+        if (auto problem = soundPassLengthProblem(endSeconds)) {
+            std::fprintf(stderr, "velloran-tool: cannot import %s with --end %g: %s\n", input.c_str(),
+                         static_cast<double>(endSeconds), problem->c_str());
+            return 1;
+        }
+    }
     std::unique_ptr<OfflineContext> context;
     if (!import.soundCode.empty()) {
         // The Sound pass is played out on the GPU.
@@ -168,10 +214,10 @@ int importShaderToy(const std::vector<std::string>& args) {
     const std::size_t standIns = import.standIns.size();
     addShaderToyImport(demo, std::move(import));
 
-    fs::create_directories(fs::path(out) / "resources");
-    // The project names its files relative to its own folder.
-    fs::current_path(out);
-    saveJsonProject(demo, "content.dat.json", true);
+    if (const auto failure = writeImportedProject(demo, out)) {
+        std::fprintf(stderr, "velloran-tool: cannot import into %s: %s\n", out.c_str(), failure->c_str());
+        return 1;
+    }
     std::printf("%s: %zu passes, %zu events, %zu stand-ins\n", out.c_str(), passes, demo.events.size(), standIns);
     return 0;
 }

@@ -123,6 +123,8 @@ TEST(ProjectEndToEnd, DamagedAppendedProjectsEndWithAMessageInCrashTxt) {
     struct Case { const char* name; std::string bytes; } cases[] = {
         {"truncated record", program + record.substr(0, record.size() / 2) + footer(uint32_t(record.size() / 2))},
         {"footer longer than the file", program + record + footer(0x7fffff00u)},
+        {"cut short, footer and all", program + record.substr(0, record.size() / 2)},
+        {"project bytes all zero", program + std::string(record.size(), '\0') + footer(uint32_t(record.size()))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

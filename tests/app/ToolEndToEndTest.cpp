@@ -208,6 +208,7 @@ TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
 
     writeFile(dir.file("broken.json"), R"({"Shader": {"renderpass": [{"type": "buffer", "code": ""}]}})");
     writeFile(dir.file("project.json"), R"({"events": []})");
+    std::filesystem::copy_file(std::string(VELLORAN_SOURCE_DIR) + "/examples/shadertoy/trails.json", dir.file("sound.json"));
     struct Case {
         const char* args;
         int exitCode;
@@ -217,6 +218,8 @@ TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
         {"import-shadertoy project.json --out refused", 1},
         {"import-shadertoy missing.json --out refused", 1},
         {"import-shadertoy broken.json", 2},
+        {"import-shadertoy sound.json --out refused --end 100000", 1},
+        {"import-shadertoy sound.json --out refused --end 1e9", 1},
     };
     for (const Case& c : cases) {
         const Outcome refused = runTool(dir.path(), c.args, true);
@@ -224,11 +227,37 @@ TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
         EXPECT_EQ(lineCount(refused.err), 1u) << c.args << ": " << refused.err;
         EXPECT_TRUE(refused.out.empty()) << c.args;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "refused")) << c.args;
+        if (std::string_view(c.args).find("--end") != std::string_view::npos)
+            EXPECT_NE(refused.err.find("a Sound pass plays at most 1200 seconds"), std::string::npos) << refused.err;
     }
     // A folder with something in it is never written into.
     const Outcome taken = runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out made", true);
     EXPECT_EQ(taken.exitCode, 1);
     EXPECT_NE(taken.err.find("not an empty folder"), std::string::npos) << taken.err;
+
+    // Files larger than the limit cannot be written, as on a full disk: the import fails with the
+    // system's reason, leaves neither a half-written folder nor its temporary one, and the same
+    // command then succeeds.
+    std::filesystem::create_directory(dir.path() / "full");
+    for (const char* limit : {"1", "4"}) {
+        int exitCode = 0;
+        runCommand("cd '" + dir.path().string() + "' && (trap '' XFSZ; ulimit -f " + limit + "; exec " +
+                       binaryPath("velloran-tool") + " import-shadertoy " + fixtures +
+                       "counter_api.json --out full --end 12) 2>err.txt",
+                   &exitCode);
+        const std::string err = readFile(dir.file("err.txt"));
+        EXPECT_EQ(exitCode, 1) << limit << ": " << err;
+        EXPECT_NE(err.find("File too large"), std::string::npos) << limit << ": " << err;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with(".full")) left.push_back(entry.path().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "full") && std::filesystem::is_empty(dir.path() / "full"))
+            << limit;
+    }
+    const Outcome retried = runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out full --end 12", true);
+    EXPECT_EQ(retried.exitCode, 0) << retried.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "full" / "content.dat.json"));
 }
 
 // The example in examples/shadertoy imports whole (its Sound pass becomes the soundtrack, no

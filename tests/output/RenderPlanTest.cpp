@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +83,37 @@ TEST(RenderPlan, FrameCountsFollowTheEditorsExport) {
         {"no tempo", 0, 8, 0, 60, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(planFrames(c.from, c.to, c.bpm, c.fps).frameCount, c.frames) << c.name;
+}
+
+// A tempo or span no render can reach is refused with one line; no frame or mix frame count
+// overflows on the way, and mix frames of absurd beats saturate.
+TEST(RenderPlan, HostileSpansAreRefusedAndNothingOverflows) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double from, to, bpm;
+    } cases[] = {
+        {"tempo of 1e-45", 0, 64, 1e-45},
+        {"end beat of 3.4e38", 0, 3.4e38, 120},
+        {"infinite end", 0, inf, 120},
+        {"start far away", 3.4e38, 3.4e38, 120},
+        {"one frame past the limit", 0, static_cast<double>(MaxRenderFrames) * 2.0 / 60.0, 120},
+    };
+    for (const auto& c : cases) {
+        try {
+            planFrames(c.from, c.to, c.bpm, 60);
+            ADD_FAILURE() << c.name << " planned";
+        } catch (const RenderUsageError& error) {
+            EXPECT_NE(std::string(error.what()).find("lies beyond frame 2147483648"), std::string::npos) << error.what();
+        }
+    }
+    const FramePlan longest = planFrames(0, (static_cast<double>(MaxRenderFrames) - 2.0) * 2.0 / 60.0, 120, 60);
+    EXPECT_EQ(longest.frameCount, MaxRenderFrames - 1);
+    EXPECT_EQ(longest.mixFrameOf(longest.frameCount - 1, 48000), (MaxRenderFrames - 2) * 800);
+    for (const double beat : {3.4e38, -inf, inf, std::nan("")}) {
+        const int64_t frame = mixFrameOfBeat(beat, 1e-45, 48000);
+        EXPECT_LE(std::abs(frame), int64_t{4000000000000000000}) << beat;
+    }
 }
 
 TEST(RenderPlan, FramesSitOnTheTimelineAtFrameTimes) {

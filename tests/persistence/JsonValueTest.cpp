@@ -152,8 +152,8 @@ TEST(JsonValue, DumpWritesTheProjectLayout) {
          "  \"e\" : 1.500000\n}"},
         {"integers and literals", JsonValue{{"i", -42}, {"n", nullptr}, {"t", true}, {"f", false}},
          "{\n  \"f\" : false,\n  \"i\" : -42,\n  \"n\" : null,\n  \"t\" : true\n}"},
-        {"escapes", JsonValue("q\" b\\ \b\t\n\f\r \x01 \xC3\xA9"), "\"q\\\" b\\\\ \\b\\t\\n\\f\\r \x01 \xC3\xA9\""},
-        {"keys are not escaped", JsonValue{{"a\"b", 1}}, "{\n  \"a\"b\" : 1\n}"},
+        {"escapes", JsonValue("q\" b\\ \b\t\n\f\r \x01 \xC3\xA9"), "\"q\\\" b\\\\ \\b\\t\\n\\f\\r \\u0001 \xC3\xA9\""},
+        {"keys are escaped", JsonValue{{"a\"b\x1F", 1}}, "{\n  \"a\\\"b\\u001f\" : 1\n}"},
         {"not a number", JsonValue(std::nan("")), "null"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.value.dump(1, "  "), c.expected) << c.name;
@@ -372,10 +372,11 @@ TEST(JsonValue, LongStringsAndEscapesAtEveryOffsetReadBack) {
             }
         }
     }
-    // Bytes that need no escape, the high ones and 0x0B included, are written as they are.
+    // Bytes that need no escape, the high ones (valid UTF-8 or not) and DEL included, are written
+    // as they are.
     std::string plain;
-    for (int c = 0; c < 256; ++c)
-        if (c != '"' && c != '\\' && !(c >= '\b' && c <= '\r' && c != '\v')) plain += static_cast<char>(c);
+    for (int c = 0x20; c < 256; ++c)
+        if (c != '"' && c != '\\') plain += static_cast<char>(c);
     EXPECT_EQ(JsonValue(plain).dump(), "\"" + plain + "\"");
 
     std::string big(6u << 20, 'A');
@@ -459,4 +460,29 @@ TEST(JsonValue, ManyMembersWithOneKeyKeepTheLast) {
         EXPECT_EQ(key, std::to_string(100000 + expected));
         EXPECT_EQ(value.toInt(), expected++);
     }
+}
+
+// Every control character, in a value or a key and wherever it stands, is written as an escape
+// and reads back as the same byte; bytes that are not valid UTF-8 are kept as they are.
+TEST(JsonValue, ControlCharactersAndStrayBytesReadBack) {
+    std::vector<std::string> messages;
+    for (int c = 0; c < 0x20; ++c) {
+        for (const std::size_t length : {1u, 7u, 16u, 17u, 40u}) {
+            for (std::size_t at = 0; at < length; at += 3) {
+                std::string text(length, 'x');
+                text[at] = static_cast<char>(c);
+                const JsonValue document{{text, JsonValue(text + "\xFF\xC3")}};
+                const std::string written = document.dump(1, "  ");
+                for (unsigned char byte : written)
+                    ASSERT_TRUE(byte >= 0x20 || byte == '\n') << "raw byte " << int(byte) << " written for " << c;
+                const JsonValue back = parseQuiet(written, messages);
+                ASSERT_TRUE(messages.empty()) << c << " at " << at << ": " << messages.front();
+                ASSERT_EQ(back, document) << c << " at " << at << " of " << length;
+                EXPECT_EQ(back.dump(1, "  "), written) << c;
+            }
+        }
+    }
+    EXPECT_EQ(parseQuiet("\"A\\u0000B\"", messages).toText(), std::string("A\0B", 3));
+    EXPECT_EQ(parseQuiet("\"\\u001F\\u0020\"", messages).toText(), "\x1F\\u0020");
+    EXPECT_TRUE(messages.empty());
 }

@@ -438,6 +438,21 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     ASSERT_TRUE(refused.has_value());
     EXPECT_NE(refused->find("does not build"), std::string::npos) << *refused;
     EXPECT_EQ(demo.music.data.size(), 44u + 1u * ShaderToySoundRate * 4u);
+
+    // A project far longer than a Sound pass may play is refused before any sample is made,
+    // saying the limit; the soundtrack stays.
+    for (const float endBeat : {2401.0f, 1e7f}) {
+        demo.tempo.endBeat = endBeat;
+        program->fragmentSource.resize(program->fragmentSource.size() - std::string("\nnot glsl").size());
+        const auto tooLong = renderProgramSoundtrack(demo, *program);
+        ASSERT_TRUE(tooLong.has_value()) << endBeat;
+        EXPECT_NE(tooLong->find("a Sound pass plays at most 1200 seconds (20 minutes)"), std::string::npos) << *tooLong;
+        EXPECT_EQ(demo.music.data.size(), 44u + 1u * ShaderToySoundRate * 4u);
+        program->fragmentSource += "\nnot glsl";
+    }
+    for (const double seconds : {-1.0, 1200.001, 1e9, std::nan("")})
+        EXPECT_TRUE(renderSoundPass("", "vec2 mainSound(float t) { return vec2(0.0); }", seconds).pcm.empty()) << seconds;
+    EXPECT_FALSE(soundPassLengthProblem(1200.0));
 }
 
 TEST_F(ShaderToyImportGl, ACubemapPassDrawsEveryFaceOfAFloatCubeMapThatOthersRead) {
