@@ -177,14 +177,13 @@ int main() {
         }));
         JsonValue json;
         std::vector<std::string> messages;
-        parse.push_back(secondsOf([&] { json = JsonValue::parse(text, &messages); }));
+        // As loadJsonProject parses it: long strings (the embedded resources) stay in `text`.
+        parse.push_back(secondsOf([&] { json = JsonValue::parseBorrowingLongStrings(text, &messages); }));
         if (!messages.empty() || json.kind() != JsonValue::Kind::Object) {
             std::fprintf(stderr, "startup_bench: the project does not parse: %s\n",
                          messages.empty() ? "not an object" : messages.front().c_str());
             return 1;
         }
-        text.clear();
-        text.shrink_to_fit();
 
         {
             JsonValue copy = json;
@@ -208,6 +207,7 @@ int main() {
         }));
         SDL_GL_SwapWindow(gl.window());
         demo.reset();
+        json = JsonValue();  // before the text it may borrow from
     }
 
     // The first run is the one a start-up has: the file comes from the disk and every buffer is
