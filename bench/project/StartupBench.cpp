@@ -9,6 +9,9 @@
 //   GL upload            the full construction less the data-only one and the image decoding
 //   prime, first frame   the effects primed and the first frame drawn
 //
+// The whole start-up (loadJsonProject to the first frame) is also timed in one piece, before the
+// stages of the same run.
+//
 // The project is the showcase saved complete with 50 MB of noise images added as textures, about
 // 70 MB of JSON, generated in a temporary folder on each run. Each stage is timed on its own
 // several times. The first run is what a start-up after the file was last read long ago pays:
@@ -162,8 +165,19 @@ int main() {
                     static_cast<double>(text.size()) / 1e6, ImageCount, ImageSide, ImageSide);
     }
 
-    std::vector<double> bytes, read, parse, build, images, buildWithGl, firstFrame;
+    std::vector<double> whole, bytes, read, parse, build, images, buildWithGl, firstFrame;
     for (int r = 0; r < Repetitions; ++r) {
+        // The whole start-up as the player does it, first in each run so that on the first run
+        // all of its memory is new.
+        if (r == 0) dropFromPageCache(projectPath);
+        whole.push_back(secondsOf([&] {
+            std::unique_ptr<Demo> demo = loadJsonProject(projectPath);
+            demo->primeEffects();
+            glClear(GL_COLOR_BUFFER_BIT);
+            demo->renderAtBeat(0.0f);
+            glFinish();
+        }));
+        SDL_GL_SwapWindow(gl.window());
         // The reference first, so that on the first run it is the one that reads from the disk;
         // the file is dropped again before the project's own read.
         if (r == 0) dropFromPageCache(projectPath);
@@ -231,10 +245,13 @@ int main() {
     for (std::size_t i = 0; i < build.size(); ++i) upload.push_back(std::max(0.0, buildWithGl[i] - build[i] - images[i]));
     row("GL upload", upload[0], warmOf(upload));
     row("prime, first frame", firstFrame[0], warmOf(firstFrame));
-    std::printf("  %-24s %9.1f %7.1fx %11.1f %7.1fx\n", "total", firstTotal * 1e3, firstTotal / bytesFirst,
+    std::printf("  %-24s %9.1f %7.1fx %11.1f %7.1fx\n", "total of the stages", firstTotal * 1e3, firstTotal / bytesFirst,
                 warmTotal * 1e3, warmTotal / bytesWarm);
+    std::printf("  %-24s %9.1f %7.1fx %11.1f %7.1fx\n", "whole start-up", whole[0] * 1e3, whole[0] / bytesFirst,
+                warmOf(whole) * 1e3, warmOf(whole) / bytesWarm);
     std::printf("object construction: data-only (base64 decoding and the objects' own work, no GL);\n"
-                "GL upload: the full construction less the data-only one and the image decoding.\n");
+                "GL upload: the full construction less the data-only one and the image decoding;\n"
+                "whole start-up: loadJsonProject, priming and the first frame in one go, before the stages.\n");
 
     Mix_CloseAudio();
     return 0;
