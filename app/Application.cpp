@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/DisplaySync.h"
 #include "app/FrameControl.h"
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
@@ -127,7 +128,7 @@ void feedShaderToyKeyboard(const SDL_Event& event, const ImGuiIO& io) {
     else if (!event.key.repeat && !io.WantTextInput) currentDemo().keyboard.press(code);
 }
 
-void runFrameLoop(ShellState& state, FrameControl& frames) {
+void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display) {
     ImGuiIO& io = ImGui::GetIO();
     while (!state.quitRequested) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -177,8 +178,9 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
             }
         }
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(state.mainWindow);
-        SDL_Delay(2);
+        // The player always shows one picture per display refresh; the editor as View > VSync says.
+        display.want(!state.editorVisible || editorState().vsync);
+        display.swap();
     }
 }
 
@@ -266,7 +268,8 @@ int runApplication(const std::string& exePath) {
     setRocketSync(&rocket);
     FrameTarget frameTarget;
     state.frameTarget = &frameTarget;
-    if (!state.quitRequested) runFrameLoop(state, frames);
+    DisplaySync display(state.mainWindow);
+    if (!state.quitRequested) runFrameLoop(state, frames, display);
 
     SDL_DelEventWatch(quitWatch, nullptr);
     // The sockets' and ports' threads end here; the exit below runs no destructors.

@@ -20,6 +20,7 @@
 #include "editor/TimelineSelection.h"
 #include "editor/TimelineViewState.h"
 #include "project/EditHistory.h"
+#include "project/LiveSettings.h"
 #include "render/ShaderToyMouse.h"
 #include "project/ObjectKind.h"
 #include "render/RenderContext.h"
@@ -164,6 +165,7 @@ struct ManagerWindowsState {
 // the last time it looked (asking the MIDI systems takes a moment, so not every frame).
 struct LiveControlView {
     int targetIndex = 0;                 // into liveTargets(demo)
+    ProjectDerived<std::vector<LiveTarget>> targets;  // liveTargets(demo), found again on a change
     bool midiListed = false;             // the ports have been looked for once
     std::vector<std::string> midiPorts;  // found input ports
     std::string midiProblem;             // why no MIDI system answered, if none did
@@ -213,6 +215,7 @@ struct EditorState {
     bool arrangePending = false;  // apply the arrangement rectangles in the next drawn frame
     int cascadedWindows = 0;      // windows opened so far without a remembered place
     bool seeThrough = false;      // transparent main window stretched over the screen
+    bool vsync = true;            // View > VSync: the editor's frames wait for the display
     int frameExportIndex = -1;    // next video frame to export; -1 when not exporting
     bool frameExportWarned = false;  // this export already said that a frame could not be written
 
@@ -231,6 +234,8 @@ struct EditorState {
     MessagesView messagesView;
     LiveControlView liveControl;
     RocketView rocket;
+    // The main menu's duplicate-name marker: duplicateNames(demo), found again on a change.
+    ProjectDerived<std::vector<std::string>> duplicateNames;
 
     // Every project edit, for Edit > Undo / Redo and the unsaved-changes marker. Cleared when
     // another project becomes current.

@@ -91,15 +91,25 @@ void drawCreateEventModal(EditorState& state, Demo& demo, Effect* effect) {
 void drawSelectables(EditorState& state, Demo& demo) {
     Selections& s = state.selections;
     ImGui::BeginChild("Selectables", ImVec2(150, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
-    for (std::size_t i = 0; i < demo.effects.size(); ++i) {
-        Effect* effect = demo.effects[i].get();
-        if (!effectMatchesFilter(effect->name, state.managers.effectFilter)) continue;
-        const int index = static_cast<int>(i);
-        bool marked = effect == s.selectedEffect || index == s.requestedEffectIndex;
-        ImGui::PushID(index);
-        if (ImGui::Selectable(effect->name.c_str(), &marked)) marked = true;
-        ImGui::PopID();
-        if (marked) s.selectedEffect = effect;
+    std::vector<int> shown;
+    shown.reserve(demo.effects.size());
+    for (std::size_t i = 0; i < demo.effects.size(); ++i)
+        if (effectMatchesFilter(demo.effects[i]->name, state.managers.effectFilter)) shown.push_back(static_cast<int>(i));
+    // An effect another window asked for is selected whether or not its row is in view.
+    if (std::find(shown.begin(), shown.end(), s.requestedEffectIndex) != shown.end())
+        s.selectedEffect = demo.effects[static_cast<std::size_t>(s.requestedEffectIndex)].get();
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(shown.size()), ImGui::GetTextLineHeightWithSpacing());
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+            const int index = shown[static_cast<std::size_t>(row)];
+            Effect* effect = demo.effects[static_cast<std::size_t>(index)].get();
+            bool marked = effect == s.selectedEffect;
+            ImGui::PushID(index);
+            if (ImGui::Selectable(effect->name.c_str(), &marked)) marked = true;
+            ImGui::PopID();
+            if (marked) s.selectedEffect = effect;
+        }
     }
     s.requestedEffectIndex = -1;
     ImGui::EndChild();

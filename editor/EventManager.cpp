@@ -113,6 +113,15 @@ void drawFilter(EventManagerState& view) {
     if (ImGui::Button("Show All")) view.eventFilter.clear();
 }
 
+// The indices of the events the filter lets through, in the project's order.
+std::vector<int> matchingEventRows(const Demo& demo, const std::string& filter) {
+    std::vector<int> rows;
+    rows.reserve(demo.events.size());
+    for (std::size_t i = 0; i < demo.events.size(); ++i)
+        if (eventMatchesFilter(demo.events[i]->name, filter)) rows.push_back(static_cast<int>(i));
+    return rows;
+}
+
 // One row of the list; returns whether it selected its event.
 bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
     Selections& s = state.selections;
@@ -143,19 +152,29 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
     return selected;
 }
 
+// Only the rows in view are drawn; the clipper adds the row of the field that has the keyboard
+// wherever the list was scrolled since, so an edit finishes as it would in view.
 bool drawEventList(EditorState& state, Demo& demo) {
     Selections& s = state.selections;
+    EventManagerState& view = state.eventManager;
     bool selectionChanged = false;
     ImGui::BeginChild("EventsLeft", ImVec2(450, 0), true);
     drawListButtons(demo, s);
     drawLoopButton(s);
     ImGui::Text("%d Event%s", static_cast<int>(demo.events.size()), plural(demo.events.size()));
-    drawFilter(state.eventManager);
+    drawFilter(view);
     ImGui::BeginChild("EventSelectables");
-    for (std::size_t i = 0; i < demo.events.size(); ++i) {
-        Event& event = *demo.events[i];
-        if (!eventMatchesFilter(event.name, state.eventManager.eventFilter)) continue;
-        if (drawEventRow(state, demo, event, static_cast<int>(i))) selectionChanged = true;
+    const std::vector<int>& rows = view.shownRows.get(demo, demo.events.size(), view.eventFilter,
+                                                      [&] { return matchingEventRows(demo, view.eventFilter); });
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(rows.size()), ImGui::GetFrameHeightWithSpacing());
+    view.drawnEventRows = 0;
+    while (clipper.Step()) {
+        for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
+            const int i = rows[static_cast<std::size_t>(r)];
+            if (drawEventRow(state, demo, *demo.events[static_cast<std::size_t>(i)], i)) selectionChanged = true;
+            ++view.drawnEventRows;
+        }
     }
     ImGui::EndChild();
     ImGui::EndChild();

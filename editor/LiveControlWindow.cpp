@@ -151,8 +151,9 @@ void drawBindings(EditorState& state, Demo& demo, LiveControl* live) {
         if (removed) removeLiveBinding(state, demo, *removed);
     }
 
-    const std::vector<LiveTarget> targets = liveTargets(demo);
     LiveControlView& view = state.liveControl;
+    const std::size_t shape = demo.events.size() + demo.effects.size() + demo.shaders.size();
+    const std::vector<LiveTarget>& targets = view.targets.get(demo, shape, [&] { return liveTargets(demo); });
     if (targets.empty()) {
         ImGui::TextDisabled("No effect uniforms or event variables to bind");
         return;

@@ -73,6 +73,9 @@ void drawEditMenu(EditorState& state, Demo& demo) {
 void drawViewMenu(EditorState& state, Transport& transport) {
     if (!ImGui::BeginMenu("View")) return;
     if (ImGui::MenuItem("Window Fullscreen", "Ctrl+Return", shell().isFullscreen)) transport.toggleFullscreen();
+    if (ImGui::MenuItem("VSync", nullptr, state.vsync)) state.vsync = !state.vsync;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("While the editor shows: one frame per display refresh (the player always has it)");
     ImGui::Separator();
     for (ToolWindow id : viewMenuOrder()) {
         const ToolWindowInfo& window = toolWindow(id);
@@ -100,11 +103,20 @@ void drawTimelineMenu(Demo& demo, Transport& transport) {
     ImGui::EndMenu();
 }
 
+// How many objects the project holds: an object added or removed around the project's edits
+// still shows in the duplicate names.
+std::size_t projectObjectCount(const Demo& demo) {
+    return demo.events.size() + demo.effects.size() + demo.shaders.size() + demo.textures.size() +
+           demo.audioSamples.size() + demo.eventGroups.size() + demo.fonts.size() + demo.fontTextures.size() +
+           demo.datas.size() + demo.models.size() + demo.scenes.size();
+}
+
 // A project file may hold two objects of one kind with one name (the editor refuses to make
 // such names); references in the next save cannot tell them apart. The marker stays while any
 // are left, and lists them.
-void drawDuplicateNames(Demo& demo) {
-    const std::vector<std::string> duplicates = duplicateNames(demo);
+void drawDuplicateNames(EditorState& state, Demo& demo) {
+    const std::vector<std::string>& duplicates =
+        state.duplicateNames.get(demo, projectObjectCount(demo), [&] { return duplicateNames(demo); });
     if (duplicates.empty()) return;
     const std::string label = "! duplicate names (" + std::to_string(duplicates.size()) + ")###duplicates";
     if (!ImGui::BeginMenu(label.c_str())) return;
@@ -127,7 +139,7 @@ void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned
     drawTimelineMenu(currentDemo(), transport);
     if (drawMessagesMark()) showMessagesWindow(state.windows.showMessages);
     if (hasUnsavedChanges(state, currentDemo()) && ImGui::BeginMenu(UnsavedMarker, false)) ImGui::EndMenu();
-    drawDuplicateNames(currentDemo());
+    drawDuplicateNames(state, currentDemo());
     const std::string status = currentStatus();
     if (!status.empty() && ImGui::BeginMenu(status.c_str(), false)) ImGui::EndMenu();
     ImGui::EndMainMenuBar();

@@ -33,7 +33,11 @@ JsonValue::JsonValue(std::initializer_list<std::pair<JsonValue, JsonValue>> memb
     for (const auto& [key, value] : members) member(key.toText()) = value;
 }
 
-JsonValue::JsonValue(const JsonValue& other) : value_(other.value_) {}
+JsonValue::JsonValue(const JsonValue& other) : value_(other.value_) { ownText(); }
+
+void JsonValue::ownText() const {
+    if (const BorrowedText* borrowed = std::get_if<BorrowedText>(&value_)) value_ = std::string(borrowed->text);
+}
 
 JsonValue::JsonValue(JsonValue&& other) noexcept : value_(std::move(other.value_)) {
     other.value_ = std::monostate{};
@@ -45,6 +49,7 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
     // value contains `other`.
     Payload copy = other.value_;
     value_ = std::move(copy);
+    ownText();
     return *this;
 }
 
@@ -140,8 +145,15 @@ JsonValue::ArrayList& JsonValue::elements() {
 }
 
 const std::string& JsonValue::toText() const {
+    ownText();
     const std::string* text = std::get_if<std::string>(&value_);
     return text ? *text : EmptyText;
+}
+
+std::string_view JsonValue::textView() const {
+    if (const BorrowedText* borrowed = std::get_if<BorrowedText>(&value_)) return borrowed->text;
+    const std::string* text = std::get_if<std::string>(&value_);
+    return text ? std::string_view(*text) : std::string_view();
 }
 
 double JsonValue::toFloat() const {
@@ -165,7 +177,7 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
     case JsonValue::Kind::Null: return true;
     case JsonValue::Kind::Object: return a.members() == b.members();
     case JsonValue::Kind::Array: return a.elements() == b.elements();
-    case JsonValue::Kind::String: return a.toText() == b.toText();
+    case JsonValue::Kind::String: return a.textView() == b.textView();
     case JsonValue::Kind::Floating: return a.toFloat() == b.toFloat();
     case JsonValue::Kind::Integral: return a.toInt() == b.toInt();
     case JsonValue::Kind::Boolean: return a.toBool() == b.toBool();
@@ -272,7 +284,7 @@ void JsonValue::dumpTo(std::string& out, int depth, std::string_view tab) const 
     case Kind::Floating: appendFloating(out, toFloat()); break;
     case Kind::String:
         out += '"';
-        appendEscaped(out, toText());
+        appendEscaped(out, textView());
         out += '"';
         break;
     case Kind::Array: {
@@ -319,7 +331,7 @@ std::size_t dumpSizeHint(const JsonValue& v, int depth, std::size_t tabSize) {
     case JsonValue::Kind::Boolean: return 5;
     case JsonValue::Kind::Integral: return 6;
     case JsonValue::Kind::Floating: return 10;
-    case JsonValue::Kind::String: return v.toText().size() + 2;
+    case JsonValue::Kind::String: return v.textView().size() + 2;
     case JsonValue::Kind::Array: {
         std::size_t size = 2;
         for (const JsonValue& element : v.elements()) size += 2 + dumpSizeHint(element, depth + 1, tabSize);
@@ -365,9 +377,10 @@ bool endsNumber(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}';
 // parse; a finished container moves its own off the top into one buffer of the exact size.
 class JsonParser {
 public:
-    JsonParser(std::string_view text, std::vector<std::string>* messages, std::string_view sourceName)
+    JsonParser(std::string_view text, std::vector<std::string>* messages, std::string_view sourceName,
+               bool borrowLongStrings = false)
         : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), messages_(messages),
-          sourceName_(sourceName) {}
+          sourceName_(sourceName), borrowLongStrings_(borrowLongStrings) {}
 
     JsonValue nextValue() {
         skipSpace();
@@ -593,6 +606,15 @@ private:
     enum class StringResult { Read, Null, Empty };
 
     JsonValue parseString() {
+        if (borrowLongStrings_) {
+            const char* start = p_ + 1;
+            const auto* quote = static_cast<const char*>(std::memchr(start, '"', static_cast<std::size_t>(end_ - start)));
+            const auto length = static_cast<std::size_t>((quote ? quote : end_) - start);
+            if (quote && length >= JsonValue::BorrowedTextMinimum && !std::memchr(start, '\\', length)) {
+                p_ = quote + 1;
+                return JsonValue(JsonValue::BorrowedText{std::string_view(start, length)});
+            }
+        }
         std::string text;
         switch (readString(text)) {
         case StringResult::Read: return JsonValue(std::move(text));
@@ -757,6 +779,7 @@ private:
     const char* end_;
     std::vector<std::string>* messages_;
     std::string_view sourceName_;
+    bool borrowLongStrings_ = false;  // long escape-free strings stay in the text
     int depth_ = 0;
     bool stopped_ = false;
     // Where place() last counted to, and the line and column there.
@@ -769,6 +792,12 @@ private:
 
 JsonValue JsonValue::parse(std::string_view text, std::vector<std::string>* messages, std::string_view sourceName) {
     JsonParser parser(text, messages, sourceName);
+    return parser.nextValue();
+}
+
+JsonValue JsonValue::parseBorrowingLongStrings(std::string_view text, std::vector<std::string>* messages,
+                                               std::string_view sourceName) {
+    JsonParser parser(text, messages, sourceName, true);
     return parser.nextValue();
 }
 

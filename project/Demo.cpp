@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -129,6 +130,11 @@ void setLoadProgressHandler(std::function<void(uint64_t, uint64_t)> handler) {
 
 // The loop event is cleared when a project becomes current (replaceCurrentDemo), not here, so
 // a load that fails halfway leaves the current project's loop alone.
+uint64_t Demo::nextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 Demo::Demo() : soundTexture(std::make_unique<Texture>(SoundTextureWidth, SoundTextureHeight)) {}
 
 Demo::Demo(JsonValue& value) : Demo() { fromJson(value); }

@@ -122,6 +122,9 @@ public:
     // What the project knows its resource files on disk hold (persistence/ResourceLedger.h).
     ResourceLedger resourceFiles;
     uint64_t revision = 0;
+    // A number no other project of this run has: with the revision it tells a value derived
+    // from this project from one derived from an earlier project at the same address.
+    const uint64_t serial = nextSerial();
 
     // What the last load noticed without failing: duplicate names within a kind, references that
     // match nothing, repeated identities, group cycles. One line each.
@@ -134,6 +137,7 @@ public:
     std::vector<std::string> duplicateNameWarnings;
 
 private:
+    static uint64_t nextSerial();
     void finishLoad();
     void writeExtensions(BinaryWriter& out);
     void readOptionalBlocks(BinaryReader& in);

@@ -111,7 +111,8 @@ std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles miss
     text.resize(std::min(text.size(), text.find('\0')));
     if (text.empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");
     std::vector<std::string> messages;
-    JsonValue json = JsonValue::parse(text, &messages, path);
+    // The embedded resources are decoded straight from `text`, which outlives `json`.
+    JsonValue json = JsonValue::parseBorrowingLongStrings(text, &messages, path);
     // The first message names the place; later ones mostly follow from it.
     if (!messages.empty()) throw LoadError(messages.front());
     if (json.kind() != JsonValue::Kind::Object) throw LoadError(path + ": a project must be a JSON object");

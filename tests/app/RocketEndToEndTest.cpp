@@ -22,7 +22,7 @@ namespace {
 // (410, 20), 860 x 510. The main menu's "View"; its "Rocket" item; in the window, the track
 // "x" under "cam" and its first key's "Delete".
 constexpr int ViewMenuX = 282, MenuBarTextY = 9;
-constexpr int RocketItemX = 290, RocketItemY = 258;
+constexpr int RocketItemX = 290, RocketItemY = 275;
 constexpr int TrackX = 450, TrackY = 166;
 constexpr int DeleteX = 952, DeleteY = 175;
 

@@ -598,6 +598,9 @@ TEST_F(EditorShell, DuplicateNamesOfALoadedProjectStayShownUntilRenamedApart) {
     loadJsonCommand();
     ui.frames(2);
     EXPECT_NE(currentStatus().find("effect name \"burst\""), std::string::npos) << currentStatus();
+    const uint64_t builds = editorState().duplicateNames.builds();
+    ui.frames(3);
+    EXPECT_EQ(editorState().duplicateNames.builds(), builds) << "found again in frames without a change";
     ui.clickText("! duplicate names (1)");
     ui.frame();
     EXPECT_TRUE(ui.findText("Duplicate effect name \"burst\" (2 objects): references reach the later one"));

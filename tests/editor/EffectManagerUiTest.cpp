@@ -82,6 +82,19 @@ protected:
     }
 };
 
+// A long effect list draws only the rows in view; an effect another window asks for is
+// selected even when its row is out of view, and a click on a row in view selects it.
+TEST_F(EffectWindow, ALongListDrawsOnlyTheRowsInViewAndARequestReachesAnyRow) {
+    for (int i = 0; i < 1000; ++i) addObject(*demo, std::make_unique<Effect>("many " + std::to_string(i)));
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("many 0", Title));
+    EXPECT_FALSE(ui.findText("many 999", Title)) << "rows out of view were drawn";
+    state.selections.requestedEffectIndex = static_cast<int>(demo->effects.size()) - 1;
+    ui.frames(2);
+    EXPECT_EQ(state.selections.selectedEffect, &effect("many 999"));
+    select("many 3");
+}
+
 TEST_F(EffectWindow, ChoosingAnotherShaderChangesThePicture) {
     const std::vector<uint8_t> before = picture(30.0f);
     select("backdrop");

@@ -17,6 +17,7 @@
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
+#include "render/Effect.h"
 #include "render/UniformDef.h"
 #include "session/Status.h"
 #include "session/Transport.h"
@@ -638,6 +639,47 @@ TEST_F(EventManagerWindow, AFontTexturesRowWithoutATextOffersOneToType) {
     ASSERT_TRUE(text);
     ASSERT_EQ(text->points.size(), 1u);
     EXPECT_EQ(text->points[0].text, "HELLO");
+}
+
+// A long list draws only the rows in view. A row scrolled into view is edited as any other, and
+// a field being typed in finishes (with its check) even after the list was scrolled away from it.
+TEST_F(EventManagerWindow, ALongListDrawsOnlyTheRowsInViewYetItsFieldsStillEdit) {
+    Effect* effect = demo->effects.front().get();
+    for (int i = 0; i < 1000; ++i)
+        addObject(*demo, std::make_unique<Event>("many " + std::to_string(i), effect, 10.0f + i, 14.0f + i));
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("1010 Events", Title));
+    EXPECT_TRUE(ui.findText("backdrop", Title));
+    EXPECT_FALSE(ui.findText("many 999", Title));
+    EXPECT_LT(state.eventManager.drawnEventRows, 80) << "rows out of view were drawn";
+
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* w : ui.context()->Windows)
+        if (w->Active && std::strstr(w->Name, "EventSelectables")) list = w;
+    ASSERT_NE(list, nullptr);
+    ImGui::SetScrollY(list, list->ScrollMax.y);
+    ui.frames(2);
+    EXPECT_FALSE(ui.findText("backdrop", Title));
+    const auto last = ui.findText("many 999", Title);
+    ASSERT_TRUE(last) << "the end of the list is not drawn when scrolled to";
+    EXPECT_LT(state.eventManager.drawnEventRows, 80);
+    ui.replaceText(ImVec2(last->Min.x + 150 + 110 + 30, last->GetCenter().y), "1500");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(event("many 999").endBeat, 1500.0f);
+
+    // A start typed in, and the list scrolled back to its top before Return.
+    const auto row = ui.findText("many 990", Title);
+    ASSERT_TRUE(row);
+    setStatus("");
+    ui.replaceText(ImVec2(row->Min.x + 150 + 30, row->GetCenter().y), "-10");
+    ImGui::SetScrollY(list, 0.0f);
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("backdrop", Title));
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(event("many 990").startBeat, 0.0f) << "the start was not checked once finished";
+    EXPECT_NE(currentStatus().find("set to 0"), std::string::npos) << currentStatus();
 }
 
 TEST_F(EventManagerWindow, HidingAnEventFromItsListRowIsUndone) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -485,4 +486,40 @@ TEST(JsonValue, ControlCharactersAndStrayBytesReadBack) {
     EXPECT_EQ(parseQuiet("\"A\\u0000B\"", messages).toText(), std::string("A\0B", 3));
     EXPECT_EQ(parseQuiet("\"\\u001F\\u0020\"", messages).toText(), "\x1F\\u0020");
     EXPECT_TRUE(messages.empty());
+}
+
+// A parse that borrows long strings reads exactly as a plain parse: the long escape-free string
+// lies in the parsed text itself, everything else is owned, and a copy owns all of its text.
+TEST(JsonValue, BorrowedLongStringsReadAsOwnedOnesAndCopiesOwnTheirText) {
+    const std::string longText(JsonValue::BorrowedTextMinimum, 'Q');
+    const std::string escapedLong = std::string(JsonValue::BorrowedTextMinimum, 'e') + "\\n";
+    auto text = std::make_unique<std::string>("{\"image_buffer\": \"" + longText + "\", \"escaped\": \"" + escapedLong +
+                                              "\", \"short\": \"abc\", \"list\": [\"" + longText + "\", 1]}");
+    std::vector<std::string> messages;
+    JsonValue borrowed = JsonValue::parseBorrowingLongStrings(*text, &messages);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    const JsonValue plain = JsonValue::parse(*text);
+    EXPECT_TRUE(borrowed == plain);
+    EXPECT_EQ(borrowed.dump(), plain.dump());
+
+    auto inText = [&](std::string_view view) {
+        return view.data() >= text->data() && view.data() < text->data() + text->size();
+    };
+    EXPECT_TRUE(inText(borrowed.member("image_buffer").textView()));
+    EXPECT_TRUE(inText(borrowed.member("list").element(0).textView()));
+    EXPECT_FALSE(inText(borrowed.member("escaped").textView())) << "an escaped string is decoded into its own";
+    EXPECT_FALSE(inText(borrowed.member("short").textView()));
+    EXPECT_EQ(borrowed.member("image_buffer").kind(), Kind::String);
+    EXPECT_EQ(borrowed.member("image_buffer").textView(), longText);
+
+    JsonValue copy = borrowed;
+    JsonValue assigned;
+    assigned = borrowed.member("list");
+    const std::string& owned = borrowed.member("image_buffer").toText();  // reading it whole owns it
+    EXPECT_FALSE(inText(owned));
+    EXPECT_EQ(owned, longText);
+    text.reset();
+    EXPECT_EQ(copy.member("image_buffer").textView(), longText);
+    EXPECT_EQ(copy.member("list").element(0).textView(), longText);
+    EXPECT_EQ(assigned.element(0).toText(), longText);
 }
