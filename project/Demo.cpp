@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <span>
+#include <type_traits>
 
 #include "platform/Diagnostics.h"
 #include "platform/ShellState.h"
@@ -220,26 +221,17 @@ void Demo::writeBinary(BinaryWriter& out) {
     writeExtensions(out);
 }
 
-void Demo::readOptionalBlocks(BinaryReader& in) {
-    // A stream whose end is unknown cannot say whether anything follows; anything behind the
-    // record that starts with no tag of ours (an exported player's footer) is not ours.
-    while (in.remaining() >= 4 && in.remaining() != std::numeric_limits<uint64_t>::max()) {
-        char tag[4];
-        in.readBytes(tag, sizeof tag);
-        if (std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0) live = readLiveTrailer(in, problems);
-        else if (std::memcmp(tag, ExtensionMagic, sizeof tag) == 0) readExtensions(in);
-        else return;
-    }
-}
+namespace {
 
-void Demo::writeExtensions(BinaryWriter& out) {
+template <class Collection>
+void writeExtensionBlock(BinaryWriter& out, const char (&tag)[4], const Collection& objects) {
     std::vector<std::pair<uint64_t, std::string>> entries;
-    for (std::size_t i = 0; i < effects.size(); ++i) {
-        const JsonValue keys = effects[i]->extensionJson();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const JsonValue keys = objects[i]->extensionJson();
         if (keys.size() > 0) entries.emplace_back(i, keys.dump(0, ""));
     }
     if (entries.empty()) return;
-    out.writeBytes(ExtensionMagic, sizeof ExtensionMagic);
+    out.writeBytes(tag, sizeof tag);
     out.writeCount(entries.size());
     for (const auto& [index, text] : entries) {
         out.writeCount(index);
@@ -247,16 +239,39 @@ void Demo::writeExtensions(BinaryWriter& out) {
     }
 }
 
-void Demo::readExtensions(BinaryReader& in) {
+template <class Collection>
+void readExtensionBlock(BinaryReader& in, Collection& objects, const char* what) {
     const uint64_t count = in.readCheckedCount(16);
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t index = in.readCount();
         const std::string text = in.readString();
         std::vector<std::string> messages;
         JsonValue keys = JsonValue::parse(text, &messages);
-        if (index >= effects.size() || !messages.empty()) in.fail("damaged effect settings after the project record");
-        effects[static_cast<std::size_t>(index)]->readExtensionJson(keys);
+        if (index >= objects.size() || !messages.empty())
+            in.fail(std::string("damaged ") + what + " settings after the project record");
+        objects[static_cast<std::size_t>(index)]->readExtensionJson(keys);
     }
+}
+
+}  // namespace
+
+void Demo::readOptionalBlocks(BinaryReader& in) {
+    // A stream whose end is unknown cannot say whether anything follows; anything behind the
+    // record that starts with no tag of ours (an exported player's footer) is not ours.
+    while (in.remaining() >= 4 && in.remaining() != std::numeric_limits<uint64_t>::max()) {
+        char tag[4];
+        in.readBytes(tag, sizeof tag);
+        if (std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0) live = readLiveTrailer(in, problems);
+        else if (std::memcmp(tag, ExtensionMagic, sizeof tag) == 0) readExtensionBlock(in, effects, "effect");
+        else if (std::memcmp(tag, ProgramExtensionMagic, sizeof tag) == 0) readExtensionBlock(in, shaders, "shader");
+        else return;
+    }
+}
+
+
+void Demo::writeExtensions(BinaryWriter& out) {
+    writeExtensionBlock(out, ExtensionMagic, effects);
+    writeExtensionBlock(out, ProgramExtensionMagic, shaders);
 }
 
 void Demo::readBinary(BinaryReader& in) {
@@ -272,7 +287,10 @@ void Demo::readBinary(BinaryReader& in) {
         const uint64_t count = in.readCheckedCount(8);
         for (uint64_t i = 0; i < count; ++i) {
             const uint64_t identity = in.readIdentity();
-            auto object = std::make_unique<T>(in);
+            // Programs build once the blocks after the record say which include a shared source.
+            std::unique_ptr<T> object;
+            if constexpr (std::is_same_v<T, ShaderProgram>) object = std::make_unique<T>(in, ShaderProgram::DeferBuild{});
+            else object = std::make_unique<T>(in);
             if (identity != 0) {
                 if (all.count(identity)) {
                     problems.push_back("Identity " + std::to_string(identity) + " is used twice in " + in.name() +
@@ -306,6 +324,7 @@ void Demo::readBinary(BinaryReader& in) {
     tempo.bpm = in.readFloat();
     tempo.beatOffset = in.readFloat();
     readOptionalBlocks(in);
+    buildPrograms();
     missingFiles = missing.paths();
     noteNonFiniteNumbers(*this, problems);
     finishLoad();
@@ -354,6 +373,7 @@ void Demo::fromJson(JsonValue& json) {
     readCollection("shaders", shaders, shaderNames, "shader", [](ShaderProgram& p) -> const std::string& {
         return p.fragmentFilename;
     }, nothing);
+    for (auto& program : shaders) program->resolveCommon(shaderNames);
     readCollection("fonts", fonts, fontNames, "font", byName, nothing);
     readCollection("font_textures", fontTextures, fontTextureNames, "font texture", byName,
                    [&](FontTexture& fontTexture, JsonValue& element) { fontTexture.attachFont(element, fontNames); });
@@ -405,6 +425,15 @@ void Demo::fromJson(JsonValue& json) {
     live = readLiveSettings(json, problems);
     missingFiles = missing.paths();
     finishLoad();
+}
+
+void Demo::buildPrograms() {
+    NameMap<ShaderProgram> byFragmentFile;
+    for (const auto& program : shaders) enterName(byFragmentFile, program->fragmentFilename, program.get());
+    for (const auto& program : shaders) {
+        if (program->commonKey().empty()) program->recompile();
+        else program->resolveCommon(byFragmentFile);
+    }
 }
 
 Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {

@@ -156,7 +156,8 @@ std::optional<std::string> renderProgramSoundtrack(Demo& demo, const ShaderProgr
     if (!namesMainSound(program.fragmentSource)) return "the program has no mainSound";
     const float endBeat = demo.tempo.endBeat > 0.0f ? demo.tempo.endBeat : 60.0f;
     const float bpm = demo.tempo.bpm > 0.0f ? demo.tempo.bpm : 60.0f;
-    const SoundPassResult sound = renderSoundPass({}, program.fragmentSource, static_cast<double>(endBeat) * 60.0 / bpm);
+    const std::string_view common = program.common ? std::string_view(program.common->fragmentSource) : std::string_view();
+    const SoundPassResult sound = renderSoundPass(common, program.fragmentSource, static_cast<double>(endBeat) * 60.0 / bpm);
     if (sound.pcm.empty()) {
         const std::string first = sound.log.substr(0, sound.log.find('\n'));
         return "the sound does not build: " + (first.empty() ? std::string("no samples") : first);
