@@ -122,7 +122,8 @@ SoundPassResult renderSoundPass(std::string_view common, std::string_view code, 
     glDeleteProgram(program);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
-    glUseProgram(static_cast<GLuint>(savedProgram));
+    // A program deleted while current went with the switch above; nothing is put back for it.
+    glUseProgram(glIsProgram(static_cast<GLuint>(savedProgram)) ? static_cast<GLuint>(savedProgram) : 0);
     glBindVertexArray(static_cast<GLuint>(savedVertexArray));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(savedTexture));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

@@ -602,3 +602,15 @@ TEST_F(ShaderToyImportGl, ChannelsFollowTheEntriesARemovalTakesOutAndAnUndoPutsB
 }
 
 }  // namespace
+
+TEST_F(ShaderToyImportGl, RemovingTheCommonProgramClearsEveryPassesReferenceAndAnUndoPutsItBack) {
+    auto demo = imported("counter_api.json");
+    ShaderProgram* common = demo->shaders[0].get();
+    ASSERT_TRUE(common->sharedSource);
+    RemovedObject removed = removeObject(*demo, ObjectKind::ShaderProgram, 0);
+    for (auto& program : demo->shaders) EXPECT_EQ(program->common, nullptr) << program->fragmentFilename;
+    EXPECT_EQ(jsonProjectText(*demo, false).find("common_shader"), std::string::npos);
+    restoreObject(*demo, std::move(removed));
+    ASSERT_EQ(demo->shaders[0].get(), common);
+    for (std::size_t i = 1; i < demo->shaders.size(); ++i) EXPECT_EQ(demo->shaders[i]->common, common);
+}
