@@ -416,6 +416,11 @@ void loadSelected(EditorState& state, Demo& demo) {
     noteSourceWritten(program->fragmentOnDisk, program->fragmentSource);
     markChanged(demo);
     showProgram(state, demo, selection(state));
+    // A shared source is only ever built in front of its includers: they rebuild with it.
+    if (program->sharedSource) {
+        rebuildProgram(state, demo, *program);
+        return;
+    }
     // The new texts are compiled for their messages; effects keep drawing the linked program
     // until the next rebuild.
     program->compileShaders();

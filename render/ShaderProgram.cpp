@@ -350,6 +350,8 @@ void ShaderProgram::recordCompileLog(const std::string& driverLog, const std::st
 }
 
 void ShaderProgram::compileShaders() {
+    // A shared source, or a program loaded data-only, has no shader objects to compile.
+    if (vertexShader == 0 || fragmentShader == 0) return;
     recordCompileLog(compileText(vertexShader, vertexSource).log, vertexFilename, false);
     compileFragmentShader();
 }

@@ -230,6 +230,16 @@ TEST_F(ShaderCommands, AnEditOfTheSharedSourceRebuildsEveryPassAndEachPaneMarksI
         applyPaneEdit(state, demo, ShaderStage::Fragment, "void mainImage(out vec4 o, in vec2 p) { o = vec4(level()); }");
         EXPECT_TRUE(passes[1]->isLinked()) << passes[1]->compileLog;
     }
+
+    // "Load" of the Common program takes its file and rebuilds the passes with it.
+    test::writeFile("resources/default.vert", std::string(DefaultVertexSource));
+    test::writeFile("resources/lit_common.frag", "float level() { return 0.25; }\n");
+    selectProgram(state, demo, commonIndex);
+    const uint32_t links = passes[0]->linkCount();
+    loadSelected(state, demo);
+    EXPECT_EQ(common.fragmentSource, "float level() { return 0.25; }\n");
+    EXPECT_GT(passes[0]->linkCount(), links);
+    EXPECT_TRUE(passes[0]->isLinked()) << passes[0]->compileLog;
 }
 
 TEST_F(ShaderCommands, AVertexErrorIsMarkedInTheVertexPane) {
