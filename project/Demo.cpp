@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <span>
+#include <type_traits>
 
 #include "platform/Diagnostics.h"
 #include "platform/ShellState.h"
@@ -256,6 +257,41 @@ void Demo::writeBinary(BinaryWriter& out) {
     writeExtensions(out);
 }
 
+namespace {
+
+template <class Collection>
+void writeExtensionBlock(BinaryWriter& out, const char (&tag)[4], const Collection& objects) {
+    std::vector<std::pair<uint64_t, std::string>> entries;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const JsonValue keys = objects[i]->extensionJson();
+        if (keys.size() > 0) entries.emplace_back(i, keys.dump(0, ""));
+    }
+    if (entries.empty()) return;
+    out.writeBytes(tag, sizeof tag);
+    out.writeCount(entries.size());
+    for (const auto& [index, text] : entries) {
+        out.writeCount(index);
+        out.writeString(text);
+    }
+}
+
+template <class Collection>
+void readExtensionBlock(BinaryReader& in, Collection& objects, const char* what) {
+    const uint64_t count = in.readCheckedCount(16);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t index = in.readCount();
+        const std::string text = in.readString();
+        std::vector<std::string> messages;
+        JsonValue keys = JsonValue::parse(text, &messages);
+        if (!messages.empty()) in.fail(messages.front());
+        if (index >= objects.size())
+            in.fail(std::string("it names ") + what + " " + std::to_string(index) + " of " + std::to_string(objects.size()));
+        objects[static_cast<std::size_t>(index)]->readExtensionJson(keys);
+    }
+}
+
+}  // namespace
+
 void Demo::readOptionalBlocks(BinaryReader& in) {
     // A stream whose end is unknown cannot say whether anything follows; anything behind the
     // record that starts with no tag of ours (an exported player's footer) is not ours. A block
@@ -264,14 +300,15 @@ void Demo::readOptionalBlocks(BinaryReader& in) {
     while (in.remaining() >= 4 && in.remaining() != std::numeric_limits<uint64_t>::max()) {
         char tag[4];
         in.readBytes(tag, sizeof tag);
-        const bool liveBlock = std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0;
-        if (!liveBlock && std::memcmp(tag, ExtensionMagic, sizeof tag) != 0) return;
-        const char* block = liveBlock ? "live control block" : "effect settings block";
+        const char* block = nullptr;
+        if (std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0) block = "live control block";
+        else if (std::memcmp(tag, ExtensionMagic, sizeof tag) == 0) block = "effect settings block";
+        else if (std::memcmp(tag, ProgramExtensionMagic, sizeof tag) == 0) block = "shader settings block";
+        else return;
         try {
-            if (liveBlock)
-                live = readLiveTrailer(in, problems);
-            else
-                readExtensions(in);
+            if (std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0) live = readLiveTrailer(in, problems);
+            else if (std::memcmp(tag, ExtensionMagic, sizeof tag) == 0) readExtensionBlock(in, effects, "effect");
+            else readExtensionBlock(in, shaders, "shader");
         } catch (const LoadError& error) {
             std::string reason = error.what();
             if (reason.starts_with(in.name() + ": ")) reason.erase(0, in.name().size() + 2);
@@ -281,32 +318,8 @@ void Demo::readOptionalBlocks(BinaryReader& in) {
 }
 
 void Demo::writeExtensions(BinaryWriter& out) {
-    std::vector<std::pair<uint64_t, std::string>> entries;
-    for (std::size_t i = 0; i < effects.size(); ++i) {
-        const JsonValue keys = effects[i]->extensionJson();
-        if (keys.size() > 0) entries.emplace_back(i, keys.dump(0, ""));
-    }
-    if (entries.empty()) return;
-    out.writeBytes(ExtensionMagic, sizeof ExtensionMagic);
-    out.writeCount(entries.size());
-    for (const auto& [index, text] : entries) {
-        out.writeCount(index);
-        out.writeString(text);
-    }
-}
-
-void Demo::readExtensions(BinaryReader& in) {
-    const uint64_t count = in.readCheckedCount(16);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t index = in.readCount();
-        const std::string text = in.readString();
-        std::vector<std::string> messages;
-        JsonValue keys = JsonValue::parse(text, &messages);
-        if (!messages.empty()) in.fail(messages.front());
-        if (index >= effects.size())
-            in.fail("it names effect " + std::to_string(index) + " of " + std::to_string(effects.size()));
-        effects[static_cast<std::size_t>(index)]->readExtensionJson(keys);
-    }
+    writeExtensionBlock(out, ExtensionMagic, effects);
+    writeExtensionBlock(out, ProgramExtensionMagic, shaders);
 }
 
 void Demo::readBinary(BinaryReader& in) {
@@ -322,7 +335,10 @@ void Demo::readBinary(BinaryReader& in) {
         const uint64_t count = in.readCheckedCount(8);
         for (uint64_t i = 0; i < count; ++i) {
             const uint64_t identity = in.readIdentity();
-            auto object = std::make_unique<T>(in);
+            // Programs build once the blocks after the record say which include a shared source.
+            std::unique_ptr<T> object;
+            if constexpr (std::is_same_v<T, ShaderProgram>) object = std::make_unique<T>(in, ShaderProgram::DeferBuild{});
+            else object = std::make_unique<T>(in);
             if (identity != 0) {
                 if (all.count(identity)) {
                     problems.push_back("Identity " + std::to_string(identity) + " is used twice in " + in.name() +
@@ -357,6 +373,7 @@ void Demo::readBinary(BinaryReader& in) {
     tempo.beatOffset = in.readFloat();
     if (auto problem = tempoProblem(tempo)) in.fail(*problem);
     readOptionalBlocks(in);
+    buildPrograms();
     missingFiles = missing.paths();
     noteNonFiniteNumbers(*this, problems);
     finishLoad();
@@ -405,6 +422,7 @@ void Demo::fromJson(JsonValue& json) {
     readCollection("shaders", shaders, shaderNames, "shader", [](ShaderProgram& p) -> const std::string& {
         return p.fragmentFilename;
     }, nothing);
+    for (auto& program : shaders) program->resolveCommon(shaderNames);
     readCollection("fonts", fonts, fontNames, "font", byName, nothing);
     readCollection("font_textures", fontTextures, fontTextureNames, "font texture", byName,
                    [&](FontTexture& fontTexture, JsonValue& element) { fontTexture.attachFont(element, fontNames); });
@@ -465,6 +483,15 @@ void Demo::fromJson(JsonValue& json) {
     live = readLiveSettings(json, problems);
     missingFiles = missing.paths();
     finishLoad();
+}
+
+void Demo::buildPrograms() {
+    NameMap<ShaderProgram> byFragmentFile;
+    for (const auto& program : shaders) enterName(byFragmentFile, program->fragmentFilename, program.get());
+    for (const auto& program : shaders) {
+        if (program->commonKey().empty()) program->recompile();
+        else program->resolveCommon(byFragmentFile);
+    }
 }
 
 Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {

@@ -139,10 +139,14 @@ public:
 private:
     static uint64_t nextSerial();
     void finishLoad();
+    // After a binary read: each program built, with the shared source it names.
+    void buildPrograms();
     void writeExtensions(BinaryWriter& out);
     void readOptionalBlocks(BinaryReader& in);
-    void readExtensions(BinaryReader& in);
+    // Keys added to effects and programs after the record's layout was fixed, written only
+    // when some object has one: a block per kind, each entry the object's index and its keys.
     static constexpr char ExtensionMagic[4] = {'V', 'L', 'X', '1'};
+    static constexpr char ProgramExtensionMagic[4] = {'V', 'L', 'P', '1'};
     // Reused every frame so the per-frame pass allocates nothing once it has warmed up.
     RenderContext frameContext_;
     // The previous renderAtBeat, for the frame inputs of ShaderToy programs.

@@ -122,6 +122,21 @@ public:
         for (const ShaderToyPass& pass : shader.passes)
             if (pass.type == ShaderToyPassType::Common) common = pass.code;
 
+        // One shared source for the Common code, included by every pass.
+        NameMap<ShaderProgram> commonProgram;
+        std::string commonName;
+        if (!common.empty()) {
+            commonName = freeAmong(demo_, ObjectKind::ShaderProgram, "resources/" + stem + "_common.frag", names_.programs);
+            JsonValue description = JsonValue::object();
+            description.member("vertex_shader_filename") = JsonValue(DefaultVertexFilename);
+            description.member("vertex_shader_source") = JsonValue(DefaultVertexSource);
+            description.member("fragment_shader_filename") = JsonValue(commonName);
+            description.member("fragment_shader_source") = JsonValue(common);
+            description.member("shared_source") = JsonValue(true);
+            result_.programs.push_back(std::make_unique<ShaderProgram>(description));
+            commonProgram[commonName] = result_.programs.back().get();
+        }
+
         // Every pass's effect exists before any input refers to it.
         std::vector<Effect*> effectOfPass(shader.passes.size(), nullptr);
         for (std::size_t p = 0; p < shader.passes.size(); ++p) {
@@ -135,12 +150,17 @@ public:
             description.member("vertex_shader_filename") = JsonValue(DefaultVertexFilename);
             description.member("vertex_shader_source") = JsonValue(DefaultVertexSource);
             description.member("fragment_shader_filename") = JsonValue(fragment);
-            std::string source = shaderToyPassSource(common, pass.code, declarationsOf(pass, shader));
+            // The pass's own text, as the editor shows it, is numbered as its lines stand.
+            std::string source;
+            for (const std::string& line : declarationsOf(pass, shader)) source += line + "\n";
+            source += pass.code;
             if (pass.type == ShaderToyPassType::Sound || pass.type == ShaderToyPassType::Cubemap) endLastLine(source);
             if (pass.type == ShaderToyPassType::Sound) source += soundPreview(pass.code);
             if (pass.type == ShaderToyPassType::Cubemap) source += cubemapFaces();
             description.member("fragment_shader_source") = JsonValue(source);
+            if (!commonName.empty()) description.member("common_shader") = JsonValue(commonName);
             auto program = std::make_unique<ShaderProgram>(description);
+            program->resolveCommon(commonProgram);
             auto effect = std::make_unique<Effect>(freeAmong(demo_, ObjectKind::Effect, shader.name + " " + pass.name, names_.effects),
                                                    program.get());
             effect->floatTarget = pass.type == ShaderToyPassType::Buffer || pass.type == ShaderToyPassType::Cubemap;

@@ -7,8 +7,9 @@
 // - Buffer passes get a float target (Effect::floatTarget); every input becomes a channel with
 //   its sampler settings (Effect::channels). A buffer input reads the buffer's effect, which is
 //   then also one of the reader's input effects (the buffer itself when it reads itself).
-// - The Common code goes in front of each pass's code, the pass's lines numbered from 1 again by
-//   "#line", so compiler messages give the lines ShaderToy shows (Common as source string 1).
+// - The Common code is one program of its own, "resources/<shader>_common.frag", a shared source
+//   (ShaderProgram::sharedSource) that every pass includes (ShaderProgram::common): one text to
+//   edit, put in front of each pass at its build, its messages on its own lines.
 // - Media the project folder does not have (resources/<file name> of the site's path) get a
 //   stand-in: one generated noise image "resources/<shader> noise.bmp" for 2-D inputs, generated
 //   cube maps and volumes for the others. Each is listed in `standIns`.
@@ -73,8 +74,9 @@ enum class SoundPassUse { Soundtrack, Sample };
 // named after its file and leaves the soundtrack alone.
 void addShaderToyImport(Demo& demo, ShaderToyImport&& import, SoundPassUse sound = SoundPassUse::Soundtrack);
 
-// The fragment source of a pass: `declarations` (lines such as "uniform samplerCube iChannel1;"),
-// then the Common code and the pass's code, each numbered from line 1 by a #line directive.
+// A pass compiled on its own (the Sound pass's samples): `declarations` (lines such as
+// "uniform samplerCube iChannel1;"), then the Common code and the pass's code, each numbered
+// from line 1 by a #line directive.
 std::string shaderToyPassSource(std::string_view common, std::string_view code,
                                 const std::vector<std::string>& declarations);
 

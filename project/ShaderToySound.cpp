@@ -135,7 +135,8 @@ SoundPassResult renderSoundPass(std::string_view common, std::string_view code, 
     glDeleteProgram(program);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
-    glUseProgram(static_cast<GLuint>(savedProgram));
+    // A program deleted while current went with the switch above; nothing is put back for it.
+    glUseProgram(glIsProgram(static_cast<GLuint>(savedProgram)) ? static_cast<GLuint>(savedProgram) : 0);
     glBindVertexArray(static_cast<GLuint>(savedVertexArray));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(savedTexture));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -175,7 +176,8 @@ std::optional<std::string> renderProgramSoundtrack(Demo& demo, const ShaderProgr
     const float bpm = demo.tempo.bpm > 0.0f ? demo.tempo.bpm : 60.0f;
     const double seconds = static_cast<double>(endBeat) * 60.0 / bpm;
     if (auto problem = soundPassLengthProblem(seconds)) return "the project is too long: " + *problem;
-    const SoundPassResult sound = renderSoundPass({}, program.fragmentSource, seconds);
+    const std::string_view common = program.common ? std::string_view(program.common->fragmentSource) : std::string_view();
+    const SoundPassResult sound = renderSoundPass(common, program.fragmentSource, seconds);
     if (sound.pcm.empty()) {
         const std::string first = sound.log.substr(0, sound.log.find('\n'));
         return "the sound does not build: " + (first.empty() ? std::string("no samples") : first);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "render/ShaderErrors.h"
 #include "render/ShaderSources.h"
 
 namespace velloran {
@@ -607,6 +608,27 @@ void endLastLine(std::string& text) {
     if (text.empty()) return;
     if (!text.ends_with('\n')) text += '\n';
     if (text.ends_with("\\\n") || text.ends_with("\\\r\n")) text += '\n';
+}
+
+std::string withCommonSource(std::string_view common, std::string_view source) {
+    std::string text;
+    int firstLine = 1;
+    const std::size_t first = source.find_first_not_of(" \t");
+    if (first != std::string_view::npos && source.compare(first, 1, "#") == 0 &&
+        source.substr(first + 1).find_first_not_of(" \t") != std::string_view::npos &&
+        source.compare(source.find_first_not_of(" \t", first + 1), 7, "version") == 0) {
+        const std::size_t end = source.find('\n');
+        text.append(source.substr(0, end == std::string_view::npos ? source.size() : end));
+        text += '\n';
+        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+        firstLine = 2;
+    }
+    text += "#line " + std::to_string(SharedSourceFirstLine) + " 1\n";
+    text.append(common);
+    endLastLine(text);
+    text += "#line " + std::to_string(firstLine) + " 0\n";
+    text.append(source);
+    return text;
 }
 
 bool startsWithShaderToyHeader(std::string_view source) { return source.starts_with(ShaderToyHeader); }

@@ -67,6 +67,14 @@ bool hasCodeTokens(std::string_view source, std::initializer_list<std::string_vi
 // feed after an unended line, and an empty line after one a backslash continues.
 void endLastLine(std::string& text);
 
+// The text a program is compiled from when a shared source (ShaderToy's Common code) goes in
+// front of its own: `common` numbered as source string 1 from SharedSourceFirstLine
+// (ShaderErrors.h), then `source` numbered as string 0 from line 1 again, so messages tell the
+// text they are in and keep the lines of the user's own text. A leading
+// #version line of `source` stays first. The directives are written in the GLSL 3.30 sense;
+// the mainImage form (driverFragmentSource) gives them the driver's.
+std::string withCommonSource(std::string_view common, std::string_view source);
+
 // True when `source` starts with the ShaderToy header byte for byte.
 bool startsWithShaderToyHeader(std::string_view source);
 

@@ -22,7 +22,9 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "persistence/ShaderToyDocument.h"
 #include "project/ProjectFiles.h"
+#include "project/ShaderToyImport.h"
 #include "render/Effect.h"
 #include "render/RenderContext.h"
 #include "render/ShaderProgram.h"
@@ -122,6 +124,35 @@ TEST_F(ShaderEditorWindow, TypingWithAutoRecompileChangesThePictureAtEveryKeystr
         last = program->programId;
     }
     EXPECT_NE(program->fragmentSource.find("vec4(1.0, 0.0"), std::string::npos) << program->fragmentSource;
+    EXPECT_TRUE(test::colourNear(picture(), {255, 0, 0, 255}));
+}
+
+TEST_F(ShaderEditorWindow, TypingInTheCommonCodeRebuildsAndRedrawsThePassThatIncludesIt) {
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Lit"}, "renderpass": [
+        {"type": "common", "code": "vec4 shade() { return vec4(0.0, 0.0, 0.0, 1.0); }\n"},
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = shade(); }"}]}})");
+    addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
+    ASSERT_EQ(demo.shaders.size(), 3u);
+    const ShaderProgram& image = *demo.shaders[2];
+    ASSERT_EQ(image.common, demo.shaders[1].get());
+    effect = &test::named(demo.effects, "Lit Image");
+    EXPECT_TRUE(test::colourNear(picture(), {0, 0, 0, 255}));
+
+    state.selections.requestedProgramIndex = 1;  // the Common program, listed once
+    ui.frames(2);
+    ui.clickText("shade", Title);
+    CodeEditor& pane = state.shaderEditor.fragmentEditor;
+    pane.setCursorPosition({0, 27});  // "vec4 shade() { return vec4(" then the red literal
+    pane.setSelection({0, 27}, {0, 30});
+    ui.frame();
+    uint32_t links = image.linkCount();
+    for (char c : std::string("1.0")) {
+        ui.typeText(std::string(1, c));
+        EXPECT_GT(image.linkCount(), links) << "the pass rebuilt after '" << c << "'";
+        links = image.linkCount();
+    }
+    EXPECT_EQ(demo.shaders[1]->fragmentSource, "vec4 shade() { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
+    EXPECT_TRUE(image.isLinked()) << image.compileLog;
     EXPECT_TRUE(test::colourNear(picture(), {255, 0, 0, 255}));
 }
 

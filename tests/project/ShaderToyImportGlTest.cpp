@@ -83,7 +83,8 @@ protected:
 
 TEST_F(ShaderToyImportGl, ABufferThatAddsOneEachFrameReadsNAfterNFrames) {
     auto demo = imported("counter_api.json");
-    for (auto& program : demo->shaders) ASSERT_TRUE(program->isLinked()) << program->compileLog;
+    for (auto& program : demo->shaders)
+        if (!program->sharedSource) ASSERT_TRUE(program->isLinked()) << program->compileLog;
     Effect& buffer = effectNamed(*demo, "Frame Counter Buf A");
     EXPECT_TRUE(buffer.floatTarget);
     for (const int frames : {1, 2, 200}) {
@@ -256,21 +257,67 @@ TEST_F(ShaderToyImportGl, TheKeyboardChannelShowsKeysDownPressedThisFrameAndTogg
     EXPECT_EQ(texel(2), 0);
 }
 
-TEST_F(ShaderToyImportGl, CommonCodeComesFirstAndMessagesCountThePassLines) {
-    EXPECT_EQ(shaderToyPassSource("float f() { return 1.0; }", "void mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }", {}),
-              "#line 1 1\nfloat f() { return 1.0; }\n#line 1 0\nvoid mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }");
-    EXPECT_EQ(shaderToyPassSource("", "code", {}), "code");
+// The Common code is one program that every pass includes: the passes' own texts hold none of
+// it, and messages of either text name the lines of that text.
+TEST_F(ShaderToyImportGl, CommonIsOneSharedSourceEveryPassIncludesAndMessagesKeepTheirLines) {
+    EXPECT_EQ(withCommonSource("float f() { return 1.0; }", "void mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }"),
+              "#line 1000001 1\nfloat f() { return 1.0; }\n#line 1 0\nvoid mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }");
+    EXPECT_EQ(withCommonSource("float f();", "#version 330\nvoid main() {}"),
+              "#version 330\n#line 1000001 1\nfloat f();\n#line 2 0\nvoid main() {}");
 
-    // An error on the third line of the pass is reported on line 3, whatever the Common code's length.
-    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Broken"}, "renderpass": [
-        {"type": "common", "code": "float a() { return 1.0; }\nfloat b() { return 2.0; }\nfloat c() { return 3.0; }\n"},
-        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(a() + undefinedName);\n}\n"}]}})");
-    Demo demo;
-    ShaderToyImport import = buildShaderToyImport(demo, shaders, 10.0f, {});
-    ASSERT_EQ(import.programs.size(), 1u);
-    const std::string& log = import.programs[0]->compileLog;
-    EXPECT_FALSE(import.programs[0]->isLinked());
-    EXPECT_NE(log.find("0:3("), std::string::npos) << log;
+    const std::string goodCommon = "float a() { return 1.0; }\nfloat b() { return 2.0; }\nfloat c() { return 3.0; }\n";
+    const std::string goodImage = "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(a() + c());\n}\n";
+    struct Case {
+        const char* label;
+        std::string common, buffer, image;
+        const char* failing;  // the part of the failing programs' names ("" for every pass)
+        const char* where;    // in their logs: the file and line
+    };
+    const Case cases[] = {
+        {"an error on the pass's third line", goodCommon, "void mainImage(out vec4 o, in vec2 p) { o = vec4(b()); }",
+         "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(a() + undefinedName);\n}\n", "image",
+         "resources/shared_image.frag:3: "},
+        {"an error on Common's second line", "float a() { return 1.0; }\nfloat b() { return nothing; }\n",
+         "void mainImage(out vec4 o, in vec2 p) { o = vec4(b()); }", goodImage, "", "resources/shared_common.frag:2: "},
+        {"an error on the buffer's second line, behind its cube map declaration", goodCommon,
+         "void mainImage(out vec4 o, in vec2 p) {\n o = texture(iChannel0, vec3(1.0)) + missing; }", goodImage, "buf_a",
+         "resources/shared_buf_a.frag:3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        JsonValue passes = JsonValue::array();
+        auto pass = [&](const char* type, const std::string& code) {
+            JsonValue entry = JsonValue::object();
+            entry.member("type") = JsonValue(std::string(type));
+            entry.member("code") = JsonValue(code);
+            if (std::string(type) == "buffer") {
+                entry.member("outputs") = JsonValue::parse(R"([{"id": 257, "channel": 0}])", nullptr);
+                entry.member("inputs") = JsonValue::parse(
+                    R"([{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}])", nullptr);
+            }
+            passes.append(std::move(entry));
+        };
+        pass("common", c.common);
+        pass("buffer", c.buffer);
+        pass("image", c.image);
+        const std::string document =
+            R"({"Shader": {"info": {"name": "Shared"}, "renderpass": )" + passes.dump(0, "") + "}}";
+        Demo demo;
+        addShaderToyImport(demo, buildShaderToyImport(demo, parseShaderToyDocument(document), 10.0f, {}));
+        ASSERT_EQ(demo.shaders.size(), 3u);
+        const ShaderProgram& common = *demo.shaders[0];
+        EXPECT_EQ(common.fragmentFilename, "resources/shared_common.frag");
+        EXPECT_TRUE(common.sharedSource);
+        EXPECT_EQ(common.fragmentSource, c.common);
+        for (std::size_t i = 1; i < demo.shaders.size(); ++i) {
+            const ShaderProgram& included = *demo.shaders[i];
+            EXPECT_EQ(included.common, &common);
+            EXPECT_EQ(included.fragmentSource.find(c.common), std::string::npos) << "no copy of Common in " << included.fragmentFilename;
+            const bool failing = included.fragmentFilename.find(c.failing) != std::string::npos;
+            EXPECT_EQ(included.isLinked(), !failing) << included.fragmentFilename << "\n" << included.compileLog;
+            if (failing) EXPECT_NE(included.compileLog.find(c.where), std::string::npos) << included.compileLog;
+        }
+    }
 }
 
 TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldProjectsStayByteForByte) {
@@ -298,6 +345,16 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     auto played = loadAppendedProject("player");
     ASSERT_TRUE(played);
     EXPECT_EQ(jsonProjectText(*played, false), json);
+    // Each form gives back the one Common program, included by both passes, which build with it.
+    for (Demo* loaded : {fromJson.get(), &fromBinary, played.get()}) {
+        ASSERT_EQ(loaded->shaders.size(), 3u);
+        const ShaderProgram* common = loaded->shaders[0].get();
+        EXPECT_TRUE(common->sharedSource);
+        for (std::size_t i = 1; i < loaded->shaders.size(); ++i) {
+            EXPECT_EQ(loaded->shaders[i]->common, common);
+            EXPECT_TRUE(loaded->shaders[i]->isLinked()) << loaded->shaders[i]->compileLog;
+        }
+    }
 
     // Live control settings and the effects' keys both follow the record; each reads back.
     fromBinary.live.osc = OscInSettings{9000, std::nullopt};
@@ -311,6 +368,10 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     fromBinary.live = LiveSettings{};
 
     // Without the new keys nothing is added, in either form.
+    for (auto& program : fromBinary.shaders) {
+        program->common = nullptr;
+        program->sharedSource = false;
+    }
     for (auto& effect : fromBinary.effects) {
         effect->floatTarget = false;
         effect->opaque = false;
@@ -322,6 +383,8 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     EXPECT_EQ(plain.find("channels"), std::string::npos);
     EXPECT_EQ(plain.find("opaque"), std::string::npos);
     EXPECT_EQ(plain.find("time_in_seconds"), std::string::npos);
+    EXPECT_EQ(plain.find("shared_source"), std::string::npos);
+    EXPECT_EQ(plain.find("common_shader"), std::string::npos);
     const std::vector<uint8_t> plainBinary = binaryProjectBytes(fromBinary);
     // The record ends with the three tempo floats, as it always did.
     ASSERT_GE(plainBinary.size(), 12u);
@@ -397,10 +460,12 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
         EXPECT_LT(worst, 33) << code;
     }
 
-    // An imported Sound pass becomes the project's soundtrack and its own WAV file.
+    // An imported Sound pass, which reads the Common code, becomes the project's soundtrack and
+    // its own WAV file.
     const auto shaders = parseShaderToyDocument(std::string(R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
+        {"type": "common", "code": "float level() { return 0.25; }"},
         {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
-        {"type": "sound", "code": ")") + "vec2 mainSound(int s, float t) { return vec2(0.25); }" + R"("}]}})");
+        {"type": "sound", "code": ")") + "vec2 mainSound(int s, float t) { return vec2(level()); }" + R"("}]}})");
     Demo demo;
     ShaderToyImport import = buildShaderToyImport(demo, shaders, 2.0f, {});
     renderShaderToySoundtrack(import, 2.0);
@@ -415,8 +480,8 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     EXPECT_EQ(static_cast<int16_t>(wav[44] | (wav[45] << 8)), 8192);  // 0.25 of full scale
     EXPECT_EQ(demo.events.size(), 1u);                        // the Image alone is drawn
 
-    // The Sound program edited and rendered again: the soundtrack and its file follow, over
-    // the project's length; a text that does not build changes nothing.
+    // The Sound program edited and rendered again, still reading Common: the soundtrack and its
+    // file follow, over the project's length; a text that does not build changes nothing.
     ShaderProgram* program = nullptr;
     for (auto& candidate : demo.shaders)
         if (namesMainSound(candidate->fragmentSource)) program = candidate.get();
@@ -424,9 +489,10 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     EXPECT_FALSE(namesMainSound("void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); } // mainSounds"));
     demo.tempo.bpm = 120.0f;
     demo.tempo.endBeat = 2.0f;  // one second
-    const std::size_t at = program->fragmentSource.find("vec2(0.25)");
+    EXPECT_TRUE(program->isLinked()) << program->compileLog;
+    const std::size_t at = program->fragmentSource.find("vec2(level())");
     ASSERT_NE(at, std::string::npos);
-    program->fragmentSource.replace(at, 10, "vec2(-0.5, 0.5)");
+    program->fragmentSource.replace(at, 13, "vec2(-0.5, 0.5) * level() * 4.0");
     EXPECT_EQ(renderProgramSoundtrack(demo, *program), std::nullopt);
     const std::vector<uint8_t>& again = demo.music.data;
     ASSERT_EQ(again.size(), 44u + 1u * ShaderToySoundRate * 4u);
@@ -523,7 +589,8 @@ TEST_F(ShaderToyImportGl, GolfedMacrosAndPassesFromFilesBuildAndDraw) {
         readShaderToyPassFiles(shaders, "doc");
         Demo demo;
         addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
-        for (auto& program : demo.shaders) EXPECT_TRUE(program->isLinked()) << program->fragmentSource << "\n" << program->compileLog;
+        for (auto& program : demo.shaders)
+            if (!program->sharedSource) EXPECT_TRUE(program->isLinked()) << program->fragmentSource << "\n" << program->compileLog;
         demo.renderAtBeat(0.0f);
         EXPECT_TRUE(test::colourNear(test::readPixel(Size / 2, Size / 2), c.colour, 4));
         fs::remove_all("doc");
@@ -550,3 +617,15 @@ TEST_F(ShaderToyImportGl, ChannelsFollowTheEntriesARemovalTakesOutAndAnUndoPutsB
 }
 
 }  // namespace
+
+TEST_F(ShaderToyImportGl, RemovingTheCommonProgramClearsEveryPassesReferenceAndAnUndoPutsItBack) {
+    auto demo = imported("counter_api.json");
+    ShaderProgram* common = demo->shaders[0].get();
+    ASSERT_TRUE(common->sharedSource);
+    RemovedObject removed = removeObject(*demo, ObjectKind::ShaderProgram, 0);
+    for (auto& program : demo->shaders) EXPECT_EQ(program->common, nullptr) << program->fragmentFilename;
+    EXPECT_EQ(jsonProjectText(*demo, false).find("common_shader"), std::string::npos);
+    restoreObject(*demo, std::move(removed));
+    ASSERT_EQ(demo->shaders[0].get(), common);
+    for (std::size_t i = 1; i < demo->shaders.size(); ++i) EXPECT_EQ(demo->shaders[i]->common, common);
+}
