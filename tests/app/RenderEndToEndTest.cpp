@@ -282,7 +282,7 @@ TEST(RenderEndToEnd, AFileThatFailsWhenClosedIsReportedAndNotKept) {
     fs::create_directories(dir.path() / "out" / "frames");
     fs::create_symlink("/dev/full", dir.path() / "out" / "frames" / "00000.png.part");
     const Outcome outcome = runRender(dir.path(), "project.json --out out --size 8x8 --fps 1 --to 1");
-    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_EQ(outcome.exitCode, 75) << "a full disk is worth another try: " << outcome.err;
     // The progress line, then one line that says what failed.
     const std::string lastLine = "velloran-tool: cannot write out/frames/00000.png.part: No space left on device\n";
     ASSERT_GE(outcome.err.size(), lastLine.size()) << outcome.err;
