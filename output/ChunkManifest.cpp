@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -50,6 +51,13 @@ int64_t wholeNumber(const JsonValue& document, const char* key, int64_t low, int
     return static_cast<int64_t>(value);
 }
 
+// A whole number as JSON; one beyond 32 bits with a fraction of .0, as the project's JSON reader
+// takes integral numbers of 32 bits only.
+std::string number(int64_t value) {
+    const bool small = value >= INT32_MIN && value <= INT32_MAX;
+    return std::to_string(value) + (small ? "" : ".0");
+}
+
 }  // namespace
 
 std::string manifestText(const ChunkManifest& m) {
@@ -63,9 +71,9 @@ std::string manifestText(const ChunkManifest& m) {
     text += "  \"fps\" : " + std::to_string(m.fps) + ",\n";
     // Text, so that the beat comes back to the last bit.
     text += "  \"from_beat\" : " + quoted(beat) + ",\n";
-    text += "  \"first_frame\" : " + std::to_string(m.firstFrame) + ",\n";
-    text += "  \"frame_count\" : " + std::to_string(m.frameCount) + ",\n";
-    text += "  \"total_frames\" : " + std::to_string(m.totalFrames) + ",\n";
+    text += "  \"first_frame\" : " + number(m.firstFrame) + ",\n";
+    text += "  \"frame_count\" : " + number(m.frameCount) + ",\n";
+    text += "  \"total_frames\" : " + number(m.totalFrames) + ",\n";
     text += "  \"name_digits\" : " + std::to_string(m.nameDigits) + ",\n";
     text += "  \"gl_renderer\" : " + quoted(m.glRenderer) + "\n";
     return text + "}\n";
