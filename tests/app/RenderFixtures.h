@@ -30,12 +30,13 @@ inline ToolOutcome runTool(const std::filesystem::path& dir, const std::string& 
     return outcome;
 }
 
-enum class FixtureKind { Sound, FrameInputs, Feedback };
+enum class FixtureKind { Sound, FrameInputs, Feedback, FrameInputsAndFeedback };
 
 // Sound: the sound texture on the screen. FrameInputs: a ShaderToy program showing iFrame, iDate
 // and iTimeDelta. Feedback: an effect that reads its own last picture, shown through another
-// effect whose event starts after beat 0.
-inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind) {
+// effect whose event starts after beat 0. FrameInputsAndFeedback: the feedback shown over the
+// frame inputs.
+inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind, double endBeat = 2.0) {
     namespace fs = std::filesystem;
     fs::create_directories(dir / "resources");
     writeFile((dir / "resources/default.vert").string(),
@@ -54,7 +55,7 @@ inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind) {
               "  c = vec4(texture(tex, uv).rgb * 0.93 + vec3(dot, 0.5 * dot, 0.0), 1.0);\n}\n");
     writeFile((dir / "resources/show.frag").string(),
               "#version 150\nuniform sampler2D tex;\nuniform vec2 resolution;\nout vec4 c;\n"
-              "void main() { c = vec4(texture(tex, gl_FragCoord.xy / resolution).rgb, 1.0); }\n");
+              "void main() { c = vec4(texture(tex, gl_FragCoord.xy / resolution).rgb, 0.6); }\n");
     const std::vector<uint8_t> music = makeWav(44100, 2, 44100, [](std::size_t frame, int channel) {
         const double t = static_cast<double>(frame) / 44100.0;
         return static_cast<int16_t>((channel == 0 ? 9000.0 : 6000.0) * std::sin(2.0 * 3.14159265358979 * (220.0 + 400.0 * t) * t));
@@ -96,13 +97,22 @@ inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind) {
             effect("show", "resources/show.frag", R"("trail")", false);
             event("show", "show", 0.5, 8.0);
             break;
+        case FixtureKind::FrameInputsAndFeedback:
+            program("resources/inputs.frag");
+            program("resources/trail.frag");
+            program("resources/show.frag");
+            effect("inputs", "resources/inputs.frag", "", false);
+            effect("trail", "resources/trail.frag", "", true);
+            effect("show", "resources/show.frag", R"("trail")", false);
+            event("inputs", "inputs", 0.25, 8.0);
+            event("show", "show", 0.5, 8.0);
+            break;
     }
     writeFile((dir / "project.json").string(), "{\n  \"shaders\" : [" + shaders + "],\n  \"effects\" : [" + effects +
                                                    "],\n  \"audio_samples\" : [{\"name\" : \"resources/hit.wav\"}],\n"
                                                    "  \"events\" : [" + events +
                                                    R"({"type" : 2, "name" : "hit", "audio_sample" : "resources/hit.wav", "beat" : 1.5, "visible" : "true"}],
-  "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : 2.0
-})");
+  "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" + std::to_string(endBeat) + "\n}");
 }
 
 // Empty when the two render folders hold the same frame files and sound, byte for byte; else
