@@ -75,7 +75,8 @@ std::string manifestText(const ChunkManifest& m) {
     text += "  \"frame_count\" : " + number(m.frameCount) + ",\n";
     text += "  \"total_frames\" : " + number(m.totalFrames) + ",\n";
     text += "  \"name_digits\" : " + std::to_string(m.nameDigits) + ",\n";
-    text += "  \"gl_renderer\" : " + quoted(m.glRenderer) + "\n";
+    text += "  \"gl_renderer\" : " + quoted(m.glRenderer) + ",\n";
+    text += "  \"start_date\" : " + quoted(m.startDate) + "\n";
     return text + "}\n";
 }
 
@@ -100,6 +101,7 @@ ChunkManifest parseManifest(std::string_view text) {
     m.totalFrames = wholeNumber(document, "total_frames", 1, most);
     m.nameDigits = static_cast<int>(wholeNumber(document, "name_digits", 5, 13));
     m.glRenderer = field(document, "gl_renderer", JsonValue::Kind::String).toText();
+    m.startDate = field(document, "start_date", JsonValue::Kind::String).toText();
     if (m.endFrame() > m.totalFrames) throw std::runtime_error("its frames reach past \"total_frames\"");
     return m;
 }
@@ -130,6 +132,7 @@ std::string checkChunksJoin(const std::vector<ChunkManifest>& chunks, const std:
         {"another frame rate", [](const ChunkManifest& a, const ChunkManifest& b) { return a.fps == b.fps; }},
         {"another start beat", [](const ChunkManifest& a, const ChunkManifest& b) { return a.fromBeat == b.fromBeat; }},
         {"a render of another length", [](const ChunkManifest& a, const ChunkManifest& b) { return a.totalFrames == b.totalFrames; }},
+        {"another start date (SOURCE_DATE_EPOCH)", [](const ChunkManifest& a, const ChunkManifest& b) { return a.startDate == b.startDate; }},
         {"another tool version", [](const ChunkManifest& a, const ChunkManifest& b) { return a.toolVersion == b.toolVersion; }},
         {"another GL renderer", [](const ChunkManifest& a, const ChunkManifest& b) { return a.glRenderer == b.glRenderer; }},
     };

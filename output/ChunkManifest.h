@@ -27,6 +27,7 @@ struct ChunkManifest {
     int64_t totalFrames = 0;   // frames of the whole render the chunk is part of
     int nameDigits = 5;        // digits of its frame files' names
     std::string glRenderer;
+    std::string startDate;     // SOURCE_DATE_EPOCH as given, empty when unset
 
     int64_t endFrame() const { return firstFrame + frameCount; }
     friend bool operator==(const ChunkManifest&, const ChunkManifest&) = default;
@@ -40,7 +41,7 @@ ChunkManifest parseManifest(std::string_view text);
 std::string projectDigest(std::span<const uint8_t> bytes);
 
 // Whether `chunks` (named by `names`, in the same order) make one render: the same project,
-// size, frame rate, start beat, tool version and GL renderer, and together every frame of the
+// size, frame rate, start beat, start date, tool version and GL renderer, and together every frame of the
 // render once. Returns one line saying what is wrong, empty when they do; `order` gets the
 // chunks' indices by first frame.
 std::string checkChunksJoin(const std::vector<ChunkManifest>& chunks, const std::vector<std::string>& names,

@@ -235,8 +235,9 @@ int render(const RenderOptions& options, bool writeFiles, const std::string& too
     manifest.frameCount = plan.frameCount;
     manifest.totalFrames = whole.frameCount;
     manifest.nameDigits = digits;
+    if (const char* date = std::getenv("SOURCE_DATE_EPOCH")) manifest.startDate = date;
     const fs::path folder(options.outputFolder);
-    if (writeFiles && chunkIsComplete(folder, manifest, video, options.videoFile)) {
+    if (writeFiles && options.reuseFinished && chunkIsComplete(folder, manifest, video, options.videoFile)) {
         std::fprintf(stderr, "velloran-tool: frames %lld to %lld are complete in %s already; nothing to do\n",
                      static_cast<long long>(plan.firstFrame), static_cast<long long>(plan.endFrame() - 1),
                      folder.string().c_str());

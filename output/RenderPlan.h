@@ -42,6 +42,8 @@ struct RenderOptions {
     bool ignoreBuildErrors = false;
     // Prints the number of frames of the whole render and stops (for scripts that split it).
     bool countFrames = false;
+    // A folder that already holds this render, finished, is left as it is (a rerun of a chunk).
+    bool reuseFinished = true;
 };
 
 // The most frames a render or a chunk may reach: 10^12 frames keep every frame's sample index

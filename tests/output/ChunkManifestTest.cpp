@@ -22,6 +22,7 @@ ChunkManifest chunk(int64_t first, int64_t count) {
     m.frameCount = count;
     m.totalFrames = 100;
     m.glRenderer = "llvmpipe \"x\"";
+    m.startDate = "1700000000";
     return m;
 }
 
@@ -59,6 +60,7 @@ TEST(ChunkManifest, ChunksJoinOnlyWhenTheyAreOneRenderOnce) {
         {"another frame rate", {a, b, with(c, [](auto& m) { m.fps = 25; })}, "c2 is of another frame rate"},
         {"another tool", {a, with(b, [](auto& m) { m.toolVersion = "1.3"; }), c}, "another tool version"},
         {"another GL", {a, with(b, [](auto& m) { m.glRenderer = "other"; }), c}, "another GL renderer"},
+        {"another start date", {a, b, with(c, [](auto& m) { m.startDate = ""; })}, "c2 is of another start date (SOURCE_DATE_EPOCH)"},
         {"another start beat", {a, with(b, [](auto& m) { m.fromBeat = 0.0; }), c}, "another start beat"},
         {"a missing middle", {a, c}, "frames 37 to 62 are in no chunk (one is missing before c1)"},
         {"a missing start", {b, c}, "frames 0 to 36 are in no chunk"},
