@@ -60,6 +60,7 @@ TEST(ChunkEndToEnd, JoinedChunksAreOneRenderByteForByte) {
         {"120 fps", FixtureKind::Sound, 120, {0, 1, 61, 119}},
         {"7 fps, a chunk of one frame", FixtureKind::Sound, 7, {0, 3, 4}},
         {"iFrame, iDate and iTimeDelta", FixtureKind::FrameInputs, 24, {0, 5, 11, 17}},
+        {"iDate and iTimeDelta, no warm-up", FixtureKind::DateAndDelta, 30, {0, 9, 17}},
         {"a feedback effect, warmed up", FixtureKind::Feedback, 24, {0, 9, 14, 21}},
     };
     for (const Case& c : cases) {

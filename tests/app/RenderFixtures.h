@@ -30,10 +30,10 @@ inline ToolOutcome runTool(const std::filesystem::path& dir, const std::string& 
     return outcome;
 }
 
-enum class FixtureKind { Sound, FrameInputs, Feedback, FrameInputsAndFeedback };
+enum class FixtureKind { Sound, FrameInputs, DateAndDelta, Feedback, FrameInputsAndFeedback };
 
 // Sound: the sound texture on the screen. FrameInputs: a ShaderToy program showing iFrame, iDate
-// and iTimeDelta. Feedback: an effect that reads its own last picture, shown through another
+// and iTimeDelta. DateAndDelta: iDate and iTimeDelta alone, which need no warm-up. Feedback: an effect that reads its own last picture, shown through another
 // effect whose event starts after beat 0. FrameInputsAndFeedback: the feedback shown over the
 // frame inputs.
 inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind, double endBeat = 2.0) {
@@ -48,6 +48,9 @@ inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind, dou
               "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
               "    fragColor = vec4(fract(float(iFrame) / 13.0), fract(iDate.w * 0.37 + iDate.z * 0.1),\n"
               "                     fract(iTimeDelta * 7.0 + fragCoord.x / iResolution.x), 1.0);\n}\n");
+    writeFile((dir / "resources/delta.frag").string(),
+              "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
+              "    fragColor = vec4(fract(iDate.w * 0.37), fract(iTimeDelta * 1000.0), fract(iTimeDelta * 1.0e6), 1.0);\n}\n");
     writeFile((dir / "resources/trail.frag").string(),
               "#version 150\nuniform sampler2D tex;\nuniform float beat;\nuniform vec2 resolution;\nout vec4 c;\n"
               "void main() {\n  vec2 uv = gl_FragCoord.xy / resolution;\n"
@@ -89,6 +92,11 @@ inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind, dou
             program("resources/inputs.frag");
             effect("inputs", "resources/inputs.frag", "", false);
             event("inputs", "inputs", 0.25, 8.0);
+            break;
+        case FixtureKind::DateAndDelta:
+            program("resources/delta.frag");
+            effect("delta", "resources/delta.frag", "", false);
+            event("delta", "delta", 0.0, 8.0);
             break;
         case FixtureKind::Feedback:
             program("resources/trail.frag");
