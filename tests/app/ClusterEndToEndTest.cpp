@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -109,4 +110,28 @@ TEST(ClusterEndToEnd, AJobArrayAndItsJoinGiveOneRenderByteForByte) {
     EXPECT_EQ(renderDifference(project / "one", project / "farm/joined"), "");
     EXPECT_TRUE(readFile((project / "one.mp4").string()) == readFile((project / "farm/demo.mp4").string()))
         << "the joined video differs from the one render's";
+}
+
+// The same without a scheduler: GNU parallel runs the chunks on the machines of a list (here
+// ":", this machine, so no ssh is needed) and the join follows.
+TEST(ClusterEndToEnd, GnuParallelChunksJoinAsOneRender) {
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed (tools/install-deps.sh installs it)";
+    ScratchDir dir;
+    const fs::path project = dir.path() / "project";
+    writeFixture(project, FixtureKind::FrameInputsAndFeedback, 2.45);
+    writeFile((project / "hosts").string(), ":\n");
+    const std::string options = "--size 32x18 --fps 24";
+    const ToolOutcome one = runTool(project, "render project.json --out one --video one.mp4 " + options,
+                                    "env SOURCE_DATE_EPOCH=1700000000");
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    int code = -1;
+    const std::string out = runCommand("cd '" + project.string() + "' && env VELLORAN_TOOL='" + binaryPath("velloran-tool") +
+                                           "' SOURCE_DATE_EPOCH=1700000000 timeout 120 '" + Scripts +
+                                           "/parallel-render.sh' hosts project.json farm 3 --video farm/demo.mp4 " + options +
+                                           " 2>&1",
+                                       &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(renderDifference(project / "one", project / "farm/joined"), "");
+    EXPECT_TRUE(readFile((project / "one.mp4").string()) == readFile((project / "farm/demo.mp4").string()));
 }
