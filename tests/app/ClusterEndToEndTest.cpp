@@ -135,3 +135,29 @@ TEST(ClusterEndToEnd, GnuParallelChunksJoinAsOneRender) {
     EXPECT_EQ(renderDifference(project / "one", project / "farm/joined"), "");
     EXPECT_TRUE(readFile((project / "one.mp4").string()) == readFile((project / "farm/demo.mp4").string()));
 }
+
+// A chunk whose machine fails (exit 75) is tried again by its task; any other failure is final.
+TEST(ClusterEndToEnd, AChunkTaskTriesAgainAfterAFailureOfTheMachine) {
+    ScratchDir dir;
+    const fs::path project = dir.path() / "project";
+    writeFixture(project, FixtureKind::Sound);
+    // A tool whose first render fails as a machine without GL would.
+    writeFile((project / "flaky-tool").string(),
+              "#!/bin/sh\nif [ \"$1\" = render ] && [ \"$3\" != --count-frames ] && [ ! -e failed-once ]; then\n"
+              "  : > failed-once; exit 75\nfi\nexec '" + binaryPath("velloran-tool") + "' \"$@\"\n");
+    fs::permissions(project / "flaky-tool", fs::perms::owner_all);
+    const std::string task = "cd '" + project.string() + "' && env CHUNK_TASK=1 CHUNK_TASKS=2 VELLORAN_RETRY_WAIT=0 VELLORAN_TOOL=";
+    int code = -1;
+    const std::string out = runCommand(task + "./flaky-tool '" + Scripts + "/render-chunk.sh' project.json farm --size 16x16 --fps 10 2>&1", &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("chunk 1 failed on this machine (exit 75), try 2 of 3"), std::string::npos) << out;
+    // 11 frames in two tasks: the second holds frames 5 to 10.
+    const std::string note = readFile((project / "farm/chunk-1/chunk.json").string());
+    EXPECT_NE(note.find("\"first_frame\" : 5,"), std::string::npos) << note;
+    EXPECT_NE(note.find("\"frame_count\" : 6,"), std::string::npos) << note;
+    const std::string damaged = runCommand(task + "'" + binaryPath("velloran-tool") + "' '" + Scripts +
+                                               "/render-chunk.sh' missing.json farm --fps 10 2>&1",
+                                           &code);
+    EXPECT_EQ(code, 1) << damaged;
+    EXPECT_EQ(damaged.find("try 2"), std::string::npos) << damaged;
+}

@@ -10,7 +10,8 @@
 # velloran-tool on PATH); SOURCE_DATE_EPOCH, exported the same to every task, fixes iDate.
 #
 # Exit code: the render's. A failure of the machine (75: no GL, a GL fault, a full disk) is
-# tried again here up to VELLORAN_TRIES times (default 3) before the task gives up; a chunk
+# tried again here up to VELLORAN_TRIES times (default 3, VELLORAN_RETRY_WAIT seconds apart,
+# default 5) before the task gives up; a chunk
 # already complete in OUT is skipped at once, so resubmitting a failed array renders only what
 # is missing.
 TOOL="${VELLORAN_TOOL:-velloran-tool}"
@@ -44,5 +45,5 @@ while :; do
     if [ "$code" -ne 75 ] || [ "$try" -ge "$tries" ]; then exit "$code"; fi
     echo "$0: chunk $task failed on this machine (exit 75), try $((try + 1)) of $tries" >&2
     try=$((try + 1))
-    sleep 5
+    sleep "${VELLORAN_RETRY_WAIT:-5}"
 done
