@@ -584,6 +584,11 @@ void Demo::primeEffects() {
     primeEffectList(effects, context);
 }
 
+void Demo::continueFramesAt(uint64_t framesBefore, std::optional<float> previousBeat) {
+    renderedFrames = framesBefore;
+    previousBeat_ = previousBeat;
+}
+
 void Demo::startMusic() { velloran::startMusic(music.data); }
 
 }  // namespace velloran

@@ -78,6 +78,10 @@ public:
     Effect* renderAtBeat(float beat, const FreeCamera& camera = {});
     // Renders every effect once so shaders, scenes and captures are ready for the first frame.
     void primeEffects();
+    // An offline render that starts at its frame `framesBefore` (counted from its first frame,
+    // 0): the frame inputs go on as if those frames had been drawn, the last of them at
+    // `previousBeat`, so "iFrame" and "iTimeDelta" are those of a render from the start.
+    void continueFramesAt(uint64_t framesBefore, std::optional<float> previousBeat);
     // Plays the soundtrack from its start (loops in editor mode, once in the player).
     void startMusic();
 

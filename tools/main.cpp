@@ -3,6 +3,7 @@
 //   velloran-tool export PROJECT OUT a player executable playing PROJECT
 //   velloran-tool info PROJECT       counts, tempo and every problem found
 //   velloran-tool render [PROJECT] --out DIR ...  frames, sound and video of the project
+//   velloran-tool join CHUNK_DIR... --out DIR [--video FILE]  chunks rendered apart made one render
 //   velloran-tool import-shadertoy SHADER.json --out DIR [--end SECONDS]  a new project from ShaderToy
 // Run it from the project's folder: JSON projects name their resource files relative to it.
 //
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/ChunkJoin.h"
 #include "output/OfflineRender.h"
 #include "output/RenderPlan.h"
 #include "persistence/LoadError.h"
@@ -238,7 +240,15 @@ int run(const std::vector<std::string>& args) {
     }
     if (command == "render") {
         try {
-            return runOfflineRender(parseRenderOptions({args.begin() + 1, args.end()}));
+            return runOfflineRender(parseRenderOptions({args.begin() + 1, args.end()}), true, VELLORAN_VERSION);
+        } catch (const RenderUsageError& error) {
+            std::fprintf(stderr, "velloran-tool: %s\n", error.what());
+            return 2;
+        }
+    }
+    if (command == "join") {
+        try {
+            return runChunkJoin(parseJoinOptions({args.begin() + 1, args.end()}));
         } catch (const RenderUsageError& error) {
             std::fprintf(stderr, "velloran-tool: %s\n", error.what());
             return 2;

@@ -125,7 +125,52 @@ TEST(RenderPlan, FramesSitOnTheTimelineAtFrameTimes) {
     EXPECT_EQ(FramePlan::mixFramesFor(61, 60, 44100), 61 * 735);
     EXPECT_EQ(mixFrameOfBeat(1.0, 130, 44100), 20354);  // 60 / 130 s
     EXPECT_EQ(frameFileName(42), "00042.png");
-    EXPECT_EQ(frameFileName(123456), "123456.png");
+    EXPECT_EQ(frameFileName(42, 6), "000042.png");
+    EXPECT_EQ(frameNameDigits(99999), 5);
+    EXPECT_EQ(frameNameDigits(100000), 6) << "names widen once the numbers need it, so they still sort";
+    EXPECT_EQ(frameNameDigits(0), 5);
+}
+
+// Chunks that follow each other hold every frame and every sample of the one render once: the
+// sound of frame k starts at floor(k * 44100 / fps) whatever the frame rate.
+TEST(RenderPlan, ChunksSplitFramesAndSamplesWithoutGapOrOverlap) {
+    for (const int fps : {24, 25, 30, 50, 60, 120, 7, 1000}) {
+        const FramePlan whole = planFrames(0, 64, 130, fps);
+        const int64_t starts[] = {0, 1, 7, whole.frameCount / 3, whole.frameCount - 1};
+        for (const int64_t start : starts) {
+            const FramePlan chunk = planChunk(whole, start, 1000000);
+            EXPECT_EQ(chunk.endFrame(), whole.endFrame()) << fps << " fps: the last chunk stops at the demo's end";
+            EXPECT_EQ(chunk.beatOfFrame(start), whole.beatOfFrame(start)) << fps << " fps, frame " << start;
+            EXPECT_EQ(chunk.mixFrameOf(start, 44100), start * 44100 / fps) << fps << " fps, frame " << start;
+        }
+        int64_t samples = 0;
+        for (int64_t first = 0; first < whole.frameCount; first += 37) {
+            const FramePlan chunk = planChunk(whole, first, 37);
+            samples += chunk.mixFrameOf(chunk.endFrame(), 44100) - chunk.mixFrameOf(chunk.firstFrame, 44100);
+        }
+        EXPECT_EQ(samples, FramePlan::mixFramesFor(whole.frameCount, fps, 44100)) << fps << " fps";
+    }
+    EXPECT_THROW(planChunk(planFrames(0, 4, 120, 10), 21, 5), RenderUsageError) << "a chunk past the end";
+    EXPECT_THROW(planFrames(0, 1e30, 120, 60), RenderUsageError) << "more frames than 64-bit sample numbers allow";
+    EXPECT_THROW(FramePlan::mixFramesFor(INT64_MAX / 2, 60, 44100), RenderUsageError);
+}
+
+TEST(RenderPlan, ChunkOptionsGoTogetherAndAloneFromBeats) {
+    const RenderOptions chunk = parseRenderOptions({"--out", "o", "--first-frame", "74", "--frame-count", "37"});
+    EXPECT_EQ(chunk.firstFrame, 74);
+    EXPECT_EQ(chunk.frameCount, 37);
+    EXPECT_FALSE(chunk.ignoreBuildErrors);
+    EXPECT_TRUE(parseRenderOptions({"--out", "o", "--ignore-build-errors"}).ignoreBuildErrors);
+    EXPECT_TRUE(parseRenderOptions({"--count-frames"}).countFrames) << "counting needs no output folder";
+    const std::vector<std::string> refused[] = {
+        {"--out", "o", "--first-frame", "3"},
+        {"--out", "o", "--frame-count", "3"},
+        {"--out", "o", "--first-frame", "0", "--frame-count", "0"},
+        {"--out", "o", "--first-frame", "-1", "--frame-count", "3"},
+        {"--out", "o", "--first-frame", "2000000000000", "--frame-count", "3"},
+        {"--out", "o", "--first-frame", "0", "--frame-count", "3", "--from", "2"},
+    };
+    for (const auto& args : refused) EXPECT_THROW(parseRenderOptions(args), RenderUsageError) << args[2] << " " << args[3];
 }
 
 TEST(RenderPlan, ProgressShowsCountRateAndTimeLeft) {
