@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/DisplaySync.h"
 #include "app/FrameControl.h"
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
@@ -27,6 +28,7 @@
 #include "render/Texture.h"
 #include "session/CurrentProject.h"
 #include "session/LiveControl.h"
+#include "session/RocketSync.h"
 #include "session/ProjectCommands.h"
 #include "session/Status.h"
 #include "session/Transport.h"
@@ -126,7 +128,7 @@ void feedShaderToyKeyboard(const SDL_Event& event, const ImGuiIO& io) {
     else if (!event.key.repeat && !io.WantTextInput) currentDemo().keyboard.press(code);
 }
 
-void runFrameLoop(ShellState& state, FrameControl& frames) {
+void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display) {
     ImGuiIO& io = ImGui::GetIO();
     while (!state.quitRequested) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -143,6 +145,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
 
         // What OSC and MIDI sent since the last frame acts before anything draws this one.
         if (LiveControl* live = liveControl()) live->update(currentDemo(), transport());
+        if (RocketSync* rocket = rocketSync()) rocket->update(currentDemo(), transport(), liveControl());
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -155,6 +158,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_None);
         }
         ImGui::Render();
+        if (RocketSync* rocket = rocketSync()) rocket->sendChanges(currentDemo(), transport());
         SDL_GL_MakeCurrent(state.mainWindow, state.glContext);
         glClearColor(PlayerBackground[0], PlayerBackground[1], PlayerBackground[2], 1.00f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -174,8 +178,9 @@ void runFrameLoop(ShellState& state, FrameControl& frames) {
             }
         }
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(state.mainWindow);
-        SDL_Delay(2);
+        // The player always shows one picture per display refresh; the editor as View > VSync says.
+        display.want(!state.editorVisible || editorState().vsync);
+        display.swap();
     }
 }
 
@@ -259,12 +264,16 @@ int runApplication(const std::string& exePath) {
     FrameControl frames(state, programTransport);
     auto live = std::make_unique<LiveControl>();
     setLiveControl(live.get());
+    RocketSync rocket;
+    setRocketSync(&rocket);
     FrameTarget frameTarget;
     state.frameTarget = &frameTarget;
-    if (!state.quitRequested) runFrameLoop(state, frames);
+    DisplaySync display(state.mainWindow);
+    if (!state.quitRequested) runFrameLoop(state, frames, display);
 
     SDL_DelEventWatch(quitWatch, nullptr);
     // The sockets' and ports' threads end here; the exit below runs no destructors.
+    setRocketSync(nullptr);
     setLiveControl(nullptr);
     currentDemo().liveValues = nullptr;
     live.reset();

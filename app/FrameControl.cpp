@@ -6,6 +6,7 @@
 #include "platform/ShellState.h"
 #include "session/Clock.h"
 #include "session/Transport.h"
+#include "timeline/Event.h"
 
 namespace velloran {
 
@@ -17,10 +18,27 @@ float FrameControl::beginFrame() {
     if (endOfDemoReached(beat, tempo.endBeat, shell_.editorVisible, shell_.editorOpened)) {
         shell_.quitRequested = true;
     }
+    if (!shell_.playerMode && shell_.editorOpened) applyEditorEnd();
     transport_.applyLoopRule();
     ctrlKey_ = 0;
     ctrlShiftKey_ = 0;
-    return beat;
+    return shell_.currentBeat;
+}
+
+void FrameControl::applyEditorEnd() {
+    Tempo& tempo = *transport_.tempo();
+    const Event* loop = shell_.loopEvent;
+    // A loop event that starts past the end beat could never be reached from there.
+    const bool looping = loop && loop->startBeat < tempo.endBeat;
+    switch (editorEndOfPlay(shell_.currentBeat, tempo.endBeat, !tempo.paused, looping, shell_.cueBeat)) {
+        case EndOfPlay::CarryOn: break;
+        case EndOfPlay::ToLoopStart: transport_.seekToBeat(loop->startBeat); break;
+        case EndOfPlay::ToCue: transport_.seekToBeat(shell_.cueBeat); break;
+        case EndOfPlay::Stop:
+            transport_.togglePlay();
+            transport_.seekToBeat(tempo.endBeat);
+            break;
+    }
 }
 
 FrameControl::KeyOwner FrameControl::ownerOf(int32_t keycode, uint16_t modifiers) const {

@@ -39,6 +39,8 @@ public:
 
 private:
     enum class KeyOwner : uint8_t { Ui, Field, Shortcut };
+    // Once the editor was opened, playback past the end beat loops or stops there.
+    void applyEditorEnd();
     KeyOwner ownerOf(int32_t keycode, uint16_t modifiers) const;
 
     ShellState& shell_;

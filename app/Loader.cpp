@@ -35,9 +35,13 @@ LoaderObjects& loader() {
 constexpr int LoaderViewportWidth = 1920;
 constexpr int LoaderViewportHeight = 1080;
 
+// Input waits for the frame loop, but Escape (the demo has not been opened in the editor yet)
+// and the window's close request end the program even while the loader is shown.
 void discardEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        const bool escape = (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == SDLK_ESCAPE;
+        if (escape || event.type == SDL_QUIT) shell().quitRequested = true;
     }
 }
 
@@ -84,7 +88,7 @@ void drawLoaderFrame(uint64_t read, uint64_t total) {
 void finishLoader(uint64_t objectCount) {
     if (loader().sample) loader().sample->play();
     if (!shell().playerMode) return;
-    for (int frame = 0; frame < 100; ++frame) {
+    for (int frame = 0; frame < 100 && !shell().quitRequested; ++frame) {
         drawProgress(objectCount, objectCount);
         SDL_GL_SwapWindow(shell().mainWindow);
         SDL_Delay(20);

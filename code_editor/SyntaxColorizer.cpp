@@ -183,8 +183,11 @@ void colorizeLine(std::vector<CodeGlyph>& glyphs, const SyntaxLanguage& language
                                (p > begin ? std::regex_constants::match_prev_avail
                                           : std::regex_constants::match_default);
             std::cmatch match;
+            // The library's matcher recurses once or more per character it takes, so a rule sees
+            // at most MaxTokenRuleLength characters: a long line cannot exhaust the stack.
+            const char* const window = end - p > MaxTokenRuleLength ? p + MaxTokenRuleLength : end;
             for (const CompiledTokenRule& rule : rules) {
-                if (std::regex_search(p, end, match, rule.pattern, flags)) {
+                if (std::regex_search(p, window, match, rule.pattern, flags)) {
                     tokenBegin = p;
                     tokenEnd = p + match.length(0);
                     slot = rule.slot;

@@ -4,6 +4,7 @@
 #include "code_editor/SyntaxLanguage.h"
 
 #include <array>
+#include <cstddef>
 #include <regex>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct CompiledTokenRule {
 // Compiles the language's token rules in order. A rule that is not a valid regular expression is
 // reported on stderr and left out, so one bad rule does not stop the others from colouring.
 std::vector<CompiledTokenRule> compileTokenRules(const SyntaxLanguage& language);
+
+// The longest token a regular-expression rule matches: the rest of a longer one is coloured as
+// what follows it.
+inline constexpr std::ptrdiff_t MaxTokenRuleLength = 512;
 
 // Colours one line's glyphs from its tokens. `scratch` is reused between calls to avoid allocating.
 void colorizeLine(std::vector<CodeGlyph>& glyphs, const SyntaxLanguage& language,

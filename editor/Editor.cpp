@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -18,6 +19,8 @@
 #include "editor/HistoryCommands.h"
 #include "editor/LiveControlCommands.h"
 #include "editor/LiveControlWindow.h"
+#include "editor/RocketCommands.h"
+#include "editor/RocketWindow.h"
 #include "editor/MainMenu.h"
 #include "editor/MessagesWindow.h"
 #include "editor/ResourceManagers.h"
@@ -31,6 +34,7 @@
 #include "project/ProjectEdits.h"
 #include "session/CurrentProject.h"
 #include "session/LiveControl.h"
+#include "session/RocketSync.h"
 #include "session/ProjectCommands.h"
 #include "session/Status.h"
 #include "session/Transport.h"
@@ -98,8 +102,22 @@ void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
         case ToolWindow::ShaderEditor: drawShaderEditor(state, demo); break;
         case ToolWindow::Messages: drawMessagesWindow(state.messagesView); break;
         case ToolWindow::LiveControl: drawLiveControlWindow(state, demo); break;
+        case ToolWindow::Rocket: drawRocketWindow(state, demo); break;
         default: break;  // windows whose contents are still to come open empty
     }
+}
+
+// Windows whose text is read: a window lying over one of them is drawn opaque, so the code or
+// messages behind do not show through its own. Over the demo, windows stay see-through.
+bool overText(const ToolWindowInfo& window) {
+    const ImGuiWindow* self = ImGui::FindWindowByName(window.title);
+    if (!self || !self->WasActive) return false;
+    for (ToolWindow textWindow : {ToolWindow::ShaderEditor, ToolWindow::Messages}) {
+        if (textWindow == window.id) continue;
+        const ImGuiWindow* text = ImGui::FindWindowByName(toolWindow(textWindow).title);
+        if (text && text->WasActive && !text->Collapsed && self->Rect().Overlaps(text->Rect())) return true;
+    }
+    return false;
 }
 
 void drawToolWindows(EditorState& state, Demo& demo) {
@@ -108,6 +126,7 @@ void drawToolWindows(EditorState& state, Demo& demo) {
         bool& open = state.windows.*window.flag;
         if (!open) continue;
         placeToolWindow(state, window, display);
+        if (!state.seeThrough && overText(window)) ImGui::SetNextWindowBgAlpha(1.0f);
         if (ImGui::Begin(window.title, &open, toolWindowFlags(window.id))) drawToolWindowContents(state, window.id, demo);
         ImGui::End();
     }
@@ -134,6 +153,7 @@ void placeMainWindow(EditorState& state) {
 void firstDraw(EditorState& state) {
     if (state.shownBefore) return;
     state.shownBefore = true;
+    state.uiDemoOffered = std::getenv("VELLORAN_UI_DEMO") != nullptr;
     setProjectEditListener([](ObjectKind kind, const void* object) {
         forgetObject(editorState().selections, kind, object);
     });
@@ -145,10 +165,12 @@ void firstDraw(EditorState& state) {
         forgetProject(editorState().selections);
         editorState().watches.forget();
         editorState().history.reset(currentDemo());
+        noteSavedSources(editorState(), currentDemo());
     };
     hooks.projectSaved = [] {
         noteProjectSaved();
         editorState().history.markSaved(currentDemo());
+        noteSavedSources(editorState(), currentDemo());
     };
     hooks.sourceHeldBack = [] { showHeldBackSource(editorState(), currentDemo()); };
     setProjectCommandHooks(std::move(hooks));
@@ -191,6 +213,7 @@ void followItemGesture(EditorState& state, Demo& demo) {
     const bool held = ImGui::GetActiveID() != 0;
     if (held == state.itemGestureOpen) return;
     state.itemGestureOpen = held;
+    if (held) endCameraGesture(state, demo);  // a widget's edit is an entry of its own
     if (held) state.history.beginGesture();
     else state.history.endGesture(demo);
 }
@@ -246,6 +269,11 @@ void prepareKeyboardNavigation(bool paused) {
     };
     io.NavInputs[ImGuiNavInput_Activate] =
         !paused && (down(ImGuiKey_Enter) || down(ImGuiKey_KeyPadEnter)) ? 1.0f : 0.0f;
+    // Alt is the free-placement modifier of a drag: pressed and released alone it would move the
+    // keyboard focus to the focused window's title bar (its collapse arrow, which the next Enter
+    // presses). The UI library arms that on the press and carries it out on the release; disarmed
+    // before every frame, it never happens.
+    ImGui::GetCurrentContext()->NavWindowingToggleLayer = false;
 }
 
 bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey) {
@@ -257,6 +285,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     // Learned bindings and recorded takes belong to the project the frame began with, before a
     // load below may replace it.
     if (LiveControl* live = liveControl()) recordLiveEdits(state, currentDemo(), *live);
+    if (RocketSync* rocket = rocketSync()) recordRocketEdits(state, currentDemo(), *rocket);
     carryOutAnsweredLeave(state);
     followItemGesture(state, currentDemo());
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = state.seeThrough ? 0.0f : 0.96f;
@@ -278,7 +307,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     drawShaderToyImportPicker(state, currentDemo());
     ImGui::End();
     drawLeaveQuestion(state);
-    followCameraGesture(state, currentDemo());
+    followCameraGesture(state, currentDemo(), ImGui::GetTime());
     if (!state.itemGestureOpen) state.history.settle(currentDemo());
     if (state.windows.showUiDemo) ImGui::ShowDemoWindow(&state.windows.showUiDemo);
     shell().textFocus = drawnTextFocus();

@@ -14,7 +14,8 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
 // Called before the UI's new frame. While `paused` (a held key belongs to a shortcut or to the
 // focused text field) the UI's keyboard navigation sits the frame out: the key neither moves
 // its focus nor presses the focused button. Otherwise Tab and the arrows move the focus and
-// Enter presses the focused button; Space never does, as it plays and pauses.
+// Enter presses the focused button; Space never does, as it plays and pauses. Alt alone never
+// moves the focus.
 void prepareKeyboardNavigation(bool paused);
 
 }  // namespace velloran

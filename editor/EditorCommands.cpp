@@ -8,6 +8,9 @@
 
 #include <SDL_keycode.h>
 
+#include "project/Demo.h"
+#include "render/Model.h"
+
 namespace velloran {
 
 namespace {
@@ -34,23 +37,24 @@ const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows() {
         {ToolWindow::SampleManager, "Sample Manager", &W::showSampleManager, SDLK_m, "Ctrl+Shift+M"},
         {ToolWindow::EventGroupManager, "Event Group Manager", &W::showEventGroupManager, SDLK_g, "Ctrl+Shift+G"},
         {ToolWindow::FontManager, "Font Manager", &W::showFontManager, SDLK_f, "Ctrl+Shift+F"},
-        {ToolWindow::DataManager, "Data Manager", &W::showDataManager, SDLK_t, "Ctrl+Shift+T"},
+        {ToolWindow::DataManager, "Data Manager", &W::showDataManager, SDLK_d, "Ctrl+Shift+D"},
         {ToolWindow::SceneManager, "Scene Manager", &W::showSceneManager, SDLK_i, "Ctrl+Shift+I"},
         {ToolWindow::BpmTap, "BPM Tap", &W::showBpmTap, 0, nullptr},
         {ToolWindow::Messages, "Messages", &W::showMessages, SDLK_o, "Ctrl+Shift+O"},
         {ToolWindow::LiveControl, "Live Control", &W::showLiveControl, SDLK_l, "Ctrl+Shift+L"},
+        {ToolWindow::Rocket, "Rocket", &W::showRocket, 0, nullptr},
     }};
     return table;
 }
 
 const ToolWindowInfo& toolWindow(ToolWindow id) { return toolWindows()[static_cast<std::size_t>(id)]; }
 
-const std::array<ToolWindow, 12>& viewMenuOrder() {
-    static const std::array<ToolWindow, 12> order{
+const std::array<ToolWindow, 13>& viewMenuOrder() {
+    static const std::array<ToolWindow, 13> order{
         ToolWindow::Viewport,       ToolWindow::EffectManager,     ToolWindow::EventManager, ToolWindow::ShaderEditor,
         ToolWindow::TextureManager, ToolWindow::SampleManager,     ToolWindow::EventGroupManager,
         ToolWindow::FontManager,    ToolWindow::DataManager,       ToolWindow::SceneManager,
-        ToolWindow::Messages,       ToolWindow::LiveControl,
+        ToolWindow::Messages,       ToolWindow::LiveControl,       ToolWindow::Rocket,
     };
     return order;
 }
@@ -126,15 +130,20 @@ bool applyCtrlShiftKey(EditorState& state, int32_t keycode) {
 namespace {
 
 // The windows that share the area right of the left column, in the order they take its cells.
-constexpr std::array<ToolWindow, 10> RightAreaWindows{
+constexpr std::array<ToolWindow, 11> RightAreaWindows{
     ToolWindow::ShaderEditor,      ToolWindow::EventManager, ToolWindow::TextureManager, ToolWindow::SampleManager,
     ToolWindow::EventGroupManager, ToolWindow::FontManager,  ToolWindow::DataManager,    ToolWindow::BpmTap,
-    ToolWindow::Messages,          ToolWindow::LiveControl};
+    ToolWindow::Messages,          ToolWindow::LiveControl,  ToolWindow::Rocket};
 
 bool isOpen(const EditorWindows& open, ToolWindow window) { return open.*toolWindow(window).flag; }
 
+// The share of the right area's width the Shader Editor keeps beside other windows there.
+constexpr float ShaderEditorShare = 0.6f;
+
 // The right area (right of the left column, above the main window) split into one cell per
-// open window: one cell fills it, two are stacked, more make two columns.
+// open window: one cell fills it, two are stacked, more make two columns. The Shader Editor,
+// whose code needs height, keeps the area's whole height beside the others, which are stacked
+// in the column right of it.
 std::optional<Placement> rightAreaCell(ToolWindow window, const DisplayGeometry& d, const EditorWindows& open) {
     int count = 0, cell = -1;
     for (ToolWindow w : RightAreaWindows) {
@@ -144,6 +153,19 @@ std::optional<Placement> rightAreaCell(ToolWindow window, const DisplayGeometry&
     if (cell < 0) return std::nullopt;
     const float left = d.width / 3, top = MenuBarHeight;
     const float width = 2 * d.width / 3, height = 3 * d.height / 4 - MenuBarHeight;
+    const bool shaderEditor = window == ToolWindow::ShaderEditor || isOpen(open, ToolWindow::ShaderEditor);
+    if (shaderEditor && count > 1) {
+        const float codeWidth = ShaderEditorShare * width;
+        if (window == ToolWindow::ShaderEditor) return Placement{left, top, codeWidth, height};
+        // The others stack beside the code, in two columns once one would make them too short.
+        const int others = count - 1, index = cell - 1;
+        const int sideColumns = others > 5 ? 2 : 1;
+        const int sideRows = (others + sideColumns - 1) / sideColumns;
+        const float cellWidth = (width - codeWidth) / static_cast<float>(sideColumns);
+        const float cellHeight = height / static_cast<float>(sideRows);
+        return Placement{left + codeWidth + cellWidth * static_cast<float>(index % sideColumns),
+                         top + cellHeight * static_cast<float>(index / sideColumns), cellWidth, cellHeight};
+    }
     const int columns = count <= 2 ? 1 : 2;
     const int rows = (count + columns - 1) / columns;
     const float cellWidth = width / static_cast<float>(columns), cellHeight = height / static_cast<float>(rows);
@@ -172,14 +194,16 @@ std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeome
 
 std::optional<Placement> firstUseSize(ToolWindow window) {
     switch (window) {
-        case ToolWindow::EventManager:
+        // Room for the list, the properties and their plots, and for Live Control's tables.
+        case ToolWindow::EventManager: return Placement{0, 0, 960, 620};
+        case ToolWindow::LiveControl: return Placement{0, 0, 860, 560};
         case ToolWindow::TextureManager:
         case ToolWindow::SampleManager:
         case ToolWindow::EventGroupManager:
         case ToolWindow::FontManager:
         case ToolWindow::DataManager:
-        case ToolWindow::Messages:
-        case ToolWindow::LiveControl: return Placement{0, 0, 728, 275};
+        case ToolWindow::Messages: return Placement{0, 0, 728, 275};
+        case ToolWindow::Rocket: return Placement{0, 0, 728, 560};
         // Wide enough for its title; its contents alone would make it narrower.
         case ToolWindow::BpmTap: return Placement{0, 0, 200, 100};
         default: return std::nullopt;
@@ -225,11 +249,28 @@ float exportFrameBeat(int frameIndex, float bpm) {
 
 bool exportFinished(float beat, float endBeat) { return beat > endBeat; }
 
-void flyCamera(FreeCamera& camera, const FlightKeys& keys) {
-    const float s = keys.fast ? 10.0f : 1.0f;
+float flightSpeed(float size) {
+    return size > 0.0f && std::isfinite(size) ? 0.5f * size : DefaultFlightSpeed;
+}
+
+float sceneSize(const Demo& demo) {
+    float size = 0.0f;
+    for (const auto& model : demo.models) {
+        const BoundingBox box = model->boundingBox();
+        const glm::vec3 extent = box.max - box.min;
+        if (!(extent.x >= 0.0f && extent.y >= 0.0f && extent.z >= 0.0f)) continue;  // no positions
+        size = std::max({size, extent.x, extent.y, extent.z});
+    }
+    return size;
+}
+
+void flyCamera(FreeCamera& camera, const FlightKeys& keys, float seconds, float unitsPerSecond) {
+    const float dt = std::clamp(std::isfinite(seconds) ? seconds : 0.0f, 0.0f, MaxFlightStep);
+    const float s = (keys.fast ? 10.0f : 1.0f) * unitsPerSecond * dt;
+    const float turn = FlightTurnPerSecond * dt;
     if (keys.reset) camera = FreeCamera{};
-    if (keys.turnLeft) camera.rotation.y += s * 0.1f;
-    if (keys.turnRight) camera.rotation.y -= s * 0.1f;
+    if (keys.turnLeft) camera.rotation.y += turn;
+    if (keys.turnRight) camera.rotation.y -= turn;
     const float a = -camera.rotation.y;
     glm::vec3& p = camera.position;
     if (keys.forward) {

@@ -12,6 +12,8 @@
 
 namespace velloran {
 
+class Demo;
+
 // The tool windows in the order the shell draws them.
 enum class ToolWindow {
     ShaderEditor,
@@ -27,8 +29,9 @@ enum class ToolWindow {
     BpmTap,
     Messages,
     LiveControl,
+    Rocket,
 };
-inline constexpr int ToolWindowCount = 13;
+inline constexpr int ToolWindowCount = 14;
 
 struct ToolWindowInfo {
     ToolWindow id;
@@ -42,7 +45,7 @@ struct ToolWindowInfo {
 const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows();
 const ToolWindowInfo& toolWindow(ToolWindow id);
 // The View menu lists the windows in this order.
-const std::array<ToolWindow, 12>& viewMenuOrder();
+const std::array<ToolWindow, 13>& viewMenuOrder();
 
 // Arrange: the rectangles apply next frame; the three main windows open, see-through ends.
 void arrangeWindows(EditorState& state);
@@ -106,7 +109,7 @@ void tapBpm(BpmTapState& tap, uint32_t nowTicks);
 float exportFrameBeat(int frameIndex, float bpm);
 bool exportFinished(float beat, float endBeat);
 
-// The free-flight camera's keys this frame (held keys act every frame).
+// The free-flight camera's keys this frame (held keys act for as long as they are down).
 struct FlightKeys {
     bool fast = false;  // Left Shift
     bool reset = false;  // R
@@ -114,7 +117,18 @@ struct FlightKeys {
     bool forward = false, back = false, left = false, right = false;  // W/Up, S/Down, A/Left, D/Right
     bool up = false, down = false;  // Page Up/Space, Page Down/C
 };
-void flyCamera(FreeCamera& camera, const FlightKeys& keys);
+// The camera moves in units per second, whatever the frame rate: half the scene's size each
+// second (Left Shift ten times that), and turns FlightTurnPerSecond radians per second. A frame
+// longer than MaxFlightStep (a stall) moves it by MaxFlightStep only.
+inline constexpr float FlightTurnPerSecond = 1.5f;
+inline constexpr float MaxFlightStep = 0.1f;
+// Units per second for a scene `sceneSize` across; a scene without a size (no models, a
+// shader's own world) flies at DefaultFlightSpeed.
+inline constexpr float DefaultFlightSpeed = 2.0f;
+float flightSpeed(float sceneSize);
+void flyCamera(FreeCamera& camera, const FlightKeys& keys, float seconds, float unitsPerSecond);
+// The largest extent of any of the project's models (0 when it has none).
+float sceneSize(const Demo& demo);
 
 // Mouse look: a click in the viewport starts it, any other click or Escape stops it.
 void startMouseLook(MouseLook& look);

@@ -68,6 +68,12 @@ void forgetObject(Selections& s, ObjectKind kind, const void* object) {
 
 void forgetProject(Selections& selections) { selections = Selections{}; }
 
+void selectNewEvent(EditorState& state, Demo& demo, Event* event) {
+    if (!event) return;
+    selectObject(state, demo, ObjectKind::Event, event);
+    state.selections.timelineSelection.assign(1, event);
+}
+
 void selectObject(EditorState& state, Demo& demo, ObjectKind kind, const void* object) {
     Selections& s = state.selections;
     auto indexIn = [&](const auto& collection) {

@@ -14,11 +14,13 @@
 
 #include "editor/EventManagerState.h"
 #include "editor/InspectorWatch.h"
+#include "editor/RocketView.h"
 #include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
 #include "editor/TimelineSelection.h"
 #include "editor/TimelineViewState.h"
 #include "project/EditHistory.h"
+#include "project/LiveSettings.h"
 #include "render/ShaderToyMouse.h"
 #include "project/ObjectKind.h"
 #include "render/RenderContext.h"
@@ -56,6 +58,7 @@ struct EditorWindows {
     bool showUiDemo = false;
     bool showMessages = false;
     bool showLiveControl = false;
+    bool showRocket = false;
 };
 
 // The Messages window's filter: which severities it lists.
@@ -71,6 +74,13 @@ struct BpmTapState {
     uint32_t lastTapTicks = 0;           // tick count of the last tap (or of the window's first draw)
     bool started = false;                // the window has been drawn once
     float tappedBpm = 0.0f;
+};
+
+// The size of the scene the free camera flies through, measured again after each edit.
+struct FlightScale {
+    const void* demo = nullptr;
+    uint64_t revision = UINT64_MAX;
+    float sceneSize = 0.0f;
 };
 
 // The viewport's mouse look.
@@ -134,6 +144,8 @@ struct ManagerWindowsState {
     // The file picker shared by every manager.
     std::string pickedFileName;
     std::string pickerRequested;         // title of the picker to open next, empty for none
+    // The ShaderToy file whose Sound pass waits for the answer to "replace the soundtrack?".
+    std::string soundtrackQuestionFile;
 
     // Sample Manager.
     std::string newSampleEventName;
@@ -153,6 +165,7 @@ struct ManagerWindowsState {
 // the last time it looked (asking the MIDI systems takes a moment, so not every frame).
 struct LiveControlView {
     int targetIndex = 0;                 // into liveTargets(demo)
+    ProjectDerived<std::vector<LiveTarget>> targets;  // liveTargets(demo), found again on a change
     bool midiListed = false;             // the ports have been looked for once
     std::vector<std::string> midiPorts;  // found input ports
     std::string midiProblem;             // why no MIDI system answered, if none did
@@ -196,14 +209,19 @@ struct EditorState {
     EditorWindows windows;
 
     bool shownBefore = false;     // the editor has drawn at least one frame
+    // View offers the UI library's demo window, a tool for the editor's own developers, only
+    // when VELLORAN_UI_DEMO is set in the environment (read at the first draw).
+    bool uiDemoOffered = false;
     bool arrangePending = false;  // apply the arrangement rectangles in the next drawn frame
     int cascadedWindows = 0;      // windows opened so far without a remembered place
     bool seeThrough = false;      // transparent main window stretched over the screen
+    bool vsync = true;            // View > VSync: the editor's frames wait for the display
     int frameExportIndex = -1;    // next video frame to export; -1 when not exporting
     bool frameExportWarned = false;  // this export already said that a frame could not be written
 
     FreeCamera camera;  // the viewport's free-flight camera: "camera_position" / "camera_rotation"
     MouseLook mouseLook;
+    FlightScale flightScale;
     BpmTapState bpmTap;
     TimelineDrag timelineDrag;  // the timeline handle or bar being dragged
     TimelineViewState timelineView;  // zoom, scroll and snap; kept in the UI settings file
@@ -215,6 +233,9 @@ struct EditorState {
     ShaderEditorState shaderEditor;
     MessagesView messagesView;
     LiveControlView liveControl;
+    RocketView rocket;
+    // The main menu's duplicate-name marker: duplicateNames(demo), found again on a change.
+    ProjectDerived<std::vector<std::string>> duplicateNames;
 
     // Every project edit, for Edit > Undo / Redo and the unsaved-changes marker. Cleared when
     // another project becomes current.
@@ -222,9 +243,14 @@ struct EditorState {
     EditHistory history;
     bool itemGestureOpen = false;  // the history's gesture of the widget the mouse or keys hold
     // The history's gesture of a camera flight recorded into the camera-control event: open from
-    // the first recorded frame until a frame records nothing.
+    // the first recorded frame until the camera has stood still for a moment (W, then D, is one
+    // flight) or another gesture begins.
     bool cameraGestureOpen = false;
     bool cameraRecordedThisFrame = false;
+    // The free camera as the camera-control event last left it (recorded into it or taken from
+    // it): a camera that differs from it has been flown since, and only that is recorded.
+    FreeCamera cameraOnPath;
+    double lastCameraRecordSeconds = 0.0;
     InspectorWatches watches;
     LeaveQuestion leaveQuestion;
 };
@@ -239,5 +265,7 @@ void forgetProject(Selections& selections);
 // An object came into the project by an import, or back into it by an undone removal or a
 // redone addition: it becomes its window's selection, so that window's inspector shows it.
 void selectObject(EditorState& state, Demo& demo, ObjectKind kind, const void* object);
+// A new event the user just made: the Event Manager and the timeline show it selected.
+void selectNewEvent(EditorState& state, Demo& demo, Event* event);
 
 }  // namespace velloran

@@ -390,6 +390,12 @@ void setEffectOpaque(Demo& demo, Effect& effect, bool on) {
     markChanged(demo);
 }
 
+void setEffectTimeInSeconds(Demo& demo, Effect& effect, bool on) {
+    if (effect.timeInSeconds == on) return;
+    effect.timeInSeconds = on;
+    markChanged(demo);
+}
+
 void dropStaleEffectManagerChoices(const Demo& demo, EditorState& state) {
     if (effectIndex(demo, state.selections.selectedEffect) < 0) state.selections.selectedEffect = nullptr;
     ManagerWindowsState& m = state.managers;

@@ -136,6 +136,8 @@ std::optional<std::string> useChannels(Demo& demo, Effect& effect);
 std::optional<std::string> setEffectFloatTarget(Demo& demo, Effect& effect, bool on);
 // "Opaque": the effect replaces what is behind it whatever alpha it writes.
 void setEffectOpaque(Demo& demo, Effect& effect, bool on);
+// The effect's ShaderToy clock in seconds of music time (on) or in beats (off).
+void setEffectTimeInSeconds(Demo& demo, Effect& effect, bool on);
 
 // Clears the manager's pointers into the project that are no longer in it (a removal, a load).
 void dropStaleEffectManagerChoices(const Demo& demo, EditorState& state);

@@ -67,7 +67,8 @@ void applySwap(Demo& demo, Effect& effect, EffectList list, const RowAction& act
     if (action.swapA != SIZE_MAX) swapEffectListEntries(demo, effect, list, action.swapA, action.swapB);
 }
 
-void drawCreateEventModal(ManagerWindowsState& m, Demo& demo, Effect* effect) {
+void drawCreateEventModal(EditorState& state, Demo& demo, Effect* effect) {
+    ManagerWindowsState& m = state.managers;
     if (m.createEffectEventRequested) {
         ImGui::OpenPopup(CreateEventTitle);
         m.createEffectEventRequested = false;
@@ -75,7 +76,9 @@ void drawCreateEventModal(ManagerWindowsState& m, Demo& demo, Effect* effect) {
     if (!ImGui::BeginPopupModal(CreateEventTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ImGui::InputText("Name", &m.newEventName);
     if (ImGui::Button("OK", ImVec2(120, 0))) {
-        if (effect) addEffectEvent(demo, *effect, m.newEventName);
+        if (effect) {
+            selectNewEvent(state, demo, addEffectEvent(demo, *effect, m.newEventName));
+        }
         m.newEventName.clear();
         ImGui::CloseCurrentPopup();
     }
@@ -88,15 +91,25 @@ void drawCreateEventModal(ManagerWindowsState& m, Demo& demo, Effect* effect) {
 void drawSelectables(EditorState& state, Demo& demo) {
     Selections& s = state.selections;
     ImGui::BeginChild("Selectables", ImVec2(150, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
-    for (std::size_t i = 0; i < demo.effects.size(); ++i) {
-        Effect* effect = demo.effects[i].get();
-        if (!effectMatchesFilter(effect->name, state.managers.effectFilter)) continue;
-        const int index = static_cast<int>(i);
-        bool marked = effect == s.selectedEffect || index == s.requestedEffectIndex;
-        ImGui::PushID(index);
-        if (ImGui::Selectable(effect->name.c_str(), &marked)) marked = true;
-        ImGui::PopID();
-        if (marked) s.selectedEffect = effect;
+    std::vector<int> shown;
+    shown.reserve(demo.effects.size());
+    for (std::size_t i = 0; i < demo.effects.size(); ++i)
+        if (effectMatchesFilter(demo.effects[i]->name, state.managers.effectFilter)) shown.push_back(static_cast<int>(i));
+    // An effect another window asked for is selected whether or not its row is in view.
+    if (std::find(shown.begin(), shown.end(), s.requestedEffectIndex) != shown.end())
+        s.selectedEffect = demo.effects[static_cast<std::size_t>(s.requestedEffectIndex)].get();
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(shown.size()), ImGui::GetTextLineHeightWithSpacing());
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+            const int index = shown[static_cast<std::size_t>(row)];
+            Effect* effect = demo.effects[static_cast<std::size_t>(index)].get();
+            bool marked = effect == s.selectedEffect;
+            ImGui::PushID(index);
+            if (ImGui::Selectable(effect->name.c_str(), &marked)) marked = true;
+            ImGui::PopID();
+            if (marked) s.selectedEffect = effect;
+        }
     }
     s.requestedEffectIndex = -1;
     ImGui::EndChild();
@@ -259,6 +272,11 @@ void drawPassSettings(Demo& demo, Effect& effect) {
     bool opaque = effect.opaque;
     if (ImGui::Checkbox("Opaque", &opaque)) setEffectOpaque(demo, effect, opaque);
     tooltip("Replaces what is behind it whatever alpha it writes");
+    ImGui::SameLine();
+    bool seconds = effect.timeInSeconds;
+    if (ImGui::Checkbox("iTime in seconds", &seconds)) setEffectTimeInSeconds(demo, effect, seconds);
+    tooltip("iTime, iTimeDelta and iChannelTime count seconds of music time, as on ShaderToy,\n"
+            "instead of beats (the same only at 60 BPM)");
     if (effect.cubeTarget) {
         ImGui::SameLine();
         ImGui::TextDisabled("(draws a cube map)");
@@ -405,9 +423,8 @@ void drawChannels(ManagerWindowsState& m, Demo& demo, Effect& effect) {
 }
 
 void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
-    std::string name = effect.name;
-    if (ImGui::InputText("Name", &name)) {
-        if (const std::string refused = renameEffect(demo, effect, name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
+    if (auto name = completedNameField("Name", effect.name, NameFieldCapacity)) {
+        if (const std::string refused = renameEffect(demo, effect, *name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
     }
 
     if (ImGui::Button("Create Effect Event...")) state.managers.createEffectEventRequested = true;
@@ -448,13 +465,13 @@ void drawEffectManager(EditorState& state, Demo& demo) {
     ImGui::SameLine();
     ImGui::Text("%d Effect%s", static_cast<int>(demo.effects.size()), plural(demo.effects.size()));
     ImGui::SameLine();
-    if (ImGui::Button("New")) addUntitledEffect(demo);
+    if (ImGui::Button("New")) s.selectedEffect = addUntitledEffect(demo);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(150);
     ImGui::InputTextWithHint("##effectfilter", "Filter Effects", &m.effectFilter);
     ImGui::SameLine();
     if (ImGui::Button("Show All")) m.effectFilter.clear();
-    drawCreateEventModal(m, demo, s.selectedEffect);
+    drawCreateEventModal(state, demo, s.selectedEffect);
     const std::string channelImage = chooseResourceFile(m, ChannelPickerTitle, ResourceFolder, ImageExtensions);
 
     drawSelectables(state, demo);

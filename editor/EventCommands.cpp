@@ -125,8 +125,8 @@ float savedCameraField(const Event& event, std::size_t index) {
     return vectors[index / 3][static_cast<int>(index % 3)];
 }
 
-// Fits `definition`'s range round `values` (a fresh definition) or widens it to hold them.
-void fitRange(UniformDef& definition, const std::vector<float>& values, bool fresh, float margin) {
+// Fits `definition`'s range round `values`, or, while `widenOnly`, widens it to hold them.
+void fitRange(UniformDef& definition, const std::vector<float>& values, bool widenOnly, float margin) {
     float low = values.front();
     float high = values.front();
     for (float value : values) {
@@ -136,7 +136,7 @@ void fitRange(UniformDef& definition, const std::vector<float>& values, bool fre
     }
     if (!std::isfinite(low) || !std::isfinite(high)) return;
     const float pad = std::max((high - low) * 0.25f, margin);
-    if (fresh) {
+    if (!widenOnly) {
         definition.minValue = low - pad;
         definition.maxValue = high + pad;
         return;
@@ -147,7 +147,7 @@ void fitRange(UniformDef& definition, const std::vector<float>& values, bool fre
 
 }  // namespace
 
-std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions) {
+std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions, bool holding) {
     std::vector<VariableRow> rows;
     if (event.type != EffectEvent) return rows;
     const bool hasScene = event.effect && event.effect->scene;
@@ -167,8 +167,27 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
         UniformDef& definition = it->second;
         definition.defaultValue = defaultValue;
         // Positions are in scene units, directions and up vectors around unit length.
-        fitRange(definition, values, fresh, i < 3 ? 1.0f : 0.25f);
+        fitRange(definition, values, holding && !fresh, i < 3 ? 1.0f : 0.25f);
         rows.push_back(VariableRow{name, &event, &definition, nullptr, true});
+    }
+    // An event without an effect has no uniforms to list: each of its value variables is a row
+    // of its own (a sync tracker's tracks are such variables).
+    if (event.effect) return rows;
+    std::string group;
+    for (const auto& [name, list] : event.controlPoints) {
+        if (std::find(cameraVariableNames.begin(), cameraVariableNames.end(), name) != cameraVariableNames.end()) continue;
+        if (std::any_of(list.points.begin(), list.points.end(), [](const ControlPoint& p) { return !p.text.empty(); }))
+            continue;
+        std::vector<float> values{0.0f};
+        for (const ControlPoint& point : list.points) values.push_back(point.value);
+        auto [it, fresh] = definitions.try_emplace(name, name, 0.0f, 1.0f, 0.0f);
+        fitRange(it->second, values, holding && !fresh, 0.5f);
+        rows.push_back(VariableRow{name, &event, &it->second, nullptr, true});
+        // Names sort by their group, so each group's tracks follow one another under it.
+        const std::size_t colon = name.find(':');
+        const std::string rowGroup = colon == std::string::npos ? std::string() : name.substr(0, colon);
+        if (rowGroup != group && !rowGroup.empty()) rows.back().heading = rowGroup;
+        group = rowGroup;
     }
     return rows;
 }
@@ -200,14 +219,36 @@ void automate(ControlPointList& list, float relBeat, float defaultValue) {
     list.points.push_back(ControlPoint{relBeat, defaultValue, {}});
 }
 
+namespace {
+
+// The camera's position on the event's recorded path at `currentBeat`. An axis without a
+// variable, or without points, is 0 with `zeroMissing`, else it keeps its value; nothing is
+// created either way.
+void placeOnPath(Event& event, FreeCamera& camera, float currentBeat, bool zeroMissing) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const ControlPointList* list = event.findVariable(cameraVariableNames[axis]);
+        if (list && !list->points.empty()) camera.position[axis] = event.valueAt(*list, currentBeat);
+        else if (zeroMissing) camera.position[axis] = 0.0f;
+    }
+}
+
+bool sameCamera(const FreeCamera& a, const FreeCamera& b) { return a.position == b.position && a.rotation == b.rotation; }
+
+}  // namespace
+
 void setCameraControl(Demo& demo, Event* event, FreeCamera& camera, float currentBeat) {
     demo.cameraControlEvent = event;
     if (!event) return;
     // A missing variable counts as an empty one (0) and is not created: ticking is no edit.
-    for (int axis = 0; axis < 3; ++axis) {
-        const ControlPointList* list = event->findVariable(cameraVariableNames[axis]);
-        camera.position[axis] = list ? event->valueAt(*list, currentBeat) : 0.0f;
-    }
+    placeOnPath(*event, camera, currentBeat, true);
+}
+
+bool followOrRecordCamera(Event& event, FreeCamera& camera, FreeCamera& onPath, float currentBeat) {
+    bool changed = false;
+    if (sameCamera(camera, onPath)) placeOnPath(event, camera, currentBeat, false);
+    else changed = recordCamera(event, camera, currentBeat);
+    onPath = camera;
+    return changed;
 }
 
 bool recordCamera(Event& event, const FreeCamera& camera, float currentBeat) {

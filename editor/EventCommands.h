@@ -54,6 +54,7 @@ struct VariableRow {
     UniformDef* uniform = nullptr;          // value rows
     FontTexture* fontTexture = nullptr;     // text rows
     bool camera = false;  // a camera variable's row: shown also while the event lacks the variable
+    std::string heading;  // drawn above the row: the group of a "group:name" track that starts here
 };
 // The value rows (uniforms) and the text rows (font textures) of an effect or group event.
 std::vector<VariableRow> valueRows(Event& event);
@@ -62,9 +63,12 @@ std::vector<VariableRow> textRows(Event& event);
 // event has, and for all nine when its effect has a scene, skipping names its program already
 // lists as uniforms. A row's range and default live in `definitions` (kept by the caller across
 // frames): the default is the scene's saved camera value (0, or 1 for camera_up_y, without
-// one); the range is fitted to the values when the row first appears and only ever widens, so
-// a dragged point does not move the scale under the mouse.
-std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions);
+// one); the range is fitted round the values and follows them (a value undone takes its
+// stretch with it), except while `holding` (a point or a slider is being dragged): then it only
+// widens, so the scale does not move under the mouse.
+// An effect event without an effect (the sync tracker's tracks event) gets a row, fitted the
+// same way, for each of its other value variables.
+std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions, bool holding);
 
 
 // "##override1" / "##override2": ticking copies the member's own variable (points, mode, repeat)
@@ -84,5 +88,10 @@ void setCameraControl(Demo& demo, Event* event, FreeCamera& camera, float curren
 // camera position and direction variable the event has (missing variables are not created,
 // those without such a point are left). Returns whether a point changed.
 bool recordCamera(Event& event, const FreeCamera& camera, float currentBeat);
+// One frame of "WSAD Camera Control": a camera flown since `onPath` (the camera as this
+// recording last left it) is written into the event's points (recordCamera); otherwise the
+// camera follows the event's recorded path to the current beat, so seeking, scrubbing and
+// playing show the path and never write it. Returns whether a point changed.
+bool followOrRecordCamera(Event& event, FreeCamera& camera, FreeCamera& onPath, float currentBeat);
 
 }  // namespace velloran

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/EditorState.h"
+#include "editor/FieldEdit.h"
 #include "editor/GroupCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -21,7 +22,8 @@ constexpr const char* AddAsEventTitle = "Add as Event";
 
 const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
-void drawAddAsEventModal(GroupWindowState& window, Demo& demo, EventGroup* group) {
+void drawAddAsEventModal(EditorState& state, Demo& demo, EventGroup* group) {
+    GroupWindowState& window = state.groupWindow;
     if (window.addAsEventRequested) {
         ImGui::OpenPopup(AddAsEventTitle);
         window.addAsEventRequested = false;
@@ -29,7 +31,7 @@ void drawAddAsEventModal(GroupWindowState& window, Demo& demo, EventGroup* group
     if (!ImGui::BeginPopupModal(AddAsEventTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ImGui::InputText("Event name", &window.newGroupEventName);
     if (ImGui::Button("OK", ImVec2(120, 0)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
-        if (group) addGroupAsEvent(demo, *group, window.newGroupEventName);
+        if (group) selectNewEvent(state, demo, addGroupAsEvent(demo, *group, window.newGroupEventName));
         window.newGroupEventName.clear();
         ImGui::CloseCurrentPopup();
     }
@@ -61,9 +63,8 @@ void drawInspector(Demo& demo, EventGroup* group) {
     const int index = groupIndex(demo, group);
     if (index >= 0) {
         ImGui::TextUnformatted("Name");
-        std::string name = group->name;
-        if (ImGui::InputText("##group name", &name)) {
-            const std::string refused = renameIfFree(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), name);
+        if (auto name = completedNameField("##group name", group->name, LongNameFieldCapacity)) {
+            const std::string refused = renameIfFree(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), *name);
             if (!refused.empty()) setStatus(refused, MessageSeverity::Warning);
         }
         ImGui::Separator();
@@ -94,7 +95,7 @@ void drawEventGroupManager(EditorState& state, Demo& demo) {
         ImGui::SameLine();
         if (ImGui::Button("Add as Event")) state.groupWindow.addAsEventRequested = true;
     }
-    drawAddAsEventModal(state.groupWindow, demo, s.selectedGroup);
+    drawAddAsEventModal(state, demo, s.selectedGroup);
 
     drawSelectables(s, demo);
     ImGui::SameLine();

@@ -54,12 +54,12 @@ void seek(float beat) {
     if (hasTransport()) transport().seekToBeat(beat);
 }
 
-// The list's and the tables' float fields; `field` names the field in a refusal.
-bool floatField(const char* label, float* value, float width, std::string_view field) {
+// The list's and the tables' float fields, taken once typed (completedFloatField); `field`
+// names the field in a refusal.
+bool floatField(const char* label, float* value, float width, std::string_view field, const void* target = nullptr) {
     ImGui::SetNextItemWidth(width);
-    return finiteFloatField(*value, field, [&](float& v) {
-        return ImGui::InputFloat(label, &v, FloatStep, FloatFastStep, "%.3f");
-    });
+    return completedFloatField(
+        *value, field, [&](float& v) { return ImGui::InputFloat(label, &v, FloatStep, FloatFastStep, "%.3f"); }, target);
 }
 
 // Keeps an event's end after its start once a beat field of it is finished.
@@ -113,6 +113,15 @@ void drawFilter(EventManagerState& view) {
     if (ImGui::Button("Show All")) view.eventFilter.clear();
 }
 
+// The indices of the events the filter lets through, in the project's order.
+std::vector<int> matchingEventRows(const Demo& demo, const std::string& filter) {
+    std::vector<int> rows;
+    rows.reserve(demo.events.size());
+    for (std::size_t i = 0; i < demo.events.size(); ++i)
+        if (eventMatchesFilter(demo.events[i]->name, filter)) rows.push_back(static_cast<int>(i));
+    return rows;
+}
+
 // One row of the list; returns whether it selected its event.
 bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
     Selections& s = state.selections;
@@ -129,7 +138,7 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
     }
     ImGui::SameLine();
     float start = event.startBeat;
-    if (floatField("##Start", &start, 110, "Start")) {
+    if (floatField("##Start", &start, 110, "Start", &event.startBeat)) {
         setEventStart(event, start);
         markChanged(demo);
     }
@@ -143,19 +152,29 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
     return selected;
 }
 
+// Only the rows in view are drawn; the clipper adds the row of the field that has the keyboard
+// wherever the list was scrolled since, so an edit finishes as it would in view.
 bool drawEventList(EditorState& state, Demo& demo) {
     Selections& s = state.selections;
+    EventManagerState& view = state.eventManager;
     bool selectionChanged = false;
     ImGui::BeginChild("EventsLeft", ImVec2(450, 0), true);
     drawListButtons(demo, s);
     drawLoopButton(s);
     ImGui::Text("%d Event%s", static_cast<int>(demo.events.size()), plural(demo.events.size()));
-    drawFilter(state.eventManager);
+    drawFilter(view);
     ImGui::BeginChild("EventSelectables");
-    for (std::size_t i = 0; i < demo.events.size(); ++i) {
-        Event& event = *demo.events[i];
-        if (!eventMatchesFilter(event.name, state.eventManager.eventFilter)) continue;
-        if (drawEventRow(state, demo, event, static_cast<int>(i))) selectionChanged = true;
+    const std::vector<int>& rows = view.shownRows.get(demo, demo.events.size(), view.eventFilter,
+                                                      [&] { return matchingEventRows(demo, view.eventFilter); });
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(rows.size()), ImGui::GetFrameHeightWithSpacing());
+    view.drawnEventRows = 0;
+    while (clipper.Step()) {
+        for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
+            const int i = rows[static_cast<std::size_t>(r)];
+            if (drawEventRow(state, demo, *demo.events[static_cast<std::size_t>(i)], i)) selectionChanged = true;
+            ++view.drawnEventRows;
+        }
     }
     ImGui::EndChild();
     ImGui::EndChild();
@@ -167,13 +186,11 @@ bool drawEventList(EditorState& state, Demo& demo) {
 void drawNameField(Demo& demo, Event& event) {
     ImGui::TextUnformatted("Name: ");
     ImGui::SameLine();
-    std::array<char, NameCapacity + 1> buffer{};
-    event.name.copy(buffer.data(), NameCapacity);
     ImGui::SetNextItemWidth(150);
-    if (ImGui::InputText("##event name", buffer.data(), buffer.size())) {
+    if (auto typed = completedNameField("##event name", event.name, NameCapacity)) {
         const int index = eventIndex(demo, &event);
         if (index < 0) return;
-        const std::string refused = renameIfFree(demo, ObjectKind::Event, static_cast<std::size_t>(index), buffer.data());
+        const std::string refused = renameIfFree(demo, ObjectKind::Event, static_cast<std::size_t>(index), *typed);
         if (!refused.empty()) setStatus(refused, MessageSeverity::Warning);
     }
 }
@@ -195,9 +212,12 @@ void drawAddToGroup(Demo& demo, Event& event) {
 
 void drawCameraControl(EditorState& state, Demo& demo, Event& event) {
     bool ticked = demo.cameraControlEvent == &event;
-    if (ImGui::Checkbox("WSAD Camera Control", &ticked))
+    if (ImGui::Checkbox("WSAD Camera Control", &ticked)) {
         setCameraControl(demo, ticked ? &event : nullptr, state.camera, currentBeat());
-    if (demo.cameraControlEvent == &event && recordCamera(event, state.camera, currentBeat())) {
+        state.cameraOnPath = state.camera;
+    }
+    if (demo.cameraControlEvent == &event &&
+        followOrRecordCamera(event, state.camera, state.cameraOnPath, currentBeat())) {
         markChanged(demo);
         noteCameraRecorded(state);
     }
@@ -209,7 +229,7 @@ void drawTimingControls(Demo& demo, Event& event) {
     ImGui::SameLine();
     if (ImGui::Button("Cue")) shell().cueBeat = event.startBeat;
     float length = event.endBeat - event.startBeat;
-    if (floatField("Length", &length, 110, "Length")) {
+    if (floatField("Length", &length, 110, "Length", &event.endBeat)) {
         event.endBeat = event.startBeat + length;
         markChanged(demo);
     }
@@ -274,7 +294,7 @@ void drawProperties(EditorState& state, Demo& demo, bool selectionChanged) {
         drawTypeSection(state, demo, *event);
         ImGui::Separator();
         drawVariablesPanel(state, demo, *event, selectionChanged);
-        watch.after(demo, state.history, "Edit event", widgetHeld() || state.cameraRecordedThisFrame);
+        watch.after(demo, state.history, "Edit event", widgetHeld() || state.cameraGestureOpen);
     }
     ImGui::EndChild();
 }
@@ -632,8 +652,20 @@ void drawTables(EditorState& state, Demo& demo, Event& event, const PanelFrame& 
             if (drawValueTable(*list, *s.selectedUniform, event, width, view.selectedVariableName)) markChanged(demo);
     }
     if (s.selectedFontTexture) {
-        if (ControlPointList* list = event.findVariable(view.selectedTextVariableName))
-            if (drawTextTable(state, *list, event, width, view.selectedTextVariableName)) markChanged(demo);
+        const std::string& key = view.selectedTextVariableName;
+        if (ControlPointList* list = event.findVariable(key)) {
+            if (drawTextTable(state, *list, event, width, key)) markChanged(demo);
+        } else {
+            // An event that sets no text of this texture yet starts from the one it shows; the
+            // variable is the event's once the text is edited.
+            const FontTexture& texture = *s.selectedFontTexture;
+            ControlPointList scratch;
+            scratch.points.push_back({0.0f, 0.0f, texture.previewText.empty() ? texture.name : texture.previewText});
+            if (drawTextTable(state, scratch, event, width, key)) {
+                event.controlPoints[key] = std::move(scratch);
+                markChanged(demo);
+            }
+        }
     }
 }
 
@@ -666,8 +698,13 @@ void drawVariablesPanel(EditorState& state, Demo& demo, Event& event, bool selec
     PanelFrame panel;
     panel.sliderWidth = ImGui::GetContentRegionAvail().x - WidgetColumnX;
     std::vector<VariableRow> values = valueRows(event);
-    for (VariableRow& row : cameraRows(event, state.eventManager.cameraRowDefinitions)) values.push_back(std::move(row));
-    for (std::size_t r = 0; r < values.size(); ++r) drawValueRow(state, demo, event, static_cast<int>(r), values[r], panel);
+    const bool holding = widgetHeld() || state.eventManager.draggedPoint >= 0;
+    for (VariableRow& row : cameraRows(event, state.eventManager.cameraRowDefinitions, holding))
+        values.push_back(std::move(row));
+    for (std::size_t r = 0; r < values.size(); ++r) {
+        if (!values[r].heading.empty()) ImGui::TextDisabled("%s", values[r].heading.c_str());
+        drawValueRow(state, demo, event, static_cast<int>(r), values[r], panel);
+    }
     const std::vector<VariableRow> texts = textRows(event);
     for (std::size_t r = 0; r < texts.size(); ++r) drawTextRow(state, demo, event, static_cast<int>(r), texts[r]);
     dropStaleSelection(s, values, texts);

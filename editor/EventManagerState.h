@@ -5,13 +5,19 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "editor/ProjectDerived.h"
 #include "render/UniformDef.h"
 
 namespace velloran {
 
 struct EventManagerState {
     std::string eventFilter;  // "##eventfilter": at most 255 characters
+    // The events the filter lets through (indices into the project's events), found again when
+    // the project or the filter changes.
+    ProjectDerived<std::vector<int>> shownRows;
+    int drawnEventRows = 0;   // rows the list drew in the last frame
     // Variables marked for keyframe editing, by name only, so marks carry over to the
     // same-named variables of the next event selected.
     std::map<std::string, bool> keyframeSet;

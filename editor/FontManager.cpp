@@ -50,8 +50,13 @@ void drawNewFontTextureModal(ManagerWindowsState& m, Demo& demo, Font* font) {
     if (ImGui::Button("Create") && !m.newFontTextureName.empty()) {
         const std::string refusal =
             createFontTexture(demo, m.newFontTextureName, m.newFontTextureWidth, m.newFontTextureHeight, font);
-        if (refusal.empty()) ImGui::CloseCurrentPopup();
-        else setStatus(refusal, MessageSeverity::Warning);
+        if (refusal.empty()) {
+            ImGui::CloseCurrentPopup();
+            m.selectedFontTexture = demo.fontTextures.back().get();  // ready for its text
+            m.fontTexturePreviewText = m.selectedFontTexture->previewText;
+        } else {
+            setStatus(refusal, MessageSeverity::Warning);
+        }
     }
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
@@ -87,9 +92,8 @@ void drawFontHalf(EditorState& state, Demo& demo) {
     ImGui::BeginChild("Inspector", ImVec2(0, 200), true, ImGuiWindowFlags_HorizontalScrollbar);
     if (font) {
         ImGui::TextUnformatted("Name");
-        std::string name = font->name;
-        if (ImGui::InputText("##font name", &name)) {
-            if (const std::string refused = renameFont(demo, *font, name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
+        if (auto name = completedNameField("##font name", font->name, LongNameFieldCapacity)) {
+            if (const std::string refused = renameFont(demo, *font, *name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
         }
         if (ImGui::Button("Create Font Texture...")) m.newFontTextureRequested = true;
         ImGui::Separator();
@@ -135,7 +139,11 @@ void drawFontTextureInspector(ManagerWindowsState& m, Demo& demo, FontTexture& f
     ImGui::Image(textureId(fontTexture.glTexture), ImVec2(static_cast<float>(fontTexture.width),
                                                            static_cast<float>(fontTexture.height)),
                  ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1), ImVec4(1, 1, 1, 0.502f));
-    if (ImGui::InputTextMultiline("##preview", &m.fontTexturePreviewText)) fontTexture.setText(m.fontTexturePreviewText);
+    ImGui::TextUnformatted("Text (shown where an event sets none of its own):");
+    if (ImGui::InputTextMultiline("##preview", &m.fontTexturePreviewText)) {
+        fontTexture.previewText = m.fontTexturePreviewText;
+        fontTexture.setText(m.fontTexturePreviewText);
+    }
     if (ImGui::Button("Copy metrics to clipboard")) ImGui::SetClipboardText(fontTextureMetrics(fontTexture).c_str());
 }
 
@@ -157,7 +165,8 @@ void drawFontTextureHalf(EditorState& state, Demo& demo) {
                        [&](std::size_t i) { return demo.fontTextures[i]->name.c_str(); }, selected);
     FontTexture* chosen = objectAt(demo.fontTextures, selected);
     // A newly chosen texture shows its own text in the preview field.
-    if (chosen && chosen != m.selectedFontTexture) m.fontTexturePreviewText = chosen->currentText;
+    if (chosen && chosen != m.selectedFontTexture)
+        m.fontTexturePreviewText = chosen->previewText.empty() ? chosen->currentText : chosen->previewText;
     m.selectedFontTexture = chosen;
     ImGui::SameLine();
     ImGui::BeginChild("Font Texture Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);

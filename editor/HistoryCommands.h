@@ -12,10 +12,19 @@ class Demo;
 void attachHistory(EditorState& state, Demo& demo);
 
 // The camera-control event took the flying camera's position this frame. A flight is one
-// entry: followCameraGesture, once per frame after the windows drew, ends it on the first
-// frame that records nothing.
+// entry: followCameraGesture, once per frame after the windows drew (`nowSeconds` the UI's
+// clock), ends it once the camera has not moved for CameraFlightPause seconds; endCameraGesture
+// ends it at once (another gesture begins).
+inline constexpr double CameraFlightPause = 1.0;
 void noteCameraRecorded(EditorState& state);
-void followCameraGesture(EditorState& state, Demo& demo);
+
+// The project was saved or loaded: its shaders' texts as they stand are the saved ones.
+void noteSavedSources(EditorState& state, const Demo& demo);
+// Unsaved edits: an entry or an edit the history counts, or a shader text typed away from what
+// was saved (typed back, it is no change).
+bool hasUnsavedChanges(const EditorState& state, const Demo& demo);
+void followCameraGesture(EditorState& state, Demo& demo, double nowSeconds);
+void endCameraGesture(EditorState& state, Demo& demo);
 
 void undoCommand(EditorState& state, Demo& demo);  // Edit > Undo, Ctrl+Z
 void redoCommand(EditorState& state, Demo& demo);  // Edit > Redo, Ctrl+Y, Ctrl+Shift+Z

@@ -114,7 +114,7 @@ void applyFields(Demo& demo, Event& event, const EventTiming& timing) {
 EffectFields captureFields(const Effect& effect) {
     return {effect.program,      effect.scene,       effect.feedback,    effect.screenTexture,
             effect.textures,     effect.fontTextures, effect.inputEffects, effect.channels,
-            effect.floatTarget,  effect.opaque};
+            effect.floatTarget,  effect.opaque,       effect.timeInSeconds};
 }
 
 void applyFields(Demo& demo, Effect& effect, const EffectFields& fields) {
@@ -130,6 +130,7 @@ void applyFields(Demo& demo, Effect& effect, const EffectFields& fields) {
     effect.channels = fields.channels;
     effect.floatTarget = fields.floatTarget;
     effect.opaque = fields.opaque;
+    effect.timeInSeconds = fields.timeInSeconds;
     if (programChanged) effect.buildQuad();
     if (programChanged || sceneChanged) lookUpSceneUniforms(effect);
     markChanged(demo);
@@ -277,6 +278,7 @@ std::string describeChange(const Effect& effect, const EffectFields& before, con
     if (before.channels != after.channels) parts.push_back("channels");
     if (before.floatTarget != after.floatTarget) parts.push_back("float target");
     if (before.opaque != after.opaque) parts.push_back("opaque");
+    if (before.timeInSeconds != after.timeInSeconds) parts.push_back("ShaderToy clock");
     return changeOf(parts, "effect " + inQuotes(effect.name));
 }
 

@@ -6,7 +6,7 @@
 //
 //   EventFields        beats, visibility, every control-point list with its mode
 //   EffectFields       program, scene, feedback, screen texture, the three input lists, the
-//                      channels, float target and opaque
+//                      channels, float target, opaque and the ShaderToy clock
 //   SceneFields        the linked scene, the root model, the edited camera's values
 //   FontTextureFields  font, centring, typing speed, canvas size
 //   UniformFields      a program's uniform definitions (names and ranges)
@@ -64,6 +64,7 @@ struct EffectFields {
     std::vector<EffectChannel> channels;
     bool floatTarget = false;
     bool opaque = false;
+    bool timeInSeconds = false;
     bool operator==(const EffectFields&) const = default;
 };
 

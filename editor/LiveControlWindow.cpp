@@ -86,7 +86,10 @@ void drawMidi(EditorState& state, Demo& demo, LiveControl* live) {
         view.midiPorts = listing.ports;
         view.midiProblem = listing.problem;
         view.midiListed = true;
+        // A port plugged in again is opened at once, by its name.
+        if (live && listing.problem.empty()) live->reconnectMidi(listing.ports);
     }
+    const std::vector<std::string> disconnected = live ? live->disconnectedMidiPorts() : std::vector<std::string>{};
     // The project's ports first (also those not plugged in now), then the others found.
     std::vector<std::string> ports = demo.live.midiPorts;
     for (const std::string& port : view.midiPorts)
@@ -96,6 +99,11 @@ void drawMidi(EditorState& state, Demo& demo, LiveControl* live) {
         ImGui::PushID(static_cast<int>(i));
         bool open = std::find(demo.live.midiPorts.begin(), demo.live.midiPorts.end(), ports[i]) != demo.live.midiPorts.end();
         if (ImGui::Checkbox(ports[i].c_str(), &open)) setMidiPortOpen(state, demo, ports[i], open);
+        if (open && std::find(disconnected.begin(), disconnected.end(), ports[i]) != disconnected.end()) {
+            ImGui::SameLine();
+            ImGui::TextColored(ImGui::GetStyle().Colors[ImGuiCol_PlotHistogram], "disconnected");
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("Not plugged in: opened again as soon as it returns");
+        }
         ImGui::PopID();
     }
     bool transport = demo.live.midiTransport;
@@ -143,8 +151,9 @@ void drawBindings(EditorState& state, Demo& demo, LiveControl* live) {
         if (removed) removeLiveBinding(state, demo, *removed);
     }
 
-    const std::vector<LiveTarget> targets = liveTargets(demo);
     LiveControlView& view = state.liveControl;
+    const std::size_t shape = demo.events.size() + demo.effects.size() + demo.shaders.size();
+    const std::vector<LiveTarget>& targets = view.targets.get(demo, shape, [&] { return liveTargets(demo); });
     if (targets.empty()) {
         ImGui::TextDisabled("No effect uniforms or event variables to bind");
         return;

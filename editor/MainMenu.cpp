@@ -76,6 +76,9 @@ void drawEditMenu(EditorState& state, Demo& demo) {
 void drawViewMenu(EditorState& state, Transport& transport) {
     if (!ImGui::BeginMenu("View")) return;
     if (ImGui::MenuItem("Window Fullscreen", "Ctrl+Return", shell().isFullscreen)) transport.toggleFullscreen();
+    if (ImGui::MenuItem("VSync", nullptr, state.vsync)) state.vsync = !state.vsync;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("While the editor shows: one frame per display refresh (the player always has it)");
     ImGui::Separator();
     for (ToolWindow id : viewMenuOrder()) {
         const ToolWindowInfo& window = toolWindow(id);
@@ -84,7 +87,7 @@ void drawViewMenu(EditorState& state, Transport& transport) {
     }
     ImGui::Separator();
     if (ImGui::MenuItem("BPM Tap", nullptr, state.windows.showBpmTap)) state.windows.showBpmTap = !state.windows.showBpmTap;
-    if (ImGui::MenuItem("ImGui Demo Window", nullptr, state.windows.showUiDemo))
+    if (state.uiDemoOffered && ImGui::MenuItem("ImGui Demo Window", nullptr, state.windows.showUiDemo))
         state.windows.showUiDemo = !state.windows.showUiDemo;
     if (ImGui::MenuItem("Arrange windows", "Ctrl+Shift+Y")) arrangeWindows(state);
     if (ImGui::MenuItem("See-Through Timeline", "Ctrl+Shift+H", state.seeThrough)) toggleSeeThrough(state);
@@ -103,11 +106,20 @@ void drawTimelineMenu(Demo& demo, Transport& transport) {
     ImGui::EndMenu();
 }
 
+// How many objects the project holds: an object added or removed around the project's edits
+// still shows in the duplicate names.
+std::size_t projectObjectCount(const Demo& demo) {
+    return demo.events.size() + demo.effects.size() + demo.shaders.size() + demo.textures.size() +
+           demo.audioSamples.size() + demo.eventGroups.size() + demo.fonts.size() + demo.fontTextures.size() +
+           demo.datas.size() + demo.models.size() + demo.scenes.size();
+}
+
 // A project file may hold two objects of one kind with one name (the editor refuses to make
 // such names); references in the next save cannot tell them apart. The marker stays while any
 // are left, and lists them.
-void drawDuplicateNames(Demo& demo) {
-    const std::vector<std::string> duplicates = duplicateNames(demo);
+void drawDuplicateNames(EditorState& state, Demo& demo) {
+    const std::vector<std::string>& duplicates =
+        state.duplicateNames.get(demo, projectObjectCount(demo), [&] { return duplicateNames(demo); });
     if (duplicates.empty()) return;
     const std::string label = "! duplicate names (" + std::to_string(duplicates.size()) + ")###duplicates";
     if (!ImGui::BeginMenu(label.c_str())) return;
@@ -129,8 +141,8 @@ void drawMainMenu(EditorState& state, Demo& demo, Transport& transport, unsigned
     drawViewMenu(state, transport);
     drawTimelineMenu(currentDemo(), transport);
     if (drawMessagesMark()) showMessagesWindow(state.windows.showMessages);
-    if (state.history.hasUnsavedChanges() && ImGui::BeginMenu(UnsavedMarker, false)) ImGui::EndMenu();
-    drawDuplicateNames(currentDemo());
+    if (hasUnsavedChanges(state, currentDemo()) && ImGui::BeginMenu(UnsavedMarker, false)) ImGui::EndMenu();
+    drawDuplicateNames(state, currentDemo());
     const std::string status = currentStatus();
     if (!status.empty() && ImGui::BeginMenu(status.c_str(), false)) ImGui::EndMenu();
     ImGui::EndMainMenuBar();

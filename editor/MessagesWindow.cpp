@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -44,8 +45,18 @@ void drawMessageRow(const Message& message) {
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(sourceName(message.source));
     ImGui::TableNextColumn();
+    const float cellWidth = ImGui::GetContentRegionAvail().x;
     ImGui::TextUnformatted(message.text.c_str());
     if (coloured) ImGui::PopStyleColor();
+    // Rows keep one height for the list clipper: a text wider than its cell is shown whole, and
+    // wrapped, while the mouse is on it.
+    if (ImGui::GetItemRectSize().x > cellWidth && ImGui::IsItemHovered()) {
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(std::max(ImGui::GetFontSize() * 40.0f, 0.5f * ImGui::GetIO().DisplaySize.x));
+        ImGui::TextUnformatted(message.text.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "project/Tempo.h"
 #include "timeline/Event.h"
 
 namespace velloran {
@@ -28,6 +29,33 @@ std::optional<NumberCorrection> refuseNotPositive(float typed, float before, std
     if (auto refused = refuseNonFinite(typed, before, field)) return refused;
     if (typed > 0.0f) return std::nullopt;
     return NumberCorrection{before, std::string(field) + " must be above 0: kept " + beatText(before)};
+}
+
+namespace {
+
+std::optional<NumberCorrection> refuseOutside(float typed, float before, std::string_view field, float low,
+                                              float high) {
+    if (typed >= low && typed <= high) return std::nullopt;
+    char limits[64];
+    std::snprintf(limits, sizeof limits, "%g to %g", static_cast<double>(low), static_cast<double>(high));
+    return NumberCorrection{before, std::string(field) + " must lie within " + limits + ": kept " + beatText(before)};
+}
+
+}  // namespace
+
+std::optional<NumberCorrection> refuseBadEndBeat(float typed, float before, std::string_view field) {
+    if (auto refused = refuseNotPositive(typed, before, field)) return refused;
+    return refuseOutside(typed, before, field, 0.0f, MaxEndBeat);
+}
+
+std::optional<NumberCorrection> refuseBadBpm(float typed, float before, std::string_view field) {
+    if (auto refused = refuseNotPositive(typed, before, field)) return refused;
+    return refuseOutside(typed, before, field, MinBpm, MaxBpm);
+}
+
+std::optional<NumberCorrection> refuseBadBeatOffset(float typed, float before, std::string_view field) {
+    if (auto refused = refuseNonFinite(typed, before, field)) return refused;
+    return refuseOutside(typed, before, field, -MaxBeatOffset, MaxBeatOffset);
 }
 
 std::string correctEventSpan(Event& event, EventSpanField edited, float startBefore, float endBefore) {

@@ -24,6 +24,11 @@ struct NumberCorrection {
 std::optional<NumberCorrection> refuseNonFinite(float typed, float before, std::string_view field);
 // The same, and a value of 0 or below is refused too (the project's end beat and tempo).
 std::optional<NumberCorrection> refuseNotPositive(float typed, float before, std::string_view field);
+// The project's tempo fields: a value a saved project could not be loaded back with (outside
+// the limits of project/Tempo.h) is refused too, with the limit in the message.
+std::optional<NumberCorrection> refuseBadEndBeat(float typed, float before, std::string_view field);
+std::optional<NumberCorrection> refuseBadBpm(float typed, float before, std::string_view field);
+std::optional<NumberCorrection> refuseBadBeatOffset(float typed, float before, std::string_view field);
 
 // Which of an event's beat fields a person finished editing.
 enum class EventSpanField { Start, End, Length };

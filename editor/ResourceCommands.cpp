@@ -131,7 +131,10 @@ std::string createFontTexture(Demo& demo, std::string name, int width, int heigh
     if (name.empty()) return "A font texture needs a name";
     if (nameTaken(demo, ObjectKind::FontTexture, name)) return "Another font texture is already named \"" + name + "\"";
     if (width < 1 || height < 1) return "A font texture needs a width and height of at least 1 pixel";
-    addObject(demo, std::make_unique<FontTexture>(std::move(name), width, height, font));
+    auto fontTexture = std::make_unique<FontTexture>(name, width, height, font);
+    fontTexture->previewText = std::move(name);  // something to see and type over at once
+    fontTexture->setText(fontTexture->previewText);
+    addObject(demo, std::move(fontTexture));
     return {};
 }
 

@@ -52,13 +52,19 @@ void drawSelectableList(const char* childId, const ImVec2& size, std::size_t cou
                         const std::function<const char*(std::size_t)>& label, int& selectedIndex,
                         int* requestedIndex) {
     ImGui::BeginChild(childId, size, true, ImGuiWindowFlags_HorizontalScrollbar);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int index = static_cast<int>(i);
-        bool marked = index == selectedIndex || (requestedIndex && index == *requestedIndex);
-        ImGui::PushID(index);
-        if (ImGui::Selectable(label(i), &marked)) marked = true;
-        ImGui::PopID();
-        if (marked) selectedIndex = index;
+    // A row another window asked for is selected whether or not it is in view.
+    if (requestedIndex && *requestedIndex >= 0 && static_cast<std::size_t>(*requestedIndex) < count)
+        selectedIndex = *requestedIndex;
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(count), ImGui::GetTextLineHeightWithSpacing());
+    while (clipper.Step()) {
+        for (int index = clipper.DisplayStart; index < clipper.DisplayEnd; ++index) {
+            bool marked = index == selectedIndex;
+            ImGui::PushID(index);
+            if (ImGui::Selectable(label(static_cast<std::size_t>(index)), &marked)) marked = true;
+            ImGui::PopID();
+            if (marked) selectedIndex = index;
+        }
     }
     if (requestedIndex) *requestedIndex = -1;
     ImGui::EndChild();

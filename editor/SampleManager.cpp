@@ -22,7 +22,8 @@ constexpr const char* PickerTitle = "Import Sample";
 constexpr const char* CreateEventTitle = "Create Audio Sample Event";
 constexpr std::array<std::string_view, 2> SampleExtensions{"wav", "WAV"};
 
-void drawCreateEventModal(ManagerWindowsState& m, Demo& demo, AudioSample* sample) {
+void drawCreateEventModal(EditorState& state, Demo& demo, AudioSample* sample) {
+    ManagerWindowsState& m = state.managers;
     if (m.createSampleEventRequested) {
         ImGui::OpenPopup(CreateEventTitle);
         m.createSampleEventRequested = false;
@@ -30,7 +31,7 @@ void drawCreateEventModal(ManagerWindowsState& m, Demo& demo, AudioSample* sampl
     if (!ImGui::BeginPopupModal(CreateEventTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ImGui::InputText("Event name", &m.newSampleEventName);
     if (ImGui::Button("OK", ImVec2(120, 0))) {
-        if (sample) addSampleEvent(demo, *sample, m.newSampleEventName);
+        if (sample) selectNewEvent(state, demo, addSampleEvent(demo, *sample, m.newSampleEventName));
         m.newSampleEventName.clear();
         ImGui::CloseCurrentPopup();
     }
@@ -60,7 +61,7 @@ void drawSampleManager(EditorState& state, Demo& demo) {
                 demo.audioSamples.size() == 1 ? "" : "s");
     ImGui::SameLine();
     if (ImGui::Button("Import Sample...")) requestResourcePicker(state.managers, PickerTitle);
-    drawCreateEventModal(state.managers, demo, objectAt(demo.audioSamples, s.selectedSampleIndex));
+    drawCreateEventModal(state, demo, objectAt(demo.audioSamples, s.selectedSampleIndex));
 
     drawSelectableList("Selectables", ImVec2(300, 0), demo.audioSamples.size(),
                        [&](std::size_t i) { return demo.audioSamples[i]->name.c_str(); }, s.selectedSampleIndex,

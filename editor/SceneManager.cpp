@@ -29,9 +29,8 @@ float renderAspect() {
 }
 
 void drawGeneralTab(Demo& demo, Scene& scene) {
-    std::string name = scene.name;
-    if (ImGui::InputText("Name", &name)) {
-        if (const std::string refused = renameScene(demo, scene, name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
+    if (auto name = completedNameField("Name", scene.name, NameFieldCapacity)) {
+        if (const std::string refused = renameScene(demo, scene, *name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
     }
     ImGui::Separator();
     ImGui::TextUnformatted("Camera:");
@@ -50,11 +49,11 @@ void drawGeneralTab(Demo& demo, Scene& scene) {
     if (!camera) return;
     bool changed = false;
     auto vector = [](const char* label, float* values) {
-        return finiteFloatsField(values, 3, label, [&](float* v) { return ImGui::InputFloat3(label, v, "%.3f"); });
+        return completedFloat3Field(values, label, [&](float* v) { return ImGui::InputFloat3(label, v, "%.3f"); });
     };
     auto number = [](const char* label, float& value) {
         ImGui::SetNextItemWidth(64);
-        return finiteFloatField(value, label, [&](float& v) { return ImGui::InputFloat(label, &v); });
+        return completedFloatField(value, label, [&](float& v) { return ImGui::InputFloat(label, &v); });
     };
     changed |= vector("position", &camera->position.x);
     changed |= vector("direction", &camera->direction.x);

@@ -19,6 +19,8 @@
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
 #include "render/ShaderStageLogs.h"
+#include "render/SourceConstants.h"
+#include "render/UniformDef.h"
 #include "session/ProjectCommands.h"
 #include "session/Status.h"
 
@@ -66,9 +68,64 @@ void setPaneText(CodeEditor& pane, const std::string& text) {
     pane.setCursorPosition(pane.sanitize(cursor));
 }
 
-void recordMessages(ShaderEditorState& editor, const ShaderStageLogs& logs) {
-    editor.report.vertex = parseShaderLog(logs.vertex);
-    editor.report.fragment = parseShaderLog(logs.fragment);
+// The panes' error markers from the report.
+void showMarkers(ShaderEditorState& editor);
+
+// The programs that include `program` as their shared source.
+std::vector<ShaderProgram*> includersOf(const Demo& demo, const ShaderProgram& program) {
+    std::vector<ShaderProgram*> found;
+    for (const auto& other : demo.shaders)
+        if (other->common == &program) found.push_back(other.get());
+    return found;
+}
+
+// What the panes of `program` show of a build: its own messages, those on the lines of its
+// shared source listed under that file's name and kept off its own lines. A shared source shows
+// the messages on its lines from the last builds of the programs that include it, once each.
+// The messages on a shared source's lines in its includers' fragment logs, once each.
+std::vector<ShaderMessage> sharedSourceMessages(const std::vector<std::string>& includerLogs) {
+    std::vector<ShaderMessage> list;
+    for (const std::string& log : includerLogs) {
+        for (ShaderMessage message : parseShaderLog(log)) {
+            if (!takeSharedSourceLine(message)) continue;
+            message.source = 0;
+            if (std::find(list.begin(), list.end(), message) == list.end()) list.push_back(std::move(message));
+        }
+    }
+    return list;
+}
+
+// For a shared source, `logs.fragment` is unused: its includers' last builds are read.
+ShaderBuildReport buildReport(const Demo& demo, const ShaderProgram& program, const ShaderStageLogs& logs) {
+    ShaderBuildReport report;
+    if (program.sharedSource) {
+        std::vector<std::string> includerLogs;
+        for (const ShaderProgram* includer : includersOf(demo, program))
+            includerLogs.push_back(readStageLogs(*includer).fragment);
+        report.fragment = sharedSourceMessages(includerLogs);
+        return report;
+    }
+    report.vertex = parseShaderLog(logs.vertex);
+    report.fragment = parseShaderLog(logs.fragment);
+    if (program.common) {
+        for (ShaderMessage& message : report.fragment) {
+            if (!takeSharedSourceLine(message) || message.line <= 0) continue;
+            message.text = program.common->fragmentFilename + ":" + std::to_string(message.line) + ": " + message.text;
+            message.line = 0;
+        }
+    }
+    return report;
+}
+
+void recordMessages(ShaderEditorState& editor, const Demo& demo, const ShaderProgram& program,
+                    const ShaderStageLogs& logs) {
+    const bool kept = editor.report.keptLastGood;
+    editor.report = buildReport(demo, program, logs);
+    editor.report.keptLastGood = kept;
+    showMarkers(editor);
+}
+
+void showMarkers(ShaderEditorState& editor) {
     auto markersOf = [](const std::vector<ShaderMessage>& messages) {
         CodeEditorModel::ErrorMarkers markers;
         for (const ShaderMessage& message : messages) {
@@ -124,18 +181,33 @@ void takeSource(EditorState& state, ShaderProgram& program, ShaderStage stage, s
     setPaneText(paneOf(editor, stage), bufferOf(editor, stage));
 }
 
+// A float uniform the source declares with an annotated range gets its definition (and so its
+// row in the Event Manager) as soon as the source holds it.
+void adoptAnnotatedUniforms(Demo& demo, ShaderProgram& program) {
+    for (const AnnotatedUniform& declared : annotatedUniforms(program.fragmentSource)) {
+        const bool known = std::any_of(program.uniformDefs.begin(), program.uniformDefs.end(),
+                                       [&](const auto& def) { return def->name == declared.name; });
+        if (known) continue;
+        const float start = std::clamp(0.0f, declared.minValue, declared.maxValue);
+        program.uniformDefs.push_back(
+            std::make_unique<UniformDef>(declared.name, declared.minValue, declared.maxValue, start));
+        markChanged(demo);
+    }
+}
+
 void afterReload(EditorState& state, Demo& demo, ShaderProgram& program) {
+    adoptAnnotatedUniforms(demo, program);
     ShaderEditorState& editor = view(state);
     markChanged(demo);
     if (editor.shownProgram == &program && !editor.constants.empty())
         editor.constants = scanConstants(editor.fragmentBuffer);
-    rebuildProgram(state, program);
+    rebuildProgram(state, demo, program);
 }
 
-void afterSourceChange(EditorState& state, ShaderProgram& program) {
+void afterSourceChange(EditorState& state, Demo& demo, ShaderProgram& program) {
     ShaderEditorState& editor = view(state);
     if (!editor.constants.empty()) editor.constants = scanConstants(editor.fragmentBuffer);
-    if (editor.autoRecompile) rebuildProgram(state, program);
+    if (editor.autoRecompile) rebuildProgram(state, demo, program);
 }
 
 }  // namespace
@@ -167,8 +239,9 @@ void settleSelection(EditorState& state, Demo& demo) {
         editor.shownProgram = nullptr;
     }
     if (requested >= 0 && requested < programCount(demo)) {
+        // The program already shown keeps its panes, and with them the code editor's undo.
+        if (demo.shaders[static_cast<std::size_t>(requested)].get() != editor.shownProgram) editor.shownProgram = nullptr;
         selected = requested;
-        editor.shownProgram = nullptr;
     }
     requested = -1;
     if (selected < 0 || selected >= programCount(demo))
@@ -190,7 +263,7 @@ void showProgram(EditorState& state, Demo& demo, int index) {
     if (!editor.constants.empty()) editor.constants = scanConstants(editor.fragmentBuffer);
     editor.shownProgram = &program;
     editor.report.keptLastGood = false;
-    recordMessages(editor, readStageLogs(program));
+    recordMessages(editor, demo, program, readStageLogs(program));
 }
 
 void selectProgram(EditorState& state, Demo& demo, int index) {
@@ -242,7 +315,8 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
 }
 
 ShaderProgram* newProgram(EditorState& state, Demo& demo) {
-    auto made = std::make_unique<ShaderProgram>();
+    // A small shader that compiles and draws, to change rather than to start from nothing.
+    auto made = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), defaultFragmentSource());
     made->fragmentFilename = freeName(demo, ObjectKind::ShaderProgram, made->fragmentFilename);
     ShaderProgram* program = addObject(demo, std::move(made));
     selectProgram(state, demo, programCount(demo) - 1);
@@ -272,6 +346,8 @@ ShaderProgram* duplicateSelectedProgram(EditorState& state, Demo& demo) {
     copy->vertexFilename = source->vertexFilename;
     copy->fragmentSource = source->fragmentSource;
     copy->fragmentFilename = freeName(demo, ObjectKind::ShaderProgram, source->fragmentFilename + ".copy");
+    copy->common = source->common;
+    copy->sharedSource = source->sharedSource;
     for (const auto& def : source->uniformDefs)
         copy->uniformDefs.push_back(
             std::make_unique<UniformDef>(def->name, def->minValue, def->maxValue, def->defaultValue));
@@ -281,29 +357,59 @@ ShaderProgram* duplicateSelectedProgram(EditorState& state, Demo& demo) {
     return added;
 }
 
-void rebuildProgram(EditorState& state, ShaderProgram& program) {
+namespace {
+
+// Returns what the build said, also when a failing text left the last good program in place.
+ShaderStageLogs rebuildOne(EditorState& state, const Demo& demo, ShaderProgram& program) {
     ShaderEditorState& editor = view(state);
     const bool showsThis = editor.shownProgram == &program;
     if (editor.keepLastGoodProgram && program.isLinked()) {
-        ShaderProgram trial(program.vertexSource, program.fragmentSource);
+        ShaderProgram trial(program.vertexSource, program.fragmentSource, program.common);
         if (!trial.isLinked()) {
             program.compileLog = trial.compileLog;
+            ShaderStageLogs logs = readStageLogs(trial);
             if (showsThis) {
                 editor.report.keptLastGood = true;
-                recordMessages(editor, readStageLogs(trial));
+                recordMessages(editor, demo, program, logs);
             }
-            return;
+            return logs;
         }
     }
     program.recompile();
+    ShaderStageLogs logs = readStageLogs(program);
     if (showsThis) {
         editor.report.keptLastGood = false;
-        recordMessages(editor, readStageLogs(program));
+        recordMessages(editor, demo, program, logs);
     }
+    return logs;
+}
+
+}  // namespace
+
+void rebuildProgram(EditorState& state, const Demo& demo, ShaderProgram& program) {
+    rebuildOne(state, demo, program);
+    const std::vector<ShaderProgram*> includers = includersOf(demo, program);
+    std::vector<std::string> includerLogs;
+    for (ShaderProgram* includer : includers) includerLogs.push_back(rebuildOne(state, demo, *includer).fragment);
+    if (!program.sharedSource || includers.empty()) return;
+    // A shared source says what its includers' builds said of its lines.
+    ShaderEditorState& editor = view(state);
+    const std::vector<ShaderMessage> messages = sharedSourceMessages(includerLogs);
+    if (editor.shownProgram == &program) {
+        editor.report.vertex.clear();
+        editor.report.fragment = messages;
+        showMarkers(editor);
+    }
+    program.compileLog = messages.empty() ? std::string(CompileSuccessMessage) : std::string();
+    for (const ShaderMessage& message : messages)
+        program.compileLog += program.fragmentFilename + ":" + std::to_string(message.line) + ": " + message.text + "\n";
 }
 
 void compileSelected(EditorState& state, Demo& demo) {
-    if (ShaderProgram* program = selectedProgram(state, demo)) rebuildProgram(state, *program);
+    if (ShaderProgram* program = selectedProgram(state, demo)) {
+        adoptAnnotatedUniforms(demo, *program);
+        rebuildProgram(state, demo, *program);
+    }
 }
 
 void loadSelected(EditorState& state, Demo& demo) {
@@ -334,10 +440,15 @@ void loadSelected(EditorState& state, Demo& demo) {
     noteSourceWritten(program->fragmentOnDisk, program->fragmentSource);
     markChanged(demo);
     showProgram(state, demo, selection(state));
+    // A shared source is only ever built in front of its includers: they rebuild with it.
+    if (program->sharedSource) {
+        rebuildProgram(state, demo, *program);
+        return;
+    }
     // The new texts are compiled for their messages; effects keep drawing the linked program
     // until the next rebuild.
     program->compileShaders();
-    recordMessages(view(state), readStageLogs(*program));
+    recordMessages(view(state), demo, *program, readStageLogs(*program));
 }
 
 void saveSelected(EditorState& state, Demo& demo) {
@@ -347,8 +458,9 @@ void saveSelected(EditorState& state, Demo& demo) {
     try {
         heldBack = program->saveSourcesToFiles();
     } catch (const std::exception& error) {
-        setStatus(std::string("Save failed: ") + error.what() + "; the editor keeps its text", MessageSeverity::Error,
-                  MessageSource::Save);
+        const std::string message = std::string("Save failed: ") + error.what() + "; the editor keeps its text";
+        std::fprintf(stderr, "%s\n", message.c_str());
+        setStatus(message, MessageSeverity::Error, MessageSource::Save);
         return;
     }
     if (!heldBack.empty()) {
@@ -403,7 +515,9 @@ void applyPaneEdit(EditorState& state, Demo& demo, ShaderStage stage, std::strin
     bufferOf(editor, stage) = std::move(text);
     sourceOf(*program, stage) = bufferOf(editor, stage);
     markChanged(demo);
-    afterSourceChange(state, *program);
+    state.history.acceptTextRevision(demo);
+    adoptAnnotatedUniforms(demo, *program);
+    afterSourceChange(state, demo, *program);
 }
 
 std::vector<NumberRow> numberRows(const std::vector<SourceConstant>& constants) {
@@ -429,7 +543,7 @@ void applyFragmentRewrite(EditorState& state, Demo& demo, std::string text) {
     program->fragmentSource = editor.fragmentBuffer;
     editor.constantsDirty = true;
     markChanged(demo);
-    if (editor.autoRecompile) rebuildProgram(state, *program);
+    if (editor.autoRecompile) rebuildProgram(state, demo, *program);
 }
 
 }  // namespace

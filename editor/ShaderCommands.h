@@ -53,8 +53,10 @@ void deleteSelectedProgram(EditorState& state, Demo& demo);
 ShaderProgram* duplicateSelectedProgram(EditorState& state, Demo& demo);
 
 // Rebuilds the program and records what the build said; with keepLastGoodProgram a failing
-// text leaves the last program that linked in place.
-void rebuildProgram(EditorState& state, ShaderProgram& program);
+// text leaves the last program that linked in place. The programs that include it as their
+// shared source rebuild with it; a shared source itself is not built, and its compile log and
+// messages are what their builds said of its lines.
+void rebuildProgram(EditorState& state, const Demo& demo, ShaderProgram& program);
 void compileSelected(EditorState& state, Demo& demo);  // "Compile"
 
 // "Load": both files are read; when either cannot be read or is too long, nothing changes.

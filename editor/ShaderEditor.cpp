@@ -90,6 +90,9 @@ void drawUniformRows(Demo& demo, ShaderProgram& program) {
     for (std::size_t i = 0; i < program.uniformDefs.size(); ++i) {
         UniformDef& def = *program.uniformDefs[i];
         ImGui::PushID(static_cast<int>(i));
+        // First in the row, where a row wider than the dialog cannot cut it off.
+        if (ImGui::Button("Delete")) deleteAt = i;
+        ImGui::SameLine();
         char name[FileNameCapacity + 1] = {};
         std::strncpy(name, def.name.c_str(), FileNameCapacity);
         ImGui::SetNextItemWidth(200);
@@ -102,7 +105,7 @@ void drawUniformRows(Demo& demo, ShaderProgram& program) {
         bool changed = false;
         ImGui::SameLine();
         auto number = [](const char* label, float& value) {
-            return finiteFloatField(value, label, [&](float& v) { return ImGui::InputFloat(label, &v, 0.0f, 0.0f, "%.3f"); });
+            return completedFloatField(value, label, [&](float& v) { return ImGui::InputFloat(label, &v, 0.0f, 0.0f, "%.3f"); });
         };
         changed |= number("min", def.minValue);
         ImGui::SameLine();
@@ -110,8 +113,6 @@ void drawUniformRows(Demo& demo, ShaderProgram& program) {
         ImGui::SameLine();
         changed |= number("default", def.defaultValue);
         if (changed) markChanged(demo);
-        ImGui::SameLine();
-        if (ImGui::Button("Delete")) deleteAt = i;
         ImGui::PopID();
     }
     ImGui::PopItemWidth();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct ShaderBuildReport {
 
 struct ShaderEditorState {
     bool started = false;        // the first draw happened (language set up)
+    // Each program's vertex and fragment text as last saved or loaded: typing changes the project
+    // only while a text differs from it (the code editor's undo may take it back).
+    std::map<const void*, std::array<std::string, 2>> savedSources;
     bool autoRecompile = true;   // rebuild after every edit
     bool keepLastGoodProgram = false;  // opt-in: a failing edit leaves the last working program drawing
 

@@ -98,14 +98,10 @@ bool applyEventSpan(Event& event, BeatSpan span) {
     return true;
 }
 
-float seekBeatOfClick(float mouseX, float regionLeft, float nameWidth, float availableWidth, float endBeat,
-                      float viewStart, float viewBeats) {
-    const float beatsWidth = availableWidth - nameWidth;
-    if (!(beatsWidth > 0.0f)) return 0.0f;
-    float f = (mouseX - regionLeft - nameWidth) / beatsWidth;
-    f = std::clamp(std::isnan(f) ? 0.0f : f, 0.0f, 1.0f);
-    if (viewBeats > 0.0f) return std::max(0.0f, viewStart + f * viewBeats);
-    return std::max(0.0f, f * endBeat);
+float seekBeatOfClick(float mouseX, const TimelineGeometry& geometry) {
+    if (scaleIsEmpty(geometry) || !(geometry.timelineMax > 0.0f)) return 0.0f;
+    const float beat = geometry.beatOfX(mouseX);
+    return std::isnan(beat) ? 0.0f : std::clamp(beat, 0.0f, geometry.timelineMax);
 }
 
 int gridLineCount(float endBeat) {

@@ -128,12 +128,9 @@ struct TimelineDrag {
 // Stores a dragged span into the event; true when that changed its beats.
 bool applyEventSpan(Event& event, BeatSpan span);
 
-// Beat sought by a click at `mouseX` on the timeline region whose left edge is `regionLeft`:
-// f = (mouseX - regionLeft - nameWidth) / (availableWidth - nameWidth), clamped to 0..1, times
-// the end beat, and never below 0. A region with no width for beats seeks to 0. Zoomed in
-// (`viewBeats` > 0), f runs over the beats in view from `viewStart` instead.
-float seekBeatOfClick(float mouseX, float regionLeft, float nameWidth, float availableWidth, float endBeat,
-                      float viewStart = 0.0f, float viewBeats = 0.0f);
+// Beat sought by a click at `mouseX` on the empty rows: the beat the ruler shows there (the
+// same scale a drag uses), kept inside 0..timelineMax. An empty scale seeks to 0.
+float seekBeatOfClick(float mouseX, const TimelineGeometry& geometry);
 
 // Grid lines (and labels) for an end beat: floor(endBeat / 16), none below 16. Capped so a huge
 // end beat draws a bounded number of lines and the count stays an int.

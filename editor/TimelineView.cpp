@@ -27,13 +27,12 @@ namespace velloran {
 namespace {
 
 constexpr float HandleRadius = 6.0f;
-constexpr float RowsInView = 57.0f;
 constexpr uint32_t RunningColor = 0xC8008000;  // green 128, alpha 200
 
 // What the three routines share within one frame; drawTimeline resets it.
 struct TimelineFrame {
     float timelineMax = 0.0f;
-    int rowCount = 0;   // every event, hidden ones included
+    int rowCount = 0;   // the events that have a row (hidden ones have none)
     int clipStart = 0;  // rows [clipStart, clipEnd) are inside the visible area
     int clipEnd = 0;
     int row = -1;       // the row being drawn
@@ -164,6 +163,10 @@ void storeDraggedSpan(Demo& demo, Event& event, BeatSpan span) {
 void recordFinishedDrag(Demo& demo, const std::vector<CarriedEvent>& moved) {
     EditHistory& history = editorState().history;
     history.beginGesture();
+    const auto changed = std::count_if(moved.begin(), moved.end(), [](const CarriedEvent& c) {
+        return c.event->startBeat != c.origin.start || c.event->endBeat != c.origin.end;
+    });
+    if (changed > 1) history.nameGesture("Move " + countedObjects(static_cast<std::size_t>(changed), ObjectKind::Event));
     for (const CarriedEvent& carried : moved) {
         Event& event = *carried.event;
         const BeatSpan origin = carried.origin;
@@ -362,8 +365,7 @@ RowsPress rowsItem() {
 
 // A press on the empty rows seeks; dragging from there draws a rectangle that selects the bars
 // it touches; a click there without Ctrl empties the selection.
-void rowsBackground(EditorState& state, Demo& demo, Transport& transport, const RowsPress& press, float rowsTop,
-                    float nameWidth) {
+void rowsBackground(EditorState& state, Demo& demo, Transport& transport, const RowsPress& press, float rowsTop) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     TimelineViewState& view = state.timelineView;
     const TimelineFrame& f = frame();
@@ -372,9 +374,7 @@ void rowsBackground(EditorState& state, Demo& demo, Transport& transport, const 
         view.rectangleFromX = io.MousePos.x;
         view.rectangleFromY = io.MousePos.y;
         view.rectangleActive = true;
-        const TimelineGeometry& g = f.geometry;
-        transport.seekToBeat(seekBeatOfClick(io.MousePos.x, window->Pos.x, nameWidth, window->Size.x,
-                                             demo.tempo.endBeat, g.viewStart, g.viewBeats));
+        transport.seekToBeat(seekBeatOfClick(io.MousePos.x, f.geometry));
     }
     if (view.rectangleActive && press.held) {
         if (ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
@@ -546,7 +546,9 @@ void deleteKey(EditorState& state, Demo& demo, bool hovered) {
 void drawTimeline(Demo& demo, Transport& transport) {
     EditorState& state = editorState();
     TimelineViewState& view = state.timelineView;
-    ImGui::BeginChild("timeline", ImVec2(0, 0), false);
+    // Only the rows scroll: the ruler, its controls and the progress bar stay where they are.
+    ImGui::BeginChild("timeline", ImVec2(0, 0), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     TimelineFrame& f = frame();
     f = TimelineFrame{};
     f.lineHeight = ImGui::GetTextLineHeightWithSpacing();
@@ -559,12 +561,15 @@ void drawTimeline(Demo& demo, Transport& transport) {
     const float scrollbarHeight = ImGui::GetStyle().ScrollbarSize;
     ImGui::Dummy(ImVec2(1.0f, rulerHeight + scrollbarHeight));
 
-    const bool visible = ImGui::BeginChild("Timeline", ImVec2(0, RowsInView * f.lineHeight), false);
+    // The rows fill what is left above the progress bar and scroll inside it, down to the last row.
+    const float footer = f.lineHeight + ImGui::GetStyle().ItemSpacing.y;
+    const bool visible = ImGui::BeginChild("Timeline", ImVec2(0, -footer), false);
     // The rows above the visible range are skipped before the columns start, so both columns
     // of every drawn row begin on the same line.
     const float rowsTop = ImGui::GetWindowPos().y + ImGui::GetCursorStartPos().y - ImGui::GetScrollY();
-    if (!demo.events.empty()) {
-        f.rowCount = static_cast<int>(std::min<std::size_t>(demo.events.size(), INT_MAX));
+    const auto shownRows = std::count_if(demo.events.begin(), demo.events.end(), [](const auto& e) { return e->visible; });
+    if (shownRows > 0) {
+        f.rowCount = static_cast<int>(std::min<std::ptrdiff_t>(shownRows, INT_MAX));
         ImGui::CalcListClipping(f.rowCount, f.lineHeight, &f.clipStart, &f.clipEnd);
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() + f.clipStart * f.lineHeight);
     }
@@ -585,8 +590,7 @@ void drawTimeline(Demo& demo, Transport& transport) {
     view.shown = range;
     view.shownZoomed = zoomedIn;
     drawSoundtrackWaveform(demo, f.geometry);
-    const float nameWidth = visible ? ImGui::GetColumnWidth(0) : 0.0f;
-    rowsBackground(state, demo, transport, press, rowsTop, nameWidth);
+    rowsBackground(state, demo, transport, press, rowsTop);
 
     const TimelineDrag dragBefore = state.timelineDrag;
     if (visible) {

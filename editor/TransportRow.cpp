@@ -58,26 +58,26 @@ void drawFileName(std::string& projectFileName) {
     if (projectFileName.size() > ProjectFileNameCapacity) projectFileName.resize(ProjectFileNameCapacity);
 }
 
-// One tempo field: its label, the widget, and one undoable entry per gesture. A value that is
-// not finite is refused at once; `check` corrects the finished value.
+// One tempo field: its label, the widget, and one undoable entry per gesture. The value is
+// taken once its edit is complete (completedFloatField), and `check` corrects it then.
 template <typename Widget, typename Check>
 void tempoField(Demo& demo, const char* text, float& value, const char* what, Widget widget, Check check) {
     labelled(text, 100);
     ImGui::SetNextItemWidth(100);
     FieldEdit edit(value);
     const std::string_view field(text, std::strlen(text) - 1);  // the label without its colon
-    if (finiteFloatField(value, field, widget)) markChanged(demo);
+    if (completedFloatField(value, field, widget)) markChanged(demo);
     edit.finish(demo, what, [&](float typed, float before) { return check(typed, before, field); });
 }
 
 void drawTempo(Demo& demo) {
     // The end beat scales the timeline and the tempo divides time: both stay above zero.
     tempoField(demo, "End beat:", demo.tempo.endBeat, "Change end beat",
-               [](float& v) { return ImGui::InputFloat("##End beat", &v, 0.125f, 1.0f, "%.3f"); }, refuseNotPositive);
+               [](float& v) { return ImGui::InputFloat("##End beat", &v, 0.125f, 1.0f, "%.3f"); }, refuseBadEndBeat);
     tempoField(demo, "BPM:", demo.tempo.bpm, "Change BPM",
-               [](float& v) { return ImGui::InputFloat("##BPM", &v, 1.0f, 10.0f, "%.3f"); }, refuseNotPositive);
+               [](float& v) { return ImGui::InputFloat("##BPM", &v, 1.0f, 10.0f, "%.3f"); }, refuseBadBpm);
     tempoField(demo, "Beat offset:", demo.tempo.beatOffset, "Change beat offset",
-               [](float& v) { return ImGui::SliderFloat("##Beat offset", &v, -1.0f, 1.0f, "%.3f"); }, refuseNonFinite);
+               [](float& v) { return ImGui::SliderFloat("##Beat offset", &v, -1.0f, 1.0f, "%.3f"); }, refuseBadBeatOffset);
 }
 
 void drawVolume() {
@@ -100,8 +100,11 @@ void drawPosition(Demo& demo, Transport& transport) {
     // One width for "Play" and "Pause", so that the buttons after it stay where they are.
     const float playWidth = std::max(buttonWidth("Play"), buttonWidth("Pause"));
     nextItem(playWidth);
-    const bool spacePressed = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
-                              !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(SDL_SCANCODE_SPACE, true);
+    // Space alone, once per press: Ctrl+Space is the key table's (on release), and a held key
+    // must not flip play and pause over and over.
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool spacePressed = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && !io.WantTextInput &&
+                              !io.KeyCtrl && !io.KeyAlt && ImGui::IsKeyPressed(SDL_SCANCODE_SPACE, false);
     if (ImGui::Button(demo.tempo.paused ? "Play###play" : "Pause###play", ImVec2(playWidth, 0)) || spacePressed)
         transport.togglePlay();
     nextItem(buttonWidth("<<16"));

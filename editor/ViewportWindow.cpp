@@ -18,7 +18,15 @@ namespace {
 
 bool down(int scancode) { return ImGui::IsKeyDown(scancode); }
 
-void runFreeCamera(EditorState& state) {
+float flightSpeedOf(EditorState& state, const Demo& demo) {
+    FlightScale& scale = state.flightScale;
+    if (scale.demo != &demo || scale.revision != demo.revision) {
+        scale = {&demo, demo.revision, sceneSize(demo)};
+    }
+    return flightSpeed(scale.sceneSize);
+}
+
+void runFreeCamera(EditorState& state, const Demo& demo) {
     MouseLook& look = state.mouseLook;
     const ImVec2 origin = ImGui::GetWindowPos();
     const ImVec2 regionMin = ImGui::GetWindowContentRegionMin(), regionMax = ImGui::GetWindowContentRegionMax();
@@ -51,7 +59,7 @@ void runFreeCamera(EditorState& state) {
     keys.right = down(SDL_SCANCODE_RIGHT) || down(SDL_SCANCODE_D);
     keys.up = down(SDL_SCANCODE_PAGEUP) || down(SDL_SCANCODE_SPACE);
     keys.down = down(SDL_SCANCODE_PAGEDOWN) || down(SDL_SCANCODE_C);
-    flyCamera(state.camera, keys);
+    flyCamera(state.camera, keys, ImGui::GetIO().DeltaTime, flightSpeedOf(state, demo));
 }
 
 }  // namespace
@@ -88,7 +96,7 @@ void drawViewportWindow(EditorState& state, Demo& demo) {
                      ImVec2(contentWidth, contentWidth / aspect), ImVec2(0, 1), ImVec2(1, 0), ImVec4(1, 1, 1, 1),
                      ImVec4(1, 1, 1, 0.502f));
     }
-    if (ImGui::IsWindowHovered()) runFreeCamera(state);
+    if (ImGui::IsWindowHovered()) runFreeCamera(state, demo);
 }
 
 }  // namespace velloran

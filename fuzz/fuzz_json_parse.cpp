@@ -9,24 +9,10 @@
 
 using velloran::JsonValue;
 
-namespace {
-
-// Keys are written without escaping, so those holding a quote or backslash do not read back.
-bool keysWriteBack(const JsonValue& v) {
-    for (const auto& [key, member] : v.members())
-        if (key.find_first_of("\"\\") != std::string::npos || !keysWriteBack(member)) return false;
-    for (const auto& element : v.elements())
-        if (!keysWriteBack(element)) return false;
-    return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> messages;
     const JsonValue value = JsonValue::parse(std::string_view(reinterpret_cast<const char*>(data), size), &messages);
     const std::string text = value.dump(1, "  ");
-    if (!keysWriteBack(value)) return 0;
     messages.clear();
     const JsonValue again = JsonValue::parse(text, &messages);
     // A lone number is the one value whose text needs something after it.

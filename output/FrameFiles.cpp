@@ -1,5 +1,8 @@
 #include "output/FrameFiles.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "output/FramePng.h"
 #include "output/RenderPlan.h"
 #include "persistence/WholeFile.h"
@@ -8,13 +11,27 @@ namespace velloran {
 
 namespace fs = std::filesystem;
 
+bool isDiskFull(const std::string& message) {
+#ifdef EDQUOT
+    const int codes[] = {ENOSPC, EDQUOT};
+#else
+    const int codes[] = {ENOSPC};
+#endif
+    for (const int code : codes) {
+        const std::string reason = std::strerror(code);
+        if (message.size() >= reason.size() && message.compare(message.size() - reason.size(), reason.size(), reason) == 0)
+            return true;
+    }
+    return false;
+}
+
 void writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     if (const auto failure = writeFileReplacing(path.string(), bytes.data(), bytes.size(), ".part"))
         throw FileWriteFailure("cannot write " + *failure);
 }
 
-FrameEncoder::FrameEncoder(fs::path folder, int width, int height, unsigned threads)
-    : folder_(std::move(folder)), width_(width), height_(height), maxQueued_(threads * 2) {
+FrameEncoder::FrameEncoder(fs::path folder, int width, int height, unsigned threads, int digits)
+    : folder_(std::move(folder)), width_(width), height_(height), digits_(digits), maxQueued_(threads * 2) {
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -67,7 +84,7 @@ void FrameEncoder::work() {
 }
 
 std::string FrameEncoder::write(const Job& job) const {
-    const fs::path path = folder_ / frameFileName(job.frame);
+    const fs::path path = folder_ / frameFileName(job.frame, digits_);
     try {
         // Each worker keeps the buffer its files are made in.
         thread_local std::vector<uint8_t> png;

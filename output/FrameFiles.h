@@ -22,16 +22,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether a write failure's message says the disk (or the user's quota) is full: a failure of
+// the machine, which another try may not meet.
+bool isDiskFull(const std::string& message);
+
 // Writes `bytes` to "<path>.part" and renames it to `path` once closed without error
 // (writeFileReplacing), so no file under its own name is ever half-written. On failure the
 // partial file is removed and FileWriteFailure is thrown.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
-// Encodes frames to PNG files in a folder (frameFileName's names) on worker threads. `submit`
+// Encodes frames to PNG files in a folder (frameFileName's names, `digits` long) on worker threads. `submit`
 // waits while the queue is full, so memory stays bounded when the encoders are the slower side.
 class FrameEncoder {
 public:
-    FrameEncoder(std::filesystem::path folder, int width, int height, unsigned threads);
+    FrameEncoder(std::filesystem::path folder, int width, int height, unsigned threads, int digits = 5);
     ~FrameEncoder() { finish(); }
     FrameEncoder(const FrameEncoder&) = delete;
     FrameEncoder& operator=(const FrameEncoder&) = delete;
@@ -61,6 +65,7 @@ private:
     const std::filesystem::path folder_;
     const int width_;
     const int height_;
+    const int digits_;
     const std::size_t maxQueued_;
     std::mutex mutex_;
     std::condition_variable work_;

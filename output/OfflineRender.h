@@ -22,11 +22,19 @@
 
 namespace velloran {
 
-// Runs the render and returns the exit code: 0 when done, 1 for bad input or a failure (one
-// line on standard error), 130 when interrupted by Ctrl+C (the frames written so far and the
-// sound that goes with them stay).
+// Exit codes a scheduler can act on, besides 0 (done) and 1 (a failure another try would meet
+// again: a damaged project, a program that does not build, bad options).
+inline constexpr int RenderExitRetry = 75;        // the machine failed: no GL, a GL fault, a full disk
+inline constexpr int RenderExitInterrupted = 130; // Ctrl+C or SIGTERM
+
+// Runs the render and returns the exit code: 0 when done; 1 or RenderExitRetry for a failure
+// (one line on standard error); RenderExitInterrupted when Ctrl+C or SIGTERM stopped it (the
+// frames written so far and the sound that goes with them stay; an unfinished video does not).
+// The folder gets ChunkManifestName once its frames and sound are all written; a rerun that
+// finds it, for the same project and options, with every frame there, does nothing.
+// `toolVersion` goes into that note.
 // With `writeFiles` false the same frames are drawn (and finished) without being read back,
 // and nothing is written: the peer the render's throughput is measured against.
-int runOfflineRender(const RenderOptions& options, bool writeFiles = true);
+int runOfflineRender(const RenderOptions& options, bool writeFiles = true, const std::string& toolVersion = "");
 
 }  // namespace velloran

@@ -1,5 +1,6 @@
 #include "output/RenderPlan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,12 @@ namespace velloran {
 namespace {
 
 bool parseInt(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end;
+}
+
+bool parseCount(const std::string& text, int64_t& value) {
     const char* end = text.data() + text.size();
     const auto [at, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && at == end;
@@ -52,6 +59,18 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         } else if (arg == "--video") {
             options.videoFile = value();
             if (options.videoFile.empty()) throw RenderUsageError("--video needs a file name");
+        } else if (arg == "--first-frame" || arg == "--frame-count") {
+            const std::string& text = value();
+            int64_t number = 0;
+            const bool first = arg == "--first-frame";
+            if (!parseCount(text, number) || number < (first ? 0 : 1) || number > MaxFrames)
+                throw RenderUsageError(arg + " takes a whole number of frames, " + (first ? "0" : "1") +
+                                       " to 10^12 (got \"" + text + "\")");
+            (first ? options.firstFrame : options.frameCount) = number;
+        } else if (arg == "--ignore-build-errors") {
+            options.ignoreBuildErrors = true;
+        } else if (arg == "--count-frames") {
+            options.countFrames = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw RenderUsageError("unknown option " + arg + " (see velloran-tool --help)");
         } else if (projectGiven) {
@@ -62,7 +81,11 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             projectGiven = true;
         }
     }
-    if (options.outputFolder.empty()) throw RenderUsageError("render needs --out FOLDER");
+    if (options.firstFrame.has_value() != options.frameCount.has_value())
+        throw RenderUsageError("--first-frame and --frame-count go together");
+    if (options.firstFrame && (options.fromBeat || options.toBeat))
+        throw RenderUsageError("a chunk (--first-frame, --frame-count) counts frames from beat 0 and takes no --from or --to");
+    if (options.outputFolder.empty() && !options.countFrames) throw RenderUsageError("render needs --out FOLDER");
     return options;
 }
 
@@ -71,29 +94,65 @@ double FramePlan::beatOfFrame(int64_t frame) const {
 }
 
 int64_t FramePlan::mixFrameOf(int64_t frame, int rate) const {
-    return mixFrameOfBeat(fromBeat, bpm, rate) + mixFramesFor(frame, fps, rate);
+    int64_t at = 0;
+    if (__builtin_add_overflow(mixFrameOfBeat(fromBeat, bpm, rate), mixFramesFor(frame, fps, rate), &at))
+        throw RenderUsageError("frame " + std::to_string(frame) + " lies beyond the sound's reach");
+    return at;
 }
 
 int64_t FramePlan::mixFramesFor(int64_t frames, int fps, int rate) {
-    return frames * rate / fps;
+    int64_t product = 0;
+    if (fps < 1 || __builtin_mul_overflow(frames, static_cast<int64_t>(rate), &product))
+        throw RenderUsageError("frame " + std::to_string(frames) + " lies beyond the sound's reach");
+    // Floor, also below 0.
+    const int64_t quotient = product / fps;
+    return quotient - (product % fps < 0 ? 1 : 0);
 }
 
 FramePlan planFrames(double fromBeat, double toBeat, double bpm, int fps) {
-    FramePlan plan{fromBeat, bpm, fps, 0};
+    FramePlan plan{fromBeat, bpm, fps, 0, 0};
     if (!(bpm > 0.0) || fps < 1 || !(toBeat >= fromBeat)) return plan;
     // Frames a hair past a whole number are rounding, not a frame short of the end.
     const double frames = (toBeat - fromBeat) * 60.0 / bpm * fps;
+    // The start as a frame count too: every frame's time and mix frame come from it.
+    const double startFrames = std::abs(fromBeat) * 60.0 / bpm * fps;
+    if (!(frames < static_cast<double>(MaxRenderFrames)) || !(startFrames < static_cast<double>(MaxRenderFrames))) {
+        char text[192];
+        std::snprintf(text, sizeof text, "the span from beat %g to beat %g at %g bpm lies beyond frame %lld", fromBeat,
+                      toBeat, bpm, static_cast<long long>(MaxRenderFrames));
+        throw RenderUsageError(text);
+    }
     plan.frameCount = static_cast<int64_t>(std::floor(frames + 1e-9)) + 1;
     return plan;
 }
 
-int64_t mixFrameOfBeat(double beat, double bpm, int rate) {
-    return std::llround(beat * 60.0 / bpm * rate);
+FramePlan planChunk(const FramePlan& whole, int64_t first, int64_t count) {
+    if (first < whole.firstFrame || first >= whole.endFrame())
+        throw RenderUsageError("--first-frame " + std::to_string(first) + " lies past the last frame of the demo (" +
+                               std::to_string(whole.endFrame() - 1) + " at " + std::to_string(whole.fps) + " fps)");
+    FramePlan chunk = whole;
+    chunk.firstFrame = first;
+    chunk.frameCount = std::min(count, whole.endFrame() - first);
+    return chunk;
 }
 
-std::string frameFileName(int64_t frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%05lld.png", static_cast<long long>(frame));
+int64_t mixFrameOfBeat(double beat, double bpm, int rate) {
+    // Saturated far outside any render, so that no later sum of frame counts can overflow.
+    constexpr double Limit = 4.0e18;
+    const double frame = beat * 60.0 / bpm * rate;
+    if (std::isnan(frame)) return 0;
+    return std::llround(std::clamp(frame, -Limit, Limit));
+}
+
+int frameNameDigits(int64_t lastFrame) {
+    int digits = 1;
+    for (int64_t rest = lastFrame; rest >= 10; rest /= 10) ++digits;
+    return std::max(5, digits);
+}
+
+std::string frameFileName(int64_t frame, int digits) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%0*lld.png", digits, static_cast<long long>(frame));
     return name;
 }
 

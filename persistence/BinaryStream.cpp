@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "persistence/Codec.h"
 #include "persistence/StringRecord.h"
 
 namespace velloran {
@@ -131,11 +132,19 @@ std::string BinaryReader::readString() {
              " bytes left");
     std::string bytes(static_cast<std::size_t>(stored), '\0');
     readBytes(bytes.data(), bytes.size());
+    std::string text;
     try {
-        return unpackStringRecord(bytes);
+        text = unpackStringRecord(bytes, textsLeft_);
+    } catch (const MessageTooLargeError&) {
+        const bool mebibytes = textLimit_ % (1u << 20) == 0 && textLimit_ > 0;
+        fail("its texts would take more than " +
+             (mebibytes ? std::to_string(textLimit_ >> 20) + " MiB" : std::to_string(textLimit_) + " bytes") +
+             " (a damaged text record declares more than is left)");
     } catch (const LoadError& error) {
         fail(std::string("damaged text record: ") + error.what());
     }
+    textsLeft_ -= text.size();
+    return text;
 }
 
 }  // namespace velloran

@@ -57,9 +57,13 @@ public:
     glm::vec3 readVec3();
     uint64_t readCount();     // unchecked; use readCheckedCount before allocating for it
     uint64_t readIdentity();  // 0 means no object
-    // A string record; a damaged or incomplete one, or one declaring more than 256 MiB of text,
-    // throws LoadError.
+    // A string record; a damaged or incomplete one, or one declaring more than 256 MiB of text
+    // or more than the stream's texts have left (limitTexts), throws LoadError.
     std::string readString();
+    // Bounds the texts of all string records read from here on, together (256 MiB unless set):
+    // a few bytes of a record can declare megabytes, so a damaged stream of many records could
+    // otherwise ask for far more memory than its size suggests.
+    void limitTexts(uint64_t bytes) { textLimit_ = textsLeft_ = bytes; }
 
     // Reads a count of items that each take at least `minItemSize` bytes in the stream and
     // refuses it (LoadError) when the rest of the stream could not hold that many.
@@ -75,7 +79,11 @@ private:
     std::FILE* file_ = nullptr;
     const uint8_t* memory_ = nullptr;
     uint64_t remaining_ = 0;
+    uint64_t textLimit_ = MaxTextsPerStream;
+    uint64_t textsLeft_ = MaxTextsPerStream;
     std::string name_;
+
+    static constexpr uint64_t MaxTextsPerStream = 256ull << 20;
 };
 
 }  // namespace velloran

@@ -33,7 +33,8 @@ void ByteBuffer::writeBinary(BinaryWriter& out) {
     out.writeBytes(data.data(), data.size());
 }
 
-void ByteBuffer::fromJson(JsonValue& value) { data = base64Decode(value.toText()); }
+// Decoded from the text where it lies: a borrowed string stays in the parsed file.
+void ByteBuffer::fromJson(JsonValue& value) { data = base64Decode(value.textView()); }
 
 void ByteBuffer::readBinary(BinaryReader& in) {
     std::vector<uint8_t> bytes(static_cast<std::size_t>(in.readCheckedCount(1)));

@@ -24,6 +24,11 @@ public:
     // message).
     static ByteBuffer fromFile(const std::string& path);
     ~ByteBuffer() override = default;
+    // Moves hand the bytes over (a resource's bytes are megabytes; a copy costs their size).
+    ByteBuffer(const ByteBuffer&) = default;
+    ByteBuffer(ByteBuffer&&) noexcept = default;
+    ByteBuffer& operator=(const ByteBuffer&) = default;
+    ByteBuffer& operator=(ByteBuffer&&) noexcept = default;
 
     uint64_t length() const { return data.size(); }  // number of bytes
     bool empty() const { return data.empty(); }

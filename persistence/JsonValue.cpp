@@ -33,7 +33,11 @@ JsonValue::JsonValue(std::initializer_list<std::pair<JsonValue, JsonValue>> memb
     for (const auto& [key, value] : members) member(key.toText()) = value;
 }
 
-JsonValue::JsonValue(const JsonValue& other) : value_(other.value_) {}
+JsonValue::JsonValue(const JsonValue& other) : value_(other.value_) { ownText(); }
+
+void JsonValue::ownText() const {
+    if (const BorrowedText* borrowed = std::get_if<BorrowedText>(&value_)) value_ = std::string(borrowed->text);
+}
 
 JsonValue::JsonValue(JsonValue&& other) noexcept : value_(std::move(other.value_)) {
     other.value_ = std::monostate{};
@@ -45,6 +49,7 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
     // value contains `other`.
     Payload copy = other.value_;
     value_ = std::move(copy);
+    ownText();
     return *this;
 }
 
@@ -140,8 +145,15 @@ JsonValue::ArrayList& JsonValue::elements() {
 }
 
 const std::string& JsonValue::toText() const {
+    ownText();
     const std::string* text = std::get_if<std::string>(&value_);
     return text ? *text : EmptyText;
+}
+
+std::string_view JsonValue::textView() const {
+    if (const BorrowedText* borrowed = std::get_if<BorrowedText>(&value_)) return borrowed->text;
+    const std::string* text = std::get_if<std::string>(&value_);
+    return text ? std::string_view(*text) : std::string_view();
 }
 
 double JsonValue::toFloat() const {
@@ -165,7 +177,7 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
     case JsonValue::Kind::Null: return true;
     case JsonValue::Kind::Object: return a.members() == b.members();
     case JsonValue::Kind::Array: return a.elements() == b.elements();
-    case JsonValue::Kind::String: return a.toText() == b.toText();
+    case JsonValue::Kind::String: return a.textView() == b.textView();
     case JsonValue::Kind::Floating: return a.toFloat() == b.toFloat();
     case JsonValue::Kind::Integral: return a.toInt() == b.toInt();
     case JsonValue::Kind::Boolean: return a.toBool() == b.toBool();
@@ -175,19 +187,21 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
 
 namespace {
 
-bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || (c >= '\b' && c <= '\r' && c != '\v'); }
+// Every control character is escaped: a raw one (a zero byte above all) would leave a file that
+// no JSON reader, ours included, takes back.
+bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
 // The first byte in [p, end) that needs escaping, or `end`. Many bytes are tested at once: a block
-// with no quote, no backslash and no byte below 0x0E holds none.
+// with no quote, no backslash and no byte below 0x20 holds none.
 const char* findEscape(const char* p, const char* end) {
     for (;;) {
 #if defined(__SSE2__)
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i control = _mm_set1_epi8(0x0D);
+        const __m128i control = _mm_set1_epi8(0x1F);
         while (end - p >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, control), block);  // bytes <= 0x0D
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, control), block);  // bytes <= 0x1F
             const __m128i hit =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)), low);
             if (_mm_movemask_epi8(hit) != 0) break;
@@ -203,7 +217,7 @@ const char* findEscape(const char* p, const char* end) {
             const uint64_t quote = word ^ (Ones * '"');
             const uint64_t backslash = word ^ (Ones * '\\');
             const uint64_t hit = ((quote - Ones) & ~quote) | ((backslash - Ones) & ~backslash) |
-                                 ((word - Ones * 0x0E) & ~word);
+                                 ((word - Ones * 0x20) & ~word);
             if (hit & Highs) break;
             p += 8;
         }
@@ -215,7 +229,7 @@ const char* findEscape(const char* p, const char* end) {
     }
 }
 
-void appendEscaped(std::string& out, const std::string& text) {
+void appendEscaped(std::string& out, std::string_view text) {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -232,6 +246,12 @@ void appendEscaped(std::string& out, const std::string& text) {
         case '\n': out += "\\n"; break;
         case '\f': out += "\\f"; break;
         case '\r': out += "\\r"; break;
+        default: {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+            out += escape;
+            break;
+        }
         }
         ++p;
     }
@@ -264,7 +284,7 @@ void JsonValue::dumpTo(std::string& out, int depth, std::string_view tab) const 
     case Kind::Floating: appendFloating(out, toFloat()); break;
     case Kind::String:
         out += '"';
-        appendEscaped(out, toText());
+        appendEscaped(out, textView());
         out += '"';
         break;
     case Kind::Array: {
@@ -288,7 +308,7 @@ void JsonValue::dumpTo(std::string& out, int depth, std::string_view tab) const 
             first = false;
             out += pad;
             out += '"';
-            out += key;  // keys are written as they are, without escaping
+            appendEscaped(out, key);
             out += "\" : ";
             value.dumpTo(out, depth + 1, tab);
         }
@@ -311,7 +331,7 @@ std::size_t dumpSizeHint(const JsonValue& v, int depth, std::size_t tabSize) {
     case JsonValue::Kind::Boolean: return 5;
     case JsonValue::Kind::Integral: return 6;
     case JsonValue::Kind::Floating: return 10;
-    case JsonValue::Kind::String: return v.toText().size() + 2;
+    case JsonValue::Kind::String: return v.textView().size() + 2;
     case JsonValue::Kind::Array: {
         std::size_t size = 2;
         for (const JsonValue& element : v.elements()) size += 2 + dumpSizeHint(element, depth + 1, tabSize);
@@ -341,6 +361,10 @@ namespace {
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+unsigned hexValue(char c) {
+    if (isDigit(c)) return static_cast<unsigned>(c - '0');
+    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
+}
 bool endsNumber(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}'; }
 
 }  // namespace
@@ -353,9 +377,10 @@ bool endsNumber(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}';
 // parse; a finished container moves its own off the top into one buffer of the exact size.
 class JsonParser {
 public:
-    JsonParser(std::string_view text, std::vector<std::string>* messages, std::string_view sourceName)
+    JsonParser(std::string_view text, std::vector<std::string>* messages, std::string_view sourceName,
+               bool borrowLongStrings = false)
         : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), messages_(messages),
-          sourceName_(sourceName) {}
+          sourceName_(sourceName), borrowLongStrings_(borrowLongStrings) {}
 
     JsonValue nextValue() {
         skipSpace();
@@ -405,21 +430,27 @@ private:
     }
 
     // "name:line:column: " of `at`. Columns count characters, so a UTF-8 sequence is one column,
-    // as in a text editor; found only when there is a problem, the count costs nothing otherwise.
+    // as in a text editor. Problems are met in the order of the text, so the count goes on from
+    // the last place found: a text full of problems is still read in one pass.
     std::string place(const char* at) const {
-        int line = 1;
-        int column = 1;
-        for (const char* c = begin_; c < at && c < end_; ++c) {
+        if (at > end_) at = end_;
+        if (at < counted_) {
+            counted_ = begin_;
+            line_ = 1;
+            column_ = 1;
+        }
+        for (const char* c = counted_; c < at; ++c) {
             if (*c == '\n') {
-                ++line;
-                column = 1;
+                ++line_;
+                column_ = 1;
             } else if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) {
-                ++column;
+                ++column_;
             }
         }
+        counted_ = at;
         std::string text(sourceName_);
         if (!text.empty()) text += ':';
-        return text + std::to_string(line) + ':' + std::to_string(column) + ": ";
+        return text + std::to_string(line_) + ':' + std::to_string(column_) + ": ";
     }
 
     // The message at `at` (the current position when null).
@@ -575,6 +606,15 @@ private:
     enum class StringResult { Read, Null, Empty };
 
     JsonValue parseString() {
+        if (borrowLongStrings_) {
+            const char* start = p_ + 1;
+            const auto* quote = static_cast<const char*>(std::memchr(start, '"', static_cast<std::size_t>(end_ - start)));
+            const auto length = static_cast<std::size_t>((quote ? quote : end_) - start);
+            if (quote && length >= JsonValue::BorrowedTextMinimum && !std::memchr(start, '\\', length)) {
+                p_ = quote + 1;
+                return JsonValue(JsonValue::BorrowedText{std::string_view(start, length)});
+            }
+        }
         std::string text;
         switch (readString(text)) {
         case StringResult::Read: return JsonValue(std::move(text));
@@ -584,11 +624,14 @@ private:
         return {};
     }
 
-    // Reads the string at the opening quote into `text` (which is empty).
+    // Reads the string at the opening quote into `text` (which is empty). The closing quote is
+    // looked for again only once an escape has passed the one found, so a string of many escapes
+    // is still read in one pass.
     StringResult readString(std::string& text) {
         ++p_;  // opening quote
+        const char* quote = nullptr;
         for (;;) {
-            const char* quote = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
+            if (!quote || quote < p_) quote = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
             const char* stretchEnd = quote ? quote : end_;
             const char* backslash =
                 static_cast<const char*>(std::memchr(p_, '\\', static_cast<std::size_t>(stretchEnd - p_)));
@@ -622,17 +665,24 @@ private:
             case 'n': text += '\n'; break;
             case 'r': text += '\r'; break;
             case 't': text += '\t'; break;
-            case 'u':
-                // The escape is kept as its six characters; texts are bytes and are not decoded.
+            case 'u': {
+                unsigned code = 0;
                 for (int i = 0; i < 4; ++i) {
                     if (atEnd() || !isHex(*p_)) {
                         reportAt("ERROR: String: Expected hex character in unicode escape, found '");
                         return StringResult::Empty;
                     }
+                    code = code * 16 + hexValue(*p_);
                     ++p_;
                 }
-                text.append(p_ - 6, 6);
+                // A control character comes back as its byte (the writer escapes every one that
+                // way); any other escape is kept as its six characters, texts being bytes.
+                if (code < 0x20)
+                    text += static_cast<char>(code);
+                else
+                    text.append(p_ - 6, 6);
                 break;
+            }
             default:
                 // Any other escaped character, a second backslash included, leaves one backslash.
                 text += '\\';
@@ -729,14 +779,25 @@ private:
     const char* end_;
     std::vector<std::string>* messages_;
     std::string_view sourceName_;
+    bool borrowLongStrings_ = false;  // long escape-free strings stay in the text
     int depth_ = 0;
     bool stopped_ = false;
+    // Where place() last counted to, and the line and column there.
+    mutable const char* counted_ = begin_;
+    mutable int line_ = 1;
+    mutable int column_ = 1;
     std::vector<JsonValue::Member> members_;
     std::vector<JsonValue> elements_;
 };
 
 JsonValue JsonValue::parse(std::string_view text, std::vector<std::string>* messages, std::string_view sourceName) {
     JsonParser parser(text, messages, sourceName);
+    return parser.nextValue();
+}
+
+JsonValue JsonValue::parseBorrowingLongStrings(std::string_view text, std::vector<std::string>* messages,
+                                               std::string_view sourceName) {
+    JsonParser parser(text, messages, sourceName, true);
     return parser.nextValue();
 }
 

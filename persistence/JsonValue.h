@@ -61,7 +61,7 @@ public:
     static JsonValue object() { return make(Kind::Object); }
     static JsonValue array() { return make(Kind::Array); }
 
-    Kind kind() const { return static_cast<Kind>(value_.index()); }
+    Kind kind() const { return value_.index() == BorrowedIndex ? Kind::String : static_cast<Kind>(value_.index()); }
     bool isNull() const { return kind() == Kind::Null; }
     // Keeps the value when it already has `kind`, else replaces it by the empty payload of `kind`.
     void setKind(Kind kind);
@@ -89,6 +89,9 @@ public:
 
     // Strict accessors: the payload of the matching kind, else "", 0.0, 0 or false.
     const std::string& toText() const;
+    // The String's text without making a copy of a borrowed one (see ParseOptions); "" for the
+    // other kinds. Valid until the value changes.
+    std::string_view textView() const;
     double toFloat() const;
     int32_t toInt() const;
     bool toBool() const;
@@ -107,6 +110,16 @@ public:
     static JsonValue parse(std::string_view text, std::vector<std::string>* messages = nullptr,
                            std::string_view sourceName = {});
 
+    // Strings of at least this many bytes without escapes are borrowed from the parsed text
+    // rather than copied, when the parse is asked to: a resource embedded as base64 is then read
+    // from the file's own bytes. A borrowed String reads as any other; toText() and copies of
+    // the value make it an owned one, textView() and moves keep it borrowed.
+    static constexpr std::size_t BorrowedTextMinimum = 64 * 1024;
+    // parse() that borrows long strings from `text`: the caller keeps `text` alive and unchanged
+    // for as long as the result (and anything moved out of it) lives.
+    static JsonValue parseBorrowingLongStrings(std::string_view text, std::vector<std::string>* messages = nullptr,
+                                               std::string_view sourceName = {});
+
     // Deep equality (kind and payload).
     friend bool operator==(const JsonValue& a, const JsonValue& b);
 
@@ -117,8 +130,18 @@ private:
 
     // The containers sit in the payload itself: an Object or Array costs one allocation (its
     // buffer) and none while empty.
-    using Payload = std::variant<std::monostate, ObjectMap, ArrayList, std::string, double, int32_t, bool>;
-    Payload value_;
+    // A String that still lies in the parsed text (kind() is String).
+    struct BorrowedText {
+        std::string_view text;
+        friend bool operator==(const BorrowedText&, const BorrowedText&) = default;
+    };
+    using Payload = std::variant<std::monostate, ObjectMap, ArrayList, std::string, double, int32_t, bool, BorrowedText>;
+    static constexpr std::size_t BorrowedIndex = 7;
+    explicit JsonValue(BorrowedText text) : value_(text) {}
+    // Makes a borrowed String an owned one.
+    void ownText() const;
+    // mutable: reading a borrowed String as a std::string makes it owned in place.
+    mutable Payload value_;
 };
 
 }  // namespace velloran

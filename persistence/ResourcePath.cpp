@@ -1,10 +1,13 @@
 #include "persistence/ResourcePath.h"
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "persistence/ByteBuffer.h"
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
+#include "persistence/ResourceLedger.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
 
@@ -21,10 +24,39 @@ void requireReadableResourcePath(std::string_view path) {
         throw LoadError(std::string(path) + ": " + std::string(OutsideProjectFolder));
 }
 
-void writeResourceFile(std::string_view path, const void* bytes, std::size_t count) {
+bool fileHolds(const std::string& path, const void* bytes, std::size_t count) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size != count) return false;
+    try {
+        const auto held = readFileIfPresent(path);
+        return held && held->size() == count && (count == 0 || std::memcmp(held->data(), bytes, count) == 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool writeFileIfChanged(const std::string& path, const void* bytes, std::size_t count) {
+    return fileHolds(path, bytes, count) || writeWholeFile(path, bytes, count);
+}
+
+void writeResourceFile(std::string_view path, const void* bytes, std::size_t count, OutsideChanges outside) {
     requireWritableResourcePath(path);
     const std::string file(path);
-    if (!writeWholeFile(file, bytes, count)) throw SaveError("Cannot write resource file: " + file);
+    ResourceLedger* ledger = currentResourceLedger();
+    std::optional<std::vector<uint8_t>> disk;
+    try {
+        disk = readFileIfPresent(file);
+    } catch (const std::exception&) {
+        // Unreadable: written over as before.
+    }
+    const bool same = disk && disk->size() == count && (count == 0 || std::memcmp(disk->data(), bytes, count) == 0);
+    if (!same) {
+        if (disk && ledger && outside == OutsideChanges::Guard && !ledger->mayWriteOver(file, disk->data(), disk->size()))
+            return;
+        saveWholeFile(file, bytes, count, "resource file ");
+    }
+    if (ledger) ledger->noteFileBytes(file, bytes, count);
 }
 
 void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view path, ByteBuffer& bytes,
@@ -39,7 +71,11 @@ void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view
 ByteBuffer resourceBytesFromJson(JsonValue& json, std::string_view key, const std::string& path) {
     if (json.hasKey(key)) return ByteBuffer(json.member(key));
     requireReadableResourcePath(path);
-    return ByteBuffer::fromFile(path);
+    ByteBuffer bytes = ByteBuffer::fromFile(path);
+    std::error_code missing;
+    if (ResourceLedger* ledger = currentResourceLedger(); ledger && std::filesystem::exists(path, missing))
+        ledger->noteFileBytes(path, bytes.data.data(), bytes.data.size());
+    return bytes;
 }
 
 }  // namespace velloran

@@ -15,9 +15,22 @@ void requireWritableResourcePath(std::string_view path);
 void requireReadableResourcePath(std::string_view path);
 
 
-// Writes `bytes` to the resource file `path`; throws SaveError when the path is refused or
-// the file cannot be written.
-void writeResourceFile(std::string_view path, const void* bytes, std::size_t count);
+// Whether the file `path` holds exactly these bytes (false when it cannot be read).
+bool fileHolds(const std::string& path, const void* bytes, std::size_t count);
+// Writes the file unless it already holds these bytes, so that a save leaves unchanged files
+// untouched (tools that watch files see no change that is not there). False when the write
+// fails.
+bool writeFileIfChanged(const std::string& path, const void* bytes, std::size_t count);
+
+// Whether a resource write looks for changes another program made to the file
+// (persistence/ResourceLedger.h), or its caller has already decided (shader sources).
+enum class OutsideChanges { Guard, Checked };
+
+// Writes `bytes` to the resource file `path` unless it holds them already, or unless the file
+// holds bytes the open ledger does not know (the write is then held back and listed there);
+// throws SaveError when the path is refused or the file cannot be written.
+void writeResourceFile(std::string_view path, const void* bytes, std::size_t count,
+                       OutsideChanges outside = OutsideChanges::Guard);
 
 class ByteBuffer;
 class JsonValue;
@@ -27,7 +40,8 @@ class JsonValue;
 void resourceBytesToJson(JsonValue& json, std::string_view key, std::string_view path, ByteBuffer& bytes,
                          bool projectFiles);
 // The embedded bytes under `key` when the JSON has them, else the file `path` (LoadError for a
-// path outside the project folder; a missing file as ByteBuffer::fromFile says).
+// path outside the project folder; a missing file as ByteBuffer::fromFile says), noted in the
+// open ledger.
 ByteBuffer resourceBytesFromJson(JsonValue& json, std::string_view key, const std::string& path);
 
 }  // namespace velloran

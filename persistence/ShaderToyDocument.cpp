@@ -2,40 +2,75 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
-#include <nlohmann/json.hpp>
-
+#include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
+#include "persistence/ProjectPath.h"
+#include "persistence/WholeFile.h"
 
 namespace velloran {
 
 namespace {
 
-using nlohmann::json;
-
 [[noreturn]] void refuse(const std::string& why) { throw LoadError(why); }
 
+// A text of the document as a message quotes it: on one line (control characters escaped) and
+// at most 60 bytes of it, so a message stays one short line whatever the document holds.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t Longest = 60;
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < Longest; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > Longest) out += "...";
+    return out + "\"";
+}
+
 // Ids are numbers in some documents and texts in others; both compare as text.
-std::string idText(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer()) return std::to_string(value.get<long long>());
-    if (value.is_number_unsigned()) return std::to_string(value.get<unsigned long long>());
-    if (value.is_number()) return value.dump();
+using Kind = JsonValue::Kind;
+
+std::string idText(const JsonValue* value) {
+    if (!value) return {};
+    if (value->kind() == Kind::String) return value->toText();
+    if (value->kind() == Kind::Integral) return std::to_string(value->toInt());
+    if (value->kind() == Kind::Floating) {
+        const double number = value->toFloat();
+        if (number == std::floor(number) && std::fabs(number) < 1e15) return std::to_string(static_cast<long long>(number));
+        return value->dump();
+    }
     return {};
 }
 
-std::string textOr(const json& object, const char* key, std::string fallback = {}) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : fallback;
+// A parser message as one line: control characters become spaces.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return text;
+}
+
+std::string textOr(const JsonValue& object, const char* key, std::string fallback = {}) {
+    const JsonValue* found = object.find(key);
+    return found && found->kind() == Kind::String ? found->toText() : fallback;
 }
 
 // ShaderToy writes its flags as "true" / "false" texts; plain booleans are taken as well.
-bool flagOf(const json& object, const char* key, bool fallback) {
-    const auto found = object.find(key);
-    if (found == object.end()) return fallback;
-    if (found->is_boolean()) return found->get<bool>();
-    if (found->is_string()) return found->get<std::string>() == "true";
+bool flagOf(const JsonValue& object, const char* key, bool fallback) {
+    const JsonValue* found = object.find(key);
+    if (!found) return fallback;
+    if (found->kind() == Kind::Boolean) return found->toBool();
+    if (found->kind() == Kind::String) return found->toText() == "true";
     return fallback;
 }
 
@@ -46,7 +81,7 @@ ShaderToyPassType passTypeOf(const std::string& type, const std::string& where) 
         {"sound", ShaderToyPassType::Sound},
     };
     const auto found = types.find(type);
-    if (found == types.end()) refuse(where + " has the unsupported type \"" + type + "\"");
+    if (found == types.end()) refuse(where + " has the unsupported type " + quoted(type));
     return found->second;
 }
 
@@ -59,13 +94,13 @@ ShaderToyInputType inputTypeOf(const std::string& type, const std::string& where
         {"musicstream", ShaderToyInputType::Music}, {"mic", ShaderToyInputType::Music},
     };
     const auto found = types.find(type);
-    if (found == types.end()) refuse(where + " has the unsupported input type \"" + type + "\"");
+    if (found == types.end()) refuse(where + " has the unsupported input type " + quoted(type));
     return found->second;
 }
 
 // ShaderToy's own defaults: media are mipmapped, repeated and shown upright; everything
 // else is read as it is.
-ShaderToySampler samplerOf(const json& input, ShaderToyInputType type, const std::string& where) {
+ShaderToySampler samplerOf(const JsonValue& input, ShaderToyInputType type, const std::string& where) {
     ShaderToySampler sampler;
     const bool media = type == ShaderToyInputType::Texture || type == ShaderToyInputType::Cubemap ||
                        type == ShaderToyInputType::Volume || type == ShaderToyInputType::Video ||
@@ -75,62 +110,67 @@ ShaderToySampler samplerOf(const json& input, ShaderToyInputType type, const std
         sampler.wrap = "repeat";
         sampler.vflip = type != ShaderToyInputType::Cubemap;
     }
-    const auto found = input.find("sampler");
-    if (found == input.end() || found->is_null()) return sampler;
-    if (!found->is_object()) refuse(where + ": \"sampler\" is not an object");
+    const JsonValue* found = input.find("sampler");
+    if (!found || found->isNull()) return sampler;
+    if (found->kind() != Kind::Object) refuse(where + ": \"sampler\" is not an object");
     sampler.filter = textOr(*found, "filter", sampler.filter);
     sampler.wrap = textOr(*found, "wrap", sampler.wrap);
     sampler.vflip = flagOf(*found, "vflip", sampler.vflip);
     if (sampler.filter != "nearest" && sampler.filter != "linear" && sampler.filter != "mipmap")
-        refuse(where + " has the unsupported filter \"" + sampler.filter + "\"");
+        refuse(where + " has the unsupported filter " + quoted(sampler.filter));
     if (sampler.wrap != "clamp" && sampler.wrap != "repeat")
-        refuse(where + " has the unsupported wrap \"" + sampler.wrap + "\"");
+        refuse(where + " has the unsupported wrap " + quoted(sampler.wrap));
     return sampler;
 }
 
-ShaderToyPassInput inputOf(const json& value, const std::string& where) {
-    if (!value.is_object()) refuse(where + " is not an object");
+ShaderToyPassInput inputOf(const JsonValue& value, const std::string& where) {
+    if (value.kind() != Kind::Object) refuse(where + " is not an object");
     ShaderToyPassInput input;
-    const auto ctype = value.find("ctype");
-    const auto type = value.find("type");  // older exports
-    const json* typeValue = ctype != value.end() ? &*ctype : type != value.end() ? &*type : nullptr;
-    if (!typeValue || !typeValue->is_string()) refuse(where + " has no \"ctype\"");
-    input.type = inputTypeOf(typeValue->get<std::string>(), where);
-    input.id = value.contains("id") ? idText(value["id"]) : std::string();
+    const JsonValue* ctype = value.find("ctype");
+    const JsonValue* typeValue = ctype ? ctype : value.find("type");  // "type" in older exports
+    if (!typeValue || typeValue->kind() != Kind::String) refuse(where + " has no \"ctype\"");
+    input.type = inputTypeOf(typeValue->toText(), where);
+    input.id = idText(value.find("id"));
     input.source = textOr(value, "filepath", textOr(value, "src"));
-    const auto channel = value.find("channel");
-    if (channel == value.end() || !channel->is_number_integer()) refuse(where + " has no \"channel\" number");
-    input.channel = channel->get<int>();
+    // A channel is a whole number as written: 1.0 or "1" is no channel.
+    const JsonValue* channel = value.find("channel");
+    if (!channel || channel->kind() != Kind::Integral) refuse(where + " has no \"channel\" number");
+    input.channel = channel->toInt();
     if (input.channel < 0 || input.channel > 3) refuse(where + " uses channel " + std::to_string(input.channel) + " (0 to 3 exist)");
     input.sampler = samplerOf(value, input.type, where);
     return input;
 }
 
-ShaderToyPass passOf(const json& value, const std::string& where) {
-    if (!value.is_object()) refuse(where + " is not an object");
-    const auto type = value.find("type");
-    if (type == value.end() || !type->is_string()) refuse(where + " has no \"type\"");
+ShaderToyPass passOf(const JsonValue& value, const std::string& where) {
+    if (value.kind() != Kind::Object) refuse(where + " is not an object");
+    const JsonValue* type = value.find("type");
+    if (!type || type->kind() != Kind::String) refuse(where + " has no \"type\"");
     ShaderToyPass pass;
-    pass.type = passTypeOf(type->get<std::string>(), where);
-    const auto code = value.find("code");
-    if (code == value.end() || !code->is_string()) refuse(where + " has no \"code\" text");
-    pass.code = code->get<std::string>();
+    pass.type = passTypeOf(type->toText(), where);
+    // Some tools leave "code" out (or empty) and name a file beside the document instead.
+    const JsonValue* code = value.find("code");
+    if (code && !code->isNull() && code->kind() != Kind::String) refuse(where + ": \"code\" is not a text");
+    if (code) pass.code = code->toText();
+    const JsonValue* filename = value.find("filename");
+    if (filename && !filename->isNull() && filename->kind() != Kind::String)
+        refuse(where + ": \"filename\" is not a text");
+    if (filename) pass.filename = filename->toText();
     pass.name = textOr(value, "name");
-    if (const auto inputs = value.find("inputs"); inputs != value.end() && !inputs->is_null()) {
-        if (!inputs->is_array()) refuse(where + ": \"inputs\" is not an array");
+    if (const JsonValue* inputs = value.find("inputs"); inputs && !inputs->isNull()) {
+        if (inputs->kind() != Kind::Array) refuse(where + ": \"inputs\" is not an array");
         std::array<bool, 4> used{};
-        for (std::size_t i = 0; i < inputs->size(); ++i) {
-            ShaderToyPassInput input = inputOf((*inputs)[i], where + " input " + std::to_string(i + 1));
+        for (std::size_t i = 0; i < inputs->elements().size(); ++i) {
+            ShaderToyPassInput input = inputOf(inputs->elements()[i], where + " input " + std::to_string(i + 1));
             if (used[static_cast<std::size_t>(input.channel)])
                 refuse(where + " has two inputs on channel " + std::to_string(input.channel));
             used[static_cast<std::size_t>(input.channel)] = true;
             pass.inputs.push_back(std::move(input));
         }
     }
-    if (const auto outputs = value.find("outputs"); outputs != value.end() && !outputs->is_null()) {
-        if (!outputs->is_array()) refuse(where + ": \"outputs\" is not an array");
-        for (const json& output : *outputs)
-            if (output.is_object() && output.contains("id")) pass.outputIds.push_back(idText(output["id"]));
+    if (const JsonValue* outputs = value.find("outputs"); outputs && !outputs->isNull()) {
+        if (outputs->kind() != Kind::Array) refuse(where + ": \"outputs\" is not an array");
+        for (const JsonValue& output : outputs->elements())
+            if (const JsonValue* id = output.find("id")) pass.outputIds.push_back(idText(id));
     }
     return pass;
 }
@@ -204,22 +244,23 @@ bool readsCubePass(const ShaderToyPassInput& input, const std::vector<ShaderToyP
     return false;
 }
 
-ShaderToyShader shaderOf(const json& value, const std::string& where) {
-    if (!value.is_object()) refuse(where + " is not an object");
-    const auto passes = value.find("renderpass");
-    if (passes == value.end()) refuse(where + " has no \"renderpass\"");
-    if (!passes->is_array() || passes->empty()) refuse(where + ": \"renderpass\" is not a list of passes");
+ShaderToyShader shaderOf(const JsonValue& value, const std::string& where) {
+    if (value.kind() != Kind::Object) refuse(where + " is not an object");
+    const JsonValue* passes = value.find("renderpass");
+    if (!passes) refuse(where + " has no \"renderpass\"");
+    if (passes->kind() != Kind::Array || passes->elements().empty())
+        refuse(where + ": \"renderpass\" is not a list of passes");
     ShaderToyShader shader;
-    if (const auto info = value.find("info"); info != value.end() && info->is_object()) {
-        shader.id = info->contains("id") ? idText((*info)["id"]) : std::string();
+    if (const JsonValue* info = value.find("info"); info && info->kind() == Kind::Object) {
+        shader.id = idText(info->find("id"));
         shader.name = textOr(*info, "name");
     }
     if (shader.name.empty()) shader.name = shader.id.empty() ? "shadertoy" : shader.id;
 
     std::map<ShaderToyPassType, int> counts;
     std::vector<std::string> documentNames;
-    for (std::size_t i = 0; i < passes->size(); ++i) {
-        ShaderToyPass pass = passOf((*passes)[i], where + " pass " + std::to_string(i + 1));
+    for (std::size_t i = 0; i < passes->elements().size(); ++i) {
+        ShaderToyPass pass = passOf(passes->elements()[i], where + " pass " + std::to_string(i + 1));
         documentNames.push_back(pass.name);
         ++counts[pass.type];
         shader.passes.push_back(std::move(pass));
@@ -264,10 +305,13 @@ ShaderToyShader shaderOf(const json& value, const std::string& where) {
             if (input.type != ShaderToyInputType::Buffer) continue;
             input.bufferPass = bufferPassOf(input, shader.passes, letters);
             if (input.bufferPass < 0)
-                refuse(where + " pass \"" + shader.passes[p].name + "\" reads a buffer (id " + input.id +
+                refuse(where + " pass \"" + shader.passes[p].name + "\" reads a buffer (id " + quoted(input.id) +
                        ") that no pass writes");
         }
     }
+    for (const ShaderToyPass& pass : shader.passes)
+        if (pass.code.empty() && pass.filename.empty())
+            refuse(where + " pass \"" + pass.name + "\" has no code: neither \"code\" nor \"filename\"");
     return shader;
 }
 
@@ -286,29 +330,43 @@ std::string shaderToyPassName(ShaderToyPassType type, int index) {
 }
 
 std::vector<ShaderToyShader> parseShaderToyDocument(std::string_view text) {
-    json document;
-    try {
-        document = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& error) {
-        refuse(std::string("not a JSON document (") + error.what() + ")");
-    }
+    std::vector<std::string> messages;
+    const JsonValue document = JsonValue::parse(text, &messages);
+    if (!messages.empty()) refuse("not a JSON document (" + oneLine(messages.front()) + ")");
     std::vector<ShaderToyShader> shaders;
-    if (document.is_object()) {
-        if (const auto message = document.find("Error"); message != document.end() && message->is_string())
-            refuse("the document is ShaderToy's error \"" + message->get<std::string>() + "\", not a shader");
-        const auto shader = document.find("Shader");
-        if (shader == document.end())
+    if (document.kind() == Kind::Object) {
+        if (const JsonValue* message = document.find("Error"); message && message->kind() == Kind::String)
+            refuse("the document is ShaderToy's error " + quoted(message->toText()) + ", not a shader");
+        const JsonValue* shader = document.find("Shader");
+        if (!shader)
             refuse("neither ShaderToy shape: an object without \"Shader\" (the API's shape) and not a list "
                    "of shaders (the site's export)");
         shaders.push_back(shaderOf(*shader, "the shader"));
-    } else if (document.is_array()) {
-        if (document.empty()) refuse("the list of shaders is empty");
-        for (std::size_t i = 0; i < document.size(); ++i)
-            shaders.push_back(shaderOf(document[i], "shader " + std::to_string(i + 1)));
+    } else if (document.kind() == Kind::Array) {
+        if (document.elements().empty()) refuse("the list of shaders is empty");
+        for (std::size_t i = 0; i < document.elements().size(); ++i)
+            shaders.push_back(shaderOf(document.elements()[i], "shader " + std::to_string(i + 1)));
     } else {
         refuse("neither ShaderToy shape: the document is neither an object with \"Shader\" nor a list of shaders");
     }
     return shaders;
+}
+
+void readShaderToyPassFiles(std::vector<ShaderToyShader>& shaders, const std::string& folder) {
+    for (ShaderToyShader& shader : shaders) {
+        for (ShaderToyPass& pass : shader.passes) {
+            if (!pass.code.empty()) continue;
+            const std::string where =
+                "pass \"" + pass.name + "\" of " + quoted(shader.name) + ": its file " + quoted(pass.filename);
+            if (!isInsideProjectFolder(pass.filename)) refuse(where + " is " + std::string(OutsideProjectFolder));
+            const std::string path =
+                folder.empty() || folder.ends_with('/') ? folder + pass.filename : folder + "/" + pass.filename;
+            const auto bytes = readFileIfPresent(path);
+            if (!bytes) refuse(where + " cannot be read");
+            pass.code = withoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
+            if (pass.code.empty()) refuse(where + " is empty");
+        }
+    }
 }
 
 }  // namespace velloran

@@ -2,13 +2,17 @@
 // ShaderToy's JSON description of shaders, read into plain records. Two shapes are accepted:
 //   the API's        {"Shader": {"ver": "0.1", "info": {...}, "renderpass": [...]}}
 //   the site export  [ {"ver": ..., "info": {...}, "renderpass": [...]}, ... ]
-// Each render pass: "type" ("image", "buffer", "common", "cubemap", "sound"), "name", "code",
-// "inputs" (id, "src" or "filepath", "ctype", "channel" 0..3, "sampler" {filter, wrap, vflip,
-// srgb, internal}) and "outputs" (id, channel).
+// Each render pass: "type" ("image", "buffer", "common", "cubemap", "sound"), "name", "code"
+// (or, from tools that keep each pass in a file of its own, an empty or missing "code" and a
+// "filename" beside the document), "inputs" (id, "src" or "filepath", "ctype", "channel" 0..3,
+// "sampler" {filter, wrap, vflip, srgb, internal}) and "outputs" (id, channel).
 //
-// Anything else, or a document whose passes cannot be put together (a buffer input naming no
-// buffer, two inputs on one channel, no Image pass, an input or pass type that is unknown), is
-// refused with a LoadError whose message is one line saying why. Nothing here touches a file.
+// The document is read by the program's own JSON parser and its strict number rules: a number
+// that is no 32-bit integer where one is read (a channel of 4294967297 or 1.0) is refused, not
+// cut down. Anything else, or a document whose passes cannot be put together (a buffer input
+// naming no buffer, two inputs on one channel, no Image pass, an input or pass type that is
+// unknown, a pass with neither code nor a file), is refused with a LoadError whose message is
+// one line saying why. Only readShaderToyPassFiles touches files.
 
 #include <string>
 #include <string_view>
@@ -47,7 +51,8 @@ struct ShaderToyPassInput {
 struct ShaderToyPass {
     ShaderToyPassType type = ShaderToyPassType::Image;
     std::string name;        // "Buf A", "Image", ... (the type's usual name when absent)
-    std::string code;
+    std::string code;        // the pass's GLSL; empty until read when it lives in `filename`
+    std::string filename;    // "filename": the file beside the document holding the code
     std::vector<ShaderToyPassInput> inputs;
     std::vector<std::string> outputIds;
 };
@@ -60,6 +65,12 @@ struct ShaderToyShader {
 
 // The shaders of a document in either shape, in order. Throws LoadError.
 std::vector<ShaderToyShader> parseShaderToyDocument(std::string_view text);
+
+// Reads the code of every pass whose "code" is empty from its "filename" in `folder` (the
+// document's own folder; "" for the working directory). The name must be a relative path inside
+// that folder (the project's path rule). Throws LoadError naming the pass and the file when the
+// name is refused, the file cannot be read or it is empty.
+void readShaderToyPassFiles(std::vector<ShaderToyShader>& shaders, const std::string& folder);
 
 // The usual name of a pass of `type` numbered `index` among its type ("Buf A" for the first
 // buffer, "Image", "Common", "Cube A", "Sound").

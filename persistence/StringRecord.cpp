@@ -1,5 +1,7 @@
 #include "persistence/StringRecord.h"
 
+#include <algorithm>
+
 #include "persistence/Codec.h"
 
 namespace velloran {
@@ -26,10 +28,13 @@ std::string packStringRecord(std::string_view text) {
     return stored;
 }
 
-std::string unpackStringRecord(std::string& stored) {
+std::string unpackStringRecord(std::string& stored, uint64_t maximum) {
     applyKeystream(stored.data(), stored.size());
-    Decompressor decoder(MaxStringRecordText);
+    // The decompressor takes 0 as no limit: an empty text is still allowed then.
+    maximum = std::min(maximum, MaxStringRecordText);
+    Decompressor decoder(maximum == 0 ? 1 : maximum);
     if (!decoder.feed(stored)) throw MalformedDataError();
+    if (decoder.declared() > maximum) throw MessageTooLargeError();
     return decoder.takeOutput();
 }
 

@@ -21,7 +21,8 @@ static_assert(VELLORAN_SCRAMBLE_SEED > 0 && VELLORAN_SCRAMBLE_SEED <= 0x7FFFFFFF
               "the keystream seed must be a positive 32-bit value");
 
 // Largest text a string record may declare when read back, so that a damaged header cannot ask
-// for unbounded memory.
+// for unbounded memory. A few bytes of codec can declare that much, so a reader also bounds the
+// texts of a whole stream by the same amount (BinaryReader::limitTexts).
 inline constexpr uint64_t MaxStringRecordText = 256ull << 20;
 
 // Xors `size` bytes with the keystream that starts again at ScrambleSeed; its own inverse.
@@ -32,7 +33,8 @@ std::string packStringRecord(std::string_view text);
 
 // The text back from the stored bytes (the buffer is unscrambled in place). Bytes after the end of
 // the compressed message are ignored. Throws MalformedDataError when the message is damaged or
-// incomplete and MessageTooLargeError when it declares more than MaxStringRecordText bytes.
-std::string unpackStringRecord(std::string& stored);
+// incomplete and MessageTooLargeError when it declares more than `maximum` bytes (at most
+// MaxStringRecordText).
+std::string unpackStringRecord(std::string& stored, uint64_t maximum = MaxStringRecordText);
 
 }  // namespace velloran

@@ -7,6 +7,7 @@
 
 #include "platform/Diagnostics.h"
 #include "persistence/LoadError.h"
+#include "persistence/SaveError.h"
 #include "platform/Platform.h"
 
 namespace velloran {
@@ -70,28 +71,53 @@ std::string withoutByteOrderMark(std::string text) {
 
 std::string readSourceText(const std::string& path) { return withoutByteOrderMark(readWholeText(path)); }
 
-std::optional<std::string> writeFileReplacing(const std::string& path, const void* data, std::size_t count,
-                                              std::string_view temporarySuffix) {
-    // Written beside the target and renamed over it, so a failed write (a full disk) leaves
-    // the previous file as it was.
+namespace {
+
+// Which file a replacing write failed on, and the system's reason.
+struct WriteFailure {
+    std::string file;
+    std::string reason;
+};
+
+std::optional<WriteFailure> replaceWithBytes(const std::string& path, const void* data, std::size_t count,
+                                             std::string_view temporarySuffix) {
+    // Written beside the target, flushed to the disk and only then renamed over it, so a failed
+    // write (a full disk) or a crash leaves the previous file as it was, never a short one.
     const std::string temporary = path + std::string(temporarySuffix);
-    auto failure = [](const std::string& file) { return file + ": " + std::strerror(errno); };
+    auto failure = [](const std::string& file) { return WriteFailure{file, std::strerror(errno)}; };
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return failure(temporary);
-    const bool written = count == 0 || std::fwrite(data, 1, count, file) == count;
-    // The last bytes go out only when the file is closed: a full disk may show only then.
-    const bool closed = std::fclose(file) == 0;
-    std::optional<std::string> failed;
-    if (!written || !closed)
-        failed = failure(temporary);
-    else if (!platform::replaceFile(temporary, path))
-        failed = failure(path);
-    if (failed) std::remove(temporary.c_str());
-    return failed;
+    bool written = count == 0 || std::fwrite(data, 1, count, file) == count;
+    // The last bytes go out only when flushed: a full disk may show only then.
+    written = written && platform::flushToDisk(file);
+    std::optional<WriteFailure> failed;
+    if (!written) failed = failure(temporary);
+    if (std::fclose(file) != 0 && !failed) failed = failure(temporary);
+    if (!failed && !platform::replaceFile(temporary, path)) failed = failure(path);
+    if (failed) {
+        std::remove(temporary.c_str());
+        return failed;
+    }
+    // The rename itself is on disk only once the folder is.
+    if (!platform::syncFolderOf(path)) return failure(path);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> writeFileReplacing(const std::string& path, const void* data, std::size_t count,
+                                              std::string_view temporarySuffix) {
+    if (auto failed = replaceWithBytes(path, data, count, temporarySuffix)) return failed->file + ": " + failed->reason;
+    return std::nullopt;
 }
 
 bool writeWholeFile(const std::string& path, const void* data, std::size_t count) {
-    return !writeFileReplacing(path, data, count, ".saving");
+    return !replaceWithBytes(path, data, count, ".saving");
+}
+
+void saveWholeFile(const std::string& path, const void* data, std::size_t count, std::string_view what) {
+    if (auto failed = replaceWithBytes(path, data, count, ".saving"))
+        throw SaveError("Cannot write " + std::string(what) + path + ": " + failed->reason);
 }
 
 }  // namespace velloran

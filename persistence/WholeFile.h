@@ -31,7 +31,8 @@ std::string readSourceText(const std::string& path);
 std::string withoutByteOrderMark(std::string text);
 
 // Writes the bytes to `path` followed by `temporarySuffix`, then renames that file over `path`
-// once it is closed without error, so no file under `path` is ever half-written. On failure the
+// once its bytes are flushed to the disk and it is closed without error, and flushes the folder
+// after the rename, so no file under `path` is ever half-written. On failure the
 // temporary file is removed and the result says which file failed and why ("<file>: <reason>");
 // nothing when all went well.
 std::optional<std::string> writeFileReplacing(const std::string& path, const void* data, std::size_t count,
@@ -45,6 +46,16 @@ inline bool writeWholeFile(const std::string& path, std::string_view bytes) {
 }
 inline bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return writeWholeFile(path, bytes.data(), bytes.size());
+}
+
+// writeWholeFile for a save: throws SaveError "Cannot write <what><path>: <the system's reason>"
+// ("No space left on device", "Read-only file system") when any step fails.
+void saveWholeFile(const std::string& path, const void* data, std::size_t count, std::string_view what = {});
+inline void saveWholeFile(const std::string& path, std::string_view bytes, std::string_view what = {}) {
+    saveWholeFile(path, bytes.data(), bytes.size(), what);
+}
+inline void saveWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string_view what = {}) {
+    saveWholeFile(path, bytes.data(), bytes.size(), what);
 }
 
 }  // namespace velloran

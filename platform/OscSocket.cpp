@@ -98,7 +98,91 @@ std::string liboError(int code) {
     }
 }
 
+struct Handlers {
+    const OscReceiver::MessageHandler& message;
+    const OscReceiver::ErrorHandler& error;
+};
+
+template <class T>
+T copyOut(const lo_arg* argument) {
+    T value;
+    std::memcpy(&value, argument, sizeof value);
+    return value;
+}
+
+void bundle(const uint8_t* data, std::size_t size, int depth, const Handlers& on);
+void deliver(const char* path, lo_message message, const Handlers& on);
+
+void packet(const uint8_t* data, std::size_t size, int depth, const Handlers& on) {
+    if (size >= 8 && std::memcmp(data, BundleTag, 8) == 0) {
+        bundle(data, size, depth, on);
+        return;
+    }
+    int result = 0;
+    lo_message message = lo_message_deserialise(const_cast<uint8_t*>(data), size, &result);
+    if (!message) {
+        on.error("malformed OSC packet of " + std::to_string(size) + " bytes (" + liboError(result) + ")");
+        return;
+    }
+    deliver(reinterpret_cast<const char*>(data), message, on);
+    lo_message_free(message);
+}
+
+// "#bundle", an 8-byte time tag, then elements: a big-endian 32-bit size and that many bytes.
+// Time tags are not waited for: a live value is used when it arrives.
+void bundle(const uint8_t* data, std::size_t size, int depth, const Handlers& on) {
+    if (depth >= MaxBundleDepth) {
+        on.error("malformed OSC bundle: nested more than " + std::to_string(MaxBundleDepth) + " deep");
+        return;
+    }
+    if (size < 16) {
+        on.error("malformed OSC bundle of " + std::to_string(size) + " bytes (no time tag)");
+        return;
+    }
+    std::size_t at = 16;
+    while (at < size) {
+        if (size - at < 4) {
+            on.error("malformed OSC bundle: an element size is cut off");
+            return;
+        }
+        const uint32_t length = readBigEndian32(data + at);
+        at += 4;
+        if (length == 0 || length % 4 != 0 || length > size - at) {
+            on.error("malformed OSC bundle: an element claims " + std::to_string(length) + " bytes");
+            return;
+        }
+        packet(data + at, length, depth + 1, on);
+        at += length;
+    }
+}
+
+void deliver(const char* path, lo_message message, const Handlers& on) {
+    const char* types = lo_message_get_types(message);
+    std::string_view tags = types ? types : "";
+    if (!tags.empty() && tags.front() == ',') tags.remove_prefix(1);
+    lo_arg** argv = lo_message_get_argv(message);
+    const std::size_t count = std::min<std::size_t>(tags.size(), MaxArguments);
+    std::array<double, MaxArguments> numbers{};
+    // Arguments sit on 4-byte boundaries while lo_arg asks for 8: each value is copied out of
+    // its bytes rather than read through the union.
+    for (std::size_t i = 0; i < count; ++i) {
+        switch (tags[i]) {
+            case 'f': numbers[i] = copyOut<float>(argv[i]); break;
+            case 'i': numbers[i] = copyOut<int32_t>(argv[i]); break;
+            case 'd': numbers[i] = copyOut<double>(argv[i]); break;
+            case 'h': numbers[i] = static_cast<double>(copyOut<int64_t>(argv[i])); break;
+            default: numbers[i] = std::numeric_limits<double>::quiet_NaN(); break;
+        }
+    }
+    on.message(OscMessageView{path, tags, std::span<const double>(numbers.data(), count)});
+}
+
 }  // namespace
+
+void readOscPacket(const uint8_t* data, std::size_t size, const OscReceiver::MessageHandler& onMessage,
+                   const OscReceiver::ErrorHandler& onError) {
+    packet(data, size, 0, Handlers{onMessage, onError});
+}
 
 bool isNumericOscType(char type) { return type == 'f' || type == 'i' || type == 'd' || type == 'h'; }
 
@@ -128,70 +212,8 @@ private:
             if (waitReadable(socket_, 20) <= 0) continue;
             const auto size = recv(socket_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
             if (size <= 0) continue;
-            packet(buffer.data(), static_cast<std::size_t>(size), 0);
+            readOscPacket(buffer.data(), static_cast<std::size_t>(size), onMessage_, onError_);
         }
-    }
-
-    void packet(uint8_t* data, std::size_t size, int depth) {
-        if (size >= 8 && std::memcmp(data, BundleTag, 8) == 0) {
-            bundle(data, size, depth);
-            return;
-        }
-        int result = 0;
-        lo_message message = lo_message_deserialise(data, size, &result);
-        if (!message) {
-            onError_("malformed OSC packet of " + std::to_string(size) + " bytes (" + liboError(result) + ")");
-            return;
-        }
-        deliver(reinterpret_cast<const char*>(data), message);
-        lo_message_free(message);
-    }
-
-    // "#bundle", an 8-byte time tag, then elements: a big-endian 32-bit size and that many bytes.
-    // Time tags are not waited for: a live value is used when it arrives.
-    void bundle(uint8_t* data, std::size_t size, int depth) {
-        if (depth >= MaxBundleDepth) {
-            onError_("malformed OSC bundle: nested more than " + std::to_string(MaxBundleDepth) + " deep");
-            return;
-        }
-        if (size < 16) {
-            onError_("malformed OSC bundle of " + std::to_string(size) + " bytes (no time tag)");
-            return;
-        }
-        std::size_t at = 16;
-        while (at < size) {
-            if (size - at < 4) {
-                onError_("malformed OSC bundle: an element size is cut off");
-                return;
-            }
-            const uint32_t length = readBigEndian32(data + at);
-            at += 4;
-            if (length == 0 || length % 4 != 0 || length > size - at) {
-                onError_("malformed OSC bundle: an element claims " + std::to_string(length) + " bytes");
-                return;
-            }
-            packet(data + at, length, depth + 1);
-            at += length;
-        }
-    }
-
-    void deliver(const char* path, lo_message message) {
-        const char* types = lo_message_get_types(message);
-        std::string_view tags = types ? types : "";
-        if (!tags.empty() && tags.front() == ',') tags.remove_prefix(1);
-        lo_arg** argv = lo_message_get_argv(message);
-        const std::size_t count = std::min<std::size_t>(tags.size(), MaxArguments);
-        std::array<double, MaxArguments> numbers{};
-        for (std::size_t i = 0; i < count; ++i) {
-            switch (tags[i]) {
-                case 'f': numbers[i] = argv[i]->f; break;
-                case 'i': numbers[i] = argv[i]->i; break;
-                case 'd': numbers[i] = argv[i]->d; break;
-                case 'h': numbers[i] = static_cast<double>(argv[i]->h); break;
-                default: numbers[i] = std::numeric_limits<double>::quiet_NaN(); break;
-            }
-        }
-        onMessage_(OscMessageView{path, tags, std::span<const double>(numbers.data(), count)});
     }
 
     SocketHandle socket_;

@@ -53,6 +53,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Decodes one datagram as the receiver does: a message, or a bundle of them (nested up to a
+// limit), each message to `onMessage` and each problem to `onError`, on the calling thread.
+void readOscPacket(const uint8_t* data, std::size_t size, const OscReceiver::MessageHandler& onMessage,
+                   const OscReceiver::ErrorHandler& onError);
+
 class OscSender {
 public:
     // Null with `error` set when the host or port cannot be used.

@@ -2,6 +2,7 @@
 // The few operating-system services that differ between Linux and Windows.
 
 #include <cstddef>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,12 @@ bool ensureDirectory(const std::string& path);
 
 // Moves `from` over `to`, replacing `to` in one step where the system allows it.
 bool replaceFile(const std::string& from, const std::string& to);
+// Pushes a written stdio file's bytes through to the disk (fflush, then fsync or _commit);
+// false with errno set when that fails (a full disk may only show here).
+bool flushToDisk(std::FILE* file);
+// Makes a rename or creation inside the folder holding `path` durable (fsync of the folder; on
+// Windows the rename itself writes through); false with errno set on failure.
+bool syncFolderOf(const std::string& path);
 
 // Asks the system to back the 2 MiB-aligned inside of a freshly allocated, not yet touched
 // buffer with huge pages, so filling it faults once per 2 MiB instead of once per 4 KiB. A hint:

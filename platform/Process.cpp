@@ -1,5 +1,8 @@
 #include "platform/Process.h"
 
+#include <chrono>
+#include <thread>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 extern char** environ;
 #endif
@@ -52,7 +56,7 @@ std::string windowsCommandLine(const std::vector<std::string>& args) {
 
 #ifdef _WIN32
 
-int runProcess(const std::vector<std::string>& args, bool showErrors) {
+int runProcess(const std::vector<std::string>& args, bool showErrors, const std::atomic<bool>* stop) {
     if (args.empty()) return -1;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
@@ -92,16 +96,29 @@ int runProcess(const std::vector<std::string>& args, bool showErrors) {
         CloseHandle(readEnd);
         return -1;
     }
+    // The pipe is read as its bytes arrive, and the child is looked at every 20 ms, so that a stop
+    // request is seen while it runs.
     char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        if (showErrors) {
-            std::fwrite(buffer, 1, got, stderr);
-            std::fflush(stderr);
+    const auto drain = [&] {
+        DWORD waiting = 0, got = 0;
+        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
+               ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            if (showErrors) {
+                std::fwrite(buffer, 1, got, stderr);
+                std::fflush(stderr);
+            }
+        }
+    };
+    bool asked = false;
+    while (WaitForSingleObject(child.hProcess, 20) == WAIT_TIMEOUT) {
+        drain();
+        if (stop && stop->load() && !asked) {
+            TerminateProcess(child.hProcess, 130);
+            asked = true;
         }
     }
+    drain();
     CloseHandle(readEnd);
-    WaitForSingleObject(child.hProcess, INFINITE);
     DWORD status = 0;
     const bool known = GetExitCodeProcess(child.hProcess, &status) != 0;
     CloseHandle(child.hThread);
@@ -111,7 +128,7 @@ int runProcess(const std::vector<std::string>& args, bool showErrors) {
 
 #else
 
-int runProcess(const std::vector<std::string>& args, bool showErrors) {
+int runProcess(const std::vector<std::string>& args, bool showErrors, const std::atomic<bool>* stop) {
     if (args.empty()) return -1;
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -126,8 +143,16 @@ int runProcess(const std::vector<std::string>& args, bool showErrors) {
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return -1;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+    bool asked = false;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, stop ? WNOHANG : 0);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) return -1;
+        if (stop && stop->load() && !asked) {
+            ::kill(child, SIGINT);
+            asked = true;
+        }
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Starting another program and waiting for it: posix_spawnp on Linux, CreateProcessW on Windows.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,11 @@ namespace velloran::platform {
 // standard input is empty and its standard output is discarded; its standard error reaches ours
 // when `showErrors` (on Windows it is read through a pipe and passed on, so a program without a
 // console still shows it), and is discarded otherwise. No console window opens for it.
+// Once `stop` is set the program is asked to end: SIGINT on Linux (a terminal's Ctrl+C reaches
+// it by itself; a SIGTERM sent to this process alone does not), TerminateProcess on Windows (no
+// console signal reaches a program started without a console).
 // Returns its exit status, or -1 when it could not be started or did not end normally.
-int runProcess(const std::vector<std::string>& args, bool showErrors);
+int runProcess(const std::vector<std::string>& args, bool showErrors, const std::atomic<bool>* stop = nullptr);
 
 // One argument quoted for a Windows command line so that the C run-time's parser
 // (CommandLineToArgvW's rules) gives back exactly `arg`: spaces, tabs, quotes and the

@@ -2,12 +2,15 @@
 
 #include <GL/glew.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <span>
+#include <type_traits>
 
 #include "platform/Diagnostics.h"
 #include "platform/ShellState.h"
@@ -19,6 +22,7 @@
 #include "persistence/JsonNumbers.h"
 #include "persistence/JsonValue.h"
 #include "persistence/MissingFiles.h"
+#include "persistence/ResourcePath.h"
 #include "platform/Platform.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -98,14 +102,12 @@ T* findByElementName(const NameMap<T>& table, const JsonValue& element) {
 }
 
 // The binary record stores floats as they were; infinities and not-a-numbers come through, and
-// a JSON save would write them as null. The timeline's numbers are named.
+// a JSON save would write them as null. The timeline's numbers are named (a tempo outside its
+// limits is refused before this).
 void noteNonFiniteNumbers(const Demo& demo, std::vector<std::string>& problems) {
     auto check = [&](float value, const std::string& field) {
         if (!std::isfinite(value)) problems.push_back(field + " is " + std::to_string(value));
     };
-    check(demo.tempo.endBeat, "end_beat");
-    check(demo.tempo.bpm, "bpm");
-    check(demo.tempo.beatOffset, "beat_offset");
     for (std::size_t i = 0; i < demo.events.size(); ++i) {
         const Event& event = *demo.events[i];
         const std::string owner = "events[" + std::to_string(i) + "] \"" + event.name + "\": ";
@@ -129,6 +131,11 @@ void setLoadProgressHandler(std::function<void(uint64_t, uint64_t)> handler) {
 
 // The loop event is cleared when a project becomes current (replaceCurrentDemo), not here, so
 // a load that fails halfway leaves the current project's loop alone.
+uint64_t Demo::nextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 Demo::Demo() : soundTexture(std::make_unique<Texture>(SoundTextureWidth, SoundTextureHeight)) {}
 
 Demo::Demo(JsonValue& value) : Demo() { fromJson(value); }
@@ -169,9 +176,34 @@ void Demo::finishLoad() {
     // by hand, or by an older version): it loads as it is, and the user is told.
     duplicateNameWarnings = duplicateNames(*this);
     problems.insert(problems.end(), duplicateNameWarnings.begin(), duplicateNameWarnings.end());
+    for (const auto& program : shaders)
+        for (const std::string& file : program->heldBackFiles())
+            problems.push_back(file + " differs from the copy inside the project: saves leave the file as it is until "
+                               "you choose \"Reload from disk\" or \"Keep mine\" in the Shader Editor");
     for (const std::string& problem : problems) notice("%s", problem.c_str());
     for (std::string& cycle : reportGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
     if (progressHandler()) progressHandler()(objectCount, objectCount);
+}
+
+namespace {
+
+void noteSoundtrackRead(const std::string& file, const ByteBuffer& music) {
+    std::error_code missing;
+    if (ResourceLedger* ledger = currentResourceLedger(); ledger && std::filesystem::exists(file, missing))
+        ledger->noteFileBytes(file, music.data.data(), music.data.size());
+}
+
+}  // namespace
+
+std::string soundtrackFileName(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return {};
+    auto startsWith = [&](std::size_t at, std::string_view magic) {
+        return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+    };
+    if (startsWith(0, "RIFF") && startsWith(8, "WAVE")) return "resources/music.wav";
+    if (startsWith(0, "OggS")) return "resources/music.ogg";
+    if (startsWith(0, "fLaC")) return "resources/music.flac";
+    return DefaultSoundtrackFile;
 }
 
 JsonValue Demo::toJson(bool projectFiles) {
@@ -184,10 +216,15 @@ JsonValue Demo::toJson(bool projectFiles) {
         json.member(CollectionKeys[index++]) = std::move(array);
     });
     if (projectFiles) {
-        Data soundtrack;
-        soundtrack.name = "resources/music.mp3";
-        soundtrack.buffer = music;
-        soundtrack.toJson(true);  // writes the file (also when empty); throws SaveError on failure
+        const std::string file = soundtrackFileName(music.data);
+        if (!file.empty()) {
+            Data soundtrack;
+            soundtrack.name = file;
+            soundtrack.buffer = music;
+            soundtrack.toJson(true);  // writes the file; throws SaveError on failure
+        }
+        // The file is named only when it is not the one projects have always used.
+        if (file != DefaultSoundtrackFile) json.member("music_file") = JsonValue(file);
     } else {
         json.member("music") = music.toJson(false);
     }
@@ -220,26 +257,17 @@ void Demo::writeBinary(BinaryWriter& out) {
     writeExtensions(out);
 }
 
-void Demo::readOptionalBlocks(BinaryReader& in) {
-    // A stream whose end is unknown cannot say whether anything follows; anything behind the
-    // record that starts with no tag of ours (an exported player's footer) is not ours.
-    while (in.remaining() >= 4 && in.remaining() != std::numeric_limits<uint64_t>::max()) {
-        char tag[4];
-        in.readBytes(tag, sizeof tag);
-        if (std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0) live = readLiveTrailer(in, problems);
-        else if (std::memcmp(tag, ExtensionMagic, sizeof tag) == 0) readExtensions(in);
-        else return;
-    }
-}
+namespace {
 
-void Demo::writeExtensions(BinaryWriter& out) {
+template <class Collection>
+void writeExtensionBlock(BinaryWriter& out, const char (&tag)[4], const Collection& objects) {
     std::vector<std::pair<uint64_t, std::string>> entries;
-    for (std::size_t i = 0; i < effects.size(); ++i) {
-        const JsonValue keys = effects[i]->extensionJson();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const JsonValue keys = objects[i]->extensionJson();
         if (keys.size() > 0) entries.emplace_back(i, keys.dump(0, ""));
     }
     if (entries.empty()) return;
-    out.writeBytes(ExtensionMagic, sizeof ExtensionMagic);
+    out.writeBytes(tag, sizeof tag);
     out.writeCount(entries.size());
     for (const auto& [index, text] : entries) {
         out.writeCount(index);
@@ -247,16 +275,51 @@ void Demo::writeExtensions(BinaryWriter& out) {
     }
 }
 
-void Demo::readExtensions(BinaryReader& in) {
+template <class Collection>
+void readExtensionBlock(BinaryReader& in, Collection& objects, const char* what) {
     const uint64_t count = in.readCheckedCount(16);
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t index = in.readCount();
         const std::string text = in.readString();
         std::vector<std::string> messages;
         JsonValue keys = JsonValue::parse(text, &messages);
-        if (index >= effects.size() || !messages.empty()) in.fail("damaged effect settings after the project record");
-        effects[static_cast<std::size_t>(index)]->readExtensionJson(keys);
+        if (!messages.empty()) in.fail(messages.front());
+        if (index >= objects.size())
+            in.fail(std::string("it names ") + what + " " + std::to_string(index) + " of " + std::to_string(objects.size()));
+        objects[static_cast<std::size_t>(index)]->readExtensionJson(keys);
     }
+}
+
+}  // namespace
+
+void Demo::readOptionalBlocks(BinaryReader& in) {
+    // A stream whose end is unknown cannot say whether anything follows; anything behind the
+    // record that starts with no tag of ours (an exported player's footer) is not ours. A block
+    // that carries our tag but cannot be read refuses the whole project, whichever block it is:
+    // played or saved again without it, the project would silently lose what the block held.
+    while (in.remaining() >= 4 && in.remaining() != std::numeric_limits<uint64_t>::max()) {
+        char tag[4];
+        in.readBytes(tag, sizeof tag);
+        const char* block = nullptr;
+        if (std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0) block = "live control block";
+        else if (std::memcmp(tag, ExtensionMagic, sizeof tag) == 0) block = "effect settings block";
+        else if (std::memcmp(tag, ProgramExtensionMagic, sizeof tag) == 0) block = "shader settings block";
+        else return;
+        try {
+            if (std::memcmp(tag, LiveTrailerTag, sizeof tag) == 0) live = readLiveTrailer(in, problems);
+            else if (std::memcmp(tag, ExtensionMagic, sizeof tag) == 0) readExtensionBlock(in, effects, "effect");
+            else readExtensionBlock(in, shaders, "shader");
+        } catch (const LoadError& error) {
+            std::string reason = error.what();
+            if (reason.starts_with(in.name() + ": ")) reason.erase(0, in.name().size() + 2);
+            throw LoadError(in.name() + ": the " + block + " after the project record is damaged: " + reason);
+        }
+    }
+}
+
+void Demo::writeExtensions(BinaryWriter& out) {
+    writeExtensionBlock(out, ExtensionMagic, effects);
+    writeExtensionBlock(out, ProgramExtensionMagic, shaders);
 }
 
 void Demo::readBinary(BinaryReader& in) {
@@ -272,7 +335,10 @@ void Demo::readBinary(BinaryReader& in) {
         const uint64_t count = in.readCheckedCount(8);
         for (uint64_t i = 0; i < count; ++i) {
             const uint64_t identity = in.readIdentity();
-            auto object = std::make_unique<T>(in);
+            // Programs build once the blocks after the record say which include a shared source.
+            std::unique_ptr<T> object;
+            if constexpr (std::is_same_v<T, ShaderProgram>) object = std::make_unique<T>(in, ShaderProgram::DeferBuild{});
+            else object = std::make_unique<T>(in);
             if (identity != 0) {
                 if (all.count(identity)) {
                     problems.push_back("Identity " + std::to_string(identity) + " is used twice in " + in.name() +
@@ -305,7 +371,9 @@ void Demo::readBinary(BinaryReader& in) {
     tempo.endBeat = in.readFloat();
     tempo.bpm = in.readFloat();
     tempo.beatOffset = in.readFloat();
+    if (auto problem = tempoProblem(tempo)) in.fail(*problem);
     readOptionalBlocks(in);
+    buildPrograms();
     missingFiles = missing.paths();
     noteNonFiniteNumbers(*this, problems);
     finishLoad();
@@ -354,6 +422,7 @@ void Demo::fromJson(JsonValue& json) {
     readCollection("shaders", shaders, shaderNames, "shader", [](ShaderProgram& p) -> const std::string& {
         return p.fragmentFilename;
     }, nothing);
+    for (auto& program : shaders) program->resolveCommon(shaderNames);
     readCollection("fonts", fonts, fontNames, "font", byName, nothing);
     readCollection("font_textures", fontTextures, fontTextureNames, "font texture", byName,
                    [&](FontTexture& fontTexture, JsonValue& element) { fontTexture.attachFont(element, fontNames); });
@@ -396,8 +465,17 @@ void Demo::fromJson(JsonValue& json) {
 
     if (JsonValue* embedded = json.find("music")) {
         music = ByteBuffer(*embedded);
+    } else if (JsonValue* named = json.find("music_file")) {
+        const std::string file = named->toText();
+        music = ByteBuffer();
+        if (!file.empty()) {
+            requireReadableResourcePath(file);
+            music = ByteBuffer::fromFile(file);
+            noteSoundtrackRead(file, music);
+        }
     } else {
-        music = ByteBuffer::fromFile("resources/music.mp3");
+        music = ByteBuffer::fromFile(DefaultSoundtrackFile);
+        noteSoundtrackRead(DefaultSoundtrackFile, music);
     }
     tempo.endBeat = static_cast<float>(json.member("end_beat").toFloat());
     tempo.bpm = static_cast<float>(json.member("bpm").toFloat());
@@ -405,6 +483,15 @@ void Demo::fromJson(JsonValue& json) {
     live = readLiveSettings(json, problems);
     missingFiles = missing.paths();
     finishLoad();
+}
+
+void Demo::buildPrograms() {
+    NameMap<ShaderProgram> byFragmentFile;
+    for (const auto& program : shaders) enterName(byFragmentFile, program->fragmentFilename, program.get());
+    for (const auto& program : shaders) {
+        if (program->commonKey().empty()) program->recompile();
+        else program->resolveCommon(byFragmentFile);
+    }
 }
 
 Effect* Demo::renderAtBeat(float beat, const FreeCamera& camera) {
@@ -445,6 +532,8 @@ void Demo::advanceFrameInputs(float beat) {
     previousBeat_ = beat;
     frameContext_.beat = beat;
     frameContext_.beatDelta = shaderToyTimeDelta(advance, tempo.bpm, frameContext_.frameRate);
+    frameContext_.bpm = tempo.bpm;
+    frameContext_.beatOffset = tempo.beatOffset;
     frameContext_.frame = static_cast<int32_t>(renderedFrames - 1);
     frameContext_.serial = renderedFrames;
     if (frameDate)
@@ -490,7 +579,14 @@ void Demo::uploadChannelInputs() {
 void Demo::primeEffects() {
     RenderContext context;
     context.beat = shell().currentBeat;
+    context.bpm = tempo.bpm;
+    context.beatOffset = tempo.beatOffset;
     primeEffectList(effects, context);
+}
+
+void Demo::continueFramesAt(uint64_t framesBefore, std::optional<float> previousBeat) {
+    renderedFrames = framesBefore;
+    previousBeat_ = previousBeat;
 }
 
 void Demo::startMusic() { velloran::startMusic(music.data); }

@@ -26,6 +26,7 @@
 
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
+#include "persistence/ResourceLedger.h"
 #include "project/LiveSettings.h"
 #include "project/Tempo.h"
 #include "render/RenderContext.h"
@@ -45,6 +46,14 @@ class Data;
 class Model;
 class Scene;
 class LiveValues;
+
+// Where a project saved with its files keeps its soundtrack: a file named for what it holds
+// ("resources/music.wav" for WAV bytes, ".ogg", ".flac"; anything else, MP3 among them, the
+// historic "resources/music.mp3"), or "" for no soundtrack, which writes no file. A JSON project
+// names the file under "music_file" unless it is the historic one; without the key the
+// soundtrack is read from "resources/music.mp3".
+inline constexpr const char* DefaultSoundtrackFile = "resources/music.mp3";
+std::string soundtrackFileName(const std::vector<uint8_t>& bytes);
 
 class Demo : public ISerializable {
 public:
@@ -69,6 +78,10 @@ public:
     Effect* renderAtBeat(float beat, const FreeCamera& camera = {});
     // Renders every effect once so shaders, scenes and captures are ready for the first frame.
     void primeEffects();
+    // An offline render that starts at its frame `framesBefore` (counted from its first frame,
+    // 0): the frame inputs go on as if those frames had been drawn, the last of them at
+    // `previousBeat`, so "iFrame" and "iTimeDelta" are those of a render from the start.
+    void continueFramesAt(uint64_t framesBefore, std::optional<float> previousBeat);
     // Plays the soundtrack from its start (loops in editor mode, once in the player).
     void startMusic();
 
@@ -110,7 +123,12 @@ public:
     // Bumped by every edit (project/ProjectEdits.h: the collection edits, and markChanged for
     // fields edited in place); never saved. Equal revisions mean no edit happened in between,
     // so the editor compares it with the revision it last saved.
+    // What the project knows its resource files on disk hold (persistence/ResourceLedger.h).
+    ResourceLedger resourceFiles;
     uint64_t revision = 0;
+    // A number no other project of this run has: with the revision it tells a value derived
+    // from this project from one derived from an earlier project at the same address.
+    const uint64_t serial = nextSerial();
 
     // What the last load noticed without failing: duplicate names within a kind, references that
     // match nothing, repeated identities, group cycles. One line each.
@@ -123,11 +141,16 @@ public:
     std::vector<std::string> duplicateNameWarnings;
 
 private:
+    static uint64_t nextSerial();
     void finishLoad();
+    // After a binary read: each program built, with the shared source it names.
+    void buildPrograms();
     void writeExtensions(BinaryWriter& out);
     void readOptionalBlocks(BinaryReader& in);
-    void readExtensions(BinaryReader& in);
+    // Keys added to effects and programs after the record's layout was fixed, written only
+    // when some object has one: a block per kind, each entry the object's index and its keys.
     static constexpr char ExtensionMagic[4] = {'V', 'L', 'X', '1'};
+    static constexpr char ProgramExtensionMagic[4] = {'V', 'L', 'P', '1'};
     // Reused every frame so the per-frame pass allocates nothing once it has warmed up.
     RenderContext frameContext_;
     // The previous renderAtBeat, for the frame inputs of ShaderToy programs.

@@ -63,6 +63,9 @@ private:
 
 std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
 
+constexpr const char* AddVerb = "Add";
+constexpr const char* DeleteVerb = "Delete";
+
 std::string titleOf(ObjectKind kind, const std::string& name) { return std::string(objectKindLabel(kind)) + " " + inQuotes(name); }
 
 class RenameStep final : public ProjectUndoStep {
@@ -105,6 +108,12 @@ private:
 
 }  // namespace
 
+std::string countedObjects(std::size_t count, ObjectKind kind) {
+    const std::string kindText = objectKindLabel(kind);
+    const bool plural = count != 1 && kind != ObjectKind::Data;  // "data" is its own plural
+    return std::to_string(count) + " " + kindText + (plural ? "s" : "");
+}
+
 const char* objectKindLabel(ObjectKind kind) {
     // The Edit menu is narrow: the short words for the two kinds that have them.
     switch (kind) {
@@ -125,10 +134,10 @@ void EditHistory::record(Demo& demo, std::string label, std::unique_ptr<ProjectU
     if (gesture_) {
         std::vector<std::unique_ptr<ProjectUndoStep>>& steps = gesture_->steps;
         if (!steps.empty() && steps.back()->absorb(*step)) {
-            if (steps.size() == 1) gesture_->label = steps.back()->describe();
+            if (steps.size() == 1 && !gestureNamed_) gesture_->label = steps.back()->describe();
             return;
         }
-        if (steps.empty()) gesture_->label = std::move(label);
+        if (steps.empty() && !gestureNamed_) gesture_->label = std::move(label);
         steps.push_back(std::move(step));
         return;
     }
@@ -149,13 +158,43 @@ void EditHistory::push(Demo& demo, Entry entry) {
 }
 
 void EditHistory::beginGesture() {
-    if (gestureDepth_++ == 0) gesture_ = std::make_unique<Entry>();
+    if (gestureDepth_++ == 0) {
+        gesture_ = std::make_unique<Entry>();
+        gestureNamed_ = false;
+    }
+}
+
+void EditHistory::beginGesture(std::string label) {
+    const bool outermost = gestureDepth_ == 0;
+    beginGesture();
+    if (outermost) {
+        gesture_->label = std::move(label);
+        gestureNamed_ = true;
+    }
 }
 
 void EditHistory::endGesture(Demo& demo) {
     if (!gesture_ || --gestureDepth_ > 0) return;
     std::unique_ptr<Entry> gesture = std::move(gesture_);
-    if (!gesture->steps.empty()) push(demo, std::move(*gesture));
+    if (gesture->steps.empty()) return;
+    if (!gesture->givenLabel.empty())
+        gesture->label = std::move(gesture->givenLabel);
+    else if (gesture->counted > 1)
+        gesture->label = std::string(gesture->countedVerb) + " " + countedObjects(gesture->counted, gesture->countedKind);
+    push(demo, std::move(*gesture));
+}
+
+void EditHistory::nameGesture(std::string label) {
+    if (gesture_) gesture_->givenLabel = std::move(label);
+}
+
+void EditHistory::countObject(const char* verb, ObjectKind kind) {
+    if (!gesture_) return;
+    if (!gesture_->countedVerb) {
+        gesture_->countedVerb = verb;
+        gesture_->countedKind = kind;
+    }
+    if (gesture_->countedVerb == verb && gesture_->countedKind == kind) ++gesture_->counted;
 }
 
 const std::string& EditHistory::undoLabel() const {
@@ -225,6 +264,10 @@ void EditHistory::settle(const Demo& demo) {
     knownRevision_ = demo.revision;
 }
 
+void EditHistory::acceptTextRevision(const Demo& demo) {
+    if (demo.revision == knownRevision_ + 1) knownRevision_ = demo.revision;
+}
+
 bool EditHistory::hasUnsavedChanges() const { return unrecordedChange_ || topId() != savedId_; }
 
 void EditHistory::reset(const Demo& demo) {
@@ -253,12 +296,14 @@ std::size_t EditHistory::memoryBytes() const {
 
 void EditHistory::inserted(Demo& demo, ObjectKind kind, std::size_t index) {
     if (applying_) return;
+    countObject(AddVerb, kind);
     record(demo, "Add " + titleOf(kind, objectName(demo, kind, index)), std::make_unique<AddStep>(kind, index));
 }
 
 void EditHistory::removed(Demo& demo, RemovedObject& removed) {
     if (applying_) return;
     const ObjectKind kind = removed.kind;
+    countObject(DeleteVerb, kind);
     std::string label = "Delete " + titleOf(kind, objectName(removed));
     record(demo, std::move(label), std::make_unique<RemoveStep>(std::move(removed)));
 }

@@ -94,9 +94,16 @@ public:
     // from press to release, typing into a field while it has focus). A gesture begun inside
     // another one joins it; the entry is made when the outermost one ends. An empty gesture
     // leaves no entry.
+    // A gesture that adds or deletes several objects of one kind is labelled with their count
+    // ("Delete 2 events"); nameGesture gives the open gesture a label of the caller's own
+    // ("Move 2 events").
     void beginGesture();
+    // A gesture whose entry is labelled `label` whatever its steps are (one command made of many
+    // edits: "Import ShaderToy "Tunnel""). Inside another gesture it joins that one.
+    void beginGesture(std::string label);
     void endGesture(Demo& demo);
     bool inGesture() const { return gesture_ != nullptr; }
+    void nameGesture(std::string label);
 
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
@@ -114,6 +121,10 @@ public:
     // it has no entry for, and the project stays changed until the next save.
     void settle(const Demo& demo);
     bool hasUnsavedChanges() const;
+    // The one revision the caller has just made is an edit of text the history keeps no entries
+    // for (a shader's source, which the code editor undoes), whose change the caller follows by
+    // comparing the text with what was saved. Any other edit not yet accounted for still counts.
+    void acceptTextRevision(const Demo& demo);
     // Another project became current: no entries, nothing unsaved.
     void reset(const Demo& demo);
 
@@ -138,7 +149,14 @@ private:
         uint64_t id = 0;
         std::string label;
         std::vector<std::unique_ptr<ProjectUndoStep>> steps;  // undone from the back
+        // While a gesture is open: how many objects of the first added or deleted kind it added
+        // or deleted, and a label its caller gave it.
+        const char* countedVerb = nullptr;
+        ObjectKind countedKind = ObjectKind::Event;
+        std::size_t counted = 0;
+        std::string givenLabel;
     };
+    void countObject(const char* verb, ObjectKind kind);
 
     void push(Demo& demo, Entry entry);
     void closeGesture(Demo& demo);  // ends every open level
@@ -150,6 +168,7 @@ private:
     std::vector<Entry> redo_;  // next to redo last
     std::unique_ptr<Entry> gesture_;
     int gestureDepth_ = 0;
+    bool gestureNamed_ = false;  // the open gesture's label was given at its start
     uint64_t nextId_ = 1;
     bool applying_ = false;
 
@@ -160,5 +179,7 @@ private:
 
 // A label for an object kind in the Edit menu: kindLabel, with "shader" and "sample" for short.
 const char* objectKindLabel(ObjectKind kind);
+// "2 events", "3 data" : a count of objects of one kind, for the Edit menu.
+std::string countedObjects(std::size_t count, ObjectKind kind);
 
 }  // namespace velloran

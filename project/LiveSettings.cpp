@@ -99,6 +99,71 @@ std::optional<LiveBinding> readBinding(const JsonValue& json, std::size_t index,
     return binding;
 }
 
+JsonValue rocketJson(const RocketSettings& rocket) {
+    JsonValue json = JsonValue::object();
+    if (rocket.serve) {
+        JsonValue serve = JsonValue::object();
+        serve.member("port") = JsonValue(rocket.serve->port);
+        if (rocket.serve->address) serve.member("address") = JsonValue(*rocket.serve->address);
+        json.member("serve") = std::move(serve);
+    }
+    if (rocket.connect) {
+        JsonValue connect = JsonValue::object();
+        connect.member("host") = JsonValue(rocket.connect->host);
+        connect.member("port") = JsonValue(rocket.connect->port);
+        json.member("connect") = std::move(connect);
+    }
+    if (rocket.rowsPerBeat != DefaultRowsPerBeat) json.member("rows_per_beat") = JsonValue(rocket.rowsPerBeat);
+    if (!rocket.bindings.empty()) {
+        JsonValue bindings = JsonValue::array();
+        for (const RocketBinding& binding : rocket.bindings)
+            bindings.append(JsonValue{{"event", binding.event}, {"variable", binding.variable}, {"track", binding.track}});
+        json.member("bindings") = std::move(bindings);
+    }
+    return json;
+}
+
+int32_t portOf(const JsonValue& object, int32_t fallback) {
+    const int32_t port = intOf(object, "port", fallback);
+    return port >= 1 && port <= 65535 ? port : fallback;
+}
+
+RocketSettings readRocket(const JsonValue& json, std::vector<std::string>& problems) {
+    RocketSettings rocket;
+    if (json.kind() != JsonValue::Kind::Object) {
+        problems.push_back("\"rocket\" is not an object; the sync tracker stays off");
+        return rocket;
+    }
+    if (const JsonValue* serve = memberOfKind(json, "serve", JsonValue::Kind::Object)) {
+        RocketServeSettings settings;
+        settings.port = portOf(*serve, settings.port);
+        if (const JsonValue* address = memberOfKind(*serve, "address", JsonValue::Kind::String))
+            settings.address = address->toText();
+        rocket.serve = settings;
+    }
+    if (const JsonValue* connect = memberOfKind(json, "connect", JsonValue::Kind::Object)) {
+        RocketConnectSettings settings;
+        if (const JsonValue* host = memberOfKind(*connect, "host", JsonValue::Kind::String)) settings.host = host->toText();
+        settings.port = portOf(*connect, settings.port);
+        rocket.connect = settings;
+    }
+    const int32_t rows = intOf(json, "rows_per_beat", DefaultRowsPerBeat);
+    if (rows >= 1 && rows <= MaxRowsPerBeat) rocket.rowsPerBeat = rows;
+    else problems.push_back("rocket.rows_per_beat " + std::to_string(rows) + " is out of range; 8 is used");
+    if (const JsonValue* bindings = memberOfKind(json, "bindings", JsonValue::Kind::Array)) {
+        for (const JsonValue& element : bindings->elements()) {
+            if (element.kind() != JsonValue::Kind::Object) continue;
+            RocketBinding binding{textOf(element, "event"), textOf(element, "variable"), textOf(element, "track")};
+            if (binding.track.empty()) {
+                problems.push_back("a rocket binding without a track name; left out");
+                continue;
+            }
+            rocket.bindings.push_back(std::move(binding));
+        }
+    }
+    return rocket;
+}
+
 }  // namespace
 
 void writeLiveSettings(const LiveSettings& settings, JsonValue& project) {
@@ -125,6 +190,7 @@ void writeLiveSettings(const LiveSettings& settings, JsonValue& project) {
         live.member("midi_transport") = JsonValue(settings.midiTransport);
         project.member("live_control") = std::move(live);
     }
+    if (!settings.rocket.empty()) project.member("rocket") = rocketJson(settings.rocket);
 }
 
 LiveSettings readLiveSettings(const JsonValue& project, std::vector<std::string>& problems) {
@@ -150,6 +216,7 @@ LiveSettings readLiveSettings(const JsonValue& project, std::vector<std::string>
             settings.oscOut = sender;
         }
     }
+    if (const JsonValue* rocket = project.find("rocket")) settings.rocket = readRocket(*rocket, problems);
     if (const JsonValue* live = project.find("live_control")) {
         if (live->kind() != JsonValue::Kind::Object) {
             problems.push_back("\"live_control\" is not an object; no bindings read");
@@ -182,11 +249,9 @@ void writeLiveTrailer(const LiveSettings& settings, BinaryWriter& out) {
 LiveSettings readLiveTrailer(BinaryReader& in, std::vector<std::string>& problems) {
     const std::string text = in.readString();
     std::vector<std::string> messages;
-    const JsonValue json = JsonValue::parse(text, &messages, in.name() + " (live control)");
-    if (!messages.empty() || json.kind() != JsonValue::Kind::Object) {
-        problems.push_back(in.name() + ": the live control settings could not be read; left out");
-        return {};
-    }
+    const JsonValue json = JsonValue::parse(text, &messages);
+    if (!messages.empty()) in.fail(messages.front());
+    if (json.kind() != JsonValue::Kind::Object) in.fail("its settings are not a JSON object");
     return readLiveSettings(json, problems);
 }
 

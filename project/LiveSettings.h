@@ -4,16 +4,19 @@
 // knobs or OSC addresses to effect uniforms and event variables. Saved data, edited in the
 // Live Control window; the values the controllers send are runtime state (render/LiveValues.h).
 //
-// JSON, three optional members of the project object, written only when set, so a project that
+// JSON, four optional members of the project object, written only when set, so a project that
 // never used live control saves exactly as it did before:
 //   "osc":          {"port": 9000} and, only when the user gave one, "address" (else 127.0.0.1)
 //   "osc_out":      {"host": "127.0.0.1", "port": 9001}
 //   "live_control": {"bindings": [...], "midi_ports": [...], "midi_transport": true}
+//   "rocket":       {"serve": {"port": 1338, "address"}, "connect": {"host", "port"},
+//                    "rows_per_beat": 8, "bindings": [{"event", "variable", "track"}]}
+//                   (each member only when set: serving on, connecting on, not 8, any binding)
 // A binding: {"source": "osc" | "midi_cc" | "midi_note", "address" (osc), "port", "channel",
 // "number" (midi; "" = any port, 0 = any channel), "target": "variable" | "uniform", "owner"
 // (event or effect name), "name" (variable or uniform name), "hold": bool}.
 //
-// Binary: the project record ends with its tempo floats. When any of the three is set, a
+// Binary: the project record ends with its tempo floats. When any of the four is set, a
 // trailer follows: the four bytes "LIVE" and a string record holding the JSON object of those
 // members. Older records end at the floats, and readers that came before the trailer stop
 // there too.
@@ -71,14 +74,51 @@ struct LiveBinding {
     bool operator==(const LiveBinding&) const = default;
 };
 
+inline constexpr int32_t DefaultRocketPort = 1338;
+inline constexpr int32_t DefaultRowsPerBeat = 8;
+inline constexpr int32_t MaxRowsPerBeat = 1000;
+
+// Serving sync-tracker demos: Velloran is their editor.
+struct RocketServeSettings {
+    int32_t port = DefaultRocketPort;
+    std::optional<std::string> address;  // none: 127.0.0.1
+    std::string host() const { return address ? *address : std::string(DefaultOscAddress); }
+    bool operator==(const RocketServeSettings&) const = default;
+};
+
+// Connecting to a sync-tracker editor: Velloran is its demo.
+struct RocketConnectSettings {
+    std::string host = DefaultOscAddress;
+    int32_t port = DefaultRocketPort;
+    bool operator==(const RocketConnectSettings&) const = default;
+};
+
+// An event variable driven by the editor's track `track`.
+struct RocketBinding {
+    std::string event;
+    std::string variable;
+    std::string track;
+    bool operator==(const RocketBinding&) const = default;
+};
+
+struct RocketSettings {
+    std::optional<RocketServeSettings> serve;
+    std::optional<RocketConnectSettings> connect;
+    int32_t rowsPerBeat = DefaultRowsPerBeat;  // row = beat x rows per beat
+    std::vector<RocketBinding> bindings;
+    bool empty() const { return !serve && !connect && rowsPerBeat == DefaultRowsPerBeat && bindings.empty(); }
+    bool operator==(const RocketSettings&) const = default;
+};
+
 struct LiveSettings {
     std::optional<OscInSettings> osc;      // OSC in: off when none
     std::optional<OscOutSettings> oscOut;  // OSC out: off when none
     std::vector<LiveBinding> bindings;
     std::vector<std::string> midiPorts;    // input ports opened when the project is current
     bool midiTransport = false;            // MIDI Start / Stop / Continue play and pause
+    RocketSettings rocket;                 // the sync tracker, as its editor or as its demo
 
-    bool empty() const { return !osc && !oscOut && !hasLiveControl(); }
+    bool empty() const { return !osc && !oscOut && !hasLiveControl() && rocket.empty(); }
     bool hasLiveControl() const { return !bindings.empty() || !midiPorts.empty() || midiTransport; }
     bool operator==(const LiveSettings&) const = default;
 };
@@ -93,7 +133,8 @@ LiveSettings readLiveSettings(const JsonValue& project, std::vector<std::string>
 // empty settings.
 inline constexpr char LiveTrailerTag[4] = {'L', 'I', 'V', 'E'};
 void writeLiveTrailer(const LiveSettings& settings, BinaryWriter& out);
-// Reads the trailer's settings, the reader standing just past its tag.
+// Reads the trailer's settings, the reader standing just past its tag; throws LoadError when
+// they cannot be read (the caller names the block).
 LiveSettings readLiveTrailer(BinaryReader& in, std::vector<std::string>& problems);
 
 // "OSC /1/fader1", "MIDI CC 7 ch 1 (port)", "MIDI note 60 (any port)".

@@ -1,8 +1,10 @@
 #include "project/ProjectBackups.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "persistence/WholeFile.h"
@@ -61,10 +63,16 @@ void ProjectBackups::backUp(const std::string& text, std::chrono::system_clock::
     const std::string path = folder_ + "/" + backupFileName(now);
     std::error_code error;
     std::filesystem::create_directories(platform::utf8Path(folder_), error);
-    // writeWholeFile writes beside the target and renames it into place, so a crash mid-write
-    // never leaves a half backup under a backup's name.
-    if (error || !writeWholeFile(path, text)) {
-        if (!failureReported_) status_("Backup failed: cannot write " + path);
+    // The write goes beside the target and is renamed into place, so a crash mid-write never
+    // leaves a half backup under a backup's name.
+    const std::optional<std::string> failure =
+        error ? std::optional<std::string>(path + ": " + error.message()) : writeFileReplacing(path, text.data(), text.size(), ".saving");
+    if (failure) {
+        if (!failureReported_) {
+            const std::string message = "Backup failed: cannot write " + *failure;
+            std::fprintf(stderr, "%s\n", message.c_str());
+            status_(message);
+        }
         failureReported_ = true;
         return;
     }

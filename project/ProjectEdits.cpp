@@ -106,7 +106,8 @@ ObjectKind targetKind(ReferenceField field) {
         case ReferenceField::GroupMember:
         case ReferenceField::LoopEvent:
         case ReferenceField::CameraControlEvent: return ObjectKind::Event;
-        case ReferenceField::EffectProgram: return ObjectKind::ShaderProgram;
+        case ReferenceField::EffectProgram:
+        case ReferenceField::ProgramCommon: return ObjectKind::ShaderProgram;
         case ReferenceField::EffectTexture: return ObjectKind::Texture;
         case ReferenceField::EffectFontTexture: return ObjectKind::FontTexture;
         case ReferenceField::EffectScene:
@@ -159,6 +160,7 @@ public:
             list(effect->inputEffects, ReferenceField::EffectInputEffect, effect.get());
             slot(effect->scene, ReferenceField::EffectScene, effect.get());
         }
+        for (auto& program : demo.shaders) slot(program->common, ReferenceField::ProgramCommon, program.get());
         for (auto& fontTexture : demo.fontTextures) slot(fontTexture->font, ReferenceField::FontTextureFont, fontTexture.get());
         for (auto& scene : demo.scenes) {
             slot(scene->camera_scene, ReferenceField::SceneCameraScene, scene.get());
@@ -212,6 +214,7 @@ bool ownerInProject(Demo& demo, const ClearedReference& slot) {
         case ReferenceField::EffectInputEffect:
         case ReferenceField::EffectScene: return holds(demo.effects, slot.owner);
         case ReferenceField::FontTextureFont: return holds(demo.fontTextures, slot.owner);
+        case ReferenceField::ProgramCommon: return holds(demo.shaders, slot.owner);
         case ReferenceField::SceneCameraScene: return holds(demo.scenes, slot.owner);
         case ReferenceField::NodeModel:
             return std::any_of(demo.scenes.begin(), demo.scenes.end(), [&](const auto& scene) {
@@ -283,6 +286,7 @@ void putBack(Demo& demo, const ClearedReference& slot, ISerializable* object) {
             reinsert(static_cast<Effect*>(slot.owner)->inputEffects, slot.position, object);
             break;
         case ReferenceField::EffectScene: refill(static_cast<Effect*>(slot.owner)->scene, object); break;
+        case ReferenceField::ProgramCommon: refill(static_cast<ShaderProgram*>(slot.owner)->common, object); break;
         case ReferenceField::FontTextureFont: refill(static_cast<FontTexture*>(slot.owner)->font, object); break;
         case ReferenceField::SceneCameraScene: refill(static_cast<Scene*>(slot.owner)->camera_scene, object); break;
         case ReferenceField::NodeModel: refill(static_cast<Node*>(slot.owner)->model, object); break;

@@ -96,6 +96,7 @@ enum class ReferenceField {
     EffectFontTexture,   // Effect::fontTextures[position]
     EffectInputEffect,   // Effect::inputEffects[position]
     EffectScene,         // Effect::scene
+    ProgramCommon,       // ShaderProgram::common
     FontTextureFont,     // FontTexture::font
     SceneCameraScene,    // Scene::camera_scene
     NodeModel,           // Node::model (owner: the node, which its scene owns)
@@ -130,7 +131,8 @@ struct RemovedObject {
 
 // Takes the object at `index` of `kind`'s collection out of the project and clears every
 // reference to it: events' effect / sample / group, group members (every entry), effects'
-// program, textures, font textures, input effects (every entry) and scene, font textures' font,
+// program, textures, font textures, input effects (every entry) and scene, programs' common
+// source, font textures' font,
 // scenes' linked scene and their nodes' models, the loop event and the camera-control event.
 // References the object itself holds stay as they are, so restoring it needs nothing more.
 // Then tells the listener.

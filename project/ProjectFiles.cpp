@@ -1,10 +1,12 @@
 #include "project/ProjectFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "persistence/BinaryStream.h"
 #include "project/Demo.h"
@@ -12,8 +14,11 @@
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
 #include "persistence/MissingFiles.h"
+#include "persistence/ResourceLedger.h"
+#include "persistence/ResourcePath.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
+#include "platform/ExecutableImage.h"
 #include "platform/Messages.h"
 #include "platform/Platform.h"
 
@@ -26,6 +31,19 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// A Demo built while a ledger notes the resource files it reads; the ledger goes with it.
+template <class Source>
+std::unique_ptr<Demo> buildNoting(Source& source) {
+    ResourceLedger ledger;
+    std::unique_ptr<Demo> demo;
+    {
+        ResourceLedgerScope scope(ledger);
+        demo = std::make_unique<Demo>(source);
+    }
+    demo->resourceFiles = std::move(ledger);
+    return demo;
+}
+
 std::unique_ptr<Demo> checked(std::unique_ptr<Demo> demo, const std::string& path, MissingFiles missing) {
     if (missing == MissingFiles::Refuse && !demo->missingFiles.empty())
         throw LoadError(path + ": " + describeMissingFiles(demo->missingFiles));
@@ -36,37 +54,88 @@ uint32_t readU32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
+constexpr const char* NotAProject = "not a Velloran project (neither a JSON project, a binary project nor an exported player)";
+
+// Whether a file that failed to read as a binary project was never one: too short for the
+// record's first counts, or starting with an object count larger than the file could hold
+// (text, an image, another program). A real record that is damaged further in is reported
+// with its own problem instead.
+bool neverABinaryProject(const std::string& path) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    uint8_t head[16];
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (got < sizeof head) return true;
+    uint64_t objects = 0;
+    for (int i = 7; i >= 0; --i) objects = objects << 8 | head[i];
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return !error && objects > size;
+}
+
+// Writes a whole file, or throws SaveError naming the file and why it could not be written.
+// A file that already holds these bytes is left untouched.
+void writeOrRefuse(const std::string& path, const void* data, std::size_t count, const std::string& what) {
+    if (fileHolds(path, data, count)) return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, error)) {
+        throw SaveError(what + path + ": the folder " + folder.string() +
+                        (fs::exists(folder, error) ? " is not a folder" : " does not exist"));
+    }
+    if (fs::is_directory(path, error)) throw SaveError(what + path + ": a folder of that name is in the way");
+    if (std::optional<std::string> failed = writeFileReplacing(path, data, count, ".saving")) {
+        // The reason is the system's, for the temporary file beside the target.
+        const std::size_t colon = failed->rfind(": ");
+        throw SaveError(what + path + ": " + (colon == std::string::npos ? *failed : failed->substr(colon + 2)));
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles missing) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw LoadError("Cannot open " + path + " for reading");
+    if (!file) throw LoadError("Cannot open " + path + " for reading: " + std::strerror(errno));
     BinaryReader in(file.get(), path);
     MessageScope scope(MessageSource::Load, path);
-    return checked(std::make_unique<Demo>(in), path, missing);
+    return checked(buildNoting(in), path, missing);
 }
 
 std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing) {
     // As text the file ends at its first zero byte (cut in place: a complete project can be tens
     // of megabytes, and a copy costs as much as the read).
+    if (FilePtr probe(std::fopen(path.c_str(), "rb")); !probe && errno != ENOENT)
+        throw LoadError("Cannot open " + path + " for reading: " + std::strerror(errno));
     std::string text = readWholeText(path);
     text.resize(std::min(text.size(), text.find('\0')));
     if (text.empty()) throw LoadError("File \"" + path + "\" does not exist or is empty.");
     std::vector<std::string> messages;
-    JsonValue json = JsonValue::parse(text, &messages, path);
+    // The embedded resources are decoded straight from `text`, which outlives `json`.
+    JsonValue json = JsonValue::parseBorrowingLongStrings(text, &messages, path);
     // The first message names the place; later ones mostly follow from it.
     if (!messages.empty()) throw LoadError(messages.front());
     if (json.kind() != JsonValue::Kind::Object) throw LoadError(path + ": a project must be a JSON object");
     MessageScope scope(MessageSource::Load, path);
-    return checked(std::make_unique<Demo>(json), path, missing);
+    return checked(buildNoting(json), path, missing);
 }
 
 std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(platform::utf8Path(path), error)) throw LoadError("no such file");
+    const fs::file_status status = fs::status(platform::utf8Path(path), error);
+    if (!fs::exists(status)) throw LoadError("no such file");
+    if (fs::is_directory(status)) throw LoadError("it is a folder, not a project file");
+    if (!fs::is_regular_file(status)) throw LoadError("it is not a regular file (a device, a pipe or a socket)");
     if (isJsonProjectName(path)) return loadJsonProject(path, missing);
     if (auto appended = loadAppendedProject(path, missing)) return appended;
-    return loadBinaryProject(path, missing);
+    try {
+        return loadBinaryProject(path, missing);
+    } catch (const LoadError&) {
+        if (neverABinaryProject(path)) throw LoadError(fs::file_size(platform::utf8Path(path), error) == 0 ? std::string("the file is empty")
+                                                                                        : std::string(NotAProject));
+        throw;
+    }
 }
 
 std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, MissingFiles missing) {
@@ -74,15 +143,31 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, Mis
     if (!file) return nullptr;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
     const long size = std::ftell(file.get());
-    if (size < 8) return nullptr;
+    if (size < 0) return nullptr;
+    // Bytes behind the program's own image were appended to it: they must end in a footer.
+    // Without one the player was cut short or damaged, and playing the default project instead
+    // would hide that.
+    const std::optional<uint64_t> image = platform::executableImageSize(file.get());
+    const uint64_t appended = image && *image < static_cast<uint64_t>(size) ? static_cast<uint64_t>(size) - *image : 0;
+    auto damaged = [&](const std::string& what) {
+        return LoadError(executablePath + ": damaged player: " + what);
+    };
     uint8_t footer[8];
-    if (std::fseek(file.get(), size - 8, SEEK_SET) != 0 || std::fread(footer, 1, 8, file.get()) != 8) return nullptr;
-    if (std::memcmp(footer + 4, FooterMagic, 4) != 0) return nullptr;
+    const bool hasFooter = size >= 8 && std::fseek(file.get(), size - 8, SEEK_SET) == 0 &&
+                           std::fread(footer, 1, 8, file.get()) == 8 && std::memcmp(footer + 4, FooterMagic, 4) == 0;
+    if (!hasFooter) {
+        if (appended == 0) return nullptr;
+        throw damaged(std::to_string(appended) + " bytes follow the program without a project footer (\"DEMO\")");
+    }
 
     const uint64_t length = readU32(footer);
     if (length + 8 > static_cast<uint64_t>(size)) {
-        throw LoadError(executablePath + ": the appended project claims " + std::to_string(length) +
-                        " bytes but the file holds only " + std::to_string(size - 8) + " before its footer");
+        throw damaged("the appended project claims " + std::to_string(length) + " bytes but the file holds only " +
+                      std::to_string(size - 8) + " before its footer");
+    }
+    if (image && length + 8 > appended) {
+        throw damaged("the appended project claims " + std::to_string(length) + " bytes but only " +
+                      std::to_string(appended >= 8 ? appended - 8 : 0) + " follow the program");
     }
     if (std::fseek(file.get(), static_cast<long>(size - 8 - static_cast<long>(length)), SEEK_SET) != 0) {
         throw LoadError(executablePath + ": cannot seek to the appended project");
@@ -94,10 +179,20 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, Mis
     }
     BinaryReader in(record.data(), record.size(), executablePath);
     MessageScope scope(MessageSource::Load, executablePath);
-    return checked(std::make_unique<Demo>(in), executablePath, missing);
+    try {
+        return checked(buildNoting(in), executablePath, missing);
+    } catch (const LoadError& error) {
+        std::string reason = error.what();
+        if (reason.starts_with(executablePath + ": ")) reason.erase(0, executablePath.size() + 2);
+        // Missing files are the project's, not damage to the player.
+        if (reason.starts_with("File") && reason.find(" not found: ") != std::string::npos) throw;
+        throw damaged(reason);
+    }
 }
 
 std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
+    // The binary load refuses such a tempo, so it is never written.
+    if (auto problem = tempoProblem(demo.tempo)) throw SaveError("Cannot write the project: " + *problem);
     BinaryWriter out;
     demo.writeBinary(out);
     return out.bytes();
@@ -106,16 +201,21 @@ std::vector<uint8_t> binaryProjectBytes(Demo& demo) {
 void saveBinaryProject(Demo& demo, const std::string& path) {
     MessageScope scope(MessageSource::Save, path);
     const std::vector<uint8_t> bytes = binaryProjectBytes(demo);
-    if (!writeWholeFile(path, bytes)) throw SaveError("Cannot write " + path);
+    writeOrRefuse(path, bytes.data(), bytes.size(), "Cannot write ");
 }
 
 std::string jsonProjectText(Demo& demo, bool projectFiles) { return demo.toJson(projectFiles).dump(1, "  "); }
 
 std::vector<std::string> saveJsonProject(Demo& demo, const std::string& path, bool projectFiles) {
     MessageScope scope(MessageSource::Save, path);
+    ResourceLedgerScope ledger(demo.resourceFiles);
+    demo.resourceFiles.startSave();
     const std::string text = jsonProjectText(demo, projectFiles);
-    if (!writeWholeFile(path, text)) throw SaveError("Cannot write " + path);
-    return projectFiles ? heldBackSourceFiles(demo) : std::vector<std::string>{};
+    writeOrRefuse(path, text.data(), text.size(), "Cannot write ");
+    if (!projectFiles) return {};
+    std::vector<std::string> heldBack = heldBackSourceFiles(demo);
+    heldBack.insert(heldBack.end(), demo.resourceFiles.heldBack().begin(), demo.resourceFiles.heldBack().end());
+    return heldBack;
 }
 
 std::vector<std::string> heldBackSourceFiles(const Demo& demo) {
@@ -139,7 +239,7 @@ void exportExecutable(Demo& demo, const std::string& executablePath, const std::
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(length >> shift));
     bytes.insert(bytes.end(), FooterMagic, FooterMagic + 4);
     // writeWholeFile replaces the file as a whole, so a running copy of it stays intact.
-    if (!writeWholeFile(outputPath, bytes)) throw SaveError("Cannot create " + outputPath);
+    writeOrRefuse(outputPath, bytes.data(), bytes.size(), "Cannot create ");
     platform::makeExecutable(outputPath);
 }
 

@@ -43,12 +43,15 @@ std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles miss
 std::vector<uint8_t> binaryProjectBytes(Demo& demo);
 void saveBinaryProject(Demo& demo, const std::string& path);
 // The JSON text a save writes. With `projectFiles`, building it writes the resources, shader
-// sources and "resources/music.mp3" to their own files; without, it touches no file.
+// sources and the soundtrack (soundtrackFileName, project/Demo.h) to their own files; without,
+// it touches no file.
 std::string jsonProjectText(Demo& demo, bool projectFiles);
-// With `projectFiles`, resources, shader sources and "resources/music.mp3" go to their own files.
-// A shader source file that another program changed while the project holds other edits of it
-// is not written (render/SourceFileGuard.h): the result lists such files, held back until the
-// user chooses in the Shader Editor; the rest of the project is saved.
+// With `projectFiles`, resources, shader sources and the soundtrack go to their own files; a
+// file that already holds its bytes is not touched. A shader source file that another program
+// changed while the project holds other edits of it is not written (render/SourceFileGuard.h),
+// nor a resource file whose bytes on disk the project has not seen (Demo::resourceFiles, until
+// a save finds the same bytes there again): the result lists such files, shader sources first;
+// the rest of the project is saved.
 std::vector<std::string> saveJsonProject(Demo& demo, const std::string& path, bool projectFiles);
 // Shader source files whose save is held back, in program order.
 std::vector<std::string> heldBackSourceFiles(const Demo& demo);

@@ -6,6 +6,7 @@
 #include "persistence/Data.h"
 #include "persistence/MissingFiles.h"
 #include "project/Demo.h"
+#include "project/FrameHistory.h"
 #include "render/Effect.h"
 #include "render/Font.h"
 #include "render/FontTexture.h"
@@ -88,6 +89,9 @@ ProjectReport inspectProject(const Demo& demo) {
     report.bpm = demo.tempo.bpm;
     report.beatOffset = demo.tempo.beatOffset;
     report.problems = demo.problems;
+    FrameHistory history = frameHistory(demo);
+    report.historyEffects = std::move(history.effects);
+    report.warmUpFromBeat = history.fromBeat;
     for (const std::string& path : demo.missingFiles) report.problems.push_back(describeMissingFiles({path}));
     inspectEffects(demo, report.problems);
     inspectEvents(demo, report.problems);
@@ -108,6 +112,18 @@ std::string formatReport(const ProjectReport& report) {
     std::snprintf(line, sizeof line, "problems: %zu\n", report.problems.size());
     text += line;
     for (const auto& problem : report.problems) text += "problem: " + problem + "\n";
+    if (!report.historyEffects.empty()) {
+        std::string names;
+        for (const std::string& name : report.historyEffects) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        if (report.warmUpFromBeat) {
+            std::snprintf(line, sizeof line, "%f", *report.warmUpFromBeat);
+            text += "warm_up: a render starting after beat " + std::string(line) +
+                    " first draws, unwritten, every frame from there to its first frame (effects drawing from "
+                    "earlier frames: " + names + ")\n";
+        } else {
+            text += "warm_up: none needed (effects drawing from earlier frames, on no visible event: " + names + ")\n";
+        }
+    }
     return text;
 }
 

@@ -4,6 +4,7 @@
 // duplicate names, repeated identities, and shaders that do not build when the project was
 // loaded with a GL context).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct ProjectReport {
     std::vector<std::pair<std::string, size_t>> counts;  // collection key and size, in record order
     float endBeat = 0, bpm = 0, beatOffset = 0;
     std::vector<std::string> problems;
+    // Effects that draw from earlier frames, and the beat from which a render that starts later
+    // replays frames unseen (project/FrameHistory.h).
+    std::vector<std::string> historyEffects;
+    std::optional<float> warmUpFromBeat;
 };
 
 ProjectReport inspectProject(const Demo& demo);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <set>
 
+#include "audio/AudioSample.h"
 #include "persistence/Data.h"
 #include "persistence/JsonValue.h"
 #include "project/Demo.h"
@@ -15,6 +17,7 @@
 #include "render/EffectChannels.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
+#include "render/ShaderToySource.h"
 #include "render/Texture.h"
 #include "timeline/Event.h"
 
@@ -84,7 +87,8 @@ struct Names {
 // render area, left channel in red and right in green, so its build messages are real ones.
 std::string soundPreview(const std::string& code) {
     const bool older = soundPassTakesTimeOnly(code);
-    std::string text = code.ends_with('\n') || code.empty() ? "" : "\n";
+    // A golfed Common may define mainImage as a macro; this one is a function.
+    std::string text = "#undef mainImage\n";
     text += "void mainImage(out vec4 o, in vec2 p) { vec2 s = ";
     text += older ? "mainSound(p.x / iSampleRate)" : "mainSound(int(p.x), p.x / iSampleRate)";
     text += "; o = vec4(0.5 + 0.5 * s, 0.0, 1.0); }\n";
@@ -93,9 +97,9 @@ std::string soundPreview(const std::string& code) {
 
 // A Cubemap pass is drawn face by face as an image: each face's pixels give mainCubemap the
 // direction of their texel in the cube map, as GL lays out the faces (+X, -X, +Y, -Y, +Z, -Z).
-std::string cubemapFaces(const std::string& code) {
-    std::string text = code.ends_with('\n') || code.empty() ? "" : "\n";
-    text +=
+std::string cubemapFaces() {
+    std::string text =
+        "#undef mainImage\n"
         "uniform int velloranCubeFace;\n"
         "void mainImage(out vec4 o, in vec2 p) {\n"
         "    vec2 q = p / iResolution.xy * 2.0 - 1.0;\n"
@@ -118,6 +122,21 @@ public:
         for (const ShaderToyPass& pass : shader.passes)
             if (pass.type == ShaderToyPassType::Common) common = pass.code;
 
+        // One shared source for the Common code, included by every pass.
+        NameMap<ShaderProgram> commonProgram;
+        std::string commonName;
+        if (!common.empty()) {
+            commonName = freeAmong(demo_, ObjectKind::ShaderProgram, "resources/" + stem + "_common.frag", names_.programs);
+            JsonValue description = JsonValue::object();
+            description.member("vertex_shader_filename") = JsonValue(DefaultVertexFilename);
+            description.member("vertex_shader_source") = JsonValue(DefaultVertexSource);
+            description.member("fragment_shader_filename") = JsonValue(commonName);
+            description.member("fragment_shader_source") = JsonValue(common);
+            description.member("shared_source") = JsonValue(true);
+            result_.programs.push_back(std::make_unique<ShaderProgram>(description));
+            commonProgram[commonName] = result_.programs.back().get();
+        }
+
         // Every pass's effect exists before any input refers to it.
         std::vector<Effect*> effectOfPass(shader.passes.size(), nullptr);
         for (std::size_t p = 0; p < shader.passes.size(); ++p) {
@@ -131,16 +150,23 @@ public:
             description.member("vertex_shader_filename") = JsonValue(DefaultVertexFilename);
             description.member("vertex_shader_source") = JsonValue(DefaultVertexSource);
             description.member("fragment_shader_filename") = JsonValue(fragment);
-            std::string source = shaderToyPassSource(common, pass.code, declarationsOf(pass, shader));
+            // The pass's own text, as the editor shows it, is numbered as its lines stand.
+            std::string source;
+            for (const std::string& line : declarationsOf(pass, shader)) source += line + "\n";
+            source += pass.code;
+            if (pass.type == ShaderToyPassType::Sound || pass.type == ShaderToyPassType::Cubemap) endLastLine(source);
             if (pass.type == ShaderToyPassType::Sound) source += soundPreview(pass.code);
-            if (pass.type == ShaderToyPassType::Cubemap) source += cubemapFaces(pass.code);
+            if (pass.type == ShaderToyPassType::Cubemap) source += cubemapFaces();
             description.member("fragment_shader_source") = JsonValue(source);
+            if (!commonName.empty()) description.member("common_shader") = JsonValue(commonName);
             auto program = std::make_unique<ShaderProgram>(description);
+            program->resolveCommon(commonProgram);
             auto effect = std::make_unique<Effect>(freeAmong(demo_, ObjectKind::Effect, shader.name + " " + pass.name, names_.effects),
                                                    program.get());
             effect->floatTarget = pass.type == ShaderToyPassType::Buffer || pass.type == ShaderToyPassType::Cubemap;
             effect->cubeTarget = pass.type == ShaderToyPassType::Cubemap;
             effect->opaque = pass.type == ShaderToyPassType::Image;
+            effect->timeInSeconds = secondsClock();
             effectOfPass[p] = effect.get();
             result_.programs.push_back(std::move(program));
             result_.effects.push_back(std::move(effect));
@@ -168,9 +194,16 @@ public:
         }
     }
 
-    ShaderToyImport take() { return std::move(result_); }
+    ShaderToyImport take() {
+        if (secondsClock() && !result_.effects.empty())
+            result_.notes.push_back(shaderToyClockNote(demo_.tempo.bpm));
+        return std::move(result_);
+    }
 
 private:
+    // ShaderToy counts iTime in seconds; beats are seconds only at 60 BPM.
+    bool secondsClock() const { return demo_.tempo.bpm != 60.0f; }
+
     // A channel that is no 2-D texture declares its sampler itself.
     static std::vector<std::string> declarationsOf(const ShaderToyPass& pass, const ShaderToyShader& shader) {
         std::vector<std::string> lines;
@@ -270,6 +303,15 @@ private:
 
 }  // namespace
 
+std::string shaderToyClockNote(float bpm) {
+    char tempo[32];
+    std::snprintf(tempo, sizeof tempo, "%g", static_cast<double>(bpm));
+    return std::string("the project is at ") + tempo +
+           " BPM, not 60: the imported passes read iTime in seconds of music time, as on ShaderToy "
+           "(each effect's \"iTime in seconds\" setting; in beats they would run " +
+           (bpm > 60.0f ? "faster" : "slower") + ")";
+}
+
 std::string shaderToyPassSource(std::string_view common, std::string_view code,
                                 const std::vector<std::string>& declarations) {
     std::string text;
@@ -318,12 +360,15 @@ ShaderToyImport buildShaderToyImport(Demo& demo, const std::vector<ShaderToyShad
     return importer.take();
 }
 
-void addShaderToyImport(Demo& demo, ShaderToyImport&& import) {
+void addShaderToyImport(Demo& demo, ShaderToyImport&& import, SoundPassUse sound) {
     for (auto& texture : import.textures) addObject(demo, std::move(texture));
     for (auto& program : import.programs) addObject(demo, std::move(program));
     for (auto& effect : import.effects) addObject(demo, std::move(effect));
     for (auto& event : import.events) addObject(demo, std::move(event));
-    if (!import.soundtrack.empty() && !import.soundFile.empty()) {
+    if (!import.soundtrack.empty() && !import.soundFile.empty() && sound == SoundPassUse::Sample) {
+        const std::string name = freeName(demo, ObjectKind::AudioSample, import.soundFile);
+        addObject(demo, std::make_unique<AudioSample>(name, import.soundtrack.data(), import.soundtrack.size()));
+    } else if (!import.soundtrack.empty() && !import.soundFile.empty()) {
         auto data = std::make_unique<Data>();
         data->name = import.soundFile;
         data->buffer = ByteBuffer(import.soundtrack);

@@ -7,14 +7,18 @@
 // - Buffer passes get a float target (Effect::floatTarget); every input becomes a channel with
 //   its sampler settings (Effect::channels). A buffer input reads the buffer's effect, which is
 //   then also one of the reader's input effects (the buffer itself when it reads itself).
-// - The Common code goes in front of each pass's code, the pass's lines numbered from 1 again by
-//   "#line", so compiler messages give the lines ShaderToy shows (Common as source string 1).
+// - The Common code is one program of its own, "resources/<shader>_common.frag", a shared source
+//   (ShaderProgram::sharedSource) that every pass includes (ShaderProgram::common): one text to
+//   edit, put in front of each pass at its build, its messages on its own lines.
 // - Media the project folder does not have (resources/<file name> of the site's path) get a
 //   stand-in: one generated noise image "resources/<shader> noise.bmp" for 2-D inputs, generated
 //   cube maps and volumes for the others. Each is listed in `standIns`.
 // - A Sound pass is kept as a program and effect without an event; renderShaderToySoundtrack
 //   (ShaderToySound.h) evaluates it on the GPU into "resources/<shader>.wav", which joins the
 //   project as a data file and becomes its soundtrack.
+// - ShaderToy's clock counts seconds. Imported into a project at 60 BPM, beats are seconds and
+//   the effects read iTime in beats as every effect does; at any other tempo they read it in
+//   seconds of music time (Effect::timeInSeconds) and a note says so.
 // - A Cubemap pass draws its six faces into a float cube map (Effect::cubeTarget) from its own
 //   event, after the buffers and before the Image; a cube map input showing the pass reads it.
 
@@ -61,13 +65,23 @@ struct ShaderToyImport {
 ShaderToyImport buildShaderToyImport(Demo& demo, const std::vector<ShaderToyShader>& shaders, float endBeat,
                                      const std::function<bool(const std::string&)>& hasFile);
 
-// Moves the objects into `demo` through the project edits (one addObject each).
-void addShaderToyImport(Demo& demo, ShaderToyImport&& import);
+// What a rendered Sound pass becomes in a project: its soundtrack (in place of the one it has),
+// or an audio sample beside the soundtrack it keeps.
+enum class SoundPassUse { Soundtrack, Sample };
 
-// The fragment source of a pass: `declarations` (lines such as "uniform samplerCube iChannel1;"),
-// then the Common code and the pass's code, each numbered from line 1 by a #line directive.
+// Moves the objects into `demo` through the project edits (one addObject each). A rendered
+// Sound pass joins as a data file and becomes the soundtrack, or joins as an audio sample
+// named after its file and leaves the soundtrack alone.
+void addShaderToyImport(Demo& demo, ShaderToyImport&& import, SoundPassUse sound = SoundPassUse::Soundtrack);
+
+// A pass compiled on its own (the Sound pass's samples): `declarations` (lines such as
+// "uniform samplerCube iChannel1;"), then the Common code and the pass's code, each numbered
+// from line 1 by a #line directive.
 std::string shaderToyPassSource(std::string_view common, std::string_view code,
                                 const std::vector<std::string>& declarations);
+
+// The note an import at `bpm` (not 60) gives about its effects' ShaderToy clock.
+std::string shaderToyClockNote(float bpm);
 
 // A 24-bit BMP image of `size` x `size` noise pixels (the 2-D stand-in).
 std::vector<unsigned char> noiseBitmap(int size);

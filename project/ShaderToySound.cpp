@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <cstdio>
 
 #include "audio/OfflineMix.h"
 #include "persistence/Data.h"
@@ -12,6 +12,7 @@
 #include "project/ProjectEdits.h"
 #include "project/ShaderToyImport.h"
 #include "render/ShaderProgram.h"
+#include "render/ShaderToySource.h"
 
 namespace velloran {
 
@@ -31,8 +32,7 @@ constexpr const char* VertexSource =
 }  // namespace
 
 bool soundPassTakesTimeOnly(std::string_view code) {
-    static const std::regex timeOnly(R"(mainSound\s*\(\s*(in\s+)?float\b)");
-    return std::regex_search(code.begin(), code.end(), timeOnly);
+    return hasCodeTokens(code, {"mainSound", "(", "float"}) || hasCodeTokens(code, {"mainSound", "(", "in", "float"});
 }
 
 std::string soundPassSource(std::string_view common, std::string_view code) {
@@ -47,7 +47,7 @@ std::string soundPassSource(std::string_view common, std::string_view code) {
         "uniform int iFrame;\n"
         "out vec4 soundOut;\n";
     text += shaderToyPassSource(common, code, {"#define VELLORAN_SOUND 1"});
-    if (!text.ends_with('\n')) text += '\n';
+    endLastLine(text);
     text += "void main() {\n"
             "    int index = int(gl_FragCoord.y) * " + std::to_string(BlockSide) + " + int(gl_FragCoord.x);\n"
             "    float t = iBlockOffset + float(index) / iSampleRate;\n";
@@ -56,8 +56,20 @@ std::string soundPassSource(std::string_view common, std::string_view code) {
     return text;
 }
 
+std::optional<std::string> soundPassLengthProblem(double seconds) {
+    if (std::isfinite(seconds) && seconds >= 0.0 && seconds <= MaxSoundPassSeconds) return std::nullopt;
+    char text[160];
+    std::snprintf(text, sizeof text, "a Sound pass plays at most %g seconds (%g minutes); %g seconds were asked for",
+                  MaxSoundPassSeconds, MaxSoundPassSeconds / 60.0, seconds);
+    return std::string(text);
+}
+
 SoundPassResult renderSoundPass(std::string_view common, std::string_view code, double seconds, int rate) {
     SoundPassResult result;
+    if (auto problem = soundPassLengthProblem(seconds)) {
+        result.log = *problem;
+        return result;
+    }
     const auto frames = static_cast<std::size_t>(std::max(0.0, std::round(seconds * rate)));
     const GLuint vertex = compileShaderStage(GL_VERTEX_SHADER, VertexSource, result.log);
     const GLuint fragment = compileShaderStage(GL_FRAGMENT_SHADER, soundPassSource(common, code), result.log);
@@ -123,7 +135,8 @@ SoundPassResult renderSoundPass(std::string_view common, std::string_view code, 
     glDeleteProgram(program);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
-    glUseProgram(static_cast<GLuint>(savedProgram));
+    // A program deleted while current went with the switch above; nothing is put back for it.
+    glUseProgram(glIsProgram(static_cast<GLuint>(savedProgram)) ? static_cast<GLuint>(savedProgram) : 0);
     glBindVertexArray(static_cast<GLuint>(savedVertexArray));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(savedTexture));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -138,6 +151,10 @@ namespace velloran {
 
 void renderShaderToySoundtrack(ShaderToyImport& import, double seconds) {
     if (import.soundCode.empty()) return;
+    if (auto problem = soundPassLengthProblem(seconds)) {
+        import.notes.push_back("the project has no soundtrack: " + *problem);
+        return;
+    }
     const SoundPassResult sound = renderSoundPass(import.soundCommon, import.soundCode, seconds);
     if (sound.pcm.empty()) {
         const std::string first = sound.log.substr(0, sound.log.find('\n'));
@@ -148,17 +165,19 @@ void renderShaderToySoundtrack(ShaderToyImport& import, double seconds) {
 }
 
 bool namesMainSound(std::string_view fragmentSource) {
-    // Asked every frame the Shader Editor shows a program: most texts fail the plain search.
-    if (fragmentSource.find("mainSound") == std::string_view::npos) return false;
-    static const std::regex named(R"((^|[^A-Za-z0-9_])mainSound\s*\()");
-    return std::regex_search(fragmentSource.begin(), fragmentSource.end(), named);
+    // Asked every frame the Shader Editor shows a program: most texts fail the plain search
+    // that starts the scan.
+    return hasCodeTokens(fragmentSource, {"mainSound", "("});
 }
 
 std::optional<std::string> renderProgramSoundtrack(Demo& demo, const ShaderProgram& program) {
     if (!namesMainSound(program.fragmentSource)) return "the program has no mainSound";
     const float endBeat = demo.tempo.endBeat > 0.0f ? demo.tempo.endBeat : 60.0f;
     const float bpm = demo.tempo.bpm > 0.0f ? demo.tempo.bpm : 60.0f;
-    const SoundPassResult sound = renderSoundPass({}, program.fragmentSource, static_cast<double>(endBeat) * 60.0 / bpm);
+    const double seconds = static_cast<double>(endBeat) * 60.0 / bpm;
+    if (auto problem = soundPassLengthProblem(seconds)) return "the project is too long: " + *problem;
+    const std::string_view common = program.common ? std::string_view(program.common->fragmentSource) : std::string_view();
+    const SoundPassResult sound = renderSoundPass(common, program.fragmentSource, seconds);
     if (sound.pcm.empty()) {
         const std::string first = sound.log.substr(0, sound.log.find('\n'));
         return "the sound does not build: " + (first.empty() ? std::string("no samples") : first);

@@ -19,19 +19,28 @@ class ShaderProgram;
 struct ShaderToyImport;
 
 inline constexpr int ShaderToySoundRate = 44100;
+// The longest sound a Sound pass is played out for: 20 minutes of 16-bit stereo are about 200 MB
+// of samples and as much again as WAV bytes, held at once.
+inline constexpr double MaxSoundPassSeconds = 1200.0;
+
+// Why a Sound pass cannot be played out for `seconds` ("a Sound pass plays at most 1200 seconds
+// (20 minutes); 100000 seconds were asked for"), or nothing.
+std::optional<std::string> soundPassLengthProblem(double seconds);
 
 struct SoundPassResult {
     std::vector<int16_t> pcm;  // interleaved left, right; empty when the pass did not build
     std::string log;           // the compiler's messages when it did not
 };
 
-// `seconds` of the pass (Common code first, numbered as the import numbers it) at `rate`.
+// `seconds` of the pass (Common code first, numbered as the import numbers it) at `rate`. A
+// length soundPassLengthProblem refuses gives no samples and the reason as the log.
 SoundPassResult renderSoundPass(std::string_view common, std::string_view code, double seconds,
                                 int rate = ShaderToySoundRate);
 
 // Renders the import's Sound pass, if it has one, for `seconds` into its WAV bytes (44.1 kHz,
 // 16-bit stereo). A pass that does not build leaves the import without a soundtrack and adds a
-// note with the compiler's first message.
+// note with the compiler's first message. Callers check the length first
+// (soundPassLengthProblem): a refused length leaves the import without a soundtrack too.
 void renderShaderToySoundtrack(ShaderToyImport& import, double seconds);
 
 // The GLSL the pass is compiled from (for messages and tests).

@@ -69,15 +69,16 @@ std::array<float, 4> localDate() {
 
 // The ShaderToy inputs of a mainImage program; each only when the program uses it.
 void setShaderToyInputs(const ShaderProgram& p, const RenderContext& context,
-                        const std::array<glm::vec3, 4>& channelSizes) {
+                        const std::array<glm::vec3, 4>& channelSizes, bool inSeconds) {
     auto location = [&p](ShaderToyInput input) { return p.shaderToyLocation(input); };
-    const float beat = context.beat;
+    const ShaderToyClock clock = shaderToyClock(context.beat, context.beatDelta, context.bpm, context.beatOffset, inSeconds);
+    const float beat = clock.time;
     if (const int32_t at = location(ShaderToyInput::Resolution); at != -1)
         glUniform3f(at, static_cast<float>(shell().resolution.renderWidth),
                     static_cast<float>(shell().resolution.renderHeight), 1.0f);
     if (const int32_t at = location(ShaderToyInput::Time); at != -1) glUniform1f(at, beat);
     if (const int32_t at = location(ShaderToyInput::GlobalTime); at != -1) glUniform1f(at, beat);
-    if (const int32_t at = location(ShaderToyInput::TimeDelta); at != -1) glUniform1f(at, context.beatDelta);
+    if (const int32_t at = location(ShaderToyInput::TimeDelta); at != -1) glUniform1f(at, clock.timeDelta);
     if (const int32_t at = location(ShaderToyInput::Frame); at != -1) glUniform1i(at, context.frame);
     if (const int32_t at = location(ShaderToyInput::FrameRate); at != -1) glUniform1f(at, context.frameRate);
     if (const int32_t at = location(ShaderToyInput::Mouse); at != -1)
@@ -151,6 +152,7 @@ JsonValue Effect::extensionJson() const {
     if (floatTarget) json.member("float_target") = JsonValue(true);
     if (cubeTarget) json.member("cube_target") = JsonValue(true);
     if (opaque) json.member("opaque") = JsonValue(true);
+    if (timeInSeconds) json.member("time_in_seconds") = JsonValue(true);
     if (!channels.empty()) json.member("channels") = channelsToJson(channels);
     return json;
 }
@@ -162,6 +164,8 @@ void Effect::readExtensionJson(const JsonValue& value) {
     cubeTarget = cube && cube->toBool();
     const JsonValue* replaces = value.find("opaque");
     opaque = replaces && replaces->toBool();
+    const JsonValue* seconds = value.find("time_in_seconds");
+    timeInSeconds = seconds && seconds->toBool();
     const JsonValue* list = value.find("channels");
     channels = list ? channelsFromJson(*list) : std::vector<EffectChannel>{};
 }
@@ -417,7 +421,7 @@ void Effect::setStandardUniforms(const RenderContext& context) {
     if (p.cameraRotationLocation != -1)
         glUniform3f(p.cameraRotationLocation, context.cameraRotation.x, context.cameraRotation.y,
                     context.cameraRotation.z);
-    setShaderToyInputs(p, context, channelSizes_);
+    setShaderToyInputs(p, context, channelSizes_, timeInSeconds);
 }
 
 void Effect::draw() {

@@ -18,8 +18,8 @@
 //
 // JSON: "name", "textures", "effects", "font_textures" (arrays of names), "program" (the
 // program's fragment file name), "feedback", "screen_texture" and, when it has one, "scene";
-// "float_target", "cube_target", "opaque" and "channels" only when set, so effects without them save as
-// they always did.
+// "float_target", "cube_target", "opaque", "time_in_seconds" and "channels" only when set, so effects
+// without them save as they always did.
 // Binary: u64 count and identities of textures, input effects and font textures, the program
 // identity, the name, feedback u8, screen texture u8, the scene identity (0 = none).
 // References are filled after every object of the project exists: resolveReferences (JSON)
@@ -142,6 +142,10 @@ public:
     // Draws without blending, so the pass replaces what is behind it whatever alpha it writes
     // (a ShaderToy Image pass, whose alpha ShaderToy ignores).
     bool opaque = false;
+    // The ShaderToy clock (iTime, iGlobalTime, iTimeDelta, iChannelTime) in seconds of music
+    // time, (beat + beat offset) * 60 / BPM, as ShaderToy counts it, instead of in beats. At
+    // another tempo than 60 BPM a shader written for ShaderToy runs at its own speed only so.
+    bool timeInSeconds = false;
     static constexpr int CubeFaceSize = 1024;
     std::vector<EffectChannel> channels;    // when not empty, what units 0, 1, ... read
 

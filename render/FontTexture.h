@@ -59,6 +59,9 @@ public:
     SurfacePtr surface;
     uint32_t glTexture = 0;
     std::string currentText;   // the text last rendered
+    // What an event drawing this texture shows while it sets no text of its own: the text the
+    // font manager's preview gives it (a new texture starts with its name). Never saved.
+    std::string previewText;
 
 private:
     void releaseCanvas();

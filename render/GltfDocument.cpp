@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 #include "platform/Diagnostics.h"
 #include "persistence/ProjectPath.h"
+#include "persistence/ResourcePath.h"
 #include "persistence/WholeFile.h"
 
 namespace velloran {
@@ -301,7 +302,7 @@ tinygltf::FsCallbacks projectFileSystem(ProjectFileSystem& files) {
             if (err) *err += path + ": " + std::string(OutsideProjectFolder);
             return false;
         }
-        return writeWholeFile(path, bytes.data(), bytes.size());
+        return writeFileIfChanged(path, bytes.data(), bytes.size());
     };
     return callbacks;
 }

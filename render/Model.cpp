@@ -15,6 +15,7 @@
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
 #include "persistence/MissingFiles.h"
+#include "persistence/ResourceLedger.h"
 #include "persistence/ResourcePath.h"
 #include "persistence/SaveError.h"
 #include "persistence/WholeFile.h"
@@ -67,7 +68,7 @@ JsonValue Model::toJson(bool projectFiles) {
     }
     if (!liesInsideWorkingDirectory(filename))
         throw SaveError("Model file " + filename + " lies outside the working directory; save the project complete");
-    if (!writeWholeFile(filename, buffer.data)) throw SaveError("Cannot write model file: " + filename);
+    writeResourceFile(filename, buffer.data.data(), buffer.data.size());
     return json;
 }
 
@@ -91,6 +92,9 @@ void Model::fromJson(JsonValue& value) {
     if (!embedded) {
         requireReadableResourcePath(filename);
         loadFile(filename);
+        std::error_code missing;
+        if (ResourceLedger* ledger = currentResourceLedger(); ledger && std::filesystem::exists(filename, missing))
+            ledger->noteFileBytes(filename, buffer.data.data(), buffer.data.size());
         return;
     }
     buffer = ByteBuffer(*embedded);

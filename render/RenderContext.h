@@ -31,6 +31,9 @@ struct RenderContext {
     // The frame's ShaderToy inputs (see ShaderToySource.h). A context made for a single draw
     // keeps the defaults: one 60 Hz frame at one beat per second.
     float beatDelta = 1.0f / 60.0f;        // "iTimeDelta": beats since the last frame, never 0
+    // The project's tempo, for effects whose ShaderToy clock counts seconds of music time.
+    float bpm = 60.0f;
+    float beatOffset = 0.0f;
     // "iFrame": while an event draws, the frames it has drawn since it began (0 on its first
     // frame, which also starts its buffer passes from nothing); otherwise frames drawn so far.
     int32_t frame = 0;

@@ -78,6 +78,15 @@ std::optional<ShaderMessage> amdMessage(std::string_view line) {
 
 }  // namespace
 
+bool takeSharedSourceLine(ShaderMessage& message) {
+    if (message.line >= SharedSourceFirstLine) {
+        message.line -= SharedSourceFirstLine - 1;
+        message.source = 1;
+        return true;
+    }
+    return message.source == 1;
+}
+
 std::vector<ShaderMessage> parseShaderLog(std::string_view log) {
     std::vector<ShaderMessage> messages;
     while (!log.empty()) {

@@ -24,6 +24,15 @@ struct ShaderMessage {
     friend bool operator==(const ShaderMessage&, const ShaderMessage&) = default;
 };
 
+// The lines of a shared source put in front of a program's own text are numbered from this one
+// on, as source string 1: a driver that names the wrong string for some messages (Mesa does,
+// for undeclared names) still tells the two texts apart. No text of a program's own is as long.
+inline constexpr int SharedSourceFirstLine = 1000001;
+
+// True when `message` is on the lines of the shared source; its line becomes that text's own
+// line and its source 1.
+bool takeSharedSourceLine(ShaderMessage& message);
+
 // Every non-empty line of `log` as a message, in order. The success text of a build
 // ("Compilation successful.") yields nothing.
 std::vector<ShaderMessage> parseShaderLog(std::string_view log);

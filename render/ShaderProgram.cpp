@@ -49,10 +49,12 @@ void printBuildLog(const std::string& log) {
 // The build messages of one shader file take the place of that file's earlier ones in the
 // message log: a program rebuilt at every keystroke lists the errors of its latest build, and a
 // fixed file none. Each message is "file:line: text" (the line as the driver counts it).
-void logBuildMessages(const std::string& topic, const std::string& fileName, std::string_view log) {
+// Messages of source string 1 are on the lines of the shared source `commonName`.
+void logBuildMessages(const std::string& topic, const std::string& fileName, std::string_view log,
+                      const std::string& commonName = {}) {
     std::vector<Message> messages;
-    for (const ShaderMessage& found : parseShaderLog(log)) {
-        std::string place = fileName;
+    for (ShaderMessage found : parseShaderLog(log)) {
+        std::string place = !commonName.empty() && takeSharedSourceLine(found) ? commonName : fileName;
         if (found.line > 0) place += (place.empty() ? "" : ":") + std::to_string(found.line);
         Message message;
         message.time = std::chrono::system_clock::now();
@@ -62,6 +64,20 @@ void logBuildMessages(const std::string& topic, const std::string& fileName, std
         messages.push_back(std::move(message));
     }
     messageLog().replaceTopic(topic + fileName, std::move(messages));
+}
+
+// The messages of `log` one a line, each as "file:line: text", on the lines of the shared source
+// `commonName` or of `fileName`.
+std::string placedMessages(std::string_view log, const std::string& fileName, const std::string& commonName) {
+    std::string text;
+    for (ShaderMessage found : parseShaderLog(log)) {
+        if (found.line > 0) {
+            text += takeSharedSourceLine(found) ? commonName : fileName;
+            text += ":" + std::to_string(found.line) + ": ";
+        }
+        text += found.text + "\n";
+    }
+    return text;
 }
 
 // What the context offers mainImage sources; every context of the process comes from the same
@@ -97,17 +113,21 @@ ShaderProgram::ShaderProgram(Unbuilt) {
 ShaderProgram::ShaderProgram()
     : ShaderProgram(std::string(DefaultVertexSource), std::string()) {}
 
-ShaderProgram::ShaderProgram(std::string vertex, std::string fragment) : ShaderProgram(Unbuilt{}) {
+ShaderProgram::ShaderProgram(std::string vertex, std::string fragment, const ShaderProgram* includes)
+    : ShaderProgram(Unbuilt{}) {
     vertexSource = std::move(vertex);
     fragmentSource = std::move(fragment);
     vertexFilename = DefaultVertexFilename;
     fragmentFilename = DefaultFragmentFilename;
+    common = includes;
     build();
 }
 
 ShaderProgram::ShaderProgram(JsonValue& value) : ShaderProgram(Unbuilt{}) { fromJson(value); }
 
 ShaderProgram::ShaderProgram(BinaryReader& in) : ShaderProgram(Unbuilt{}) { readBinary(in); }
+
+ShaderProgram::ShaderProgram(BinaryReader& in, DeferBuild) : ShaderProgram(Unbuilt{}) { readRecord(in); }
 
 ShaderProgram::~ShaderProgram() { deleteGlObjects(); }
 
@@ -147,7 +167,25 @@ std::optional<std::string> readSourceFileText(const std::string& path) {
     }
 }
 
+// The file's text for a comparison at load; none when it is missing, unreadable or outside the
+// project folder (which a binary project may name and nothing ever reads).
+std::optional<std::string> sourceFileTextIfReadable(const std::string& path) {
+    if (!isInsideProjectFolder(path)) return std::nullopt;
+    try {
+        auto bytes = readFileIfPresent(path);
+        if (!bytes) return std::nullopt;
+        return withoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
+    } catch (const LoadError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
+
+void ShaderProgram::noteSourceFilesBesideEmbedded() {
+    noteEmbeddedText(vertexOnDisk, vertexSource, sourceFileTextIfReadable(vertexFilename));
+    noteEmbeddedText(fragmentOnDisk, fragmentSource, sourceFileTextIfReadable(fragmentFilename));
+}
 
 std::vector<std::string> ShaderProgram::saveSourcesToFiles() {
     requireWritableResourcePath(vertexFilename);
@@ -156,7 +194,7 @@ std::vector<std::string> ShaderProgram::saveSourcesToFiles() {
     auto save = [&](const std::string& path, const std::string& text, SourceFileRecord& record) {
         switch (decideSourceWrite(record, text, readSourceFileText(path))) {
             case SourceWrite::Write:
-                writeResourceFile(path, text.data(), text.size());
+                writeResourceFile(path, text.data(), text.size(), OutsideChanges::Checked);
                 noteSourceWritten(record, text);
                 break;
             case SourceWrite::Skip: break;
@@ -189,7 +227,32 @@ JsonValue ShaderProgram::toJson(bool projectFiles) {
     JsonValue& defs = json.member("uniform_defs");
     defs = JsonValue::array();
     for (auto& def : uniformDefs) defs.append(def->toJson(projectFiles));
+    JsonValue extension = extensionJson();
+    for (const auto& [key, member] : extension.members()) json.member(key) = member;
     return json;
+}
+
+JsonValue ShaderProgram::extensionJson() const {
+    JsonValue json = JsonValue::object();
+    if (sharedSource) json.member("shared_source") = JsonValue(true);
+    if (common) json.member("common_shader") = JsonValue(common->fragmentFilename);
+    return json;
+}
+
+void ShaderProgram::readExtensionJson(const JsonValue& value) {
+    const JsonValue* shared = value.find("shared_source");
+    sharedSource = shared && shared->toBool();
+    const JsonValue* includes = value.find("common_shader");
+    commonKey_ = includes ? includes->toText() : std::string();
+    common = nullptr;
+}
+
+void ShaderProgram::resolveCommon(const NameMap<ShaderProgram>& programs) {
+    if (commonKey_.empty()) return;
+    common = lookUpReference(programs, commonKey_);
+    if (common == this) common = nullptr;
+    if (!common) notice("Shader %s: common source %s not found", fragmentFilename.c_str(), commonKey_.c_str());
+    recompile();
 }
 
 void ShaderProgram::writeBinary(BinaryWriter& out) {
@@ -207,6 +270,7 @@ void ShaderProgram::fromJson(JsonValue& value) {
     if (value.hasKey("fragment_shader_source")) {
         vertexSource = value.member("vertex_shader_source").toText();
         fragmentSource = value.member("fragment_shader_source").toText();
+        noteSourceFilesBesideEmbedded();
     } else {
         loadSourcesFromFiles();
     }
@@ -214,22 +278,30 @@ void ShaderProgram::fromJson(JsonValue& value) {
     if (value.hasKey("uniform_defs"))
         for (JsonValue& element : value.member("uniform_defs").elements())
             uniformDefs.push_back(std::make_unique<UniformDef>(element));
-    recompile();
+    readExtensionJson(value);
+    // A program that includes a shared source builds once it is found (resolveCommon).
+    if (commonKey_.empty()) recompile();
 }
 
 void ShaderProgram::readBinary(BinaryReader& in) {
+    readRecord(in);
+    recompile();
+}
+
+void ShaderProgram::readRecord(BinaryReader& in) {
     vertexFilename = in.readString();
     vertexSource = in.readString();
     fragmentFilename = in.readString();
     fragmentSource = in.readString();
+    noteSourceFilesBesideEmbedded();
     const uint64_t count = in.readCheckedCount(MinUniformDefRecordSize);
     uniformDefs.clear();
     for (uint64_t i = 0; i < count; ++i) uniformDefs.push_back(std::make_unique<UniformDef>(in));
-    recompile();
 }
 
 void ShaderProgram::build() {
-    if (shell().dataOnly) return;
+    if (sharedSource) compileLog = SharedSourceLog;
+    if (shell().dataOnly || sharedSource) return;
     built_ = true;
     createShaders();
     compileShaders();
@@ -284,8 +356,11 @@ uint32_t linkShaderStages(uint32_t vertex, uint32_t fragment, std::string& log) 
     return 0;
 }
 
-void ShaderProgram::recordCompileLog(const std::string& log, const std::string& fileName) {
-    logBuildMessages("compile ", fileName, log);
+void ShaderProgram::recordCompileLog(const std::string& driverLog, const std::string& fileName, bool fragment) {
+    const std::string commonName = fragment && common ? common->fragmentFilename : std::string();
+    logBuildMessages("compile ", fileName, driverLog, commonName);
+    // With a shared source in front, each message names its file and line there.
+    const std::string log = commonName.empty() ? driverLog : placedMessages(driverLog, fileName, commonName);
     if (log.empty()) {
         compileLog = CompileSuccessMessage;
     } else {
@@ -295,7 +370,9 @@ void ShaderProgram::recordCompileLog(const std::string& log, const std::string& 
 }
 
 void ShaderProgram::compileShaders() {
-    recordCompileLog(compileText(vertexShader, vertexSource).log, vertexFilename);
+    // A shared source, or a program loaded data-only, has no shader objects to compile.
+    if (vertexShader == 0 || fragmentShader == 0) return;
+    recordCompileLog(compileText(vertexShader, vertexSource).log, vertexFilename, false);
     compileFragmentShader();
 }
 
@@ -303,7 +380,8 @@ void ShaderProgram::compileFragmentShader() {
     // A source behind the ShaderToy header may have a second form to try. The first form is
     // compiled in the program's own shader object; a later one in a fresh object, which replaces
     // it only when it compiles, so a failure keeps the first form's messages on the user's lines.
-    const std::vector<std::string> texts = fragmentCompileTexts(fragmentSource, driverGlslTarget());
+    const std::vector<std::string> texts = fragmentCompileTexts(
+        common ? withCommonSource(common->fragmentSource, fragmentSource) : fragmentSource, driverGlslTarget());
     const CompileResult first = compileText(fragmentShader, texts.front());
     fragmentCompileCount_ = 1;
     if (!first.compiled) {
@@ -315,13 +393,13 @@ void ShaderProgram::compileFragmentShader() {
                 // A program still linked with the old object keeps it until the next link.
                 glDeleteShader(fragmentShader);
                 fragmentShader = candidate;
-                recordCompileLog(result.log, fragmentFilename);
+                recordCompileLog(result.log, fragmentFilename, true);
                 return;
             }
             glDeleteShader(candidate);
         }
     }
-    recordCompileLog(first.log, fragmentFilename);
+    recordCompileLog(first.log, fragmentFilename, true);
 }
 
 void ShaderProgram::link() {

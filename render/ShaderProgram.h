@@ -18,11 +18,19 @@
 // "vt" (texture coordinate) to 2, the indices scene geometry feeds. A shader may instead
 // declare explicit `layout(location = n)` inputs; those take precedence.
 //
+// A program may include a shared source, another program's fragment text (ShaderToy's Common
+// code) that every build puts in front of its own fragment text (withCommonSource): messages of
+// the shared lines name that text's lines, source string 1. The shared program itself is never
+// built; the Shader Editor rebuilds the programs that include it when it is edited.
+//
 // JSON: "vertex_shader_filename", "fragment_shader_filename", "uniform_defs" and, unless the
 // project is saved with its files, "vertex_shader_source" and "fragment_shader_source". The
 // presence of "fragment_shader_source" decides whether the texts come from the JSON or from
-// the two files. Binary: vertex file name, vertex source, fragment file name, fragment source
-// (string records), u64 definition count, the definitions.
+// the two files. Written only when used: "shared_source" (true) on a shared program, and
+// "common_shader" (the shared program's fragment file name) on one that includes it.
+// Binary: vertex file name, vertex source, fragment file name, fragment source (string
+// records), u64 definition count, the definitions; the two keys of a shared source travel in
+// the project's extension block (Demo) as extensionJson.
 
 #include <array>
 #include <cstdint>
@@ -30,6 +38,7 @@
 #include <vector>
 
 #include "persistence/ISerializable.h"
+#include "render/References.h"
 #include "render/ShaderToySource.h"
 #include "render/SourceFileGuard.h"
 #include "render/UniformDef.h"
@@ -45,17 +54,24 @@ inline constexpr const char* CompileSuccessMessage = "Compilation successful.";
 inline constexpr const char* LinkerErrorPrefix = "LINKER ERROR: ";
 inline constexpr const char* DefaultVertexFilename = "resources/default.vert";
 inline constexpr const char* DefaultFragmentFilename = "resources/untitled.frag";
+inline constexpr const char* SharedSourceLog = "Shared source: built in front of the programs that include it.";
 
 class ShaderProgram : public ISerializable {
 public:
     // The default vertex shader and an empty fragment shader, built at once. The empty
     // fragment shader fails to compile; assign a fragment source and `recompile`.
     ShaderProgram();
-    // Both texts given, built at once; the file names are the defaults.
-    ShaderProgram(std::string vertexSource, std::string fragmentSource);
-    // Empty fields, then fromJson / readBinary (each ends with a build).
+    // Both texts given, built at once (with `common` in front of the fragment text); the file
+    // names are the defaults.
+    ShaderProgram(std::string vertexSource, std::string fragmentSource, const ShaderProgram* common = nullptr);
+    // Empty fields, then fromJson / readBinary (each ends with a build). An object naming a
+    // "common_shader" is built by resolveCommon, once the program it names exists.
     explicit ShaderProgram(JsonValue& value);
     explicit ShaderProgram(BinaryReader& in);
+    // Read without the build: a project reads its programs' extension keys after the record
+    // and then calls `recompile`.
+    struct DeferBuild {};
+    ShaderProgram(BinaryReader& in, DeferBuild);
     ~ShaderProgram() override;
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
@@ -74,6 +90,9 @@ public:
     // file goes to fileNotFound, persistence/MissingFiles.h: noted with an empty text while a
     // MissingFileLog is open, else LoadError and neither text changes). Does not compile.
     void loadSourcesFromFiles();
+    // After the texts came from the project itself: each source file beside it that holds
+    // another text is marked (render/SourceFileGuard.h), so no save writes over it unasked.
+    void noteSourceFilesBesideEmbedded();
     // Writes both texts to their files, except a file another program changed that this
     // program has not taken in (render/SourceFileGuard.h): its save is held back and its record
     // marked. Returns the files held back. Throws SaveError when a name points outside the
@@ -87,6 +106,17 @@ public:
     void writeBinary(BinaryWriter& out) override;
     void fromJson(JsonValue& value) override;
     void readBinary(BinaryReader& in) override;
+
+    // "shared_source" and "common_shader" when used; an empty object otherwise.
+    JsonValue extensionJson() const;
+    // Takes the two keys (absent ones clear them); the common program is found by resolveCommon.
+    void readExtensionJson(const JsonValue& value);
+    // Finds the program the last JSON read named as its common source among `programs` (by
+    // fragment file name) and builds, when it named one; a name not found is noted and the
+    // program builds without it.
+    void resolveCommon(const NameMap<ShaderProgram>& programs);
+    // The fragment file name of the program named as the common source, as last read.
+    const std::string& commonKey() const { return commonKey_; }
 
     // True when the current program object linked; an unlinked program is never drawn.
     bool isLinked() const { return linked_; }
@@ -105,6 +135,8 @@ public:
     std::string vertexFilename;
     std::string fragmentFilename;  // also the program's key in JSON references
     UniformDefList uniformDefs;
+    const ShaderProgram* common = nullptr;  // shared source in front of the fragment text; not owned
+    bool sharedSource = false;             // this text is included by others and never built alone
     std::string compileLog;        // message of the last build, shown by the editor
     SourceFileRecord vertexOnDisk;    // what the program knows of its source files
     SourceFileRecord fragmentOnDisk;
@@ -131,11 +163,13 @@ private:
     struct Unbuilt {};
     explicit ShaderProgram(Unbuilt);
     void build();
+    void readRecord(BinaryReader& in);
     void createShaders();
     void compileFragmentShader();
-    void recordCompileLog(const std::string& log, const std::string& fileName);
+    void recordCompileLog(const std::string& log, const std::string& fileName, bool fragment);
     void deleteGlObjects();
 
+    std::string commonKey_;
     bool linked_ = false;
     bool built_ = false;
     int fragmentCompileCount_ = 0;

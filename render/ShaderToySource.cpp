@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/Platform.h"
+#include "render/ShaderErrors.h"
 #include "render/ShaderSources.h"
 
 namespace velloran {
@@ -199,12 +200,25 @@ private:
         return Truth::Unknown;
     }
 
-    // Values are nullopt where unknown; `failed` marks text the parser does not read.
+    // Values are nullopt where unknown; `failed` marks text the parser does not read, and a
+    // condition nested deeper than any real one (a hostile run of "!" or "(") is not read either,
+    // so the parser's recursion stays bounded whatever the text's length.
     struct Expression {
+        static constexpr int MaxDepth = 64;
+
         const Conditions& conditions;
         std::string_view text;
         std::size_t at;
         bool failed = false;
+        int depth = 0;
+
+        struct Nested {
+            Expression& expression;
+            explicit Nested(Expression& e) : expression(e) {
+                if (++expression.depth > MaxDepth) expression.failed = true;
+            }
+            ~Nested() { --expression.depth; }
+        };
 
         void skipBlanks() {
             while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
@@ -265,6 +279,8 @@ private:
             }
         }
         std::optional<long long> unary() {
+            const Nested nested(*this);
+            if (failed) return std::nullopt;
             if (accept("!")) {
                 const std::optional<long long> value = unary();
                 return value ? std::optional<long long>(*value == 0) : std::nullopt;
@@ -278,6 +294,8 @@ private:
                 return std::nullopt;
             }
             if (accept("(")) {
+                const Nested nested(*this);
+                if (failed) return std::nullopt;
                 const std::optional<long long> value = orExpression();
                 if (!accept(")")) failed = true;
                 return value;
@@ -322,10 +340,32 @@ struct CodeToken {
     bool certain;
 };
 
+// A "#define" the driver may compile: the macro's name, where its directive starts, and whether
+// the driver certainly compiles it.
+struct MacroDefinition {
+    std::string name;
+    std::size_t at;
+    bool certain;
+};
+
+// The name a "#define" directive (without its '#') defines; empty for any other directive.
+std::string_view definedMacroName(std::string_view directive) {
+    std::size_t at = directive.find_first_not_of(" \t");
+    if (at == std::string_view::npos || directive.compare(at, 6, "define") != 0) return {};
+    at += 6;
+    if (at >= directive.size() || (directive[at] != ' ' && directive[at] != '\t')) return {};
+    at = directive.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos || !isIdentifierStart(directive[at])) return {};
+    std::size_t end = at;
+    while (end < directive.size() && isIdentifierChar(directive[end])) ++end;
+    return directive.substr(at, end - at);
+}
+
 // The tokens of a comment-free text outside preprocessor lines: identifiers whole, every
 // other character that is not a space or part of a number on its own. Lines inside a
-// conditional block the driver is known to skip give none.
-std::vector<CodeToken> codeTokens(std::string_view clean) {
+// conditional block the driver is known to skip give none. With `macros`, the macros the text
+// defines where the driver may compile them are listed there.
+std::vector<CodeToken> codeTokens(std::string_view clean, std::vector<MacroDefinition>* macros = nullptr) {
     std::vector<CodeToken> tokens;
     Conditions conditions;
     std::size_t lineStart = 0;
@@ -349,6 +389,9 @@ std::vector<CodeToken> codeTokens(std::string_view clean) {
                 from = lineEnd + 1;
                 lineEnd = std::min(clean.find('\n', from), clean.size());
             }
+            if (const std::string_view name = definedMacroName(directive);
+                macros && !name.empty() && conditions.current() != Truth::False)
+                macros->push_back({std::string(name), first, conditions.current() == Truth::True});
             conditions.directive(directive);
             lineStart = lineEnd + 1;
             continue;
@@ -380,16 +423,27 @@ std::vector<CodeToken> codeTokens(std::string_view clean) {
 // call ends otherwise. With `certainOnly`, a definition counts only where the driver certainly
 // compiles it.
 bool definesFunction(const std::vector<CodeToken>& tokens, std::string_view name, bool certainOnly = false) {
+    // Each "(" and its ")", found in one pass. A parameter list holds no statement or block, so
+    // a ";", "{" or "}" leaves every parenthesis still open unclosed.
+    constexpr std::size_t Unclosed = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> closing(tokens.size(), Unclosed);
+    std::vector<std::size_t> open;
+    for (std::size_t j = 0; j < tokens.size(); ++j) {
+        const std::string_view t = tokens[j].text;
+        if (t == "(") {
+            open.push_back(j);
+        } else if (t == ")" && !open.empty()) {
+            closing[open.back()] = j;
+            open.pop_back();
+        } else if (t == ";" || t == "{" || t == "}") {
+            open.clear();
+        }
+    }
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
         if (tokens[i].text != name || tokens[i + 1].text != "(") continue;
         if (certainOnly && !tokens[i].certain) continue;
-        int depth = 0;
-        std::size_t j = i + 1;
-        for (; j < tokens.size(); ++j) {
-            if (tokens[j].text == "(") ++depth;
-            else if (tokens[j].text == ")" && --depth == 0) break;
-        }
-        if (j + 1 < tokens.size() && tokens[j + 1].text == "{") return true;
+        const std::size_t j = closing[i + 1];
+        if (j != Unclosed && j + 1 < tokens.size() && tokens[j + 1].text == "{") return true;
     }
     return false;
 }
@@ -398,7 +452,8 @@ bool definesFunction(const std::vector<CodeToken>& tokens, std::string_view name
 bool declaresUniform(const std::vector<CodeToken>& tokens, std::string_view name) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].text != "uniform") continue;
-        for (std::size_t j = i + 1; j < tokens.size() && tokens[j].text != ";"; ++j)
+        // A declaration ends at its ";" (or, in broken text, where the next one starts).
+        for (std::size_t j = i + 1; j < tokens.size() && tokens[j].text != ";" && tokens[j].text != "uniform"; ++j)
             if (tokens[j].text == name) return true;
     }
     return false;
@@ -413,7 +468,7 @@ std::array<std::string, 4> declaredChannelSamplers(std::string_view source) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].text != "uniform") continue;
         std::string_view type;
-        for (std::size_t j = i + 1; j < tokens.size() && tokens[j].text != ";"; ++j) {
+        for (std::size_t j = i + 1; j < tokens.size() && tokens[j].text != ";" && tokens[j].text != "uniform"; ++j) {
             const std::string_view name = tokens[j].text;
             if (name.starts_with("sampler")) {
                 type = name;
@@ -512,22 +567,78 @@ GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion,
 
 namespace {
 
-bool inMainImageConvention(const std::vector<CodeToken>& tokens) {
-    return definesFunction(tokens, "mainImage") && !definesFunction(tokens, "main", true);
+// mainImage is a function, or a function-like macro that ShaderToy's own main expands (golfed
+// shaders write "#define mainImage(O,u) ..." with no function at all). The ShaderToy header's
+// own definition of it does not count.
+bool inMainImageConvention(std::string_view source, const std::vector<CodeToken>& tokens,
+                           const std::vector<MacroDefinition>& macros) {
+    if (definesFunction(tokens, "main", true)) return false;
+    if (definesFunction(tokens, "mainImage")) return true;
+    const std::size_t headerEnd = startsWithShaderToyHeader(source) ? ShaderToyHeader.size() : 0;
+    return std::any_of(macros.begin(), macros.end(), [&](const MacroDefinition& macro) {
+        return macro.name == "mainImage" && macro.at >= headerEnd;
+    });
 }
 
 }  // namespace
 
 bool usesMainImageConvention(std::string_view source) {
-    return inMainImageConvention(codeTokens(withoutComments(source)));
+    const std::string clean = withoutComments(source);
+    std::vector<MacroDefinition> macros;
+    const std::vector<CodeToken> tokens = codeTokens(clean, &macros);
+    return inMainImageConvention(source, tokens, macros);
+}
+
+bool hasCodeTokens(std::string_view source, std::initializer_list<std::string_view> sequence) {
+    if (sequence.size() == 0) return false;
+    if (source.find(*sequence.begin()) == std::string_view::npos) return false;
+    const std::string clean = withoutComments(source);
+    const std::vector<CodeToken> tokens = codeTokens(clean);
+    for (std::size_t i = 0; i + sequence.size() <= tokens.size(); ++i) {
+        std::size_t k = 0;
+        for (const std::string_view want : sequence) {
+            if (tokens[i + k].text != want) break;
+            ++k;
+        }
+        if (k == sequence.size()) return true;
+    }
+    return false;
+}
+
+void endLastLine(std::string& text) {
+    if (text.empty()) return;
+    if (!text.ends_with('\n')) text += '\n';
+    if (text.ends_with("\\\n") || text.ends_with("\\\r\n")) text += '\n';
+}
+
+std::string withCommonSource(std::string_view common, std::string_view source) {
+    std::string text;
+    int firstLine = 1;
+    const std::size_t first = source.find_first_not_of(" \t");
+    if (first != std::string_view::npos && source.compare(first, 1, "#") == 0 &&
+        source.substr(first + 1).find_first_not_of(" \t") != std::string_view::npos &&
+        source.compare(source.find_first_not_of(" \t", first + 1), 7, "version") == 0) {
+        const std::size_t end = source.find('\n');
+        text.append(source.substr(0, end == std::string_view::npos ? source.size() : end));
+        text += '\n';
+        source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+        firstLine = 2;
+    }
+    text += "#line " + std::to_string(SharedSourceFirstLine) + " 1\n";
+    text.append(common);
+    endLastLine(text);
+    text += "#line " + std::to_string(firstLine) + " 0\n";
+    text.append(source);
+    return text;
 }
 
 bool startsWithShaderToyHeader(std::string_view source) { return source.starts_with(ShaderToyHeader); }
 
 std::string driverFragmentSource(std::string_view source, const GlslTarget& target) {
     const std::string clean = withoutComments(source);
-    const std::vector<CodeToken> tokens = codeTokens(clean);
-    if (!inMainImageConvention(tokens)) return std::string(source);
+    std::vector<MacroDefinition> macros;
+    const std::vector<CodeToken> tokens = codeTokens(clean, &macros);
+    if (!inMainImageConvention(source, tokens, macros)) return std::string(source);
 
     std::string text = "#version " + std::to_string(target.version) + "\n";
     for (const std::string& extension : target.extensions) text += "#extension " + extension + " : enable\n";
@@ -559,7 +670,8 @@ std::string driverFragmentSource(std::string_view source, const GlslTarget& targ
     // directives are written in the later sense (as ShaderToy's GLSL reads them).
     text += target.version >= 330 ? "#line 1\n" : "#line 0\n";
     text += target.version >= 330 ? body : withEarlierLineDirectives(body);
-    if (!text.ends_with('\n')) text += '\n';
+    // The epilogue starts a line of its own even after a last line that is an unended #define.
+    endLastLine(text);
     text += Epilogue;
     return text;
 }
@@ -576,6 +688,12 @@ float shaderToyTimeDelta(float beatAdvance, float bpm, float frameRate) {
     const float framesPerSecond = frameRate > 0.0f ? frameRate : 60.0f;
     const float beatsPerSecond = bpm > 0.0f ? bpm / 60.0f : 1.0f;
     return beatsPerSecond / framesPerSecond;
+}
+
+ShaderToyClock shaderToyClock(float beat, float beatDelta, float bpm, float beatOffset, bool inSeconds) {
+    if (!inSeconds || !(bpm > 0.0f) || !std::isfinite(bpm) || !std::isfinite(beatOffset)) return {beat, beatDelta};
+    const float secondsPerBeat = 60.0f / bpm;
+    return {(beat + beatOffset) * secondsPerBeat, beatDelta * secondsPerBeat};
 }
 
 std::array<float, 4> shaderToyDateAt(double secondsSinceEpoch) {

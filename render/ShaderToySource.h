@@ -29,6 +29,7 @@
 
 #include <array>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,27 @@ int shaderToyGlslVersion(std::string_view shadingLanguageVersion);
 GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion,
                             const std::vector<std::string>& driverExtensions);
 
-// True when `source` defines mainImage and does not define main.
+// True when `source` defines mainImage (as a function, or as a macro ShaderToy's main expands)
+// and does not define main.
 bool usesMainImageConvention(std::string_view source);
+
+// True when the code of `source` as the driver compiles it (comments, preprocessor lines and
+// blocks the driver skips left out) holds the tokens of `sequence` one after another:
+// identifiers whole, punctuation one character each, blanks and line breaks between them free.
+// A scan in one pass over the text, whatever its length.
+bool hasCodeTokens(std::string_view source, std::initializer_list<std::string_view> sequence);
+
+// Ends the last line of `text` so that whatever is appended starts a line of its own: a line
+// feed after an unended line, and an empty line after one a backslash continues.
+void endLastLine(std::string& text);
+
+// The text a program is compiled from when a shared source (ShaderToy's Common code) goes in
+// front of its own: `common` numbered as source string 1 from SharedSourceFirstLine
+// (ShaderErrors.h), then `source` numbered as string 0 from line 1 again, so messages tell the
+// text they are in and keep the lines of the user's own text. A leading
+// #version line of `source` stays first. The directives are written in the GLSL 3.30 sense;
+// the mainImage form (driverFragmentSource) gives them the driver's.
+std::string withCommonSource(std::string_view common, std::string_view source);
 
 // True when `source` starts with the ShaderToy header byte for byte.
 bool startsWithShaderToyHeader(std::string_view source);
@@ -103,6 +123,16 @@ std::array<std::string, 4> declaredChannelSamplers(std::string_view source);
 // (the first one, a paused or rewound clock) gets the beats of one frame at `frameRate` and
 // `bpm`, so a shader that divides by it or steps a loop by it always gets a positive number.
 float shaderToyTimeDelta(float beatAdvance, float bpm, float frameRate);
+
+// The ShaderToy clock of one frame: iTime (also iGlobalTime and iChannelTime) and iTimeDelta.
+struct ShaderToyClock {
+    float time = 0.0f;
+    float timeDelta = 0.0f;
+};
+// In beats, the beat and its advance as they are; in seconds of music time,
+// (beat + beatOffset) * 60 / bpm and the advance at that rate. A tempo that is not a positive
+// number leaves the clock in beats.
+ShaderToyClock shaderToyClock(float beat, float beatDelta, float bpm, float beatOffset, bool inSeconds);
 
 // iDate from a local calendar time and the seconds past its whole second.
 std::array<float, 4> shaderToyDate(const std::tm& local, double fractionOfSecond);

@@ -1,5 +1,8 @@
 #include "render/SourceConstants.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -152,6 +155,70 @@ std::string writeConstantTriple(std::string_view source, const SourceConstant& f
                                 const SourceConstant& third, float x, float y, float z) {
     std::string values = formatValue(x) + "," + formatValue(y) + "," + formatValue(z);
     return replaceRange(source, first.start, third.end, values);
+}
+
+namespace {
+
+bool isIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The words of a line's code: identifiers, and every other character that is not a space alone.
+std::vector<std::string_view> codeWords(std::string_view code) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < code.size()) {
+        if (std::isspace(static_cast<unsigned char>(code[i]))) {
+            ++i;
+        } else if (isIdentifierStart(code[i])) {
+            const std::size_t start = i;
+            while (i < code.size() && isIdentifierChar(code[i])) ++i;
+            words.push_back(code.substr(start, i - start));
+        } else {
+            words.push_back(code.substr(i++, 1));
+        }
+    }
+    return words;
+}
+
+// "uniform [precision] float name ;" as the line's code, or nothing.
+std::string_view declaredFloatUniform(std::string_view code) {
+    const std::vector<std::string_view> w = codeWords(code);
+    std::size_t i = 0;
+    while (i < w.size() && w[i] != "uniform") ++i;
+    if (++i >= w.size()) return {};
+    if (w[i] == "lowp" || w[i] == "mediump" || w[i] == "highp") ++i;
+    if (i + 2 >= w.size() || w[i] != "float" || !isIdentifierStart(w[i + 1].front()) || w[i + 2] != ";") return {};
+    return w[i + 1];
+}
+
+}  // namespace
+
+std::vector<AnnotatedUniform> annotatedUniforms(std::string_view source) {
+    std::vector<AnnotatedUniform> found;
+    std::size_t lineStart = 0;
+    while (lineStart < source.size()) {
+        std::size_t lineEnd = source.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = source.size();
+        const std::string_view line = source.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        const std::size_t comment = std::min(line.find("//"), line.find("/*"));
+        if (comment == std::string_view::npos) continue;
+        const std::size_t at = line.find('@', comment);
+        const std::string_view name = declaredFloatUniform(line.substr(0, comment));
+        if (at == std::string_view::npos || name.empty()) continue;
+        char label[AnnotationNameCapacity + 1] = "";
+        char low[AnnotationBoundCapacity + 1] = "";
+        char high[AnnotationBoundCapacity + 1] = "";
+        const std::string annotation(line.substr(at));
+        if (std::sscanf(annotation.c_str(), "@%255[^=*\n ]=%*[[]%55[^:*\n ]:%55[^]*\n ]", label, low, high) != 3)
+            continue;
+        float minValue = static_cast<float>(std::atof(low));
+        float maxValue = static_cast<float>(std::atof(high));
+        if (!std::isfinite(minValue) || !std::isfinite(maxValue)) continue;
+        if (maxValue < minValue) std::swap(minValue, maxValue);
+        found.push_back({std::string(name), minValue, maxValue});
+    }
+    return found;
 }
 
 }  // namespace velloran

@@ -43,4 +43,17 @@ std::string writeConstant(std::string_view source, const SourceConstant& constan
 std::string writeConstantTriple(std::string_view source, const SourceConstant& first,
                                 const SourceConstant& third, float x, float y, float z);
 
+// A float uniform the source declares with an annotation on its line:
+//
+//     uniform float amount;  // @amount=[0:1]
+//
+// The annotation's range is enough to control the uniform from an event; its name (when read)
+// need not repeat the uniform's. Lines without a full "[min:max]" give none.
+struct AnnotatedUniform {
+    std::string name;  // the uniform's name in GLSL
+    float minValue = 0.0f;
+    float maxValue = 1.0f;
+};
+std::vector<AnnotatedUniform> annotatedUniforms(std::string_view source);
+
 }  // namespace velloran

@@ -8,6 +8,7 @@ DiskChange noteDiskText(SourceFileRecord& record, const std::string& source, con
         noteSourceWritten(record, *disk);
         return DiskChange::None;
     }
+    if (record.outsideText == disk) return DiskChange::None;  // still the text the mark stands for
     if (*disk == *record.knownText) {
         record.outsideText.reset();  // changed and changed back
         return DiskChange::None;
@@ -16,7 +17,6 @@ DiskChange noteDiskText(SourceFileRecord& record, const std::string& source, con
         noteSourceWritten(record, *disk);
         return DiskChange::Reload;
     }
-    if (record.outsideText == disk) return DiskChange::None;
     record.outsideText = disk;
     return DiskChange::Conflict;
 }
@@ -39,6 +39,13 @@ SourceWrite decideSourceWrite(SourceFileRecord& record, const std::string& text,
 void noteSourceWritten(SourceFileRecord& record, const std::string& text) {
     record.knownText = text;
     record.outsideText.reset();
+}
+
+void noteEmbeddedText(SourceFileRecord& record, const std::string& text, const std::optional<std::string>& disk) {
+    record = {};
+    if (!disk) return;
+    record.knownText = disk;
+    if (*disk != text) record.outsideText = disk;
 }
 
 void keepProgramText(SourceFileRecord& record) {

@@ -8,6 +8,7 @@
 //   looking at the file (noteDiskText):
 //     disk equals source                 -> nothing to do; known = disk (also our own writes)
 //     known unknown                      -> known = disk (first look)
+//     marked with this very text         -> nothing new
 //     disk equals known                  -> nothing changed on disk
 //     source equals known (no edits)     -> Reload: the program takes the disk's text
 //     otherwise                          -> Conflict: a lasting mark until the user chooses
@@ -48,6 +49,13 @@ SourceWrite decideSourceWrite(SourceFileRecord& record, const std::string& text,
 
 // The program wrote `text` to the file, or took it from there: it is what the file holds.
 void noteSourceWritten(SourceFileRecord& record, const std::string& text);
+
+// The program's text came from a project that embeds it (a complete or binary project), and
+// `disk` is what the file holds now (none: missing). A file that differs is marked: neither
+// text is newer for sure (another program may have changed the file since the project was
+// saved, or the project may hold edits never written to it), so saves hold it back until the
+// user chooses.
+void noteEmbeddedText(SourceFileRecord& record, const std::string& text, const std::optional<std::string>& disk);
 
 // "Keep mine": the user has seen the change on disk; the next save may write over it.
 void keepProgramText(SourceFileRecord& record);

@@ -17,6 +17,32 @@
 
 namespace velloran {
 
+namespace {
+
+bool opaque(const SDL_Surface& image) {
+    for (int y = 0; y < image.h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(image.pixels) + static_cast<std::ptrdiff_t>(y) * image.pitch;
+        for (int x = 0; x < image.w; ++x)
+            if (row[4 * x + 3] != 0xFF) return false;
+    }
+    return true;
+}
+
+// The decoded image straight into a texture where GL takes its layout and the RGBA canvas would
+// add nothing: opaque RGB (no colour key) and RGBA that is opaque all over. Returns 0 for any
+// other image, which goes through the canvas (that multiplies colour by alpha).
+uint32_t uploadAsDecoded(SDL_Surface& image) {
+    if (SDL_HasColorKey(&image) || SDL_MUSTLOCK(&image)) return 0;
+    const uint32_t format = image.format->format;
+    if (format == SDL_PIXELFORMAT_RGB24 && image.pitch == ((image.w * 3 + 3) & ~3))
+        return makeClampedRgbTexture(image.w, image.h, image.pixels);
+    if (format == SDL_PIXELFORMAT_RGBA32 && image.pitch == image.w * 4 && opaque(image))
+        return makeClampedTexture(image.w, image.h, image.pixels);
+    return 0;
+}
+
+}  // namespace
+
 Texture::Texture(const std::string& path)
     : imageBytes(std::make_unique<ByteBuffer>(readWholeFile(path))), name(path) {
     decodeAndUpload();
@@ -54,10 +80,13 @@ void Texture::decodeAndUpload() {
         SDL_RWFromConstMem(imageBytes->data.data(), static_cast<int>(imageBytes->length()));
     SurfacePtr image(IMG_Load_RW(stream, 1));
     if (!image) return;
-    SurfacePtr canvas = makeRgbaSurface(image->w, image->h);
-    if (!canvas) return;
-    SDL_BlitSurface(image.get(), nullptr, canvas.get(), nullptr);
-    glTexture = makeClampedTexture(image->w, image->h, canvas->pixels);
+    glTexture = uploadAsDecoded(*image);
+    if (glTexture == 0) {
+        SurfacePtr canvas = makeRgbaSurface(image->w, image->h);
+        if (!canvas) return;
+        SDL_BlitSurface(image.get(), nullptr, canvas.get(), nullptr);
+        glTexture = makeClampedTexture(image->w, image->h, canvas->pixels);
+    }
     width = image->w;
     height = image->h;
 }

@@ -41,4 +41,12 @@ uint32_t makeClampedTexture(int width, int height, const void* pixels) {
     return makeTexture(width, height, pixels, GL_CLAMP_TO_EDGE);
 }
 
+uint32_t makeClampedRgbTexture(int width, int height, const void* pixels) {
+    if (shell().dataOnly) return 0;
+    const uint32_t texture = generate(GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    return texture;
+}
+
 }  // namespace velloran

@@ -36,4 +36,11 @@ bool endOfDemoReached(float beat, float endBeat, bool editorVisible, bool editor
     return beat > endBeat && beat < EndOfDemoBeatBound && !editorVisible && !editorOpened;
 }
 
+EndOfPlay editorEndOfPlay(float beat, float endBeat, bool playing, bool loopEventSet, float cueBeat) {
+    if (!playing || !(beat > endBeat)) return EndOfPlay::CarryOn;
+    if (loopEventSet) return EndOfPlay::ToLoopStart;
+    if (cueBeat > 0.0f && cueBeat < endBeat) return EndOfPlay::ToCue;
+    return EndOfPlay::Stop;
+}
+
 }  // namespace velloran

@@ -25,4 +25,10 @@ float stepForwardTarget(float beat, float step);
 inline constexpr float EndOfDemoBeatBound = 10000.0f;
 bool endOfDemoReached(float beat, float endBeat, bool editorVisible, bool editorOpened);
 
+// What the editor's playback does once it runs past the end beat: it goes back to the start of
+// the loop event when one is set, else to the cue point when that lies inside the demo, else it
+// stops at the end beat. Before the end, or paused, it carries on.
+enum class EndOfPlay { CarryOn, Stop, ToCue, ToLoopStart };
+EndOfPlay editorEndOfPlay(float beat, float endBeat, bool playing, bool loopEventSet, float cueBeat);
+
 }  // namespace velloran

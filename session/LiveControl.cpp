@@ -150,27 +150,100 @@ void LiveControl::configureMidi(const std::vector<std::string>& ports) {
         const bool open = std::any_of(midiInputs_.begin(), midiInputs_.end(),
                                       [&](const auto& input) { return input->device && input->name == name; });
         if (open) continue;
-        auto input = std::make_unique<MidiInput>();
-        input->name = name;
-        MidiInput* target = input.get();
         std::string error;
-        input->device = platform::MidiInputPort::open(
-            name, [target](std::span<const uint8_t> bytes) {
-                LiveInput record;
-                record.kind = LiveInput::Kind::Midi;
-                record.midiSize = static_cast<uint8_t>(std::min<std::size_t>(bytes.size(), 3));
-                std::copy_n(bytes.begin(), record.midiSize, record.midi.begin());
-                target->queue.push(record);
-            },
-            error);
-        if (!input->device) {
-            failures.push_back("MIDI port \"" + name + "\" cannot be opened: " + error);
-            continue;
-        }
-        midiInputs_.push_back(std::move(input));
+        if (!openMidiPort(name, name, error)) failures.push_back("MIDI port \"" + name + "\" cannot be opened: " + error);
     }
     midiState_ = failures.empty() ? std::string() : failures.front();
     for (const std::string& failure : failures) tell(failure, MessageSeverity::Error);
+}
+
+bool LiveControl::openMidiPort(const std::string& name, const std::string& present, std::string& error) {
+    auto input = std::make_unique<MidiInput>();
+    input->name = name;  // bindings name the port as the project does
+    MidiInput* target = input.get();
+    input->device = platform::MidiInputPort::open(
+        present, [target](std::span<const uint8_t> bytes) {
+            LiveInput record;
+            record.kind = LiveInput::Kind::Midi;
+            record.midiSize = static_cast<uint8_t>(std::min<std::size_t>(bytes.size(), 3));
+            std::copy_n(bytes.begin(), record.midiSize, record.midi.begin());
+            target->queue.push(record);
+        },
+        error);
+    if (!input->device) return false;
+    midiInputs_.push_back(std::move(input));
+    return true;
+}
+
+namespace {
+
+// A port's name without the " client:port" numbers ALSA puts at its end, which may change when
+// the device is plugged in again.
+std::string_view withoutPortNumbers(std::string_view name) {
+    const std::size_t space = name.rfind(' ');
+    if (space == std::string_view::npos) return name;
+    const std::string_view tail = name.substr(space + 1);
+    const std::size_t colon = tail.find(':');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (colon == std::string_view::npos || !digits(tail.substr(0, colon)) || !digits(tail.substr(colon + 1))) return name;
+    return name.substr(0, space);
+}
+
+// The present port that is the wanted one: the same name, or the same but for its numbers.
+const std::string* presentPort(const std::vector<std::string>& present, const std::string& wanted) {
+    for (const std::string& port : present)
+        if (port == wanted) return &port;
+    for (const std::string& port : present)
+        if (withoutPortNumbers(port) == withoutPortNumbers(wanted)) return &port;
+    return nullptr;
+}
+
+}  // namespace
+
+void LiveControl::reconnectMidi(const std::vector<std::string>& present) {
+    std::erase_if(midiInputs_, [&](const std::unique_ptr<MidiInput>& input) {
+        if (!input->device || presentPort(present, input->name)) return false;
+        tell("MIDI port \"" + input->name + "\" is disconnected; it is opened again when it returns",
+             MessageSeverity::Warning);
+        return true;
+    });
+    for (const std::string& name : midiPortsWanted_) {
+        const bool open = std::any_of(midiInputs_.begin(), midiInputs_.end(),
+                                      [&](const auto& input) { return input->device && input->name == name; });
+        const std::string* port = open ? nullptr : presentPort(present, name);
+        if (!port) continue;
+        std::string error;
+        if (openMidiPort(name, *port, error)) tell("MIDI port \"" + name + "\" is connected again", MessageSeverity::Info);
+    }
+    const std::vector<std::string> missing = disconnectedMidiPorts();
+    midiState_ = missing.empty() ? std::string() : "MIDI port \"" + missing.front() + "\" is disconnected";
+}
+
+std::vector<std::string> LiveControl::disconnectedMidiPorts() const {
+    std::vector<std::string> missing;
+    for (const std::string& name : midiPortsWanted_) {
+        const bool open = std::any_of(midiInputs_.begin(), midiInputs_.end(),
+                                      [&](const auto& input) { return input->device && input->name == name; });
+        if (!open) missing.push_back(name);
+    }
+    return missing;
+}
+
+void LiveControl::recheckMidiPorts() {
+    if (midiListing_.valid()) {
+        if (midiListing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        const platform::MidiPortListing listing = midiListing_.get();
+        // A listing that could not ask any MIDI system says nothing about the ports.
+        if (listing.problem.empty()) reconnectMidi(listing.ports);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (midiPortsWanted_.empty() || now < nextMidiCheck_) return;
+    nextMidiCheck_ = now + MidiRecheckInterval;
+    // Asking the MIDI systems takes a moment: never on the frame's own time.
+    midiListing_ = std::async(std::launch::async, platform::listMidiInputs);
 }
 
 // ---- Input ------------------------------------------------------------------------------------
@@ -229,6 +302,7 @@ void LiveControl::update(Demo& demo, Transport& transport) {
         project_ = &demo;
     }
     configure(demo.live);
+    recheckMidiPorts();
     lastValues_.resize(demo.live.bindings.size());
     frameVariables_.clear();
     oscQueue_.drain([&](const LiveInput& input) {

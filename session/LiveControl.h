@@ -19,7 +19,9 @@
 // Nothing an OSC or MIDI message says can load, save, write a file or run anything: messages
 // set values and play, pause, seek or cue, and that is all.
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,6 +31,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/MidiPorts.h"
 #include "project/EditHistory.h"
 #include "project/LiveSettings.h"
 #include "render/LiveValues.h"
@@ -86,6 +89,12 @@ public:
     const LiveValues& values() const { return values_; }
     // Forgets every live value: the curves drive everything again.
     void releaseValues() { values_.clear(); }
+    // A value another live source (the sync tracker) gives an event variable this frame: held,
+    // it replaces the curve until released.
+    void holdVariable(const std::string& event, const std::string& variable, float value, float beat) {
+        values_.setVariable(event, variable, LiveValue{value, beat, true});
+    }
+    void releaseVariable(const std::string& event, const std::string& variable) { values_.eraseVariable(event, variable); }
 
     // Learn: the next message that can drive a value is bound to `target`.
     void startLearn(const LiveTarget& target);
@@ -114,6 +123,15 @@ public:
     std::vector<std::string> openMidiPorts() const;
     const std::string& midiState() const { return midiState_; }
 
+    // Follows the MIDI input ports there are now (`present`, as listed): a wanted port that went
+    // away is closed and shown as disconnected, one that came back is opened again, found by its
+    // name. update() does this by itself every MidiRecheckInterval, listing the ports on a
+    // thread of its own; "Find ports" does it at once.
+    void reconnectMidi(const std::vector<std::string>& present);
+    // The project's ports that are not open now (unplugged, or refused by the system).
+    std::vector<std::string> disconnectedMidiPorts() const;
+    static constexpr std::chrono::seconds MidiRecheckInterval{3};
+
 private:
     struct MidiInput;
 
@@ -121,6 +139,10 @@ private:
     void configureOsc(const std::optional<OscInSettings>& settings);
     void configureOscOut(const std::optional<OscOutSettings>& settings);
     void configureMidi(const std::vector<std::string>& ports);
+    // Opens `present` (the system's name of the port) for the wanted port `name`; false with
+    // `error` when the system refuses.
+    bool openMidiPort(const std::string& name, const std::string& present, std::string& error);
+    void recheckMidiPorts();
     void handleOsc(const LiveInput& input, Demo& demo, Transport& transport);
     void handleMidi(const LiveInput& input, const std::string& port, Demo& demo, Transport& transport);
     void setTarget(Demo& demo, const LiveTarget& target, float value);
@@ -154,6 +176,8 @@ private:
     std::vector<std::unique_ptr<MidiInput>> midiInputs_;
     std::vector<std::string> midiPortsWanted_;
     std::string midiState_;
+    std::future<platform::MidiPortListing> midiListing_;
+    std::chrono::steady_clock::time_point nextMidiCheck_{};
 
     LiveStatistics stats_;
     std::vector<std::string> problems_;

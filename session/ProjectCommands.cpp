@@ -31,9 +31,9 @@ void notify(const std::function<void()>& hook) {
     if (hook) hook();
 }
 
-// A failure: on standard output too, where a terminal user looks.
+// A failure: on standard error too, where a terminal user or a script looks.
 void report(const std::string& message, MessageSource source) {
-    std::printf("%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", message.c_str());
     setStatus(message, MessageSeverity::Error, source);
 }
 
@@ -109,14 +109,26 @@ void saveJsonCommand(bool projectFiles) {
             // The project on disk lacks these edits: it stays unsaved, and the Shader Editor
             // shows the program with its choices.
             notify(hooks().sourceHeldBack);
-            report("Saved " + name + " but not " + joined(heldBack) +
-                   ": changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" in the "
-                   "Shader Editor",
-                   MessageSource::Save);
+            const std::vector<std::string> sources = heldBackSourceFiles(currentDemo());
+            const std::vector<std::string> others(heldBack.begin() + static_cast<std::ptrdiff_t>(sources.size()),
+                                                  heldBack.end());
+            std::string text = "Saved " + name + " but not ";
+            if (!sources.empty())
+                text += joined(sources) + ": changed on disk by another program; choose \"Reload from disk\" or "
+                        "\"Keep mine\" in the Shader Editor";
+            if (!others.empty())
+                text += (sources.empty() ? "" : "; nor ") + joined(others) +
+                        ": changed on disk by another program since the project read it; save again to write the "
+                        "project's copy over it";
+            report(text, MessageSource::Save);
             return;
         }
         notify(hooks().projectSaved);
-        setStatus("Saved " + name, MessageSeverity::Info, MessageSource::Save);
+        // A complete project wins over resources/ when it loads: say that it holds everything.
+        setStatus(projectFiles ? "Saved " + name
+                               : "Saved " + name + " complete: every resource and shader source is inside it; "
+                                 "no file in resources/ was written",
+                  MessageSeverity::Info, MessageSource::Save);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what(), MessageSource::Save);
     }

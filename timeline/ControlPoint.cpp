@@ -42,9 +42,44 @@ float catmullRom(float a, float b, float c, float d, float t) {
                    (3.0f * b - a - 3.0f * c + d) * t3);
 }
 
+// A tracker's track: the points in beat order whatever their stored order, the point at or before
+// the beat picking the curve to the next one.
+float perKeyValueAt(const std::vector<ControlPoint>& p, double r) {
+    const ControlPoint* first = nullptr;
+    const ControlPoint* cur = nullptr;
+    const ControlPoint* next = nullptr;
+    for (const ControlPoint& point : p) {
+        if (!first || point.beat < first->beat) first = &point;
+        // Of two points at one beat the later one counts, as a second key on a row replaces the first.
+        if (point.beat <= r) {
+            if (!cur || point.beat >= cur->beat) cur = &point;
+        } else if (!next || point.beat < next->beat) {
+            next = &point;
+        }
+    }
+    if (!cur) return first->value;
+    if (!next) return cur->value;
+    const double t = (r - cur->beat) / (static_cast<double>(next->beat) - cur->beat);
+    return static_cast<float>(rocketSegmentValue(cur->interpolation, cur->value, next->value, t));
+}
+
 }  // namespace
 
+double rocketSegmentValue(uint8_t interpolation, double from, double to, double t) {
+    switch (interpolation) {
+        case RocketLinear: break;
+        case RocketSmooth: t = t * t * (3.0 - 2.0 * t); break;
+        case RocketRamp: t = std::pow(t, 2.0); break;
+        default: return from;
+    }
+    return from + (to - from) * t;
+}
+
 float curveValueAt(const ControlPointList& list, float spanStart, float spanEnd, float beat) {
+    if (list.mode == PerKey) {
+        if (list.points.empty()) return 0.0f;
+        return perKeyValueAt(list.points, static_cast<double>(beat) - spanStart);
+    }
     if (beat < spanStart || beat > spanEnd) return 0.0f;
     const float r = beat - spanStart;
     const auto& p = list.points;

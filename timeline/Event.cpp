@@ -31,9 +31,17 @@ float floatMember(const JsonValue& value, std::string_view key) {
     return member ? static_cast<float>(member->toFloat()) : 0.0f;
 }
 
-JsonValue pointToJson(const ControlPoint& point) {
+// Only a PerKey list writes each point's "interpolation"; other lists save as they always did.
+JsonValue pointToJson(const ControlPoint& point, bool perKey) {
     if (!point.text.empty()) return JsonValue{{"beat", point.beat}, {"text", point.text}};
+    if (perKey)
+        return JsonValue{{"beat", point.beat}, {"value", point.value}, {"interpolation", int32_t{point.interpolation}}};
     return JsonValue{{"beat", point.beat}, {"value", point.value}};
+}
+
+// An interpolation outside the tracker's four reads as a step, as its player would refuse it.
+uint8_t interpolationOf(int64_t value) {
+    return value >= 0 && value < RocketInterpolationCount ? static_cast<uint8_t>(value) : uint8_t{RocketStep};
 }
 
 ControlPoint pointFromJson(const JsonValue& element) {
@@ -44,12 +52,15 @@ ControlPoint pointFromJson(const JsonValue& element) {
     } else {
         point.value = floatMember(element, "value");
     }
+    const JsonValue* interpolation = element.find("interpolation");
+    if (interpolation && interpolation->kind() == JsonValue::Kind::Integral)
+        point.interpolation = interpolationOf(interpolation->toInt());
     return point;
 }
 
 JsonValue listToJson(const ControlPointList& list) {
     JsonValue points = JsonValue::array();
-    for (const ControlPoint& point : list.points) points.append(pointToJson(point));
+    for (const ControlPoint& point : list.points) points.append(pointToJson(point, list.mode == PerKey));
     JsonValue out = JsonValue::object();
     out.member("mode") = JsonValue(static_cast<int32_t>(list.mode));
     out.member("repeat") = JsonValue(list.repeat);
@@ -158,6 +169,7 @@ void Event::writeBinary(BinaryWriter& out) {
             out.writeFloat(point.beat);
             out.writeFloat(point.text.empty() ? point.value : 0.0f);
             out.writeString(point.text);
+            if (list.mode == PerKey) out.writeBytes(&point.interpolation, 1);
         }
     }
     // The reader only sees the low byte, so it decides the layout of the rest.
@@ -192,6 +204,11 @@ void Event::readBinary(BinaryReader& in) {
             point.value = in.readFloat();
             point.text = in.readString();
             if (!point.text.empty()) point.value = 0.0f;
+            if (list.mode == PerKey) {
+                uint8_t interpolation = 0;
+                in.readBytes(&interpolation, 1);
+                point.interpolation = interpolationOf(interpolation);
+            }
             list.points.push_back(std::move(point));
         }
         controlPoints[std::move(key)] = std::move(list);

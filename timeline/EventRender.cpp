@@ -101,7 +101,7 @@ void Event::updateFontTextures(float beat, Event* parent) {
         }
         const ControlPointList* own = findVariable(texture->name);
         if (!own || own->points.empty()) {
-            texture->setText("");
+            texture->setText(texture->previewText);
         } else {
             texture->setText(textAt(texture->name, beat, texture->charsPerBeat));
         }

@@ -46,7 +46,7 @@ install_tools() {
 
 # --- 2. Libraries from Debian's source packages -----------------------------------------------
 SOURCE_PACKAGES="libsdl2 freetype harfbuzz libsdl2-ttf libsdl2-image mpg123 libsdl2-mixer glew libstb imgui
-glm nlohmann-json3 kissfft tinygltf liblo rtmidi googletest"
+glm nlohmann-json3 kissfft tinygltf liblo rtmidi expat googletest"
 
 # apt-get with a private sources list (the machine's Debian entries turned into deb-src) and
 # private lists and cache: nothing under /etc/apt or /var/lib/apt changes.
@@ -92,9 +92,10 @@ CMAKE_COMMON=()
 cmake_library() { # name source-dir [cmake options...]
     local name="$1" dir="$2"
     shift 2
-    cmake -S "$dir" -B "$WORK/$name-build" -G Ninja "${CMAKE_COMMON[@]}" "$@"
-    cmake --build "$WORK/$name-build" -j "$JOBS"
-    cmake --install "$WORK/$name-build"
+    # Chained: the caller's "||" turns off set -e in here.
+    cmake -S "$dir" -B "$WORK/$name-build" -G Ninja "${CMAKE_COMMON[@]}" "$@" &&
+        cmake --build "$WORK/$name-build" -j "$JOBS" &&
+        cmake --install "$WORK/$name-build"
 }
 
 build_sdl2() {
@@ -206,6 +207,17 @@ build_liblo() {
 build_rtmidi() {
     cmake_library rtmidi "$(unpack rtmidi)" -DRTMIDI_API_WINMM=ON -DRTMIDI_API_JACK=OFF -DRTMIDI_BUILD_TESTING=OFF
 }
+build_expat() {
+    local dir
+    dir="$(unpack expat)"
+    # Debian's patches test "#if XML_DTD == 1", as its autotools build defines it; CMake's
+    # configuration header would define it empty.
+    sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$dir/expat/expat_config.h.cmake"
+    cmake_library expat "$dir/expat" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+        -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF
+    # A static expat is declared without dllimport only under XML_STATIC, which its own .pc leaves out.
+    write_pc expat "-DXML_STATIC -I\${includedir}" "-L\${libdir} -lexpat" ""
+}
 build_googletest() {
     cmake_library googletest "$(unpack googletest)" -DBUILD_GMOCK=ON -Dgtest_force_shared_crt=ON
 }
@@ -281,7 +293,7 @@ build_prefix() {
     fetch_sources
     echo "build-windows: sources fetched in $(elapsed "$start") s"
     for lib in sdl2 freetype harfbuzz sdl2_ttf sdl2_image mpg123 sdl2_mixer glew stb imgui headers kissfft \
-        tinygltf liblo rtmidi googletest; do
+        tinygltf liblo rtmidi expat googletest; do
         [ -e "$PREFIX/.built-$lib" ] && continue
         start=$(date +%s)
         "build_$lib" >"$WORK/$lib.log" 2>&1 || {
@@ -306,11 +318,14 @@ BESIDE="${VELLORAN_WINDOWS_PLAYER_BESIDE:-$SRC/build $SRC/build-sanitize}"
 
 build_program() {
     mkdir -p "$BUILD"
+    # A build configured against another prefix keeps that prefix's paths in its cache.
+    [ "$(cat "$BUILD/prefix.txt" 2>/dev/null)" = "$PREFIX" ] || rm -f "$BUILD/CMakeCache.txt"
     cmake -S "$SRC" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DVELLORAN_WINDOWS_PREFIX="$PREFIX" \
         -DCMAKE_BUILD_TYPE=Release -DVELLORAN_BUILD_TESTS=ON -DVELLORAN_BUILD_BENCH=OFF >"$BUILD/configure.log" 2>&1 || {
         tail -n 30 "$BUILD/configure.log" >&2
         fail "configuring the Windows build failed; the whole log is $BUILD/configure.log"
     }
+    echo "$PREFIX" >"$BUILD/prefix.txt"
     # shellcheck disable=SC2086
     cmake --build "$BUILD" -j "$JOBS" ${VELLORAN_WINDOWS_TARGETS:+--target $VELLORAN_WINDOWS_TARGETS} ||
         fail "building the Windows programs failed (see above)"

@@ -8,7 +8,8 @@ libimgui-dev libglm-dev libkissfft-dev libtinygltf-dev nlohmann-json3-dev libstb
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core libgl1-mesa-dri
 clang libclang-rt-14-dev liblz4-dev zlib1g-dev rapidjson-dev sox lame ffmpeg
-liblo-dev librtmidi-dev jackd2 libjack-jackd2-dev"
+liblo-dev librtmidi-dev libexpat1-dev jackd2 libjack-jackd2-dev
+slurm-wlm munge parallel"
 missing=""
 for p in $PACKAGES; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -3,6 +3,7 @@
 //   velloran-tool export PROJECT OUT a player executable playing PROJECT
 //   velloran-tool info PROJECT       counts, tempo and every problem found
 //   velloran-tool render [PROJECT] --out DIR ...  frames, sound and video of the project
+//   velloran-tool join CHUNK_DIR... --out DIR [--video FILE]  chunks rendered apart made one render
 //   velloran-tool import-shadertoy SHADER.json --out DIR [--end SECONDS]  a new project from ShaderToy
 // Run it from the project's folder: JSON projects name their resource files relative to it.
 //
@@ -11,6 +12,7 @@
 // font engine is ever opened. render draws, so it opens a GL context on a hidden window (see
 // output/OfflineRender.h). Standard output carries the result alone; notices go to standard error.
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,11 +20,13 @@
 #include <sstream>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "output/ChunkJoin.h"
 #include "output/OfflineRender.h"
 #include "output/RenderPlan.h"
 #include "persistence/LoadError.h"
@@ -105,6 +109,43 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Writes the imported project into a fresh folder beside `out` and renames it to `out` only when
+// every file is written, so a failure (a full disk) leaves no half-written project behind and the
+// same command can simply be run again. `out` is absent or an empty folder. Why it failed, or
+// nothing.
+std::optional<std::string> writeImportedProject(Demo& demo, const std::string& out) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target = fs::absolute(platform::utf8Path(out), error);
+    if (error) return error.message();
+    const fs::path parent = target.parent_path();
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path staging = parent / ("." + target.filename().string() + ".importing-" + std::to_string(stamp));
+    fs::remove_all(staging, error);
+    if (!fs::create_directories(staging / "resources", error))
+        return "cannot create " + staging.string() + ": " + error.message();
+    std::optional<std::string> failure;
+    const fs::path before = fs::current_path();
+    try {
+        // The project names its files relative to its own folder.
+        fs::current_path(staging);
+        saveJsonProject(demo, "content.dat.json", true);
+    } catch (const SaveError& saveError) {
+        failure = saveError.what();
+    } catch (const LoadError& loadError) {
+        failure = loadError.what();
+    }
+    fs::current_path(before, error);
+    if (!failure) {
+        // `out` may be an empty folder, which the finished one replaces.
+        if (fs::is_directory(target, error) && fs::is_empty(target, error)) fs::remove(target, error);
+        fs::rename(staging, target, error);
+        if (error) failure = "cannot move the finished project into place: " + error.message();
+    }
+    if (failure) fs::remove_all(staging, error);
+    return failure;
+}
+
 // import-shadertoy: everything is read and checked before anything is written, so a refused
 // document leaves no folder behind.
 int importShaderToy(const std::vector<std::string>& args) {
@@ -137,6 +178,7 @@ int importShaderToy(const std::vector<std::string>& args) {
     std::vector<ShaderToyShader> shaders;
     try {
         shaders = parseShaderToyDocument(text.str());
+        readShaderToyPassFiles(shaders, std::filesystem::path(input).parent_path().string());
     } catch (const LoadError& error) {
         std::fprintf(stderr, "velloran-tool: cannot import %s: %s\n", input.c_str(), error.what());
         return 1;
@@ -155,6 +197,13 @@ int importShaderToy(const std::vector<std::string>& args) {
     demo.tempo.endBeat = endSeconds;
     demo.tempo.beatOffset = 0.0f;
     ShaderToyImport import = buildShaderToyImport(demo, shaders, endSeconds, {});
+    if (!import.soundCode.empty()) {
+        if (auto problem = soundPassLengthProblem(endSeconds)) {
+            std::fprintf(stderr, "velloran-tool: cannot import %s with --end %g: %s\n", input.c_str(),
+                         static_cast<double>(endSeconds), problem->c_str());
+            return 1;
+        }
+    }
     std::unique_ptr<OfflineContext> context;
     if (!import.soundCode.empty()) {
         // The Sound pass is played out on the GPU.
@@ -172,10 +221,10 @@ int importShaderToy(const std::vector<std::string>& args) {
     const std::size_t standIns = import.standIns.size();
     addShaderToyImport(demo, std::move(import));
 
-    fs::create_directories(outFolder / "resources");
-    // The project names its files relative to its own folder.
-    fs::current_path(outFolder);
-    saveJsonProject(demo, "content.dat.json", true);
+    if (const auto failure = writeImportedProject(demo, out)) {
+        std::fprintf(stderr, "velloran-tool: cannot import into %s: %s\n", out.c_str(), failure->c_str());
+        return 1;
+    }
     std::printf("%s: %zu passes, %zu events, %zu stand-ins\n", out.c_str(), passes, demo.events.size(), standIns);
     return 0;
 }
@@ -196,7 +245,15 @@ int run(std::vector<std::string> args) {
     }
     if (command == "render") {
         try {
-            return runOfflineRender(parseRenderOptions({args.begin() + 1, args.end()}));
+            return runOfflineRender(parseRenderOptions({args.begin() + 1, args.end()}), true, VELLORAN_VERSION);
+        } catch (const RenderUsageError& error) {
+            std::fprintf(stderr, "velloran-tool: %s\n", error.what());
+            return 2;
+        }
+    }
+    if (command == "join") {
+        try {
+            return runChunkJoin(parseJoinOptions({args.begin() + 1, args.end()}));
         } catch (const RenderUsageError& error) {
             std::fprintf(stderr, "velloran-tool: %s\n", error.what());
             return 2;
@@ -237,8 +294,19 @@ int run(std::vector<std::string> args) {
     if (command == "info") {
         std::fputs(formatReport(inspectProject(*demo)).c_str(), stdout);
     } else if (command == "convert") {
-        if (isJsonProjectName(args[2])) saveJsonProject(*demo, args[2], false);
-        else saveBinaryProject(*demo, args[2]);
+        if (isJsonProjectName(args[2])) {
+            std::error_code error;
+            const bool inPlace = std::filesystem::equivalent(platform::utf8Path(args[1]), platform::utf8Path(args[2]), error);
+            saveJsonProject(*demo, args[2], false);
+            // The editor then loads everything from this file, no longer from resources/.
+            if (inPlace)
+                std::fprintf(stderr,
+                             "velloran-tool: %s now holds every resource and shader source itself; the files in "
+                             "resources/ are left as they are\n",
+                             args[2].c_str());
+        } else {
+            saveBinaryProject(*demo, args[2]);
+        }
     } else {
         exportExecutable(*demo, player, args[2]);
     }
@@ -258,7 +326,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velloran-tool: cannot read %s: %s\n", args.size() > 1 ? args[1].c_str() : "",
                      error.what());
     } catch (const SaveError& error) {
-        std::fprintf(stderr, "velloran-tool: cannot write: %s\n", error.what());
+        std::fprintf(stderr, "velloran-tool: %s\n", error.what());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "velloran-tool: %s\n", error.what());
     }

@@ -6,6 +6,10 @@
 // The CPU column is the calling thread's time, the editor's own cost; the wall time also holds
 // the rasterisation, which under a software renderer (llvmpipe) runs on the CPU's other threads.
 //
+// The long-list cases put 1,000 more objects of one kind into the project (events, effects,
+// textures, samples) or 1,000 lines into the Messages window, with every window open as above;
+// the figure to quote is each one's CPU time over BM_EditorFrame's, the showcase alone.
+//
 // The timeline cases put 1,000 more events into the project and compare the timeline zoomed
 // in to 8 beats in the middle of the project with the whole span (how it always drew before
 // it could zoom), in the same run: the timeline alone in a 1280 x 720 window (as See-Through
@@ -35,7 +39,13 @@
 #include "editor/TimelineView.h"
 #include "editor/TimelineViewState.h"
 #include "platform/ShellState.h"
+#include "audio/AudioSample.h"
+#include "platform/Diagnostics.h"
+#include "platform/Messages.h"
 #include "project/Demo.h"
+#include "project/ProjectEdits.h"
+#include "render/Effect.h"
+#include "render/Texture.h"
 #include "project/ProjectFiles.h"
 #include "session/CurrentProject.h"
 #include "session/Transport.h"
@@ -69,6 +79,7 @@ std::size_t showcaseEvents = 0;
 void useThousandEvents(bool thousand) {
     Demo& demo = currentDemo();
     demo.events.resize(showcaseEvents);
+    markChanged(demo);
     if (!thousand) return;
     Effect* effect = demo.effects.empty() ? nullptr : demo.effects.front().get();
     const float room = demo.tempo.endBeat - 4.0f;
@@ -76,6 +87,46 @@ void useThousandEvents(bool thousand) {
         const float start = room * static_cast<float>(i) / ExtraEvents;
         demo.events.push_back(std::make_unique<Event>("event " + std::to_string(i), effect, start, start + 4.0f));
     }
+}
+
+enum class LongList { Events, Effects, Textures, Samples, Messages };
+const char* longListLabel(LongList list) {
+    switch (list) {
+        case LongList::Events: return "1000 more events";
+        case LongList::Effects: return "1000 more effects";
+        case LongList::Textures: return "1000 more textures";
+        case LongList::Samples: return "1000 more samples";
+        case LongList::Messages: return "1000 lines in Messages";
+    }
+    return "";
+}
+
+std::size_t showcaseEffects = 0, showcaseTextures = 0, showcaseSamples = 0;
+
+// The showcase with 1,000 more objects of one kind (unused ones: only the lists change), or
+// 1,000 lines in the message log. `add` false takes them away again.
+void useLongList(LongList list, bool add) {
+    Demo& demo = currentDemo();
+    demo.effects.resize(showcaseEffects);
+    demo.textures.resize(showcaseTextures);
+    demo.audioSamples.resize(showcaseSamples);
+    messageLog().clear();
+    useThousandEvents(add && list == LongList::Events);
+    if (!add) return;
+    for (std::size_t i = 0; i < ExtraEvents; ++i) {
+        const std::string name = "extra " + std::to_string(i);
+        if (list == LongList::Effects) demo.effects.push_back(std::make_unique<Effect>(name));
+        if (list == LongList::Textures) demo.textures.push_back(std::make_unique<Texture>(1, 1));
+        if (list == LongList::Samples) {
+            // Copies of the showcase's own sample, so each one decodes as it does.
+            const ByteBuffer& bytes = demo.audioSamples.front()->audioBuffer;
+            demo.audioSamples.push_back(std::make_unique<AudioSample>(name + ".wav", bytes.data.data(), bytes.data.size()));
+        }
+        if (list == LongList::Messages)
+            diagnostic(i % 7 == 0 ? MessageSeverity::Warning : MessageSeverity::Info, MessageSource::Command,
+                       "message line " + name + " of the long log");
+    }
+    markChanged(demo);
 }
 
 // 8 beats in the middle of the project, or the whole span.
@@ -148,7 +199,22 @@ void BM_EditorFrameThousandEvents(benchmark::State& state) {
     state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
 }
 
+// Arguments: the LongList kind, with the UI's GL draw (1) or without (0; compare with
+// BM_EditorFrameWithoutUiDraw).
+void BM_EditorFrameLongList(benchmark::State& state) {
+    const auto list = static_cast<LongList>(state.range(0));
+    const bool drawUi = state.range(1) != 0;
+    useLongList(list, true);
+    zoomToTheMiddle(false);
+    editorFrame(true);  // the lists are made again once, after the change
+    for (auto _ : state) editorFrame(drawUi);
+    state.SetLabel(longListLabel(list));
+    state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
+    useLongList(list, false);
+}
+
 BENCHMARK(BM_EditorFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_EditorFrameLongList)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_EditorFrameWithoutUiDraw)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_EmptyUiFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_TimelineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
@@ -206,6 +272,9 @@ int main(int argc, char** argv) {
     replaceCurrentDemo(loadJsonProject("content.dat.json"));
     currentDemo().primeEffects();
     showcaseEvents = currentDemo().events.size();
+    showcaseEffects = currentDemo().effects.size();
+    showcaseTextures = currentDemo().textures.size();
+    showcaseSamples = currentDemo().audioSamples.size();
 
     startUi();
     // The first frame lays the windows out as Arrange does, which opens the Viewport again;

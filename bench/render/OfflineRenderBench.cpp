@@ -33,6 +33,7 @@ RenderOptions showcaseOptions() {
     RenderOptions options;
     options.project = "content.dat.json";
     options.outputFolder = outputFolder().string();
+    options.reuseFinished = false;  // every run renders
     options.width = 1280;
     options.height = 720;
     options.fps = 60;

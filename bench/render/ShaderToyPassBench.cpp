@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
         auto demo = std::make_unique<Demo>();
         addShaderToyImport(*demo, buildShaderToyImport(*demo, parseShaderToyDocument(threeBufferDocument(filter)), 1e6f, {}));
         for (auto& program : demo->shaders)
-            if (!program->isLinked()) std::fprintf(stderr, "shadertoy_bench: %s\n", program->compileLog.c_str());
+            if (!program->sharedSource && !program->isLinked())
+                std::fprintf(stderr, "shadertoy_bench: %s\n", program->compileLog.c_str());
         return demo;
     };
     importedNearest = import("nearest");

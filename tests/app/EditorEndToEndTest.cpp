@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -339,4 +340,87 @@ TEST_F(RunningEditor, QuitRemembersAWindowMovedJustBefore) {
     const std::size_t viewport = ini.find("[Window][Viewport]");
     ASSERT_NE(viewport, std::string::npos) << ini;
     EXPECT_EQ(ini.substr(ini.find("Pos=", viewport), 11), "Pos=200,170") << ini;
+}
+
+// A complete project wins over resources/ when it loads; a file there that another program
+// changed since is held back by Ctrl+S, not written over. The same after the tool has turned a
+// project with its resources in files into a complete one in place.
+TEST_F(RunningEditor, CtrlSAfterACompleteProjectNeverWritesOverAFileChangedOutside) {
+    const std::string project = yellowProject(600.0f);
+    std::filesystem::create_directories(dir.file("resources"));
+    const std::string edited = "#version 150\nout vec4 fragColor;\n// changed outside\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n";
+    writeFile(dir.file("resources/fill.frag"), edited);
+    start(project);
+    showEditor();
+    const std::string saved = this->saved();
+    EXPECT_EQ(saved.find("fragment_shader_source"), std::string::npos) << "Ctrl+S saves the project with its files";
+    EXPECT_EQ(readFile(dir.file("resources/fill.frag")), edited) << "Ctrl+S wrote over the file changed outside";
+    EXPECT_NE(output().find("resources/fill.frag"), std::string::npos) << "nothing said the file was held back";
+    program->kill();
+    program->wait(10s);
+
+    // The project now names its files; the tool makes it complete in place, and says so.
+    const std::string converted = tool("convert content.dat.json content.dat.json");
+    EXPECT_NE(converted.find("resources/"), std::string::npos) << converted;
+    ASSERT_NE(readFile(dir.file("content.dat.json")).find("changed outside"), std::string::npos);
+    const std::string later = "#version 150\nout vec4 fragColor;\n// changed again\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n";
+    writeFile(dir.file("resources/fill.frag"), later);
+    ASSERT_NO_FATAL_FAILURE(launch(20s));
+    ASSERT_TRUE(waitUntil([&] { return isYellow(x.pixel(window, 640, 400)); }, 10s)) << "the demo never drew";
+    showEditor();
+    EXPECT_EQ(this->saved().find("fragment_shader_source"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("resources/fill.frag")), later) << "Ctrl+S wrote over the file changed outside";
+    program->kill();
+    program->wait(10s);
+}
+
+// File > "Import ShaderToy JSON…" of a document with a Sound pass into a project with music asks
+// first. Enter keeps the soundtrack and Ctrl+S leaves the music file as it was; "Replace the
+// soundtrack" takes the pass as the soundtrack, saved as a WAV under its own name, and the music
+// file still stays.
+TEST_F(RunningEditor, ASoundImportIntoAProjectWithMusicAsksAndNeverDestroysTheMusicFile) {
+    std::filesystem::create_directories(dir.file("resources"));
+    std::filesystem::copy_file(std::filesystem::path(VELLORAN_SOURCE_DIR) / "examples/showcase/resources/music.mp3",
+                               dir.file("resources/music.mp3"));
+    const std::string music = readFile(dir.file("resources/music.mp3"));
+    writeFile(dir.file("resources/tone.json"), R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
+        {"type": "sound", "code": "vec2 mainSound(int s, float t) { return vec2(0.25 * sin(6.2831 * 440.0 * t)); }"}]}})");
+    // The project names its soundtrack file: "music" is left out.
+    std::string project = yellowProject(40.0f);
+    project.erase(project.find("\"music\" : \"\", "), std::strlen("\"music\" : \"\", "));
+    start(project);
+    showEditor();
+    // The File menu's last item, below 10 items and 3 separators; the picker and the question
+    // sit at the window's centre.
+    auto importTone = [&] {
+        click(FileMenuX, MenuBarTextY);
+        std::this_thread::sleep_for(300ms);
+        click(ExportVideoframesX, 19 + 8 + 13 / 2 + 10 * 17 + 3 * 4);
+        std::this_thread::sleep_for(500ms);
+        click(537, 347);  // "tone.json" in the picker's list
+        click(566, 390);  // "OK"
+        ASSERT_TRUE(waitUntil([&] { return questionShown(); }, 10s)) << "no question; output:\n" << output();
+    };
+    ASSERT_NO_FATAL_FAILURE(importTone());
+    int rc = 0;
+    runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown Return sleep 0.2 keyup Return", &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(waitUntil([&] { return !questionShown(); }, 10s));
+    std::string saved = this->saved();
+    EXPECT_NE(saved.find("resources/tone.wav"), std::string::npos) << "the Sound pass is not kept as a sample";
+    EXPECT_TRUE(readFile(dir.file("resources/music.mp3")) == music) << "the default answer replaced the music";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("resources/music.wav")));
+
+    ASSERT_NO_FATAL_FAILURE(importTone());
+    click(602, 387);  // "Replace the soundtrack"
+    ASSERT_TRUE(waitUntil([&] { return !questionShown(); }, 10s));
+    saved = this->saved();
+    EXPECT_TRUE(readFile(dir.file("resources/music.mp3")) == music) << "the replaced soundtrack's file was written over";
+    const std::string wav = readFile(dir.file("resources/music.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4) + wav.substr(8, 4), "RIFFWAVE");
+    EXPECT_NE(saved.find("resources/music.wav"), std::string::npos) << saved.substr(0, 400);
+    program->kill();
+    program->wait(10s);
 }

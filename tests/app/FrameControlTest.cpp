@@ -8,6 +8,7 @@
 #include "session/Transport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TransportFakes.h"
+#include "timeline/Event.h"
 
 using namespace velloran;
 
@@ -165,4 +166,44 @@ TEST_F(Frames, AShortcutsKeyKeepsTheUiNavigationOutUntilReleased) {
     frames.keyPressed(SDLK_TAB, KMOD_NONE);
     frames.keyPressed(SDLK_DOWN, KMOD_NONE);
     EXPECT_FALSE(frames.keyboardNavigationPaused()) << "Tab and the arrows are the UI's";
+}
+
+// Once the editor was opened, playing past the end beat loops to the loop event or the cue
+// point, or stops at the end beat; the player ends there as before.
+TEST_F(Frames, TheEditorsPlaybackLoopsOrStopsAtTheEndBeat) {
+    Event loop("loop", static_cast<Effect*>(nullptr), 2.0f, 12.0f);
+    Event late("late", static_cast<Effect*>(nullptr), 9.0f, 12.0f);
+    struct Case {
+        const char* name;
+        Event* loopEvent;
+        float cue;
+        float beatAfter;
+        bool pausedAfter;
+    };
+    const Case cases[] = {
+        {"nothing set: stops at the end", nullptr, 0.0f, 8.0f, true},
+        {"a cue point: back to it", nullptr, 3.0f, 3.0f, false},
+        {"a cue past the end: stops", nullptr, 9.0f, 8.0f, true},
+        {"a loop event: back to its start", &loop, 3.0f, 2.0f, false},
+        {"a loop event past the end: the cue", &late, 3.0f, 3.0f, false},
+    };
+    shell.editorOpened = true;
+    for (const Case& c : cases) {
+        shell.loopEvent = c.loopEvent;
+        shell.cueBeat = c.cue;
+        tempo.paused = false;
+        transport.seekToBeat(0.0f);
+        EXPECT_EQ(frameAt(ticks.now + 3000), 6.0f) << c.name << ": carries on before the end";
+        EXPECT_EQ(frameAt(ticks.now + 1100), c.beatAfter) << c.name;
+        EXPECT_EQ(tempo.paused, c.pausedAfter) << c.name;
+        EXPECT_EQ(shell.currentBeat, c.beatAfter) << c.name;
+        if (!c.pausedAfter) EXPECT_NEAR(frameAt(ticks.now + 500), c.beatAfter + 1.0f, 0.01f) << c.name << ": plays on";
+    }
+    shell.loopEvent = nullptr;
+    EXPECT_FALSE(shell.quitRequested);
+
+    // Paused past the end (sought there by hand), nothing moves.
+    tempo.paused = true;
+    transport.seekToBeat(20.0f);
+    EXPECT_EQ(frameAt(ticks.now + 1000), 20.0f);
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/KeyTable.h"
+#include "editor/EditorCommands.h"
+
+#include <cctype>
+#include <string>
 
 using namespace velloran;
 
@@ -115,5 +119,21 @@ TEST(KeyTable, KeysAFocusedTextFieldKeepsAndKeysTheShortcutsOwn) {
         EXPECT_EQ(isFieldKey(c.key, c.mods, c.focus), c.field) << c.name;
         EXPECT_EQ(isShortcutKey(c.key, c.mods, false), c.shortcut) << c.name;
         EXPECT_FALSE(isShortcutKey(c.key, c.mods, true)) << c.name << " (player)";
+    }
+}
+
+// Every window key the View menu shows reaches the editor as that window's key and does nothing
+// else, and the label names the key that opens the window.
+TEST(KeyTable, EveryWindowKeyShownOpensItsWindowAndNothingElse) {
+    for (const ToolWindowInfo& window : toolWindows()) {
+        if (window.ctrlShiftKey == 0) continue;
+        const std::string letter(1, static_cast<char>(std::toupper(window.ctrlShiftKey)));
+        EXPECT_EQ(std::string(window.shortcutText ? window.shortcutText : ""), "Ctrl+Shift+" + letter) << window.title;
+        const KeyActions actions = keyTable(window.ctrlShiftKey, CtrlShift, editor(0, true, true));
+        EXPECT_EQ(describe(actions), "ctrlshift:" + letter + " ") << window.title;
+        EditorState state;
+        const EditorWindows before = state.windows;
+        EXPECT_TRUE(applyCtrlShiftKey(state, window.ctrlShiftKey)) << window.title;
+        EXPECT_NE(state.windows.*window.flag, before.*window.flag) << window.title;
     }
 }

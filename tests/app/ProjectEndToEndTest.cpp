@@ -87,6 +87,25 @@ TEST(ProjectEndToEnd, ExportedPlayerPlaysItsProjectOnceAndEnds) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("crash.txt")));
 }
 
+// Escape ends the exported player at once, during the loader's hold as well as later.
+TEST(ProjectEndToEnd, EscapeDuringThePlayersLoaderHoldEndsIt) {
+    ScratchDir dir;
+    writeFile(dir.file("project.json"), colourProject("0.0, 1.0, 0.0, 1.0", 64.0f));
+    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "player"}, dir.path(), dir.file("tool.txt"));
+    ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
+    std::filesystem::remove(dir.file("project.json"));
+
+    X11Session x;
+    ChildProcess player(dir.file("player"), {}, dir.path(), dir.file("output.txt"));
+    auto window = x.waitForWindow(Title, 20s);
+    ASSERT_TRUE(window) << output(dir);
+    std::this_thread::sleep_for(300ms);  // inside the hold of about 4 s, long before beat 64
+    int rc = 0;
+    runCommand("xdotool windowfocus --sync " + std::to_string(*window) + " keydown Escape sleep 0.1 keyup Escape", &rc);
+    ASSERT_EQ(rc, 0) << "xdotool failed";
+    EXPECT_EQ(player.wait(8s), 0) << "Escape was swallowed; output:\n" << output(dir);
+}
+
 TEST(ProjectEndToEnd, DamagedAppendedProjectsEndWithAMessageInCrashTxt) {
     ScratchDir dir;
     writeFile(dir.file("project.json"), colourProject("0.0, 1.0, 0.0, 1.0", 2.0f));
@@ -104,6 +123,8 @@ TEST(ProjectEndToEnd, DamagedAppendedProjectsEndWithAMessageInCrashTxt) {
     struct Case { const char* name; std::string bytes; } cases[] = {
         {"truncated record", program + record.substr(0, record.size() / 2) + footer(uint32_t(record.size() / 2))},
         {"footer longer than the file", program + record + footer(0x7fffff00u)},
+        {"cut short, footer and all", program + record.substr(0, record.size() / 2)},
+        {"project bytes all zero", program + std::string(record.size(), '\0') + footer(uint32_t(record.size()))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -258,6 +258,10 @@ TEST(RenderEndToEnd, BadInputIsOneLineAndLeavesNothingThatLooksComplete) {
         {"a span with no frames", "project.json --out out --from 2 --to 1", "", "no frames"},
         {"a video without ffmpeg", "project.json --out out --video v.mp4", "env PATH=/nonexistent", "ffmpeg"},
         {"a malformed SOURCE_DATE_EPOCH", "project.json --out out", "env SOURCE_DATE_EPOCH=soon", "SOURCE_DATE_EPOCH"},
+        // Checked before any frame is drawn: the loop below finds no frame left behind.
+        {"a video into a folder that does not exist", "project.json --out out --video nowhere/v.mp4", "", "nowhere"},
+        {"a start past the end beat", "project.json --out out --from 2.5 --to 4", "", "past the end beat 2"},
+        {"a chunk past the end", "project.json --out out --first-frame 61 --frame-count 5", "", "past the last frame"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = runRender(dir.path(), c.args, c.env);
@@ -282,7 +286,7 @@ TEST(RenderEndToEnd, AFileThatFailsWhenClosedIsReportedAndNotKept) {
     fs::create_directories(dir.path() / "out" / "frames");
     fs::create_symlink("/dev/full", dir.path() / "out" / "frames" / "00000.png.part");
     const Outcome outcome = runRender(dir.path(), "project.json --out out --size 8x8 --fps 1 --to 1");
-    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_EQ(outcome.exitCode, 75) << "a full disk is worth another try: " << outcome.err;
     // The progress line, then one line that says what failed.
     const std::string lastLine = "velloran-tool: cannot write out/frames/00000.png.part: No space left on device\n";
     ASSERT_GE(outcome.err.size(), lastLine.size()) << outcome.err;
@@ -333,5 +337,99 @@ TEST(RenderEndToEnd, VideoHoldsEveryFrameAndTheSound) {
     EXPECT_EQ(std::stoi(probe("-count_frames -select_streams v:0 -show_entries stream=nb_read_frames")), 11);
     EXPECT_EQ(probe("-select_streams v:0 -show_entries stream=codec_name"), "h264\n");
     EXPECT_EQ(probe("-select_streams a:0 -show_entries stream=codec_name"), "aac\n");
-    EXPECT_NEAR(std::stod(probe("-show_entries format=duration")), 1.1, 0.1);
+    // The sound stream itself lasts as long as audio.wav (11 frames at 10 fps: 1.1 s), not only
+    // the container.
+    const double wavSeconds = static_cast<double>(readFile(dir.file("out/audio.wav")).size() - 44) / 4.0 / Rate;
+    EXPECT_NEAR(wavSeconds, 1.1, 1e-9);
+    EXPECT_NEAR(std::stod(probe("-select_streams a:0 -show_entries stream=duration")), wavSeconds, 0.03);
+    EXPECT_NEAR(std::stod(probe("-select_streams v:0 -show_entries stream=duration")), 1.1, 0.01);
+
+    // The same file whatever the number of processors the encoder finds.
+    const Outcome oneCpu =
+        runRender(dir.path(), "project.json --out out1 --size 95x53 --fps 10 --video one.mp4", "taskset -c 0");
+    ASSERT_EQ(oneCpu.exitCode, 0) << oneCpu.err;
+    EXPECT_TRUE(readFile(dir.file("one.mp4")) == readFile(dir.file("demo.mp4"))) << "the MP4 depends on the machine";
+}
+
+// Ctrl+C or SIGTERM while ffmpeg encodes: the render stops as during the frames, the frames and
+// sound stay, and no video (partial or not) is left. A stand-in ffmpeg that only waits makes
+// the encode last as long as the test needs.
+TEST(RenderEndToEnd, InterruptedEncodeStopsWithTheFramesKept) {
+    ScratchDir dir;
+    writeProject(dir);
+    fs::create_directories(dir.path() / "bin");
+    writeFile(dir.file("bin/ffmpeg"),
+              "#!/bin/sh\n[ \"$1\" = -version ] && exit 0\nfor last; do :; done\n: > \"$last\"\nexec sleep 60\n");
+    fs::permissions(dir.path() / "bin/ffmpeg", fs::perms::owner_all);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const std::string log = dir.file("render.log");
+        ChildProcess render("/usr/bin/env",
+                            {"PATH=" + dir.file("bin") + ":/usr/bin:/bin", binaryPath("velloran-tool"), "render",
+                             "project.json", "--out", "out", "--size", "32x18", "--fps", "10", "--video", "v.mp4"},
+                            dir.path(), log);
+        ASSERT_TRUE(waitFor([&] { return fs::exists(dir.file("v.mp4.part")); }, std::chrono::seconds(60))) << readFile(log);
+        ::kill(render.pid(), signal);
+        EXPECT_EQ(render.wait(std::chrono::seconds(30)), 130) << "signal " << signal << ": " << readFile(log);
+        const std::string err = readFile(log);
+        EXPECT_NE(err.find("interrupted while encoding v.mp4"), std::string::npos) << err;
+        EXPECT_NE(err.find("out"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir.file("v.mp4.part"))) << "signal " << signal;
+        EXPECT_FALSE(fs::exists(dir.file("v.mp4"))) << "signal " << signal;
+        EXPECT_EQ(framesIn(dir.path() / "out").size(), 11u) << "signal " << signal;
+        EXPECT_TRUE(fs::exists(dir.file("out/audio.wav"))) << "signal " << signal;
+    }
+}
+
+TEST(RenderEndToEnd, ProgramsThatDoNotBuildStopTheRenderUnlessAskedToGoOn) {
+    ScratchDir dir;
+    writeProject(dir);
+    writeFile(dir.file("resources/sound.frag"), "#version 150\nout vec4 c;\nvoid main() {\n  c = vec4(undeclared);\n}\n");
+    const Outcome stopped = runRender(dir.path(), "project.json --out out --size 16x16 --fps 10");
+    EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+    EXPECT_NE(stopped.err.find("velloran-tool: resources/sound.frag:4: error: "), std::string::npos) << stopped.err;
+    EXPECT_NE(stopped.err.find("undeclared"), std::string::npos) << stopped.err;
+    EXPECT_NE(stopped.err.find("--ignore-build-errors"), std::string::npos) << stopped.err;
+    EXPECT_TRUE(framesIn(dir.path() / "out").empty());
+
+    const Outcome anyway = runRender(dir.path(), "project.json --out out --size 16x16 --fps 10 --ignore-build-errors");
+    EXPECT_EQ(anyway.exitCode, 0) << anyway.err;
+    EXPECT_NE(anyway.err.find("velloran-tool: warning: resources/sound.frag:4: error: "), std::string::npos) << anyway.err;
+    EXPECT_EQ(framesIn(dir.path() / "out").size(), 11u);
+}
+
+// What a scheduler reads from the exit code: 75 for a failure of the machine, worth another try
+// (here: no GL can be had), 1 for one of the project.
+TEST(RenderEndToEnd, ExitCodesTellMachineFailuresFromProjectFailures) {
+    ScratchDir dir;
+    writeProject(dir);
+    writeFile(dir.file("damaged.json"), "{ \"events\" : [ ");
+    const Outcome noGl = runRender(dir.path(), "project.json --out out --size 16x16", "env SDL_VIDEODRIVER=none-such");
+    EXPECT_EQ(noGl.exitCode, 75) << noGl.err;
+    const Outcome damaged = runRender(dir.path(), "damaged.json --out out --size 16x16");
+    EXPECT_EQ(damaged.exitCode, 1) << damaged.err;
+}
+
+// Without any display the render goes straight to EGL and says nothing but its progress.
+TEST(RenderEndToEnd, ARenderWithoutADisplayShowsNoDriverComplaints) {
+    ScratchDir dir;
+    writeProject(dir);
+    const Outcome outcome = runRender(dir.path(), "project.json --out out --size 16x16 --fps 10",
+                                      "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.err.find("error"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("XDG_RUNTIME_DIR"), std::string::npos) << outcome.err;
+}
+
+// Past frame 99,999 the names get another digit, and all names of a render have as many.
+TEST(RenderEndToEnd, FrameNamesWidenPastFiveDigits) {
+    ScratchDir dir;
+    writeProject(dir);
+    // 1 s at 100,000 fps: frames 0 to 100,000.
+    const Outcome outcome =
+        runRender(dir.path(), "project.json --out out --size 8x8 --fps 100000 --first-frame 99998 --frame-count 5");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::vector<fs::path> frames = framesIn(dir.path() / "out");
+    ASSERT_EQ(frames.size(), 3u) << "the chunk stops at the last frame";
+    EXPECT_EQ(frames[0].filename(), "099998.png");
+    EXPECT_EQ(frames[2].filename(), "100000.png");
 }

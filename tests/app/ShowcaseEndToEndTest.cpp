@@ -17,15 +17,23 @@ struct RunningShowcase : RunningVelloran {
         launch(30s);
     }
 
-    // Ctrl+S, waiting until the project file was written again.
+    // Ctrl+S with the project file removed first, waiting until it is written again.
     void save() {
+        const auto project = dir.path() / "content.dat.json";
+        std::filesystem::remove(project);
+        ctrlKey("s");
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(project); }, 30s))
+            << "content.dat.json was not written; output:\n" << output();
+        std::this_thread::sleep_for(500ms);  // the file is written whole; let the writer finish
+    }
+    // Ctrl+S over the file as it is: a save that changes no byte leaves it untouched.
+    void saveUnchanged() {
         const auto project = dir.path() / "content.dat.json";
         const auto old = std::filesystem::file_time_type::clock::now() - 1h;
         std::filesystem::last_write_time(project, old);
         ctrlKey("s");
-        ASSERT_TRUE(waitFor([&] { return std::filesystem::last_write_time(project) != old; }, 30s))
-            << "content.dat.json was not written; output:\n" << output();
-        std::this_thread::sleep_for(500ms);  // the file is written whole; let the writer finish
+        std::this_thread::sleep_for(3s);
+        EXPECT_EQ(std::filesystem::last_write_time(project), old) << "an unchanged project was written again";
     }
 };
 
@@ -45,7 +53,7 @@ TEST_F(RunningShowcase, SavingAfterPlayingWithoutAnEditGivesBackTheFileLoaded) {
     const std::string first = readFile(dir.file("content.dat.json"));
     EXPECT_TRUE(first == loaded) << "the first save differs:\n" << difference(loaded, first);
     std::this_thread::sleep_for(2s);
-    save();
+    saveUnchanged();
     const std::string second = readFile(dir.file("content.dat.json"));
     EXPECT_TRUE(second == loaded) << "the second save differs:\n" << difference(loaded, second);
     EXPECT_FALSE(std::filesystem::exists(dir.file(".velloran-backup")));

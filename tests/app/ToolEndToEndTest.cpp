@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -206,6 +208,7 @@ TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
 
     writeFile(dir.file("broken.json"), R"({"Shader": {"renderpass": [{"type": "buffer", "code": ""}]}})");
     writeFile(dir.file("project.json"), R"({"events": []})");
+    std::filesystem::copy_file(std::string(VELLORAN_SOURCE_DIR) + "/examples/shadertoy/trails.json", dir.file("sound.json"));
     struct Case {
         const char* args;
         int exitCode;
@@ -215,6 +218,8 @@ TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
         {"import-shadertoy project.json --out refused", 1},
         {"import-shadertoy missing.json --out refused", 1},
         {"import-shadertoy broken.json", 2},
+        {"import-shadertoy sound.json --out refused --end 100000", 1},
+        {"import-shadertoy sound.json --out refused --end 1e9", 1},
     };
     for (const Case& c : cases) {
         const Outcome refused = runTool(dir.path(), c.args, true);
@@ -222,11 +227,37 @@ TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
         EXPECT_EQ(lineCount(refused.err), 1u) << c.args << ": " << refused.err;
         EXPECT_TRUE(refused.out.empty()) << c.args;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "refused")) << c.args;
+        if (std::string_view(c.args).find("--end") != std::string_view::npos)
+            EXPECT_NE(refused.err.find("a Sound pass plays at most 1200 seconds"), std::string::npos) << refused.err;
     }
     // A folder with something in it is never written into.
     const Outcome taken = runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out made", true);
     EXPECT_EQ(taken.exitCode, 1);
     EXPECT_NE(taken.err.find("not an empty folder"), std::string::npos) << taken.err;
+
+    // Files larger than the limit cannot be written, as on a full disk: the import fails with the
+    // system's reason, leaves neither a half-written folder nor its temporary one, and the same
+    // command then succeeds.
+    std::filesystem::create_directory(dir.path() / "full");
+    for (const char* limit : {"1", "4"}) {
+        int exitCode = 0;
+        runCommand("cd '" + dir.path().string() + "' && (trap '' XFSZ; ulimit -f " + limit + "; exec " +
+                       binaryPath("velloran-tool") + " import-shadertoy " + fixtures +
+                       "counter_api.json --out full --end 12) 2>err.txt",
+                   &exitCode);
+        const std::string err = readFile(dir.file("err.txt"));
+        EXPECT_EQ(exitCode, 1) << limit << ": " << err;
+        EXPECT_NE(err.find("File too large"), std::string::npos) << limit << ": " << err;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with(".full")) left.push_back(entry.path().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "full") && std::filesystem::is_empty(dir.path() / "full"))
+            << limit;
+    }
+    const Outcome retried = runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out full --end 12", true);
+    EXPECT_EQ(retried.exitCode, 0) << retried.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "full" / "content.dat.json"));
 }
 
 // The example in examples/shadertoy imports whole (its Sound pass becomes the soundtrack, no
@@ -245,4 +276,124 @@ TEST(ToolEndToEnd, TheShaderToyExampleImportsAndRenders) {
     ASSERT_EQ(render.exitCode, 0) << render.err;
     EXPECT_EQ(render.err.find("error"), std::string::npos) << render.err;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "made" / "frames" / "frames" / "00007.png"));
+}
+
+// Documents as other tools and golfers write them: passes whose code is a file beside the
+// document, a macro mainImage with no final line feed, a Cubemap pass from a file, and a Sound
+// pass whose mainSound is followed by 40,000 blanks (in the code, and in a comment).
+TEST(ToolEndToEnd, ImportShaderToyReadsPassFilesAndHostileSources) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "in");
+    writeFile(dir.file("in/image.glsl"), "#define mainImage(O,u) O = texture(iChannel0, vec3(1.0, 0.0, 0.0))");
+    writeFile(dir.file("in/cube.glsl"),
+              "void mainCubemap(out vec4 fragColor, in vec2 fragCoord, in vec3 rayOri, in vec3 rayDir)\n"
+              "{\n    fragColor = vec4(rayDir * 0.5 + 0.5, 1.0);\n}");
+    writeFile(dir.file("in/files.json"), R"({"Shader": {"info": {"name": "Files"}, "renderpass": [
+        {"type": "cubemap", "outputs": [{"id": 41, "channel": 0}], "filename": "cube.glsl"},
+        {"type": "image", "code": "", "filename": "image.glsl",
+         "inputs": [{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}]}]}})");
+    const std::string blanks(40000, ' ');
+    const std::string image = R"({"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"})";
+    writeFile(dir.file("blanks.json"), R"({"Shader": {"renderpass": [)" + image +
+                                           R"(, {"type": "sound", "code": "vec2 mainSound)" + blanks +
+                                           R"((int s, float t) { return vec2(0.0); }"}]}})");
+    writeFile(dir.file("comment.json"), R"({"Shader": {"renderpass": [)" + image +
+                                            R"(, {"type": "sound", "code": "// mainSound)" + blanks +
+                                            R"((\nvec2 mainSound(int s, float t) { return vec2(0.0); }"}]}})");
+    writeFile(dir.file("in/neither.json"), R"({"Shader": {"renderpass": [{"type": "image", "code": ""}]}})");
+    writeFile(dir.file("in/missing.json"), R"({"Shader": {"renderpass": [{"type": "image", "filename": "gone.glsl"}]}})");
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* made;  // the project folder written, or nullptr
+    };
+    const Case cases[] = {
+        {"import-shadertoy in/files.json --out files --end 1", 0, "files"},
+        {"import-shadertoy blanks.json --out blanks --end 1", 0, "blanks"},
+        {"import-shadertoy comment.json --out comment --end 1", 0, "comment"},
+        {"import-shadertoy in/neither.json --out neither", 1, nullptr},
+        {"import-shadertoy in/missing.json --out missing", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = runTool(dir.path(), c.args, false);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.args << ": " << outcome.err;
+        if (!c.made) {
+            EXPECT_EQ(lineCount(outcome.err), 1u) << c.args << ": " << outcome.err;
+            EXPECT_NE(outcome.err.find("\"Image\""), std::string::npos) << c.args << ": " << outcome.err;
+            continue;
+        }
+        const Outcome render = runTool(dir.path() / c.made, "render --out frames --size 16x16 --fps 2 --to 0.5", false);
+        EXPECT_EQ(render.exitCode, 0) << c.args << ": " << render.err;
+        EXPECT_EQ(render.err.find("rror"), std::string::npos) << c.args << ": " << render.err;
+    }
+}
+
+// A soundtrack file holds what its name says: a Sound pass's WAV is resources/music.wav, and an
+// import without sound writes no soundtrack file at all; both projects load back as imported.
+TEST(ToolEndToEnd, ImportedSoundtracksAreNamedForWhatTheyHold) {
+    ScratchDir dir;
+    struct Case {
+        std::string document;
+        const char* written;  // the soundtrack file, or "" for none
+    };
+    const Case cases[] = {
+        {std::string(VELLORAN_TEST_DATA) + "/shadertoy/counter_api.json", ""},
+        {std::string(VELLORAN_SOURCE_DIR) + "/examples/shadertoy/trails.json", "resources/music.wav"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::filesystem::path out = dir.path() / ("made" + std::to_string(n++));
+        const Outcome made = runTool(dir.path(), "import-shadertoy '" + c.document + "' --out " + out.string() + " --end 2", false);
+        ASSERT_EQ(made.exitCode, 0) << c.document << ": " << made.err;
+        EXPECT_FALSE(std::filesystem::exists(out / "resources/music.mp3")) << c.document;
+        if (*c.written) {
+            const std::string wav = readFile((out / c.written).string());
+            ASSERT_GT(wav.size(), 44u) << c.document;
+            EXPECT_EQ(wav.substr(0, 4) + wav.substr(8, 4), "RIFFWAVE") << c.document;
+        }
+        const Outcome info = runTool(out, "info content.dat.json", true);
+        EXPECT_EQ(info.exitCode, 0) << c.document << ": " << info.err;
+        EXPECT_NE(info.out.find("problems: 0\n"), std::string::npos) << info.out;
+    }
+}
+
+// Every refusal names the file and says why, in the user's words, in one line.
+TEST(ToolEndToEnd, RefusalsNameTheFileAndTheReason) {
+    ScratchDir dir;
+    writeProject(dir);
+    writeFile(dir.file("notes.txt"), "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin\n");
+    writeFile(dir.file("empty.dat"), "");
+    std::filesystem::create_directories(dir.file("folder"));
+    writeFile(dir.file("locked.json"), "{}");
+    std::filesystem::permissions(dir.file("locked.json"), std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0;  // root reads any file
+    struct Case {
+        std::string args;
+        std::string err;  // the whole of standard error
+    };
+    const Case cases[] = {
+        {"info missing.dat", "velloran-tool: cannot read missing.dat: no such file\n"},
+        {"info folder", "velloran-tool: cannot read folder: it is a folder, not a project file\n"},
+        {"info /", "velloran-tool: cannot read /: it is a folder, not a project file\n"},
+        {"info /dev/null",
+         "velloran-tool: cannot read /dev/null: it is not a regular file (a device, a pipe or a socket)\n"},
+        {"info notes.txt", "velloran-tool: cannot read notes.txt: not a Velloran project (neither a JSON project, a "
+                           "binary project nor an exported player)\n"},
+        {"info empty.dat", "velloran-tool: cannot read empty.dat: the file is empty\n"},
+        {"export project.json nowhere/player",
+         "velloran-tool: Cannot create nowhere/player: the folder nowhere does not exist\n"},
+        {"export project.json folder", "velloran-tool: Cannot create folder: a folder of that name is in the way\n"},
+        {"convert project.json project.json/x.json",
+         "velloran-tool: Cannot write project.json/x.json: the folder project.json is not a folder\n"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (!root)
+        all.push_back({"info locked.json", "velloran-tool: cannot read locked.json: Cannot open locked.json for reading: "
+                                           "Permission denied\n"});
+    for (const Case& c : all) {
+        const Outcome outcome = runTool(dir.path(), c.args, true);
+        EXPECT_EQ(outcome.exitCode, 1) << c.args;
+        EXPECT_EQ(outcome.err, c.err) << c.args;
+        EXPECT_EQ(outcome.out, "") << c.args;
+    }
 }

@@ -57,7 +57,7 @@ void expectOnlyWindowsDlls(const std::string& program) {
 }
 
 // A complete JSON project filling the screen orange from beat 0 to `endBeat` at 120 bpm.
-std::string orangeProject(int endBeat) {
+std::string orangeProject(float endBeat) {
     return R"({
   "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/fill.frag",
       "vertex_shader_source" : "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n",

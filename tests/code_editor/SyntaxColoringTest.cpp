@@ -153,6 +153,27 @@ TEST(SyntaxColoring, HlslRulesColourThroughRegularExpressions) {
                                 "IIII.I.P.CCCP"}));
 }
 
+// Token rules are regular expressions; a token far longer than any real one (a pasted line of
+// data) is coloured in bounded pieces instead of exhausting the matcher's stack.
+TEST(SyntaxColoring, RulesColourLinesOfAnyLength) {
+    struct Case {
+        const char* what;
+        std::string line;
+        ColorSlot first;
+    };
+    const Case cases[] = {
+        {"a long string", "\"" + std::string(100000, 'a') + "\"", ColorSlot::PlainText},
+        {"a short string", "\"" + std::string(100, 'a') + "\"", ColorSlot::StringText},
+        {"a long identifier", std::string(100000, 'a'), ColorSlot::IdentifierText},
+        {"a long number", std::string(100000, '7'), ColorSlot::NumberText},
+    };
+    for (const Case& c : cases) {
+        const CodeEditorModel model = colored(c.line, SyntaxLanguage::HlslLanguage());
+        ASSERT_EQ(model.lines().size(), 1u) << c.what;
+        EXPECT_EQ(model.lines()[0].glyphs[0].colorSlot, c.first) << c.what;
+    }
+}
+
 TEST(SyntaxColoring, EachStepColoursABoundedNumberOfLines) {
     struct Case {
         const char* name;

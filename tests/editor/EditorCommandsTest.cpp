@@ -65,7 +65,7 @@ TEST(EditorCommands, CtrlShiftKeysToggleTheirWindow) {
         {SDLK_x, &EditorWindows::showTextureManager},   {SDLK_c, &EditorWindows::showEffectManager},
         {SDLK_e, &EditorWindows::showEventManager},     {SDLK_m, &EditorWindows::showSampleManager},
         {SDLK_g, &EditorWindows::showEventGroupManager}, {SDLK_f, &EditorWindows::showFontManager},
-        {SDLK_t, &EditorWindows::showDataManager},      {SDLK_i, &EditorWindows::showSceneManager},
+        {SDLK_d, &EditorWindows::showDataManager},      {SDLK_i, &EditorWindows::showSceneManager},
         {SDLK_o, &EditorWindows::showMessages},         {SDLK_l, &EditorWindows::showLiveControl},
     };
     for (const Case& c : cases) {
@@ -199,31 +199,38 @@ TEST(EditorCommands, ExportWritesFramesUpToAndIncludingTheEndBeat) {
     EXPECT_EQ(exportFramePath(42), std::string("render") + platform::pathSeparator() + "00042.png");
 }
 
-TEST(EditorCommands, FreeCameraMovesAlongItsYaw) {
-    FreeCamera camera;
-    FlightKeys forward;
-    forward.forward = true;
-    flyCamera(camera, forward);
-    EXPECT_NEAR(camera.position.z, 1.0f, 1e-6);
-    EXPECT_NEAR(camera.position.x, 0.0f, 1e-6);
+// One second of a key moves the camera as far at any frame rate: half the scene's size.
+TEST(EditorCommands, FreeCameraMovesInUnitsPerSecondScaledToTheScene) {
+    for (int framesPerSecond : {30, 60, 144, 500}) {
+        FreeCamera camera;
+        FlightKeys forward;
+        forward.forward = true;
+        for (int i = 0; i < framesPerSecond; ++i) flyCamera(camera, forward, 1.0f / framesPerSecond, flightSpeed(3.0f));
+        EXPECT_NEAR(camera.position.z, 1.5f, 1e-3) << framesPerSecond << " frames per second";
+        EXPECT_NEAR(camera.position.x, 0.0f, 1e-6);
+    }
+    EXPECT_EQ(flightSpeed(40.0f), 20.0f);
+    EXPECT_EQ(flightSpeed(0.0f), DefaultFlightSpeed) << "a scene without models";
 
+    FreeCamera camera;
     FlightKeys turnAndStrafe;
     turnAndStrafe.turnLeft = true;
-    turnAndStrafe.fast = true;  // ten times: yaw += 1, then a = -1
+    turnAndStrafe.fast = true;  // ten times as far, turning as fast as ever
     turnAndStrafe.left = true;
-    flyCamera(camera, turnAndStrafe);
-    EXPECT_NEAR(camera.rotation.y, 1.0f, 1e-6);
-    EXPECT_NEAR(camera.position.x, std::cos(-1.0f) * 10, 1e-4);
-    EXPECT_NEAR(camera.position.z, 1.0f + std::sin(-1.0f) * 10, 1e-4);
+    flyCamera(camera, turnAndStrafe, 0.1f, 1.0f);
+    const float yaw = FlightTurnPerSecond * 0.1f;
+    EXPECT_NEAR(camera.rotation.y, yaw, 1e-6);
+    EXPECT_NEAR(camera.position.x, std::cos(-yaw), 1e-4);
+    EXPECT_NEAR(camera.position.z, std::sin(-yaw), 1e-4);
 
     FlightKeys upAndDown;
     upAndDown.up = true;
-    flyCamera(camera, upAndDown);
-    EXPECT_NEAR(camera.position.y, 1.0f, 1e-6);
+    flyCamera(camera, upAndDown, 5.0f, 1.0f);
+    EXPECT_NEAR(camera.position.y, MaxFlightStep, 1e-6) << "a stalled frame moves one short step";
 
     FlightKeys reset;
     reset.reset = true;
-    flyCamera(camera, reset);
+    flyCamera(camera, reset, 0.01f, 1.0f);
     EXPECT_EQ(camera.position, glm::vec3(0.0f));
     EXPECT_EQ(camera.rotation, glm::vec3(0.0f));
 }

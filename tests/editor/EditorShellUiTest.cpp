@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include "app/FrameControl.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
+#include "editor/EventCommands.h"
+#include "editor/TimelineView.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -141,6 +145,38 @@ TEST_F(EditorShell, EveryWindowOpensAndKeepsDrawing) {
     EXPECT_FALSE(ui.window("Viewport"));
 }
 
+// The View menu names each window's own key, and offers the UI library's demo window only when
+// a developer asked for it.
+TEST_F(EditorShell, TheViewMenuShowsEachWindowsKeyAndNoDeveloperTools) {
+    ui.clickText("View", "##MainMenuBar");
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("Ctrl+Shift+D", "##Menu_00")) << "the Data Manager's key";
+    EXPECT_FALSE(ui.findText("Ctrl+Shift+T", "##Menu_00"));
+    EXPECT_FALSE(ui.findText("ImGui Demo Window", "##Menu_00"));
+    ui.pressKey(SDL_SCANCODE_ESCAPE);
+    ui.frames(2);
+
+    editorState().uiDemoOffered = true;
+    ui.clickText("View", "##MainMenuBar");
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("ImGui Demo Window", "##Menu_00"));
+}
+
+// A second of W over the Viewport flies the camera half the scene's size (the showcase's box is
+// one unit across), not a unit per frame.
+TEST_F(EditorShell, TheFreeCameraFliesHalfTheScenesSizeEachSecond) {
+    const float size = sceneSize(currentDemo());
+    EXPECT_NEAR(size, 1.0f, 1e-3) << "the showcase's box";
+    editorState().camera = FreeCamera{};
+    const ImGuiWindow* viewport = ui.window("Viewport");
+    ASSERT_TRUE(viewport);
+    ui.moveMouse(viewport->Rect().GetCenter());
+    ui.keyDown(SDL_SCANCODE_W);
+    ui.frames(59);  // a second at 60 frames per second, the press's frame included
+    ui.keyUp(SDL_SCANCODE_W);
+    EXPECT_NEAR(glm::length(editorState().camera.position), flightSpeed(size), 0.05f);
+}
+
 TEST_F(EditorShell, TheViewportRendersTheProjectOncePerFrame) {
     const uint64_t before = currentDemo().renderedFrames;
     ui.frames(10);
@@ -239,9 +275,79 @@ TEST_F(EditorShell, ArrangeFromTheViewMenuPlacesTheWindows) {
         << "the Event Manager has a place of its own";
 }
 
+// Arrange leaves the Shader Editor room for its code at both display sizes, whatever else is
+// open on the right.
+TEST_F(EditorShell, ArrangeGivesTheShaderEditorsCodeAUsableHeight) {
+    for (const ImVec2 display : {ImVec2(1920, 1080), ImVec2(1280, 1024)}) {
+        ImGui::SetCurrentContext(ui.context());
+        ImGui::GetIO().DisplaySize = display;
+        EditorWindows& windows = editorState().windows;
+        windows.showEventManager = windows.showMessages = windows.showLiveControl = true;
+        arrangeWindows(editorState());
+        ui.frames(3);
+        const ImGuiWindow* code = nullptr;
+        for (const ImGuiWindow* w : ui.context()->Windows)
+            if (w->Active && std::string_view(w->Name).find("TextEditor") != std::string_view::npos) code = w;
+        ASSERT_TRUE(code) << "no code pane at " << display.x;
+        const float lines = code->InnerRect.GetHeight() / ImGui::GetTextLineHeightWithSpacing();
+        EXPECT_GE(lines, 20.0f) << "lines of code in view at " << display.x << " x " << display.y;
+        EXPECT_GE(code->InnerRect.GetWidth(), 60 * ImGui::CalcTextSize("x").x) << "columns of code at " << display.x;
+    }
+}
+
+// Windows first opened by their keys are large enough for what they show: nothing of Live
+// Control needs a scroll bar, and the Event Manager's plots have room.
+TEST_F(EditorShell, LiveControlAndTheEventManagerOpenLargeEnough) {
+    ImGui::SetCurrentContext(ui.context());
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 1024);
+    pressCtrl(SDLK_l, true);
+    ui.frames(3);
+    const ImGuiWindow* live = ui.window("Live Control");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->ScrollMax.y, 0.0f) << "Live Control's tables are cut off";
+    EXPECT_EQ(live->ScrollMax.x, 0.0f);
+    EXPECT_LE(live->Pos.x + live->Size.x, 1280.0f);
+    EXPECT_LE(live->Pos.y + live->Size.y, 1024.0f);
+
+    editorState().selections.selectedEvent = &event("cube");
+    editorState().selections.selectedEventIndex = eventIndex(currentDemo(), &event("cube"));
+    pressCtrl(SDLK_e, true);
+    ui.frames(3);
+    const ImGuiWindow* events = ui.window("Event Manager");
+    ASSERT_TRUE(events);
+    EXPECT_GE(events->Size.x, 900.0f) << "the plots are squeezed";
+    EXPECT_GE(events->Size.y, 500.0f);
+    EXPECT_LE(events->Pos.x + events->Size.x, 1280.0f);
+    EXPECT_LE(events->Pos.y + events->Size.y, 1024.0f);
+}
+
+// A tool window over the Shader Editor's code is opaque; elsewhere, over the demo, windows keep
+// the see-through background.
+TEST_F(EditorShell, AWindowOverTheCodeIsOpaque) {
+    editorState().windows.showEventGroupManager = true;
+    ui.frames(3);
+    auto backgroundAlpha = [&](const char* title) {
+        const ImGuiWindow* w = ui.window(title);
+        EXPECT_TRUE(w && !w->DrawList->VtxBuffer.empty()) << title;
+        return w && !w->DrawList->VtxBuffer.empty() ? (w->DrawList->VtxBuffer[0].col >> IM_COL32_A_SHIFT) & 0xFF : 0u;
+    };
+    const ImGuiWindow* code = ui.window("Shader Editor");
+    ASSERT_TRUE(code);
+    ImGui::SetWindowPos("Event Group Manager", ImVec2(code->Pos.x + 40, code->Pos.y + 80));
+    ui.frames(2);
+    EXPECT_EQ(backgroundAlpha("Event Group Manager"), 255u) << "see-through over the code";
+
+    const ImGuiWindow* viewport = ui.window("Viewport");
+    ASSERT_TRUE(viewport);
+    ImGui::SetWindowPos("Event Group Manager", ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y + 400));
+    ImGui::SetWindowSize("Event Group Manager", ImVec2(200, 100));
+    ui.frames(2);
+    EXPECT_LT(backgroundAlpha("Event Group Manager"), 255u) << "opaque away from any text";
+}
+
 TEST_F(EditorShell, WindowsOpenedByTheirKeysOpenAtPlacesOfTheirOwn) {
     std::vector<ImVec2> places;
-    for (int32_t key : {SDLK_x, SDLK_g, SDLK_f, SDLK_t}) {
+    for (int32_t key : {SDLK_x, SDLK_g, SDLK_f, SDLK_d}) {
         ctrlShiftKey = key;
         ui.frames(3);
     }
@@ -516,6 +622,9 @@ TEST_F(EditorShell, DuplicateNamesOfALoadedProjectStayShownUntilRenamedApart) {
     loadJsonCommand();
     ui.frames(2);
     EXPECT_NE(currentStatus().find("effect name \"burst\""), std::string::npos) << currentStatus();
+    const uint64_t builds = editorState().duplicateNames.builds();
+    ui.frames(3);
+    EXPECT_EQ(editorState().duplicateNames.builds(), builds) << "found again in frames without a change";
     ui.clickText("! duplicate names (1)");
     ui.frame();
     EXPECT_TRUE(ui.findText("Duplicate effect name \"burst\" (2 objects): references reach the later one"));
@@ -644,6 +753,61 @@ TEST_F(EditorShell, ShortcutsNeverPressTheFocusedButton) {
     ASSERT_EQ(ui.context()->NavId, deleteButton) << "the focus is still on Delete";
     press(SDLK_RETURN, SDL_SCANCODE_RETURN);
     EXPECT_TRUE(demo.eventGroups.empty()) << "Enter did not press the focused Delete button";
+}
+
+// Ctrl+Space plays or pauses once wherever the mouse is, and a held Space toggles once.
+TEST_F(EditorShell, EachPlayKeyPressTogglesOnceWhereverTheMouseIs) {
+    Demo& demo = currentDemo();
+    const TimelinePlacement& timeline = lastTimelinePlacement();
+    const struct {
+        const char* name;
+        ImVec2 at;
+    } places[] = {
+        {"over the transport row", ui.textCentre("File name:", "Velloran :: 0.10")},
+        {"over the timeline rows", ImVec2(timeline.geometry.xOfBeat(20), timeline.rowsTop + 4)},
+        {"over the ruler", ImVec2(timeline.geometry.xOfBeat(20), timeline.rulerTop + 2)},
+        {"over the Viewport", ui.window("Viewport")->Rect().GetCenter()},
+    };
+    for (const auto& place : places) {
+        ui.moveMouse(place.at);
+        const bool paused = demo.tempo.paused;
+        shortcut(SDLK_SPACE, SDL_SCANCODE_SPACE);
+        EXPECT_NE(demo.tempo.paused, paused) << "Ctrl+Space " << place.name;
+    }
+
+    ui.moveMouse(ui.textCentre("File name:", "Velloran :: 0.10"));
+    const bool paused = demo.tempo.paused;
+    keys.keyPressed(SDLK_SPACE, KMOD_NONE);
+    ui.keyDown(SDL_SCANCODE_SPACE);
+    ui.frames(90);  // a second and a half held: the UI's key repeat has long started
+    keys.keyReleased(SDLK_SPACE, KMOD_NONE);
+    ui.keyUp(SDL_SCANCODE_SPACE);
+    ui.frames(2);
+    EXPECT_NE(demo.tempo.paused, paused) << "a held Space toggled an even number of times";
+}
+
+// Alt, held through a timeline drag and let go, leaves the keyboard focus where it was: the next
+// Enter does not collapse the main window.
+TEST_F(EditorShell, AltAloneNeverMovesTheKeyboardFocus) {
+    const ImVec2 bar = barOf("cube");
+    ui.moveMouse(bar);
+    ui.mouseDown();
+    ui.setModifiers(false, false, true);
+    for (int i = 1; i <= 5; ++i) ui.moveMouse(ImVec2(bar.x + 8.0f * i, bar.y));
+    ui.mouseUp();
+    ui.frames(2);
+    ui.setModifiers(false, false, false);
+    ui.frames(2);
+    EXPECT_EQ(ui.context()->NavLayer, ImGuiNavLayer_Main) << "the focus went to the title bar";
+
+    keys.keyPressed(SDLK_RETURN, KMOD_NONE);
+    ui.keyDown(SDL_SCANCODE_RETURN);
+    keys.keyReleased(SDLK_RETURN, KMOD_NONE);
+    ui.keyUp(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    const ImGuiWindow* main = ui.window("Velloran :: 0.10");
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(main->Collapsed) << "Enter collapsed the transport row and timeline";
 }
 
 TEST_F(EditorShell, KeysTheCodeEditorUsesLeaveTheBeatAlone) {

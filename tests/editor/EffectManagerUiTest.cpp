@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 #include <SDL_image.h>
+#include <SDL_scancode.h>
 
 #include <algorithm>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "editor/EffectManager.h"
 #include "editor/HistoryCommands.h"
 #include "editor/ShaderToyImportCommand.h"
+#include "platform/Messages.h"
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "render/Effect.h"
@@ -79,6 +81,19 @@ protected:
         return addObject(*demo, std::make_unique<Texture>(name, bytes.data(), bytes.size()));
     }
 };
+
+// A long effect list draws only the rows in view; an effect another window asks for is
+// selected even when its row is out of view, and a click on a row in view selects it.
+TEST_F(EffectWindow, ALongListDrawsOnlyTheRowsInViewAndARequestReachesAnyRow) {
+    for (int i = 0; i < 1000; ++i) addObject(*demo, std::make_unique<Effect>("many " + std::to_string(i)));
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("many 0", Title));
+    EXPECT_FALSE(ui.findText("many 999", Title)) << "rows out of view were drawn";
+    state.selections.requestedEffectIndex = static_cast<int>(demo->effects.size()) - 1;
+    ui.frames(2);
+    EXPECT_EQ(state.selections.selectedEffect, &effect("many 999"));
+    select("many 3");
+}
 
 TEST_F(EffectWindow, ChoosingAnotherShaderChangesThePicture) {
     const std::vector<uint8_t> before = picture(30.0f);
@@ -175,6 +190,8 @@ TEST_F(EffectWindow, CreateEffectEventAddsAnEventForTheEffect) {
     EXPECT_EQ(added.startBeat, 0.0f);
     EXPECT_EQ(added.endBeat, 64.0f);
     EXPECT_TRUE(state.managers.newEventName.empty());
+    EXPECT_EQ(state.selections.selectedEvent, &added) << "the new event is selected";
+    EXPECT_EQ(state.selections.timelineSelection, (EventSelection{demo->events.back().get()}));
 }
 
 // Two effects of one name would trade their events and inputs on the next load: the name
@@ -183,6 +200,7 @@ TEST_F(EffectWindow, RenamingToTheNameOfAnotherEffectIsRefusedAndSaysWhy) {
     select("cube");
     const std::string before = jsonProjectText(*demo, false);
     ui.replaceText(fieldOf("Name"), "backdrop");
+    ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     EXPECT_EQ(effect("backdrop").name, "backdrop");
     EXPECT_EQ(state.selections.selectedEffect->name, "cube");
@@ -190,6 +208,52 @@ TEST_F(EffectWindow, RenamingToTheNameOfAnotherEffectIsRefusedAndSaysWhy) {
     const std::string status = currentStatus();
     EXPECT_NE(status.find("\"backdrop\""), std::string::npos) << status;
     EXPECT_NE(status.find("\"cube\""), std::string::npos) << status;
+}
+
+// Typed key by key, a name is taken only once complete: on the way to a taken name nothing is
+// renamed ("backdro" never), and the refusal is one warning, however many frames it stays typed.
+TEST_F(EffectWindow, ANameTypedKeyByKeyIsTakenOnlyWhenCompleteAndARefusalWarnsOnce) {
+    select("burst");
+    const std::string before = jsonProjectText(*demo, false);
+    messageLog().clear();
+    ui.click(fieldOf("Name"));
+    ui.setModifiers(true, false);
+    ui.pressKey(SDL_SCANCODE_A);
+    ui.setModifiers(false, false);
+    for (char c : std::string("backdrop")) {
+        ui.typeText(std::string(1, c));
+        ui.frame();
+        EXPECT_EQ(state.selections.selectedEffect->name, "burst") << "renamed while typing";
+    }
+    ui.frames(5);
+    EXPECT_TRUE(messageLog().snapshot().empty()) << "warned before the name was complete";
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(5);
+    EXPECT_EQ(state.selections.selectedEffect->name, "burst");
+    EXPECT_TRUE(jsonProjectText(*demo, false) == before) << "the refused rename left a change";
+    EXPECT_EQ(messageLog().snapshot().size(), 1u);
+
+    // A free name typed the same way is taken once, as one step.
+    ui.click(fieldOf("Name"));
+    ui.setModifiers(true, false);
+    ui.pressKey(SDL_SCANCODE_A);
+    ui.setModifiers(false, false);
+    for (char c : std::string("storm")) {
+        ui.typeText(std::string(1, c));
+        ui.frame();
+    }
+    EXPECT_EQ(state.selections.selectedEffect->name, "burst");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frame();
+    EXPECT_EQ(state.selections.selectedEffect->name, "storm");
+
+    // Escape gives the field back as it was.
+    ui.click(fieldOf("Name"));
+    ui.typeText("zzz");
+    ui.frame();
+    ui.pressKey(SDL_SCANCODE_ESCAPE);
+    ui.frames(2);
+    EXPECT_EQ(state.selections.selectedEffect->name, "storm");
 }
 
 TEST_F(EffectWindow, FilterNewAndDelete) {
@@ -202,8 +266,7 @@ TEST_F(EffectWindow, FilterNewAndDelete) {
     press("New");
     ASSERT_EQ(demo->effects.size(), 5u);
     EXPECT_TRUE(ui.findText("5 Effects", Title));
-    EXPECT_EQ(state.selections.selectedEffect, nullptr) << "a new effect is not selected";
-    select("untitled effect");
+    EXPECT_EQ(state.selections.selectedEffect, &effect("untitled effect")) << "the new effect is selected";
     EXPECT_TRUE(ui.findText("<no shader selected>", Title));
 
     Event* titleEvent = nullptr;
@@ -396,9 +459,12 @@ TEST_F(EffectWindow, PassSettingsAndARefusedCubeMap) {
     select("backdrop");
     press("Float target");
     press("Opaque");
+    press("iTime in seconds");
     Effect& backdrop = effect("backdrop");
     ASSERT_TRUE(backdrop.floatTarget);
     EXPECT_TRUE(backdrop.opaque);
+    EXPECT_TRUE(backdrop.timeInSeconds);
+    EXPECT_NE(jsonProjectText(*demo, false).find("\"time_in_seconds\" : true"), std::string::npos);
     EXPECT_EQ(backdrop.passTarget(), nullptr);
     EXPECT_NE(picture(30.0f), onScreen) << "the backdrop draws into its target, not the screen";
     EXPECT_NE(backdrop.passTarget(), nullptr);

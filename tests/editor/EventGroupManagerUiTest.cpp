@@ -98,6 +98,7 @@ TEST_F(GroupWindow, AddAsEventPlacesTheGroupFromBeatZeroOverItsMembersSpan) {
     EXPECT_EQ(added.startBeat, 0.0f);
     EXPECT_EQ(added.endBeat, 16.0f) << "members span beats 8 to 24";
     EXPECT_TRUE(state.groupWindow.newGroupEventName.empty());
+    EXPECT_EQ(state.selections.selectedEvent, &added) << "the new event is selected";
 
     Event* empty = addGroupAsEvent(demo, *demo.eventGroups[1], "nothing");
     EXPECT_EQ(empty->startBeat, 0.0f);
@@ -128,6 +129,9 @@ TEST_F(GroupWindow, RenamingAGroupChangesWhatItsEventsSave) {
     const auto label = ui.findText("Name", Title);
     ASSERT_TRUE(label);
     ui.replaceText(ImVec2(label->Min.x + 40, label->Max.y + ImGui::GetTextLineHeightWithSpacing() / 2 + 4), "storm");
+    EXPECT_EQ(group->name, "burst") << "renamed before the name was complete";
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frame();
     EXPECT_EQ(group->name, "storm");
     EXPECT_GT(demo.revision, 0u);
     const std::string saved = groupEvent->toJson(false).dump(1, "  ");

@@ -61,6 +61,14 @@ TEST(NumberChecks, AnEventsEndStaysAfterItsStart) {
     EXPECT_EQ(refuseNotPositive(NAN, 130, "BPM")->message, "BPM must be a finite number: kept 130.000");
     EXPECT_EQ(refuseNonFinite(-inf, -1, "Cue")->value, -1);
     EXPECT_FALSE(refuseNonFinite(-5, -1, "Cue"));
+    // The tempo fields keep to what a saved project can be loaded back with.
+    EXPECT_EQ(refuseBadBpm(1e-45f, 130, "BPM")->message, "BPM must lie within 0.01 to 100000: kept 130.000");
+    EXPECT_FALSE(refuseBadBpm(0.01f, 130, "BPM"));
+    EXPECT_EQ(refuseBadEndBeat(0, 64, "End beat")->value, 64);
+    EXPECT_EQ(refuseBadEndBeat(3.4e38f, 64, "End beat")->value, 64);
+    EXPECT_FALSE(refuseBadEndBeat(1e7f, 64, "End beat"));
+    EXPECT_EQ(refuseBadBeatOffset(-3.4e38f, 0.5f, "Beat offset")->value, 0.5f);
+    EXPECT_FALSE(refuseBadBeatOffset(-2.0f, 0.5f, "Beat offset"));
 }
 
 // ---- keyframe tools ----

@@ -17,6 +17,7 @@
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
+#include "render/Effect.h"
 #include "render/UniformDef.h"
 #include "session/Status.h"
 #include "session/Transport.h"
@@ -305,6 +306,43 @@ TEST_F(EventManagerWindow, CameraRecordingWritesTheFreeCameraIntoThePoints) {
     EXPECT_EQ(demo->cameraControlEvent, nullptr);
 }
 
+// Recording writes only what the user flies: ticking, seeking with "Go" or the playhead and
+// playing leave the points as they were, and the camera follows the recorded path instead.
+TEST_F(EventManagerWindow, CameraRecordingWritesFlightsOnlyNeverASeek) {
+    shell().currentBeat = 30;
+    select("cube");
+    const std::string before = jsonProjectText(*demo, false);
+    const uint64_t revision = demo->revision;
+    ui.clickText("WSAD Camera Control", Title);
+    ui.frames(2);
+    ui.clickText("Go", Title);
+    ui.frames(3);
+    for (float beat : {26.0f, 40.0f, 33.5f}) {
+        shell().currentBeat = beat;
+        ui.frames(2);
+    }
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "") << "seeking wrote camera keys";
+    EXPECT_EQ(demo->revision, revision);
+
+    // A flight at beat 29 writes the points at relative beat 4; seeking afterwards takes the
+    // camera back onto the path and writes nothing at the new beat.
+    shell().currentBeat = 29;
+    ui.frames(2);
+    Event& cube = event("cube");
+    ControlPointList& x = cube.variable("camera_position_x");
+    const float later = x.points[8].value;  // relative beat 16
+    state.camera.position += glm::vec3(1.0f, 0.0f, 0.0f);
+    const float flown = state.camera.position.x;
+    ui.frame();
+    EXPECT_FLOAT_EQ(x.points[2].value, flown);
+    shell().currentBeat = 40;
+    ui.frames(3);
+    EXPECT_FLOAT_EQ(x.points[8].value, later) << "the stale camera went into the keys at the new beat";
+    EXPECT_FLOAT_EQ(x.points[2].value, flown);
+    EXPECT_NEAR(state.camera.position.x, cube.valueAt(x, 40), 1e-4f) << "the camera left the recorded path";
+    ui.clickText("WSAD Camera Control", Title);
+}
+
 // Ticking the camera control adds nothing to the event; the camera variables are listed like
 // the uniforms, the recorded ones with their curves and tables, the missing ones as constants
 // holding the scene's camera value, which join the event only when edited.
@@ -342,6 +380,27 @@ TEST_F(EventManagerWindow, CameraControlAddsNoVariablesAndTheCameraCurvesAreList
     ASSERT_NE(direction, nullptr) << "editing the row did not add the variable";
     EXPECT_EQ(direction->points.size(), 2u);
     EXPECT_EQ(event("cube").findVariable("camera_direction_y"), nullptr);
+}
+
+// A camera curve's plot range follows its points: a value that stretched it, taken back, takes
+// the stretch with it.
+TEST_F(EventManagerWindow, ACameraPlotsRangeFollowsItsPoints) {
+    shell().currentBeat = 29;
+    select("cube");
+    ui.frames(2);
+    const auto range = [&] {
+        const UniformDef& def = state.eventManager.cameraRowDefinitions.at("camera_position_y");
+        return std::make_pair(def.minValue, def.maxValue);
+    };
+    const auto original = range();
+    ControlPoint& point = event("cube").controlPoints.at("camera_position_y").points.at(1);
+    const float before = point.value;
+    point.value = 500.0f;
+    ui.frames(2);
+    EXPECT_GE(range().second, 500.0f) << "the range holds the new value";
+    point.value = before;  // as an undo puts it back
+    ui.frames(2);
+    EXPECT_EQ(range(), original) << "the stretch stayed after the value went";
 }
 
 TEST_F(EventManagerWindow, TheListFiltersLoopsAndDeletes) {
@@ -425,39 +484,87 @@ TEST_F(EventManagerWindow, PropertyGesturesAreUndoneAndRedoneOneAtATime) {
 TEST_F(EventManagerWindow, ACameraFlightRecordedIntoTheEventIsOneEntry) {
     attachHistory(state, *demo);
     shell().currentBeat = 29;
+    double now = 0.0;
+    // One frame of the shell: the windows, then the flight's gesture on the UI's clock.
+    auto shellFrame = [&] {
+        ui.frame();
+        now += 1.0 / 60.0;
+        followCameraGesture(state, *demo, now);
+    };
+    auto standStill = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60.0) shellFrame();
+    };
     select("cube");
     ui.clickText("WSAD Camera Control", Title);
-    for (int settle = 0; settle < 2; ++settle) {  // the camera's jump onto the path is recorded first
-        ui.frame();
-        followCameraGesture(state, *demo);
-    }
+    standStill(1.5);  // the camera's jump onto the path is an entry of its own
     const std::string before = jsonProjectText(*demo, false);
     const std::size_t entries = state.history.undoCount();
+
+    // W, a short pause with no key down, then D: one flight.
     for (int step = 1; step <= 5; ++step) {
         state.camera.position = {float(step), 6, 7};
-        ui.frame();
-        // What the shell does after the windows of each frame.
-        followCameraGesture(state, *demo);
+        shellFrame();
     }
-    ui.frame();
-    followCameraGesture(state, *demo);
+    standStill(0.3);
+    for (int step = 1; step <= 5; ++step) {
+        state.camera.position = {5, 6, 7.0f + float(step)};
+        shellFrame();
+    }
+    EXPECT_EQ(state.history.undoCount(), entries) << "the flight ended while it went on";
+    standStill(1.5);
     EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_x").points[2].value, 5.0f);
+    EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_z").points[2].value, 12.0f);
     EXPECT_EQ(state.history.undoCount(), entries + 1);
     undoCommand(state, *demo);
     EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
 
     // A flight during which the window is closed is recorded all the same.
     state.camera.position = {9, 6, 7};
-    ui.frame();
-    followCameraGesture(state, *demo);
+    shellFrame();
     ui.setDraw([] {});
-    ui.frame();
-    followCameraGesture(state, *demo);
+    standStill(1.5);
     EXPECT_EQ(state.history.undoCount(), entries + 1);
     EXPECT_FLOAT_EQ(event("cube").controlPoints.at("camera_position_x").points[2].value, 9.0f);
     undoCommand(state, *demo);
     EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
     setProjectEditRecorder(nullptr);
+}
+
+// Typed key by key, "1e39" passes through 1 and 1000 on its way: none of them reaches the event
+// or the project before the value is complete, and the refused value leaves the end it had.
+TEST_F(EventManagerWindow, ANumberTypedKeyByKeyIsTakenOnlyWhenComplete) {
+    select("cube");
+    Event& cube = event("cube");
+    const float projectEnd = demo->tempo.endBeat;
+    const std::string before = jsonProjectText(*demo, false);
+    ui.frame();
+    const auto row = ui.findText("cube", Title);
+    ASSERT_TRUE(row);
+    const ImVec2 end(row->Min.x + 150 + 110 + 30, row->GetCenter().y);
+    auto typeInto = [&](ImVec2 field, const std::string& text) {
+        ui.click(field);
+        ui.setModifiers(true, false);
+        ui.pressKey(SDL_SCANCODE_A);
+        ui.setModifiers(false, false);
+        for (char c : text) {
+            ui.typeText(std::string(1, c));
+            ui.frame();
+            EXPECT_EQ(cube.endBeat, 48.0f) << "taken before complete, at '" << c << "'";
+        }
+    };
+    typeInto(end, "1e39");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(cube.endBeat, 48.0f);
+    EXPECT_EQ(demo->tempo.endBeat, projectEnd);
+    EXPECT_EQ(test::difference(jsonProjectText(*demo, false), before), "");
+    EXPECT_NE(currentStatus().find("finite"), std::string::npos) << currentStatus();
+
+    // Leaving the field by a click elsewhere completes the edit too.
+    typeInto(end, "52");
+    ui.click(ui.textCentre("cube", Title));
+    ui.frames(2);
+    EXPECT_EQ(cube.endBeat, 52.0f);
 }
 
 // What a person types into an event's beat fields, and what the event keeps: nothing that a
@@ -512,6 +619,67 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
     ui.frames(2);
     EXPECT_EQ(cube.endBeat, 40.0f);
     EXPECT_EQ(currentStatus(), "");
+}
+
+// A font texture's row of an event that sets no text for it yet shows a text to type over at
+// once; the typed text becomes the event's variable.
+TEST_F(EventManagerWindow, AFontTexturesRowWithoutATextOffersOneToType) {
+    Event& intro = event("intro_text");
+    intro.controlPoints.erase("title_text");
+    select("intro_text");
+    ui.clickText("title_text", Title);
+    ui.frames(2);
+    ASSERT_TRUE(ui.findText("1 control points (Beat & Text)", Title)) << "no text to type into";
+    EXPECT_EQ(intro.findVariable("title_text"), nullptr) << "looking added a variable";
+
+    const ImRect current = *ui.findText("Current", Title);
+    ui.replaceText(ImVec2(current.Max.x + 60, current.GetCenter().y), "HELLO");
+    ui.frames(2);
+    const ControlPointList* text = intro.findVariable("title_text");
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->points.size(), 1u);
+    EXPECT_EQ(text->points[0].text, "HELLO");
+}
+
+// A long list draws only the rows in view. A row scrolled into view is edited as any other, and
+// a field being typed in finishes (with its check) even after the list was scrolled away from it.
+TEST_F(EventManagerWindow, ALongListDrawsOnlyTheRowsInViewYetItsFieldsStillEdit) {
+    Effect* effect = demo->effects.front().get();
+    for (int i = 0; i < 1000; ++i)
+        addObject(*demo, std::make_unique<Event>("many " + std::to_string(i), effect, 10.0f + i, 14.0f + i));
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("1010 Events", Title));
+    EXPECT_TRUE(ui.findText("backdrop", Title));
+    EXPECT_FALSE(ui.findText("many 999", Title));
+    EXPECT_LT(state.eventManager.drawnEventRows, 80) << "rows out of view were drawn";
+
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* w : ui.context()->Windows)
+        if (w->Active && std::strstr(w->Name, "EventSelectables")) list = w;
+    ASSERT_NE(list, nullptr);
+    ImGui::SetScrollY(list, list->ScrollMax.y);
+    ui.frames(2);
+    EXPECT_FALSE(ui.findText("backdrop", Title));
+    const auto last = ui.findText("many 999", Title);
+    ASSERT_TRUE(last) << "the end of the list is not drawn when scrolled to";
+    EXPECT_LT(state.eventManager.drawnEventRows, 80);
+    ui.replaceText(ImVec2(last->Min.x + 150 + 110 + 30, last->GetCenter().y), "1500");
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(event("many 999").endBeat, 1500.0f);
+
+    // A start typed in, and the list scrolled back to its top before Return.
+    const auto row = ui.findText("many 990", Title);
+    ASSERT_TRUE(row);
+    setStatus("");
+    ui.replaceText(ImVec2(row->Min.x + 150 + 30, row->GetCenter().y), "-10");
+    ImGui::SetScrollY(list, 0.0f);
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("backdrop", Title));
+    ui.pressKey(SDL_SCANCODE_RETURN);
+    ui.frames(2);
+    EXPECT_EQ(event("many 990").startBeat, 0.0f) << "the start was not checked once finished";
+    EXPECT_NE(currentStatus().find("set to 0"), std::string::npos) << currentStatus();
 }
 
 TEST_F(EventManagerWindow, HidingAnEventFromItsListRowIsUndone) {

@@ -5,6 +5,9 @@
 
 #include "editor/LiveControlCommands.h"
 #include "editor/LiveControlWindow.h"
+#include "editor/ShaderCommands.h"
+#include "render/Effect.h"
+#include "render/ShaderProgram.h"
 #include "session/LiveControl.h"
 #include "session/Transport.h"
 #include "tests/editor/ManagerUiFixture.h"
@@ -133,4 +136,42 @@ TEST_F(LiveControlUi, RecordWritesOneTakeThinnedToOnePointPerFrameAsOneUndoEntry
     ui.clickText("Stop recording", title);
     ui.frames(2);
     EXPECT_EQ(state.history.undoCount(), 1u);
+}
+
+namespace velloran {
+namespace {
+
+// A ticked port that is not plugged in shows as disconnected, and no longer once it is unticked.
+TEST_F(LiveControlUi, ATickedPortThatIsNotThereShowsAsDisconnected) {
+    demo->live.midiPorts = {"unplugged:controller"};
+    ui.frames(3);
+    EXPECT_EQ(live.disconnectedMidiPorts(), std::vector<std::string>{"unplugged:controller"});
+    EXPECT_TRUE(ui.findText("unplugged:controller", title));
+    EXPECT_TRUE(ui.findText("disconnected", title)) << "the port looks connected";
+    demo->live.midiPorts.clear();
+    ui.frames(3);
+    EXPECT_FALSE(ui.findText("disconnected", title));
+}
+
+}  // namespace
+}  // namespace velloran
+
+// The target list is kept between frames and follows the project: a uniform the shader editor
+// adds or renames is a target at once, and frames without a change find nothing again.
+TEST_F(LiveControlUi, TheTargetListFollowsUniformsAddedAndRenamed) {
+    ShaderProgram& program = *backdrop().effect->program;
+    const uint64_t builds = state.liveControl.targets.builds();
+    ui.frames(3);
+    EXPECT_EQ(state.liveControl.targets.builds(), builds) << "found again in frames without a change";
+
+    addUntitledUniform(*demo, program);
+    ui.clickText("event \"backdrop\"", title);  // the target list's first entry
+    ui.frame();
+    EXPECT_TRUE(ui.findText("untitled", "##Combo_00"));
+    ui.pressKey(SDL_SCANCODE_ESCAPE);
+    renameUniform(*demo, program, program.uniformDefs.size() - 1, "glow");
+    ui.clickText("event \"backdrop\"", title);
+    ui.frame();
+    EXPECT_TRUE(ui.findText("glow", "##Combo_00"));
+    EXPECT_FALSE(ui.findText("untitled", "##Combo_00"));
 }

@@ -175,3 +175,29 @@ TEST_F(MessagesWindow, ADamagedProjectFileIsReportedWithItsPlace) {
 
 }  // namespace
 }  // namespace velloran
+
+namespace velloran {
+namespace {
+
+// A message longer than its cell shows whole, wrapped, while the mouse is on it.
+TEST_F(MessagesWindow, ALongMessageIsShownWholeOnHover) {
+    std::string text = "Cannot write render/00000.png:";
+    for (int i = 0; i < 30; ++i) text += " word" + std::to_string(i);
+    text += " THE END";
+    setStatus(text, MessageSeverity::Error);
+    editorState().windows.showMessages = true;
+    ui.frames(3);
+    ImGui::SetWindowSize("Messages", ImVec2(600, 300));
+    ui.frames(2);
+    const auto shown = ui.findText("Cannot write render/00000.png:", "Messages");
+    ASSERT_TRUE(shown);
+    ui.moveMouse(ImVec2(shown->Min.x + 20, shown->GetCenter().y));
+    ui.frames(2);
+    ImGuiWindow* tooltip = ui.window("##Tooltip_00");
+    ASSERT_TRUE(tooltip) << "no tooltip over the long message";
+    EXPECT_TRUE(ui.findText("THE END", "##Tooltip_00"));
+    EXPECT_LE(tooltip->Pos.x + tooltip->Size.x, 1920.0f) << "the tooltip wraps inside the display";
+}
+
+}  // namespace
+}  // namespace velloran

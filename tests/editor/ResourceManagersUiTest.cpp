@@ -9,6 +9,7 @@
 #include "persistence/Data.h"
 #include "project/ProjectEdits.h"
 #include "render/Font.h"
+#include "render/Effect.h"
 #include "render/FontTexture.h"
 #include "render/Model.h"
 #include "render/Scene.h"
@@ -148,10 +149,26 @@ TEST_F(ManagerWindow, FontTexturesAreCreatedAnimatedResizedAndCopied) {
     EXPECT_EQ(caption.font, demo->fonts[1].get());
     EXPECT_EQ(caption.width, 320);
 
-    press("caption");
+    // The new texture is selected, showing its name as its text.
+    EXPECT_EQ(state.managers.selectedFontTexture, &caption);
+    EXPECT_EQ(state.managers.fontTexturePreviewText, "caption");
+    EXPECT_EQ(caption.currentText, "caption");
     const ImVec2 preview = ui.textCentre("Copy metrics to clipboard", title);
     ui.replaceText(ImVec2(preview.x, preview.y - 40), "Hi");
     EXPECT_EQ(caption.currentText, "Hi");
+
+    // An event drawing it without a text of its own shows that text, outside its span nothing.
+    Effect& titleEffect = test::named(demo->effects, "title");
+    titleEffect.fontTextures.push_back(&caption);
+    Event& intro = test::named(demo->events, "intro_text");
+    const float inside = 0.5f * (intro.startBeat + intro.endBeat);
+    intro.updateFontTextures(inside, nullptr);
+    EXPECT_EQ(caption.currentText, "Hi");
+    intro.updateFontTextures(intro.endBeat + 1.0f, nullptr);
+    EXPECT_EQ(caption.currentText, "");
+    intro.updateFontTextures(inside, nullptr);
+    EXPECT_EQ(caption.currentText, "Hi");
+    titleEffect.fontTextures.pop_back();
 
     press("Animated");
     EXPECT_EQ(caption.charsPerBeat, 1);

@@ -14,7 +14,9 @@
 #include "editor/ShaderCommands.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "persistence/ShaderToyDocument.h"
 #include "project/ProjectFiles.h"
+#include "project/ShaderToyImport.h"
 #include "render/Effect.h"
 #include "render/ShaderProgram.h"
 #include "render/ShaderSources.h"
@@ -122,6 +124,8 @@ TEST_F(ShaderCommands, DeleteClearsEffectsAndKeepsAValidSelection) {
     EXPECT_EQ(selected(), 0);
     EXPECT_EQ(added->fragmentFilename, DefaultFragmentFilename);
     EXPECT_EQ(editor().vertexBuffer, DefaultVertexSource);
+    EXPECT_TRUE(added->isLinked()) << "a new shader starts from a working template: " << added->compileLog;
+    EXPECT_EQ(added->fragmentSource, defaultFragmentSource());
 }
 
 TEST_F(ShaderCommands, DeletingTheLastOfSeveralSelectsTheNewLast) {
@@ -170,6 +174,74 @@ TEST_F(ShaderCommands, ABrokenEditMarksItsLineAndKeepsTheLastGoodProgramWhenAske
     EXPECT_FALSE(a->isLinked()) << "off by default: the failed program replaces the old one";
     EXPECT_FALSE(editor().report.keptLastGood);
     EXPECT_EQ(editor().fragmentEditor.errorMarkers().count(3), 1u);
+}
+
+// An imported shader's Common code is one program the passes include: an edit of it rebuilds
+// every pass, with or without keeping the last good program, and each pane marks only the
+// errors on its own lines.
+TEST_F(ShaderCommands, AnEditOfTheSharedSourceRebuildsEveryPassAndEachPaneMarksItsOwnLines) {
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Lit"}, "renderpass": [
+        {"type": "common", "code": "float level() { return 1.0; }\n"},
+        {"type": "buffer", "outputs": [{"id": 257, "channel": 0}], "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(level()); }"},
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(level(), 0.0, 0.0, 1.0);\n}\n"}]}})");
+    addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
+    ASSERT_EQ(demo.shaders.size(), 5u);  // a, b and the import's three
+    ShaderProgram& common = *demo.shaders[2];
+    ASSERT_EQ(common.fragmentFilename, "resources/lit_common.frag");
+    std::vector<ShaderProgram*> passes;
+    for (auto& program : demo.shaders)
+        if (program->common == &common) passes.push_back(program.get());
+    ASSERT_EQ(passes.size(), 2u);
+    const int commonIndex = indexOfObject(demo.shaders, &common);
+    const int imageIndex = indexOfObject(demo.shaders, passes[1]);
+
+    for (const bool keepLastGood : {false, true}) {
+        SCOPED_TRACE(keepLastGood ? "keeping the last good program" : "replacing it");
+        editor().keepLastGoodProgram = keepLastGood;
+        selectProgram(state, demo, commonIndex);
+        std::vector<uint32_t> links;
+        for (ShaderProgram* pass : passes) links.push_back(pass->linkCount());
+        applyPaneEdit(state, demo, ShaderStage::Fragment, "float level() { return 0.5; }\n");
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            EXPECT_GT(passes[i]->linkCount(), links[i]) << passes[i]->fragmentFilename;
+            EXPECT_TRUE(passes[i]->isLinked()) << passes[i]->compileLog;
+        }
+        EXPECT_EQ(common.compileLog, CompileSuccessMessage);
+
+        // An error on Common's third line: marked there in Common's pane, and listed in a pass's
+        // report under Common's file name, on none of the pass's lines.
+        applyPaneEdit(state, demo, ShaderStage::Fragment, "float level()\n{\n    return nothing;\n}\n");
+        EXPECT_EQ(editor().fragmentEditor.errorMarkers().count(2), 1u) << common.compileLog;
+        EXPECT_NE(common.compileLog.find("resources/lit_common.frag:3: "), std::string::npos) << common.compileLog;
+        for (ShaderProgram* pass : passes) EXPECT_NE(pass->compileLog.find("resources/lit_common.frag:3: "), std::string::npos) << pass->compileLog;
+        selectProgram(state, demo, imageIndex);
+        EXPECT_TRUE(editor().fragmentEditor.errorMarkers().empty());
+        if (!keepLastGood) {  // else the pass's Errors show its log: the last good program is still built
+            ASSERT_FALSE(editor().report.fragment.empty());
+            EXPECT_EQ(editor().report.fragment.front().text.rfind("resources/lit_common.frag:3: ", 0), 0u)
+                << editor().report.fragment.front().text;
+        }
+
+        // The pass's own error is marked on its own line.
+        selectProgram(state, demo, commonIndex);
+        applyPaneEdit(state, demo, ShaderStage::Fragment, "float level() { return 1.0; }\n");
+        selectProgram(state, demo, imageIndex);
+        applyPaneEdit(state, demo, ShaderStage::Fragment,
+                      "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(level() + nothing);\n}\n");
+        EXPECT_EQ(editor().fragmentEditor.errorMarkers().count(2), 1u) << passes[1]->compileLog;
+        applyPaneEdit(state, demo, ShaderStage::Fragment, "void mainImage(out vec4 o, in vec2 p) { o = vec4(level()); }");
+        EXPECT_TRUE(passes[1]->isLinked()) << passes[1]->compileLog;
+    }
+
+    // "Load" of the Common program takes its file and rebuilds the passes with it.
+    test::writeFile("resources/default.vert", std::string(DefaultVertexSource));
+    test::writeFile("resources/lit_common.frag", "float level() { return 0.25; }\n");
+    selectProgram(state, demo, commonIndex);
+    const uint32_t links = passes[0]->linkCount();
+    loadSelected(state, demo);
+    EXPECT_EQ(common.fragmentSource, "float level() { return 0.25; }\n");
+    EXPECT_GT(passes[0]->linkCount(), links);
+    EXPECT_TRUE(passes[0]->isLinked()) << passes[0]->compileLog;
 }
 
 TEST_F(ShaderCommands, AVertexErrorIsMarkedInTheVertexPane) {
@@ -404,6 +476,34 @@ TEST(ShaderNumberRows, AnnotatedConstantsOnOneLineShareARow) {
     EXPECT_FALSE(rows[0].hasColour());
     EXPECT_TRUE(rows[1].hasColour());
     EXPECT_TRUE(numberRows(scanConstants("float a = 1.0;\nfloat b = 2.0;\n")).empty());
+}
+
+}  // namespace
+}  // namespace velloran
+
+namespace velloran {
+namespace {
+
+// An annotated float uniform typed into the source is defined at once, with the annotation's
+// range; a name the program already defines keeps its own definition.
+TEST_F(ShaderCommands, AnAnnotatedUniformInTheSourceIsDefinedAtOnce) {
+    const std::string source = "#version 150\nout vec4 fragColor;\nuniform float amount; // @amount=[0:4]\n"
+                               "uniform float speed; // @speed=[0:1]\n"
+                               "void main() { fragColor = vec4(amount * speed); }\n";
+    const uint64_t before = demo.revision;
+    applyPaneEdit(state, demo, ShaderStage::Fragment, source);
+    ASSERT_EQ(a->uniformDefs.size(), 3u);
+    const UniformDef& amount = *a->uniformDefs[2];
+    EXPECT_EQ(amount.name, "amount");
+    EXPECT_EQ(amount.minValue, 0.0f);
+    EXPECT_EQ(amount.maxValue, 4.0f);
+    EXPECT_EQ(amount.defaultValue, 0.0f);
+    EXPECT_GE(amount.location, 0) << "the build that followed found it";
+    EXPECT_EQ(a->uniformDefs[0]->maxValue, 5.0f) << "speed keeps its own range";
+    EXPECT_GT(demo.revision, before);
+
+    applyPaneEdit(state, demo, ShaderStage::Fragment, source + "\n");
+    EXPECT_EQ(a->uniformDefs.size(), 3u) << "defined once";
 }
 
 }  // namespace

@@ -22,7 +22,9 @@
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "persistence/ShaderToyDocument.h"
 #include "project/ProjectFiles.h"
+#include "project/ShaderToyImport.h"
 #include "render/Effect.h"
 #include "render/RenderContext.h"
 #include "render/ShaderProgram.h"
@@ -122,6 +124,35 @@ TEST_F(ShaderEditorWindow, TypingWithAutoRecompileChangesThePictureAtEveryKeystr
         last = program->programId;
     }
     EXPECT_NE(program->fragmentSource.find("vec4(1.0, 0.0"), std::string::npos) << program->fragmentSource;
+    EXPECT_TRUE(test::colourNear(picture(), {255, 0, 0, 255}));
+}
+
+TEST_F(ShaderEditorWindow, TypingInTheCommonCodeRebuildsAndRedrawsThePassThatIncludesIt) {
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Lit"}, "renderpass": [
+        {"type": "common", "code": "vec4 shade() { return vec4(0.0, 0.0, 0.0, 1.0); }\n"},
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = shade(); }"}]}})");
+    addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
+    ASSERT_EQ(demo.shaders.size(), 3u);
+    const ShaderProgram& image = *demo.shaders[2];
+    ASSERT_EQ(image.common, demo.shaders[1].get());
+    effect = &test::named(demo.effects, "Lit Image");
+    EXPECT_TRUE(test::colourNear(picture(), {0, 0, 0, 255}));
+
+    state.selections.requestedProgramIndex = 1;  // the Common program, listed once
+    ui.frames(2);
+    ui.clickText("shade", Title);
+    CodeEditor& pane = state.shaderEditor.fragmentEditor;
+    pane.setCursorPosition({0, 27});  // "vec4 shade() { return vec4(" then the red literal
+    pane.setSelection({0, 27}, {0, 30});
+    ui.frame();
+    uint32_t links = image.linkCount();
+    for (char c : std::string("1.0")) {
+        ui.typeText(std::string(1, c));
+        EXPECT_GT(image.linkCount(), links) << "the pass rebuilt after '" << c << "'";
+        links = image.linkCount();
+    }
+    EXPECT_EQ(demo.shaders[1]->fragmentSource, "vec4 shade() { return vec4(1.0, 0.0, 0.0, 1.0); }\n");
+    EXPECT_TRUE(image.isLinked()) << image.compileLog;
     EXPECT_TRUE(test::colourNear(picture(), {255, 0, 0, 255}));
 }
 
@@ -265,6 +296,57 @@ TEST_F(ShaderEditorWindow, AFileChangedUnderUnsavedEditsIsMarkedAndItsSaveWaitsF
     EXPECT_EQ(test::readFile("resources/solid.frag"), mine);
 }
 
+// The unsaved mark follows the text: typed and taken back with the code editor's undo, the
+// project is as saved. The code editor's undo outlasts a change on disk, a save held back by
+// it, "Keep mine" and the save after it.
+TEST_F(ShaderEditorWindow, TheChangedMarkFollowsTheTextAndTheUndoOutlastsAConflictAndASave) {
+    attachHistory(state, demo);
+    ui.clickText("Save", Title);
+    auto undoInPane = [&] {
+        ui.setModifiers(true, false);
+        ui.frame();
+        ui.pressKey(SDL_SCANCODE_Z);
+        ui.setModifiers(false, false);
+        ui.frames(2);
+    };
+    auto settled = [&] {
+        ui.frame();
+        state.history.settle(demo);
+        return hasUnsavedChanges(state, demo);
+    };
+    selectInPane({ColourLine, RedColumn}, 0);
+    ui.typeText("1");
+    ASSERT_NE(program->fragmentSource, Fragment);
+    EXPECT_TRUE(settled());
+    undoInPane();
+    ASSERT_EQ(program->fragmentSource, Fragment);
+    EXPECT_FALSE(settled()) << "the text is back as saved, the mark stayed";
+
+    ui.typeText("1");
+    const std::string mine = program->fragmentSource;
+    test::writeFile("resources/solid.frag", Fragment + "// theirs\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(FileCheckIntervalMs + 100));
+    ui.frames(2);
+    ASSERT_TRUE(ui.findText("Keep mine", Title));
+    // A project save held back by the change, as Ctrl+S does it.
+    ASSERT_FALSE(saveJsonProject(demo, "content.dat.json", true).empty());
+    showHeldBackSource(state, demo);
+    ui.frames(2);
+    ui.clickText("Keep mine", Title);
+    ui.frame();
+    ASSERT_TRUE(saveJsonProject(demo, "content.dat.json", true).empty());
+    state.history.markSaved(demo);
+    noteSavedSources(state, demo);
+    EXPECT_EQ(test::readFile("resources/solid.frag"), mine);
+    EXPECT_FALSE(settled());
+
+    ui.clickText("fragColor", Title);
+    undoInPane();
+    EXPECT_EQ(program->fragmentSource, Fragment) << "the code editor's undo was lost";
+    EXPECT_TRUE(settled());
+    setProjectEditRecorder(nullptr);
+}
+
 TEST_F(ShaderEditorWindow, DuplicateThenDeleteThroughTheButtons) {
     ui.clickText("Duplicate", Title);
     ui.frame();
@@ -295,6 +377,11 @@ TEST_F(ShaderEditorWindow, UniformsDialogAddsRenamesAndDeletesDefinitions) {
     ASSERT_TRUE(row);
     const auto deleteButtons = ui.findText("Delete", "Uniforms");
     ASSERT_TRUE(deleteButtons);
+    // The whole button is inside the dialog, not cut off at its right edge.
+    const ImGuiWindow* dialog = ui.window("Uniforms");
+    ASSERT_TRUE(dialog);
+    const float padding = ImGui::GetStyle().FramePadding.x;
+    EXPECT_LE(deleteButtons->Max.x + padding, dialog->InnerClipRect.Max.x) << "Delete is cut off";
     ui.click(ImVec2(deleteButtons->GetCenter().x, row->GetCenter().y));
     ui.frame();
     ASSERT_EQ(program->uniformDefs.size(), 3u);

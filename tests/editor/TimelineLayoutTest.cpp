@@ -126,25 +126,28 @@ TEST(TimelineGeometry, NameColumnReturnsTo15PercentFromHalfway) {
     EXPECT_EQ(nameColumnOffset(900.0f, 1000.0f), 150.0f);
 }
 
-TEST(TimelineSeek, ClickFractionClampsToTheScale) {
+TEST(TimelineSeek, AClickSeeksTheBeatTheScaleShowsThere) {
     struct Case {
         const char* name;
         float mouseX;
+        float viewStart, viewBeats;
         float expectedBeat;
     };
-    // Region from x 100, names 200 wide, 1000 available: beats from x 300 to x 1100.
+    // Column 1 from x 300, 800 wide, over beats 0..480 (or the zoomed part of them).
     const Case cases[] = {
-        {"left end of the beats", 300.0f, 0.0f},
-        {"middle", 700.0f, 240.0f},
-        {"right end", 1100.0f, 480.0f},
-        {"over the names clamps to 0", 150.0f, 0.0f},
-        {"past the right clamps to 1", 1500.0f, 480.0f},
+        {"left end of the beats", 300.0f, 0, 0, 0.0f},
+        {"middle", 700.0f, 0, 0, 240.0f},
+        {"right end", 1100.0f, 0, 0, 480.0f},
+        {"over the names clamps to 0", 150.0f, 0, 0, 0.0f},
+        {"past the right clamps to the scale's end", 1500.0f, 0, 0, 480.0f},
+        {"zoomed: the beats in view", 700.0f, 100, 80, 140.0f},
     };
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(seekBeatOfClick(c.mouseX, 100.0f, 200.0f, 1000.0f, 480.0f), c.expectedBeat) << c.name;
-
-    EXPECT_EQ(seekBeatOfClick(700.0f, 100.0f, 200.0f, 1000.0f, -50.0f), 0.0f) << "negative end beat";
-    EXPECT_EQ(seekBeatOfClick(700.0f, 100.0f, 200.0f, 200.0f, 480.0f), 0.0f) << "no room for beats";
+    for (const Case& c : cases) {
+        const TimelineGeometry g{300.0f, 800.0f, 480.0f, c.viewStart, c.viewBeats};
+        EXPECT_FLOAT_EQ(seekBeatOfClick(c.mouseX, g), c.expectedBeat) << c.name;
+    }
+    EXPECT_EQ(seekBeatOfClick(700.0f, TimelineGeometry{300.0f, 0.0f, 480.0f}), 0.0f) << "no room for beats";
+    EXPECT_EQ(seekBeatOfClick(700.0f, TimelineGeometry{300.0f, 800.0f, 0.0f}), 0.0f) << "empty scale";
 }
 
 TEST(TimelineGrid, OneLinePerSixteenBeats) {

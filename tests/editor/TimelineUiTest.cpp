@@ -228,6 +228,7 @@ TEST_F(TimelineUi, ASelectionMovesTogetherAsOneHistoryEntry) {
     EXPECT_EQ(b.endBeat, 29.0f);
     EXPECT_EQ(c.startBeat, 40.0f) << "not selected";
     EXPECT_EQ(editorState().history.undoCount(), 1u);
+    EXPECT_EQ(editorState().history.undoLabel(), "Move 2 events");
 
     ASSERT_TRUE(editorState().history.undo(demo));
     EXPECT_EQ(a.startBeat, 4.0f);
@@ -284,6 +285,7 @@ TEST_F(TimelineUi, DeleteRemovesTheSelectionClearingItsReferencesAsOneEntry) {
     EXPECT_EQ(editorState().selections.selectedEvent, nullptr);
     EXPECT_TRUE(selection().empty());
     EXPECT_EQ(editorState().history.undoCount(), 1u);
+    EXPECT_EQ(editorState().history.undoLabel(), "Delete 2 events");
 
     ASSERT_TRUE(editorState().history.undo(demo));
     EXPECT_EQ(demo.events.size(), 3u);
@@ -308,6 +310,51 @@ TEST_F(TimelineUi, TheViewIsKeptInTheUiSettingsFile) {
     EXPECT_EQ(view().plots.height, 120.0f);
 }
 
+// A click on the empty rows seeks to the beat under the pointer, wherever on the scale.
+TEST_F(TimelineUi, AClickOnTheEmptyRowsSeeksTheBeatUnderThePointer) {
+    // The UI library rounds the mouse down to whole pixels: within one pixel's worth of beats.
+    const float pixel = 1.0f / pixelsOf(1.0f);
+    for (float beat : {10.0f, 20.0f, 40.0f, 60.0f}) {
+        ui.click(onRow(0, beat));
+        EXPECT_NEAR(shell().currentBeat, beat, pixel) << "asked " << beat;
+    }
+    view().viewStart = 16;
+    view().viewBeats = 8;
+    ui.frames(2);
+    ui.click(onRow(0, 21.5f));
+    EXPECT_NEAR(shell().currentBeat, 21.5f, 1.0f / pixelsOf(1.0f)) << "zoomed in";
+}
+
+// The wheel scrolls the rows under the ruler, which stays in view with its controls, and
+// stops at the last row.
+TEST_F(TimelineUi, TheRowsScrollUnderAFixedRulerAndStopAtTheirEnd) {
+    for (int i = 0; i < 100; ++i) addEvent(("row" + std::to_string(i)).c_str(), 2, 6).visible = i != 50;
+    ui.frames(2);
+    const float rulerTop = placed().rulerTop;
+    const ImRect fit = *ui.findText("Fit", Title);
+    const float firstRowsTop = placed().rowsTop;
+    ImGuiWindow* rows = nullptr;
+    for (ImGuiWindow* w : ui.context()->Windows)
+        if (std::string_view(w->Name).find("/Timeline_") != std::string_view::npos) rows = w;
+    ASSERT_TRUE(rows);
+
+    const ImVec2 overRows = rows->InnerClipRect.GetCenter();
+    wheel(overRows, -1, false, false);
+    EXPECT_LT(placed().rowsTop, firstRowsTop) << "one notch scrolls the rows";
+    for (int i = 0; i < 60; ++i) wheel(overRows, -3, false, false);
+
+    EXPECT_EQ(placed().rulerTop, rulerTop) << "the ruler moved";
+    const auto fitNow = ui.findText("Fit", Title);
+    ASSERT_TRUE(fitNow) << "Fit scrolled away";
+    EXPECT_EQ(fitNow->Min.y, fit.Min.y);
+    EXPECT_TRUE(ui.findText("1 beat", Title)) << "the snap choice scrolled away";
+    EXPECT_EQ(rows->Scroll.y, rows->ScrollMax.y);
+    const auto last = ui.findText("row99", Title);
+    ASSERT_TRUE(last) << "the last row is not in view";
+    EXPECT_LE(last->Max.y, rows->InnerClipRect.Max.y + 0.5f);
+    EXPECT_GT(last->Max.y, rows->InnerClipRect.Max.y - 2 * placed().lineHeight) << "scrolled past the last row";
+}
+
 TEST_F(TimelineUi, TheWaveformStaysInsideTheRowsAfterScrolling) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
@@ -316,9 +363,9 @@ TEST_F(TimelineUi, TheWaveformStaysInsideTheRowsAfterScrolling) {
     const std::vector<uint8_t> wav = test::constantWav(4000);
     demo.music.data.assign(wav.begin(), wav.end());
     demo.tempo.endBeat = 8;
-    addEvent("intro", 0, 4);
+    for (int i = 0; i < 80; ++i) addEvent("intro", 0, 4);
 
-    // Scroll the timeline down with the wheel, as far as it goes.
+    // Scroll the rows down with the wheel, as far as they go.
     const ImVec2 over(640, 400);
     ui.moveMouse(over);
     ImGuiWindow* rows = nullptr;
@@ -343,8 +390,8 @@ TEST_F(TimelineUi, TheWaveformStaysInsideTheRowsAfterScrolling) {
         if (waveVertices == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // still decoding
     }
     ASSERT_GT(waveVertices, 0) << "no waveform drawn";
-    ASSERT_GT(outer->Scroll.y, 0.0f) << "the timeline did not scroll";
-    ASSERT_LT(rows->Pos.y, outer->InnerClipRect.Min.y) << "the rows' top went out of view";
+    ASSERT_GT(rows->Scroll.y, 0.0f) << "the rows did not scroll";
+    EXPECT_EQ(outer->Scroll.y, 0.0f) << "the ruler scrolled with them";
 
     // Every draw command holding waveform lines is clipped to what the timeline shows.
     const ImDrawList& list = *rows->DrawList;

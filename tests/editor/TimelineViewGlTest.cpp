@@ -32,6 +32,8 @@ protected:
         transport.setTempo(&demo.tempo);
         shell().currentBeat = 0;
         editorState().timelineDrag = {};
+        editorState().timelineView = {};
+        editorState().selections = {};
     }
     void TearDown() override { ImGui::DestroyContext(); }
 
@@ -99,8 +101,8 @@ TEST_F(TimelineFrames, DraggingABarSlowlyMovesOnlyThatEventByWholeBeats) {
     // Beat 24 lies in the first bar; column 1 starts near 15 % of the width, beats fill the rest.
     const auto bar = findBar(1280 * 0.15f + (1280 * 0.85f - 30) * 24 / 64);
     ASSERT_TRUE(bar) << "no bar found under beat 24";
-    // The bar runs from x(16) + 6 to x(32) - 6.
-    const float pixelsPerBeat = (bar->right - bar->left + 1 + 12) / 16;
+    const TimelineGeometry& scale = lastTimelinePlacement().geometry;
+    const float pixelsPerBeat = scale.width / scale.beatsShown();
 
     // 5.5 beats to the right, about half a pixel per frame.
     drag(ImVec2((bar->left + bar->right) / 2, bar->y), 5.5f * pixelsPerBeat, static_cast<int>(11 * pixelsPerBeat));

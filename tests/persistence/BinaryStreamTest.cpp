@@ -170,10 +170,32 @@ TEST(BinaryStream, DamagedInputRaisesLoadErrorNamingTheStream) {
          [](BinaryReader& r) { r.readString(); }, "f.dat: damaged text record: Malformed data while uncompressing"},
         {"text declares too much", withCount(tooLarge.size(), scrambled(tooLarge)),
          [](BinaryReader& r) { r.readString(); },
-         "f.dat: damaged text record: Uncompressed data in message deemed too large"},
+         "f.dat: its texts would take more than 256 MiB (a damaged text record declares more than is left)"},
     };
     for (const auto& c : cases) {
         BinaryReader reader(c.input.data(), c.input.size(), "f.dat");
         EXPECT_EQ(loadErrorOf([&] { c.read(reader); }), c.message) << c.name;
+    }
+}
+
+// The texts of one stream are bounded together: records that each declare a lot (a few bytes of
+// codec can declare megabytes) stop the read once their sum passes the bound.
+TEST(BinaryStream, TextsOfAStreamAreBoundedTogether) {
+    BinaryWriter writer;
+    for (int i = 0; i < 3; ++i) writer.writeString(std::string(400, 'a'));
+    writer.writeString("");
+    struct Case {
+        uint64_t limit;
+        int readable;
+    } cases[] = {{1200, 4}, {1199, 2}, {400, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        BinaryReader reader(writer.bytes().data(), writer.bytes().size(), "f.dat");
+        reader.limitTexts(c.limit);
+        int read = 0;
+        const std::string message = loadErrorOf([&] {
+            for (int i = 0; i < 4; ++i, ++read) reader.readString();
+        });
+        EXPECT_EQ(read, c.readable) << c.limit;
+        if (c.readable < 4) EXPECT_NE(message.find("f.dat: its texts would take more than"), std::string::npos) << message;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,8 +153,8 @@ TEST(JsonValue, DumpWritesTheProjectLayout) {
          "  \"e\" : 1.500000\n}"},
         {"integers and literals", JsonValue{{"i", -42}, {"n", nullptr}, {"t", true}, {"f", false}},
          "{\n  \"f\" : false,\n  \"i\" : -42,\n  \"n\" : null,\n  \"t\" : true\n}"},
-        {"escapes", JsonValue("q\" b\\ \b\t\n\f\r \x01 \xC3\xA9"), "\"q\\\" b\\\\ \\b\\t\\n\\f\\r \x01 \xC3\xA9\""},
-        {"keys are not escaped", JsonValue{{"a\"b", 1}}, "{\n  \"a\"b\" : 1\n}"},
+        {"escapes", JsonValue("q\" b\\ \b\t\n\f\r \x01 \xC3\xA9"), "\"q\\\" b\\\\ \\b\\t\\n\\f\\r \\u0001 \xC3\xA9\""},
+        {"keys are escaped", JsonValue{{"a\"b\x1F", 1}}, "{\n  \"a\\\"b\\u001f\" : 1\n}"},
         {"not a number", JsonValue(std::nan("")), "null"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.value.dump(1, "  "), c.expected) << c.name;
@@ -372,10 +373,11 @@ TEST(JsonValue, LongStringsAndEscapesAtEveryOffsetReadBack) {
             }
         }
     }
-    // Bytes that need no escape, the high ones and 0x0B included, are written as they are.
+    // Bytes that need no escape, the high ones (valid UTF-8 or not) and DEL included, are written
+    // as they are.
     std::string plain;
-    for (int c = 0; c < 256; ++c)
-        if (c != '"' && c != '\\' && !(c >= '\b' && c <= '\r' && c != '\v')) plain += static_cast<char>(c);
+    for (int c = 0x20; c < 256; ++c)
+        if (c != '"' && c != '\\') plain += static_cast<char>(c);
     EXPECT_EQ(JsonValue(plain).dump(), "\"" + plain + "\"");
 
     std::string big(6u << 20, 'A');
@@ -459,4 +461,65 @@ TEST(JsonValue, ManyMembersWithOneKeyKeepTheLast) {
         EXPECT_EQ(key, std::to_string(100000 + expected));
         EXPECT_EQ(value.toInt(), expected++);
     }
+}
+
+// Every control character, in a value or a key and wherever it stands, is written as an escape
+// and reads back as the same byte; bytes that are not valid UTF-8 are kept as they are.
+TEST(JsonValue, ControlCharactersAndStrayBytesReadBack) {
+    std::vector<std::string> messages;
+    for (int c = 0; c < 0x20; ++c) {
+        for (const std::size_t length : {1u, 7u, 16u, 17u, 40u}) {
+            for (std::size_t at = 0; at < length; at += 3) {
+                std::string text(length, 'x');
+                text[at] = static_cast<char>(c);
+                const JsonValue document{{text, JsonValue(text + "\xFF\xC3")}};
+                const std::string written = document.dump(1, "  ");
+                for (unsigned char byte : written)
+                    ASSERT_TRUE(byte >= 0x20 || byte == '\n') << "raw byte " << int(byte) << " written for " << c;
+                const JsonValue back = parseQuiet(written, messages);
+                ASSERT_TRUE(messages.empty()) << c << " at " << at << ": " << messages.front();
+                ASSERT_EQ(back, document) << c << " at " << at << " of " << length;
+                EXPECT_EQ(back.dump(1, "  "), written) << c;
+            }
+        }
+    }
+    EXPECT_EQ(parseQuiet("\"A\\u0000B\"", messages).toText(), std::string("A\0B", 3));
+    EXPECT_EQ(parseQuiet("\"\\u001F\\u0020\"", messages).toText(), "\x1F\\u0020");
+    EXPECT_TRUE(messages.empty());
+}
+
+// A parse that borrows long strings reads exactly as a plain parse: the long escape-free string
+// lies in the parsed text itself, everything else is owned, and a copy owns all of its text.
+TEST(JsonValue, BorrowedLongStringsReadAsOwnedOnesAndCopiesOwnTheirText) {
+    const std::string longText(JsonValue::BorrowedTextMinimum, 'Q');
+    const std::string escapedLong = std::string(JsonValue::BorrowedTextMinimum, 'e') + "\\n";
+    auto text = std::make_unique<std::string>("{\"image_buffer\": \"" + longText + "\", \"escaped\": \"" + escapedLong +
+                                              "\", \"short\": \"abc\", \"list\": [\"" + longText + "\", 1]}");
+    std::vector<std::string> messages;
+    JsonValue borrowed = JsonValue::parseBorrowingLongStrings(*text, &messages);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    const JsonValue plain = JsonValue::parse(*text);
+    EXPECT_TRUE(borrowed == plain);
+    EXPECT_EQ(borrowed.dump(), plain.dump());
+
+    auto inText = [&](std::string_view view) {
+        return view.data() >= text->data() && view.data() < text->data() + text->size();
+    };
+    EXPECT_TRUE(inText(borrowed.member("image_buffer").textView()));
+    EXPECT_TRUE(inText(borrowed.member("list").element(0).textView()));
+    EXPECT_FALSE(inText(borrowed.member("escaped").textView())) << "an escaped string is decoded into its own";
+    EXPECT_FALSE(inText(borrowed.member("short").textView()));
+    EXPECT_EQ(borrowed.member("image_buffer").kind(), Kind::String);
+    EXPECT_EQ(borrowed.member("image_buffer").textView(), longText);
+
+    JsonValue copy = borrowed;
+    JsonValue assigned;
+    assigned = borrowed.member("list");
+    const std::string& owned = borrowed.member("image_buffer").toText();  // reading it whole owns it
+    EXPECT_FALSE(inText(owned));
+    EXPECT_EQ(owned, longText);
+    text.reset();
+    EXPECT_EQ(copy.member("image_buffer").textView(), longText);
+    EXPECT_EQ(copy.member("list").element(0).textView(), longText);
+    EXPECT_EQ(assigned.element(0).toText(), longText);
 }

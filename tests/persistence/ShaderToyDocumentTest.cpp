@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "persistence/LoadError.h"
@@ -59,12 +60,12 @@ TEST(ShaderToyDocument, BuffersAreNamedAndFoundByTheirLetterWhateverTheirOrder) 
     // Buffer D and Buffer B only, D first; Image reads B by its site picture and D by its text id;
     // the Cubemap pass is read through a cube map input naming its picture.
     const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "t"}, "renderpass": [
-        {"type": "buffer", "name": "Buffer D", "code": "", "outputs": [{"id": 260, "channel": 0}]},
-        {"type": "buffer", "name": "whatever", "code": "", "outputs": [{"id": "XsXGR8", "channel": 0}]},
-        {"type": "buffer", "name": "Buf C", "code": ""},
-        {"type": "buffer", "code": ""},
-        {"type": "cubemap", "name": "Cube A", "code": "", "outputs": [{"id": 41, "channel": 0}]},
-        {"type": "image", "code": "", "inputs": [
+        {"type": "buffer", "name": "Buffer D", "code": "x", "outputs": [{"id": 260, "channel": 0}]},
+        {"type": "buffer", "name": "whatever", "code": "x", "outputs": [{"id": "XsXGR8", "channel": 0}]},
+        {"type": "buffer", "name": "Buf C", "code": "x"},
+        {"type": "buffer", "code": "x"},
+        {"type": "cubemap", "name": "Cube A", "code": "x", "outputs": [{"id": 41, "channel": 0}]},
+        {"type": "image", "code": "x", "inputs": [
             {"ctype": "buffer", "channel": 0, "id": 1, "src": "/media/previz/buffer01.png"},
             {"ctype": "buffer", "channel": 1, "id": "XdfGR8"},
             {"ctype": "cubemap", "channel": 2, "id": 9, "src": "/media/previz/cubemap00.png"},
@@ -82,7 +83,7 @@ TEST(ShaderToyDocument, BuffersAreNamedAndFoundByTheirLetterWhateverTheirOrder) 
 
 TEST(ShaderToyDocument, MediaWithoutSamplerTakeShaderToysDefaults) {
     const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "t"}, "renderpass": [
-        {"type": "image", "code": "", "inputs": [{"ctype": "texture", "channel": 3, "id": 1, "src": "/media/a/x.png"}]}]}})");
+        {"type": "image", "code": "x", "inputs": [{"ctype": "texture", "channel": 3, "id": 1, "src": "/media/a/x.png"}]}]}})");
     const ShaderToyPassInput& input = shaders[0].passes[0].inputs[0];
     EXPECT_EQ(input.sampler.filter, "mipmap");
     EXPECT_EQ(input.sampler.wrap, "repeat");
@@ -99,23 +100,42 @@ TEST(ShaderToyDocument, DamagedAndUnsupportedDocumentsAreRefusedWithOneLineSayin
     const Case cases[] = {
         {"not JSON", "{\"Shader\": ", "not a JSON document"},
         {"another object", R"({"events": []})", "without \"Shader\""},
-        {"a number", "42", "neither ShaderToy shape"},
+        {"a number", "42\n", "neither ShaderToy shape"},
         {"the API's error", R"({"Error": "Shader not found"})", "Shader not found"},
         {"an empty list", "[]", "empty"},
         {"no passes", R"({"Shader": {"info": {}, "renderpass": []}})", "renderpass"},
-        {"no Image pass", R"({"Shader": {"renderpass": [{"type": "buffer", "code": ""}]}})", "0 Image passes"},
-        {"unknown pass type", R"({"Shader": {"renderpass": [)" + image + R"(, {"type": "vertex", "code": ""}]}})",
+        {"no Image pass", R"({"Shader": {"renderpass": [{"type": "buffer", "code": "x"}]}})", "0 Image passes"},
+        {"unknown pass type", R"({"Shader": {"renderpass": [)" + image + R"(, {"type": "vertex", "code": "x"}]}})",
          "unsupported type \"vertex\""},
-        {"pass without code", R"({"Shader": {"renderpass": [{"type": "image"}]}})", "no \"code\""},
-        {"unknown input type", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "hologram", "channel": 0}]}]}})",
+        {"pass without code", R"({"Shader": {"renderpass": [{"type": "image"}]}})", "neither \"code\" nor \"filename\""},
+        {"unknown input type", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "hologram", "channel": 0}]}]}})",
          "unsupported input type \"hologram\""},
-        {"channel out of range", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "keyboard", "channel": 4}]}]}})",
+        {"channel out of range", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 4}]}]}})",
          "channel 4"},
-        {"two inputs on a channel", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "keyboard", "channel": 1}, {"ctype": "mic", "channel": 1}]}]}})",
+        {"two inputs on a channel", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 1}, {"ctype": "mic", "channel": 1}]}]}})",
          "two inputs on channel 1"},
-        {"a buffer nobody writes", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "buffer", "id": 99, "channel": 0}]}]}})",
+        {"a buffer nobody writes", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "buffer", "id": 99, "channel": 0}]}]}})",
          "no pass writes"},
-        {"an unknown filter", R"({"Shader": {"renderpass": [{"type": "image", "code": "", "inputs": [{"ctype": "keyboard", "channel": 0, "sampler": {"filter": "cubic"}}]}]}})",
+        {"a channel past 32 bits", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 4294967297}]}]}})",
+         "32-bit"},
+        {"a channel just past 32 bits", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 2147483648}]}]}})",
+         "32-bit"},
+        {"a fractional channel", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 1.0}]}]}})",
+         "no \"channel\" number"},
+        {"a channel in a text", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": "1"}]}]}})",
+         "no \"channel\" number"},
+        {"a negative channel", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": -1}]}]}})",
+         "channel -1"},
+        {"a huge id elsewhere", R"({"Shader": {"info": {"viewed": 99999999999}, "renderpass": [)" + image + "]}}",
+         "32-bit"},
+        {"empty code", R"({"Shader": {"renderpass": [{"type": "image", "code": ""}]}})", "pass \"Image\" has no code"},
+        {"empty code in a buffer", R"({"Shader": {"renderpass": [)" + image + R"(, {"type": "buffer", "code": ""}]}})",
+         "pass \"Buf A\" has no code"},
+        {"code that is no text", R"({"Shader": {"renderpass": [{"type": "image", "code": 7}]}})", "\"code\" is not a text"},
+        {"a filename that is no text", R"({"Shader": {"renderpass": [{"type": "image", "filename": 7}]}})",
+         "\"filename\" is not a text"},
+        {"trailing commas", R"({"Shader": {"renderpass": [)" + image + ",]}}", "not a JSON document"},
+        {"an unknown filter", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 0, "sampler": {"filter": "cubic"}}]}]}})",
          "filter \"cubic\""},
     };
     for (const Case& c : cases) {
@@ -125,6 +145,55 @@ TEST(ShaderToyDocument, DamagedAndUnsupportedDocumentsAreRefusedWithOneLineSayin
         } catch (const LoadError& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << c.what << ": " << message;
+            EXPECT_EQ(message.find("json.exception"), std::string::npos) << c.what << ": " << message;
+        }
+    }
+}
+
+// Passes whose code lives in a file beside the document, as other tools export them.
+TEST(ShaderToyDocument, APassWithoutCodeReadsTheFileItNamesInTheDocumentsFolder) {
+    test::ScratchDir scratch;
+    std::filesystem::create_directories(scratch.path() / "doc" / "passes");
+    test::writeFile(scratch.file("doc/image.glsl"), "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }");
+    test::writeFile(scratch.file("doc/passes/buf.glsl"), "\xEF\xBB\xBFvoid mainImage(out vec4 c, in vec2 p) { c = vec4(0.5); }\n");
+    test::writeFile(scratch.file("doc/empty.glsl"), "");
+    test::writeFile(scratch.file("secret.glsl"), "void mainImage(out vec4 c, in vec2 p) {}");
+    struct Case {
+        const char* what;
+        std::string pass;     // the Image pass's members besides "type"
+        const char* code;     // the code read, or nullptr when refused
+        const char* reason;   // a part of the message when refused
+    };
+    const Case cases[] = {
+        {"no code, a file", R"("filename": "image.glsl")", "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }", ""},
+        {"empty code, a file", R"("code": "", "filename": "image.glsl")", "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }", ""},
+        {"null code, a file in a subfolder, a byte-order mark", R"("code": null, "filename": "passes/buf.glsl")",
+         "void mainImage(out vec4 c, in vec2 p) { c = vec4(0.5); }\n", ""},
+        {"code and a file: the code wins", R"("code": "kept", "filename": "image.glsl")", "kept", ""},
+        {"neither", R"("name": "Image")", nullptr, "pass \"Image\" has no code"},
+        {"a file that is missing", R"("filename": "gone.glsl")", nullptr, "\"gone.glsl\" cannot be read"},
+        {"an empty file", R"("filename": "empty.glsl")", nullptr, "\"empty.glsl\" is empty"},
+        {"a file above the folder", R"("filename": "../secret.glsl")", nullptr, "outside the project folder"},
+        // Written with '/' so that the path needs no escapes in JSON on any system.
+        {"an absolute file", R"("filename": ")" + std::filesystem::path(scratch.file("secret.glsl")).generic_string() + "\"",
+         nullptr, "outside the project folder"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = R"({"Shader": {"info": {"name": "t"}, "renderpass": [{"type": "image", )" + c.pass + "}]}}";
+        try {
+            auto shaders = parseShaderToyDocument(text);
+            readShaderToyPassFiles(shaders, scratch.file("doc"));
+            if (!c.code) {
+                ADD_FAILURE() << c.what << ": accepted";
+                continue;
+            }
+            EXPECT_EQ(shaders.at(0).passes.at(0).code, c.code) << c.what;
+        } catch (const LoadError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(c.code, nullptr) << c.what << ": " << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+            EXPECT_NE(message.find("Image"), std::string::npos) << c.what << ": " << message;
             EXPECT_EQ(message.find('\n'), std::string::npos) << c.what << ": " << message;
         }
     }

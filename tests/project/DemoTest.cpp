@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -17,6 +19,9 @@
 #include "persistence/SaveError.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/LiveSettings.h"
+#include "project/ProjectEdits.h"
+#include "project/RocketTracks.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectInspection.h"
 #include "render/Effect.h"
@@ -166,6 +171,24 @@ TEST(Demo, EveryClassRoundTripsThroughBothEncodings) {
     EXPECT_TRUE(inspectProject(fromJson).problems.empty());
 }
 
+// Names holding control characters (an imported title "A\u0000B") or bytes that are not UTF-8
+// save as a JSON file the program loads back with the same names and references.
+TEST(Demo, NamesWithControlCharactersSaveAndLoadBack) {
+    ScratchDir dir;
+    auto demo = makeFullProject();
+    const std::string effectName("A\0B\x01\x1F\x7F", 6);
+    const std::string eventName = "line\nbreak \xFF\xFE";
+    demo->effects[0]->name = effectName;
+    demo->events[0]->name = eventName;
+    saveJsonProject(*demo, dir.file("content.dat.json"), false);
+    auto loaded = loadJsonProject(dir.file("content.dat.json"));
+    EXPECT_TRUE(loaded->problems.empty()) << loaded->problems.front();
+    EXPECT_EQ(loaded->effects[0]->name, effectName);
+    EXPECT_EQ(loaded->events[0]->name, eventName);
+    EXPECT_EQ(loaded->effects[1]->inputEffects[0], loaded->effects[0].get());
+    EXPECT_EQ(jsonProjectText(*loaded, false), jsonProjectText(*demo, false));
+}
+
 TEST(Demo, ProjectFilesSaveWritesResourcesAndLoadsBack) {
     ScratchDir dir;
     WorkingDirectory cd(dir.path());
@@ -224,15 +247,53 @@ TEST(Demo, NullAndNonFiniteNumbersLoadWithAWarningNamingTheField) {
         EXPECT_NE(std::find(demo.problems.begin(), demo.problems.end(), warning), demo.problems.end()) << warning;
 
     demo.events[0]->startBeat = std::numeric_limits<float>::quiet_NaN();
-    demo.tempo.endBeat = std::numeric_limits<float>::infinity();
+    demo.tempo.bpm = 120.0f;
     BinaryWriter writer;
     demo.writeBinary(writer);
     BinaryReader reader(writer.bytes().data(), writer.bytes().size());
     Demo fromBinary(reader);
     EXPECT_TRUE(std::isnan(fromBinary.events[0]->startBeat)) << "loaded as it was saved";
-    for (const std::string& warning : {std::string("end_beat is inf"), std::string("events[0] \"cube\": start_beat is nan")})
-        EXPECT_NE(std::find(fromBinary.problems.begin(), fromBinary.problems.end(), warning), fromBinary.problems.end())
-            << warning;
+    const std::string warning = "events[0] \"cube\": start_beat is nan";
+    EXPECT_NE(std::find(fromBinary.problems.begin(), fromBinary.problems.end(), warning), fromBinary.problems.end())
+        << warning;
+}
+
+// A binary record whose tempo no clock or render could use is refused, naming the field; the
+// same values are never written by a save.
+TEST(Demo, HostileTempoInABinaryRecordIsRefusedNamingTheField) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* field;
+        float endBeat, bpm, beatOffset;
+    } cases[] = {
+        {"bpm", 64.0f, 1e-45f, 0.0f},     {"bpm", 64.0f, 0.0f, 0.0f},      {"bpm", 64.0f, -120.0f, 0.0f},
+        {"bpm", 64.0f, nan, 0.0f},        {"bpm", 64.0f, 3.4e38f, 0.0f},   {"beat_offset", 64.0f, 120.0f, nan},
+        {"beat_offset", 64.0f, 120.0f, inf}, {"beat_offset", 64.0f, 120.0f, -3.4e38f},
+        {"end_beat", 0.0f, 120.0f, 0.0f}, {"end_beat", -inf, 120.0f, 0.0f}, {"end_beat", 3.4e38f, 120.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        Demo demo;
+        std::vector<uint8_t> bytes = binaryProjectBytes(demo);
+        // The tempo is the last 12 bytes of a record without trailing blocks.
+        const float tempo[3] = {c.endBeat, c.bpm, c.beatOffset};
+        std::memcpy(bytes.data() + bytes.size() - 12, tempo, 12);
+        BinaryReader in(bytes.data(), bytes.size(), "content.dat");
+        try {
+            Demo loaded(in);
+            ADD_FAILURE() << c.field << " loaded: " << c.endBeat << " " << c.bpm << " " << c.beatOffset;
+        } catch (const LoadError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(std::string("content.dat: ") + c.field + " is ", 0), 0u)
+                << error.what();
+        }
+        demo.tempo = Tempo{c.bpm, c.beatOffset, c.endBeat, false};
+        EXPECT_THROW(binaryProjectBytes(demo), SaveError) << c.field;
+    }
+    Demo edge;
+    edge.tempo = Tempo{MinBpm, -MaxBeatOffset, MaxEndBeat, false};
+    std::vector<uint8_t> bytes = binaryProjectBytes(edge);
+    BinaryReader in(bytes.data(), bytes.size());
+    EXPECT_EQ(Demo(in).tempo.bpm, MinBpm) << "the limits themselves load";
 }
 
 TEST(Demo, LoadingClearsTheLoopEventAndDuplicateNamesReachTheLaterObject) {
@@ -339,6 +400,47 @@ TEST(ProjectFiles, LiveControlSettingsAreOptionalInEveryForm) {
     EXPECT_EQ(dumpOf(*demo), json);
 }
 
+// The sync tracker's settings and tracks: nothing written until set, kept through every form.
+TEST(ProjectFiles, RocketSettingsAndTracksAreKeptInEveryForm) {
+    ScratchDir dir;
+    auto demo = makeFullProject();
+    const std::string json = dumpOf(*demo);
+    EXPECT_EQ(json.find("\"rocket\""), std::string::npos);
+    EXPECT_EQ(json.find("\"interpolation\""), std::string::npos);
+    const std::vector<uint8_t> plain = binaryProjectBytes(*demo);
+
+    demo->live.rocket.serve = RocketServeSettings{};
+    demo->live.rocket.rowsPerBeat = 6;
+    demo->live.rocket.connect = RocketConnectSettings{"10.0.0.2", 1400};
+    demo->live.rocket.bindings = {{"first", "speed", "cam:speed"}};
+    setListKeys(ensureRocketTrack(*demo, "cam:x"), {{0, 1.0f, 2}, {7, 2.0f, 3}}, 6);
+    const std::string withRocket = dumpOf(*demo);
+    EXPECT_NE(withRocket.find("\"serve\" : {\n      \"port\" : 1338\n    }"), std::string::npos) << withRocket;
+    JsonValue parsed = JsonValue::parse(withRocket);
+    Demo fromJson(parsed);
+    EXPECT_TRUE(fromJson.live == demo->live);
+    EXPECT_EQ(difference(dumpOf(fromJson), withRocket), "");
+    const std::vector<uint8_t> binary = binaryProjectBytes(*demo);
+    BinaryReader in(binary.data(), binary.size());
+    Demo fromBinary(in);
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_TRUE(fromBinary.live == demo->live);
+    EXPECT_EQ(binaryProjectBytes(fromBinary), binary);
+    EXPECT_EQ(keysOfList(*findRocketTracks(fromBinary)->findVariable("cam:x"), 6),
+              (std::vector<TrackKey>{{0, 1.0f, 2}, {7, 2.0f, 3}}));
+    const std::string program = dir.file("program");
+    test::writeFile(program, "#!program bytes\n");
+    exportExecutable(*demo, program, dir.file("demo.exe"));
+    auto appended = loadAppendedProject(dir.file("demo.exe"));
+    ASSERT_TRUE(appended);
+    EXPECT_TRUE(appended->live.rocket == demo->live.rocket);
+
+    demo->live = LiveSettings{};
+    removeObject(*demo, ObjectKind::Event, static_cast<std::size_t>(indexOfObject(demo->events, findRocketTracks(*demo))));
+    EXPECT_EQ(binaryProjectBytes(*demo), plain);
+    EXPECT_EQ(dumpOf(*demo), json);
+}
+
 // Members of the wrong kind read as absent and are named; a damaged trailer is a load error.
 TEST(ProjectFiles, BrokenLiveControlSettings) {
     JsonValue project = JsonValue::parse(
@@ -359,6 +461,110 @@ TEST(ProjectFiles, BrokenLiveControlSettings) {
     bytes.resize(bytes.size() - 3);
     BinaryReader in(bytes.data(), bytes.size());
     EXPECT_THROW(Demo broken(in), LoadError);
+}
+
+// Both optional blocks after the record follow one rule: a block with our tag that cannot be
+// read refuses the project, and the message names the block.
+TEST(ProjectFiles, DamagedTrailingBlocksRefuseTheProjectNamingTheBlock) {
+    Demo demo;
+    demo.effects.push_back(std::make_unique<Effect>("fx"));
+    const std::vector<uint8_t> record = binaryProjectBytes(demo);
+    auto block = [&](const char tag[4], const std::function<void(BinaryWriter&)>& body) {
+        BinaryWriter out;
+        out.writeBytes(record.data(), record.size());
+        out.writeBytes(tag, 4);
+        body(out);
+        return out.bytes();
+    };
+    auto effectEntry = [](uint64_t index, const std::string& text) {
+        return [=](BinaryWriter& out) {
+            out.writeCount(1);
+            out.writeCount(index);
+            out.writeString(text);
+        };
+    };
+    auto liveText = [](const std::string& text) { return [=](BinaryWriter& out) { out.writeString(text); }; };
+    auto cut = [](std::vector<uint8_t> bytes) {
+        bytes.resize(bytes.size() - 2);
+        return bytes;
+    };
+    const char* live = LiveTrailerTag;
+    const char effects[4] = {'V', 'L', 'X', '1'};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* block;
+    } cases[] = {
+        {"live: not JSON", block(live, liveText("{\"osc\" : ")), "live control block"},
+        {"live: not an object", block(live, liveText("[1]")), "live control block"},
+        {"live: cut short", cut(block(live, liveText("{\"midi_transport\" : true}"))), "live control block"},
+        {"effects: not JSON", block(effects, effectEntry(0, "{\"opaque\" : tru")), "effect settings block"},
+        {"effects: unknown effect", block(effects, effectEntry(7, "{\"opaque\" : true}")), "effect settings block"},
+        {"effects: cut short", cut(block(effects, effectEntry(0, "{\"opaque\" : true}"))), "effect settings block"},
+        {"effects: count too large", block(effects, [](BinaryWriter& out) { out.writeCount(1u << 30); }),
+         "effect settings block"},
+    };
+    for (const auto& c : cases) {
+        BinaryReader in(c.bytes.data(), c.bytes.size(), "content.dat");
+        try {
+            Demo loaded(in);
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const LoadError& error) {
+            const std::string expected = std::string("content.dat: the ") + c.block + " after the project record is damaged: ";
+            EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << c.name << ": " << error.what();
+        }
+    }
+    // Unknown bytes behind the record (an exported player's footer) are not ours and stay unread.
+    std::vector<uint8_t> footer = record;
+    footer.insert(footer.end(), {'x', 'y', 'z', 'w', 'D', 'E', 'M', 'O'});
+    BinaryReader in(footer.data(), footer.size(), "content.dat");
+    EXPECT_NO_THROW(Demo loaded(in));
+}
+
+// A real program with bytes after its image: whatever is cut off, zeroed or appended, the
+// player is refused as damaged rather than playing the default project; the program alone has no
+// project, and the whole export loads.
+TEST(ProjectFiles, DamagedPlayersAreRefusedWhereverTheyAreCut) {
+    if (!std::filesystem::exists("/bin/true")) GTEST_SKIP() << "no /bin/true to stand for the program";
+    ScratchDir dir;
+    const std::string program = test::readFile("/bin/true");
+    test::writeFile(dir.file("program"), program);
+    auto demo = makeFullProject();
+    exportExecutable(*demo, dir.file("program"), dir.file("demo.exe"));
+    const std::string exported = test::readFile(dir.file("demo.exe"));
+    const std::size_t record = exported.size() - program.size() - 8;
+    auto refusal = [&](const std::string& bytes) -> std::string {
+        test::writeFile(dir.file("damaged.exe"), bytes);
+        try {
+            return loadAppendedProject(dir.file("damaged.exe")) ? "loaded" : "no project";
+        } catch (const LoadError& error) {
+            return error.what();
+        }
+    };
+    const std::string damaged = dir.file("damaged.exe") + ": damaged player: ";
+    EXPECT_EQ(refusal(program), "no project");
+    EXPECT_EQ(refusal(exported), "loaded");
+    const std::size_t step = std::max<std::size_t>(1, (record + 8) / 97);
+    for (std::size_t kept = 1; kept < record + 8; kept += step) {
+        const std::string message = refusal(exported.substr(0, program.size() + kept));
+        EXPECT_EQ(message.rfind(damaged, 0), 0u) << "cut after " << kept << " bytes: " << message;
+    }
+    std::string footer(8, '\0');
+    std::memcpy(footer.data(), exported.data() + exported.size() - 8, 8);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"project bytes all zero", program + std::string(record, '\0') + footer, "end_beat is 0"},
+        {"bytes without a footer", program + "appended", "8 bytes follow the program without a project footer"},
+        {"footer claiming the program", program + footer, "the appended project claims"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = refusal(c.bytes);
+        EXPECT_EQ(message.rfind(damaged, 0), 0u) << c.name << ": " << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
+    }
 }
 
 TEST(ProjectFiles, BrokenFootersAreLoadErrors) {

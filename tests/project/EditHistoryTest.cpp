@@ -85,6 +85,29 @@ TEST_F(EditHistoryTest, EveryKindOfEditUndoesAndRedoesToTheSameProject) {
         {"remove member", "Remove event \"intro\" from event group \"verse\"",
          [](EditHistory&, Demo& d) { removeGroupMember(d, *d.eventGroups[0], 2); }},
         {"field", "Change start beat", [](EditHistory& h, Demo& d) { setStartBeat(h, d, 1, 20.0f); }},
+        // One gesture on several objects of a kind names their count.
+        {"remove two events", "Delete 2 events",
+         [](EditHistory& h, Demo& d) {
+             h.beginGesture();
+             removeObject(d, ObjectKind::Event, 1);
+             removeObject(d, ObjectKind::Event, 0);
+             h.endGesture(d);
+         }},
+        {"add two effects", "Add 2 effects",
+         [](EditHistory& h, Demo& d) {
+             h.beginGesture();
+             addObject(d, std::make_unique<Effect>("one"));
+             addObject(d, std::make_unique<Effect>("two"));
+             h.endGesture(d);
+         }},
+        {"a gesture named by its caller", "Move 2 events",
+         [](EditHistory& h, Demo& d) {
+             h.beginGesture();
+             h.nameGesture("Move 2 events");
+             setStartBeat(h, d, 0, 3.0f);
+             setStartBeat(h, d, 1, 20.0f);
+             h.endGesture(d);
+         }},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -82,7 +83,8 @@ protected:
 
 TEST_F(ShaderToyImportGl, ABufferThatAddsOneEachFrameReadsNAfterNFrames) {
     auto demo = imported("counter_api.json");
-    for (auto& program : demo->shaders) ASSERT_TRUE(program->isLinked()) << program->compileLog;
+    for (auto& program : demo->shaders)
+        if (!program->sharedSource) ASSERT_TRUE(program->isLinked()) << program->compileLog;
     Effect& buffer = effectNamed(*demo, "Frame Counter Buf A");
     EXPECT_TRUE(buffer.floatTarget);
     for (const int frames : {1, 2, 200}) {
@@ -255,21 +257,67 @@ TEST_F(ShaderToyImportGl, TheKeyboardChannelShowsKeysDownPressedThisFrameAndTogg
     EXPECT_EQ(texel(2), 0);
 }
 
-TEST_F(ShaderToyImportGl, CommonCodeComesFirstAndMessagesCountThePassLines) {
-    EXPECT_EQ(shaderToyPassSource("float f() { return 1.0; }", "void mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }", {}),
-              "#line 1 1\nfloat f() { return 1.0; }\n#line 1 0\nvoid mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }");
-    EXPECT_EQ(shaderToyPassSource("", "code", {}), "code");
+// The Common code is one program that every pass includes: the passes' own texts hold none of
+// it, and messages of either text name the lines of that text.
+TEST_F(ShaderToyImportGl, CommonIsOneSharedSourceEveryPassIncludesAndMessagesKeepTheirLines) {
+    EXPECT_EQ(withCommonSource("float f() { return 1.0; }", "void mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }"),
+              "#line 1000001 1\nfloat f() { return 1.0; }\n#line 1 0\nvoid mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }");
+    EXPECT_EQ(withCommonSource("float f();", "#version 330\nvoid main() {}"),
+              "#version 330\n#line 1000001 1\nfloat f();\n#line 2 0\nvoid main() {}");
 
-    // An error on the third line of the pass is reported on line 3, whatever the Common code's length.
-    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Broken"}, "renderpass": [
-        {"type": "common", "code": "float a() { return 1.0; }\nfloat b() { return 2.0; }\nfloat c() { return 3.0; }\n"},
-        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(a() + undefinedName);\n}\n"}]}})");
-    Demo demo;
-    ShaderToyImport import = buildShaderToyImport(demo, shaders, 10.0f, {});
-    ASSERT_EQ(import.programs.size(), 1u);
-    const std::string& log = import.programs[0]->compileLog;
-    EXPECT_FALSE(import.programs[0]->isLinked());
-    EXPECT_NE(log.find("0:3("), std::string::npos) << log;
+    const std::string goodCommon = "float a() { return 1.0; }\nfloat b() { return 2.0; }\nfloat c() { return 3.0; }\n";
+    const std::string goodImage = "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(a() + c());\n}\n";
+    struct Case {
+        const char* label;
+        std::string common, buffer, image;
+        const char* failing;  // the part of the failing programs' names ("" for every pass)
+        const char* where;    // in their logs: the file and line
+    };
+    const Case cases[] = {
+        {"an error on the pass's third line", goodCommon, "void mainImage(out vec4 o, in vec2 p) { o = vec4(b()); }",
+         "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(a() + undefinedName);\n}\n", "image",
+         "resources/shared_image.frag:3: "},
+        {"an error on Common's second line", "float a() { return 1.0; }\nfloat b() { return nothing; }\n",
+         "void mainImage(out vec4 o, in vec2 p) { o = vec4(b()); }", goodImage, "", "resources/shared_common.frag:2: "},
+        {"an error on the buffer's second line, behind its cube map declaration", goodCommon,
+         "void mainImage(out vec4 o, in vec2 p) {\n o = texture(iChannel0, vec3(1.0)) + missing; }", goodImage, "buf_a",
+         "resources/shared_buf_a.frag:3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        JsonValue passes = JsonValue::array();
+        auto pass = [&](const char* type, const std::string& code) {
+            JsonValue entry = JsonValue::object();
+            entry.member("type") = JsonValue(std::string(type));
+            entry.member("code") = JsonValue(code);
+            if (std::string(type) == "buffer") {
+                entry.member("outputs") = JsonValue::parse(R"([{"id": 257, "channel": 0}])", nullptr);
+                entry.member("inputs") = JsonValue::parse(
+                    R"([{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}])", nullptr);
+            }
+            passes.append(std::move(entry));
+        };
+        pass("common", c.common);
+        pass("buffer", c.buffer);
+        pass("image", c.image);
+        const std::string document =
+            R"({"Shader": {"info": {"name": "Shared"}, "renderpass": )" + passes.dump(0, "") + "}}";
+        Demo demo;
+        addShaderToyImport(demo, buildShaderToyImport(demo, parseShaderToyDocument(document), 10.0f, {}));
+        ASSERT_EQ(demo.shaders.size(), 3u);
+        const ShaderProgram& common = *demo.shaders[0];
+        EXPECT_EQ(common.fragmentFilename, "resources/shared_common.frag");
+        EXPECT_TRUE(common.sharedSource);
+        EXPECT_EQ(common.fragmentSource, c.common);
+        for (std::size_t i = 1; i < demo.shaders.size(); ++i) {
+            const ShaderProgram& included = *demo.shaders[i];
+            EXPECT_EQ(included.common, &common);
+            EXPECT_EQ(included.fragmentSource.find(c.common), std::string::npos) << "no copy of Common in " << included.fragmentFilename;
+            const bool failing = included.fragmentFilename.find(c.failing) != std::string::npos;
+            EXPECT_EQ(included.isLinked(), !failing) << included.fragmentFilename << "\n" << included.compileLog;
+            if (failing) EXPECT_NE(included.compileLog.find(c.where), std::string::npos) << included.compileLog;
+        }
+    }
 }
 
 TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldProjectsStayByteForByte) {
@@ -286,6 +334,7 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     EXPECT_EQ(binaryProjectBytes(fromBinary), binary);
     EXPECT_TRUE(fromBinary.effects[0]->floatTarget);
     EXPECT_EQ(fromBinary.effects[1]->channels, demo->effects[1]->channels);
+    EXPECT_TRUE(fromBinary.effects[1]->timeInSeconds);  // imported at 130 BPM
 
     // The record of an exported player ends with the footer, which is not mistaken for settings.
     std::vector<uint8_t> player = binary;
@@ -296,6 +345,16 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     auto played = loadAppendedProject("player");
     ASSERT_TRUE(played);
     EXPECT_EQ(jsonProjectText(*played, false), json);
+    // Each form gives back the one Common program, included by both passes, which build with it.
+    for (Demo* loaded : {fromJson.get(), &fromBinary, played.get()}) {
+        ASSERT_EQ(loaded->shaders.size(), 3u);
+        const ShaderProgram* common = loaded->shaders[0].get();
+        EXPECT_TRUE(common->sharedSource);
+        for (std::size_t i = 1; i < loaded->shaders.size(); ++i) {
+            EXPECT_EQ(loaded->shaders[i]->common, common);
+            EXPECT_TRUE(loaded->shaders[i]->isLinked()) << loaded->shaders[i]->compileLog;
+        }
+    }
 
     // Live control settings and the effects' keys both follow the record; each reads back.
     fromBinary.live.osc = OscInSettings{9000, std::nullopt};
@@ -309,15 +368,23 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     fromBinary.live = LiveSettings{};
 
     // Without the new keys nothing is added, in either form.
+    for (auto& program : fromBinary.shaders) {
+        program->common = nullptr;
+        program->sharedSource = false;
+    }
     for (auto& effect : fromBinary.effects) {
         effect->floatTarget = false;
         effect->opaque = false;
+        effect->timeInSeconds = false;
         effect->channels.clear();
     }
     const std::string plain = jsonProjectText(fromBinary, false);
     EXPECT_EQ(plain.find("float_target"), std::string::npos);
     EXPECT_EQ(plain.find("channels"), std::string::npos);
     EXPECT_EQ(plain.find("opaque"), std::string::npos);
+    EXPECT_EQ(plain.find("time_in_seconds"), std::string::npos);
+    EXPECT_EQ(plain.find("shared_source"), std::string::npos);
+    EXPECT_EQ(plain.find("common_shader"), std::string::npos);
     const std::vector<uint8_t> plainBinary = binaryProjectBytes(fromBinary);
     // The record ends with the three tempo floats, as it always did.
     ASSERT_GE(plainBinary.size(), 12u);
@@ -325,6 +392,45 @@ TEST_F(ShaderToyImportGl, NewKeysRoundTripThroughJsonBinaryAndThePlayerAndOldPro
     std::memcpy(tail, plainBinary.data() + plainBinary.size() - 12, 12);
     EXPECT_EQ(tail[0], fromBinary.tempo.endBeat);
     EXPECT_EQ(tail[2], fromBinary.tempo.beatOffset);
+}
+
+// ShaderToy's clock counts seconds. At 60 BPM beats are seconds and nothing changes; at another
+// tempo the import reads iTime, iTimeDelta and iChannelTime in seconds of music time and says so.
+TEST_F(ShaderToyImportGl, TheShaderToyClockRunsInSecondsOfMusicTimeAtAnotherTempo) {
+    const auto shaders = parseShaderToyDocument(R"({"Shader": {"info": {"name": "Clock"}, "renderpass": [
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(iTime / 20.0, iTimeDelta * 10.0, iChannelTime[2] / 20.0, 1.0); }"}]}})");
+    struct Case {
+        float bpm;
+        float beatOffset;
+        bool seconds;
+        float time;   // iTime at beat 6.5, one frame of 1/60 beat after beat 6.5 - 1/60
+        float delta;
+    };
+    const Case cases[] = {
+        {60.0f, 0.0f, false, 6.5f, 1.0f / 60.0f},
+        {60.0f, 0.5f, false, 6.5f, 1.0f / 60.0f},
+        {130.0f, 0.5f, true, 7.0f * 60.0f / 130.0f, 60.0f / 130.0f / 60.0f},
+        {130.0f, 0.0f, true, 6.5f * 60.0f / 130.0f, 60.0f / 130.0f / 60.0f},
+        {30.0f, 0.0f, true, 13.0f, 2.0f / 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " BPM, offset " << c.beatOffset);
+        Demo demo;
+        demo.tempo.bpm = c.bpm;
+        demo.tempo.beatOffset = c.beatOffset;
+        ShaderToyImport import = buildShaderToyImport(demo, shaders, 10.0f, {});
+        const bool noted = std::any_of(import.notes.begin(), import.notes.end(),
+                                       [](const std::string& note) { return note.find("iTime in seconds") != std::string::npos; });
+        EXPECT_EQ(noted, c.seconds);
+        addShaderToyImport(demo, std::move(import));
+        ASSERT_EQ(demo.effects.size(), 1u);
+        EXPECT_EQ(demo.effects[0]->timeInSeconds, c.seconds);
+        demo.renderAtBeat(6.5f - 1.0f / 60.0f);
+        demo.renderAtBeat(6.5f);
+        const test::Rgba pixel = test::readPixel(Size / 2, Size / 2);
+        const auto level = [](float value) { return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
+        EXPECT_TRUE(test::colourNear(pixel, {level(c.time / 20.0f), level(c.delta * 10.0f), level(c.time / 20.0f), 255}, 3));
+    }
 }
 
 TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnTheCpu) {
@@ -354,10 +460,12 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
         EXPECT_LT(worst, 33) << code;
     }
 
-    // An imported Sound pass becomes the project's soundtrack and its own WAV file.
+    // An imported Sound pass, which reads the Common code, becomes the project's soundtrack and
+    // its own WAV file.
     const auto shaders = parseShaderToyDocument(std::string(R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
+        {"type": "common", "code": "float level() { return 0.25; }"},
         {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
-        {"type": "sound", "code": ")") + "vec2 mainSound(int s, float t) { return vec2(0.25); }" + R"("}]}})");
+        {"type": "sound", "code": ")") + "vec2 mainSound(int s, float t) { return vec2(level()); }" + R"("}]}})");
     Demo demo;
     ShaderToyImport import = buildShaderToyImport(demo, shaders, 2.0f, {});
     renderShaderToySoundtrack(import, 2.0);
@@ -372,8 +480,8 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     EXPECT_EQ(static_cast<int16_t>(wav[44] | (wav[45] << 8)), 8192);  // 0.25 of full scale
     EXPECT_EQ(demo.events.size(), 1u);                        // the Image alone is drawn
 
-    // The Sound program edited and rendered again: the soundtrack and its file follow, over
-    // the project's length; a text that does not build changes nothing.
+    // The Sound program edited and rendered again, still reading Common: the soundtrack and its
+    // file follow, over the project's length; a text that does not build changes nothing.
     ShaderProgram* program = nullptr;
     for (auto& candidate : demo.shaders)
         if (namesMainSound(candidate->fragmentSource)) program = candidate.get();
@@ -381,9 +489,10 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     EXPECT_FALSE(namesMainSound("void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); } // mainSounds"));
     demo.tempo.bpm = 120.0f;
     demo.tempo.endBeat = 2.0f;  // one second
-    const std::size_t at = program->fragmentSource.find("vec2(0.25)");
+    EXPECT_TRUE(program->isLinked()) << program->compileLog;
+    const std::size_t at = program->fragmentSource.find("vec2(level())");
     ASSERT_NE(at, std::string::npos);
-    program->fragmentSource.replace(at, 10, "vec2(-0.5, 0.5)");
+    program->fragmentSource.replace(at, 13, "vec2(-0.5, 0.5) * level() * 4.0");
     EXPECT_EQ(renderProgramSoundtrack(demo, *program), std::nullopt);
     const std::vector<uint8_t>& again = demo.music.data;
     ASSERT_EQ(again.size(), 44u + 1u * ShaderToySoundRate * 4u);
@@ -395,6 +504,21 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     ASSERT_TRUE(refused.has_value());
     EXPECT_NE(refused->find("does not build"), std::string::npos) << *refused;
     EXPECT_EQ(demo.music.data.size(), 44u + 1u * ShaderToySoundRate * 4u);
+
+    // A project far longer than a Sound pass may play is refused before any sample is made,
+    // saying the limit; the soundtrack stays.
+    for (const float endBeat : {2401.0f, 1e7f}) {
+        demo.tempo.endBeat = endBeat;
+        program->fragmentSource.resize(program->fragmentSource.size() - std::string("\nnot glsl").size());
+        const auto tooLong = renderProgramSoundtrack(demo, *program);
+        ASSERT_TRUE(tooLong.has_value()) << endBeat;
+        EXPECT_NE(tooLong->find("a Sound pass plays at most 1200 seconds (20 minutes)"), std::string::npos) << *tooLong;
+        EXPECT_EQ(demo.music.data.size(), 44u + 1u * ShaderToySoundRate * 4u);
+        program->fragmentSource += "\nnot glsl";
+    }
+    for (const double seconds : {-1.0, 1200.001, 1e9, std::nan("")})
+        EXPECT_TRUE(renderSoundPass("", "vec2 mainSound(float t) { return vec2(0.0); }", seconds).pcm.empty()) << seconds;
+    EXPECT_FALSE(soundPassLengthProblem(1200.0));
 }
 
 TEST_F(ShaderToyImportGl, ACubemapPassDrawsEveryFaceOfAFloatCubeMapThatOthersRead) {
@@ -414,6 +538,63 @@ TEST_F(ShaderToyImportGl, ACubemapPassDrawsEveryFaceOfAFloatCubeMapThatOthersRea
     EXPECT_TRUE(test::colourNear(test::readPixel(2, Size / 2), {255, 128, 128, 255}, 4));
     EXPECT_TRUE(test::colourNear(test::readPixel(Size - 2, Size / 2), {128, 128, 0, 255}, 4));
     EXPECT_EQ(demo.events[0]->effect->passTarget()->width(), Effect::CubeFaceSize);
+}
+
+// Golfed and exported shapes: mainImage as a macro (in the pass or in Common, with or without a
+// final line feed), passes whose code is in a file beside the document, a Cubemap pass from a
+// file and one written as a macro. Every program builds and the Image draws its colour.
+TEST_F(ShaderToyImportGl, GolfedMacrosAndPassesFromFilesBuildAndDraw) {
+    const std::string cubeImage =
+        R"J({"type": "image", "inputs": [{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}],
+            "code": "void mainImage(out vec4 o, in vec2 p) { o = texture(iChannel0, vec3(1.0, 0.0, 0.0)); }"})J";
+    struct Case {
+        const char* label;
+        std::string passes;  // the document's "renderpass" entries
+        std::vector<std::pair<std::string, std::string>> files;  // beside the document
+        test::Rgba colour;
+    };
+    const Case cases[] = {
+        {"a macro mainImage without a final line feed",
+         R"J({"type": "image", "code": "#define mainImage(O,u) O = vec4(1.0, 0.0, 0.0, 1.0)"})J", {}, {255, 0, 0, 255}},
+        {"a macro mainImage with a final line feed",
+         R"J({"type": "image", "code": "#define mainImage(O,u) O = vec4(0.0, 1.0, 0.0, 1.0)\n"})J", {}, {0, 255, 0, 255}},
+        {"Common macros used by a macro mainImage",
+         R"J({"type": "common", "code": "#define G 1.0\n#define C vec4(0.0, 0.0, G, 1.0)"},
+            {"type": "image", "code": "#define mainImage(O,u) O = C"})J", {}, {0, 0, 255, 255}},
+        {"mainImage defined by the Common code alone",
+         R"J({"type": "common", "code": "#define mainImage(O,u) O = vec4(1.0, 1.0, 0.0, 1.0)"},
+            {"type": "image", "code": "// all in Common"})J", {}, {255, 255, 0, 255}},
+        {"the Image in a file, no code",
+         R"J({"type": "image", "filename": "image.glsl"})J",
+         {{"image.glsl", "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0, 0.0, 1.0, 1.0); }"}}, {255, 0, 255, 255}},
+        {"the Image in a file, empty code, a macro without a line feed",
+         R"J({"type": "image", "code": "", "filename": "image.glsl"})J",
+         {{"image.glsl", "#define mainImage(O,u) O = vec4(0.0, 1.0, 1.0, 1.0)"}}, {0, 255, 255, 255}},
+        {"a Cubemap pass in a file",
+         R"J({"type": "cubemap", "outputs": [{"id": 41, "channel": 0}], "filename": "cube.glsl"}, )J" + cubeImage,
+         {{"cube.glsl", "void mainCubemap(out vec4 fragColor, in vec2 fragCoord, in vec3 rayOri, in vec3 rayDir)\n"
+                        "{\n    fragColor = vec4(rayDir * 0.5 + 0.5, 1.0);\n}"}}, {255, 128, 128, 255}},
+        {"a Cubemap pass written as a macro, Common defining mainImage",
+         R"J({"type": "common", "code": "#define mainImage(O,u) O = vec4(0.0)"},
+            {"type": "cubemap", "outputs": [{"id": 41, "channel": 0}], "code": "#define mainCubemap(O,u,o,d) O = vec4(d * 0.5 + 0.5, 1.0)"},
+            {"type": "image", "inputs": [{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}],
+             "code": "#undef mainImage\nvoid mainImage(out vec4 o, in vec2 p) { o = texture(iChannel0, vec3(1.0, 0.0, 0.0)); }"})J",
+         {}, {255, 128, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::create_directories("doc");
+        for (const auto& [name, text] : c.files) test::writeFile("doc/" + name, text);
+        auto shaders = parseShaderToyDocument(R"J({"Shader": {"info": {"name": "Golf"}, "renderpass": [)J" + c.passes + "]}}");
+        readShaderToyPassFiles(shaders, "doc");
+        Demo demo;
+        addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
+        for (auto& program : demo.shaders)
+            if (!program->sharedSource) EXPECT_TRUE(program->isLinked()) << program->fragmentSource << "\n" << program->compileLog;
+        demo.renderAtBeat(0.0f);
+        EXPECT_TRUE(test::colourNear(test::readPixel(Size / 2, Size / 2), c.colour, 4));
+        fs::remove_all("doc");
+    }
 }
 
 TEST_F(ShaderToyImportGl, ChannelsFollowTheEntriesARemovalTakesOutAndAnUndoPutsBack) {
@@ -436,3 +617,15 @@ TEST_F(ShaderToyImportGl, ChannelsFollowTheEntriesARemovalTakesOutAndAnUndoPutsB
 }
 
 }  // namespace
+
+TEST_F(ShaderToyImportGl, RemovingTheCommonProgramClearsEveryPassesReferenceAndAnUndoPutsItBack) {
+    auto demo = imported("counter_api.json");
+    ShaderProgram* common = demo->shaders[0].get();
+    ASSERT_TRUE(common->sharedSource);
+    RemovedObject removed = removeObject(*demo, ObjectKind::ShaderProgram, 0);
+    for (auto& program : demo->shaders) EXPECT_EQ(program->common, nullptr) << program->fragmentFilename;
+    EXPECT_EQ(jsonProjectText(*demo, false).find("common_shader"), std::string::npos);
+    restoreObject(*demo, std::move(removed));
+    ASSERT_EQ(demo->shaders[0].get(), common);
+    for (std::size_t i = 1; i < demo->shaders.size(); ++i) EXPECT_EQ(demo->shaders[i]->common, common);
+}

@@ -152,6 +152,91 @@ TEST(ShaderToySource, AMainTheDriverMaySkipIsNoMain) {
     EXPECT_FALSE(usesMainImageConvention("#if 0\n" + Body + "#endif\n"));
 }
 
+// Golfed shaders define mainImage as a macro that ShaderToy's own main expands; such a source
+// gets the epilogue, on a line of its own whatever the text's last line is.
+TEST(ShaderToySource, AMacroMainImageGetsTheEpilogueOnALineOfItsOwn) {
+    const std::string macro = "#define mainImage(O,u) O = vec4(u / iResolution.xy, 0.0, 1.0)";
+    struct Case {
+        const char* label;
+        std::string source;
+        bool convention;
+        std::string lastUserLine;  // the line before the epilogue (when in the convention)
+    };
+    const Case cases[] = {
+        {"no final line feed", macro, true, macro},
+        {"a final line feed", macro + "\n", true, macro},
+        {"a final carriage return and line feed", macro + "\r\n", true, macro + "\r"},
+        {"spaced", "  #  define  mainImage( O , u ) O = vec4(1.0)", true, "  #  define  mainImage( O , u ) O = vec4(1.0)"},
+        {"after Common macros", "#define R iResolution.xy\n#define T iTime\n#define mainImage(O,u) O = vec4(u / R, T, 1.0)", true,
+         "#define mainImage(O,u) O = vec4(u / R, T, 1.0)"},
+        {"continued over lines, ending in a backslash", "#define mainImage(O,u) \\\n  O = vec4(1.0); \\", true, ""},
+        {"a comment after it", macro + " // golfed", true, macro + " // golfed"},
+        {"a macro that defines the function", "#define mainImage(O,u) void mainImage(out vec4 O, vec2 u)\nmainImage(O,u) { O = vec4(1.0); }", true,
+         "mainImage(O,u) { O = vec4(1.0); }"},
+        {"behind #if 0", "#if 0\n" + macro + "\n#endif\n", false, ""},
+        {"behind #ifdef GL_ES", "#ifdef GL_ES\n" + macro + "\n#endif\n", false, ""},
+        {"with its own main", macro + "\nvoid main() { }\n", false, ""},
+        {"another name", "#define mainImageX(O,u) O = vec4(1.0)", false, ""},
+        {"an object-like macro of another name", "#define main_Image 1", false, ""},
+        {"only in a comment", "// " + macro, false, ""},
+    };
+    const GlslTarget target{330, {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(usesMainImageConvention(c.source), c.convention);
+        const std::string text = driverFragmentSource(c.source, target);
+        if (!c.convention) {
+            EXPECT_EQ(text, c.source);
+            continue;
+        }
+        const std::vector<std::string> lines = linesOf(text);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.back(), "void main() { mainImage(fragColor, gl_FragCoord.xy); }");
+        EXPECT_EQ(lines[lines.size() - 2], c.lastUserLine) << text;
+        EXPECT_TRUE(text.ends_with("\n"));
+    }
+    // Behind the ShaderToy header, the header's own define of mainImage is not the user's.
+    EXPECT_TRUE(usesMainImageConvention(withShaderToyHeader(macro)));
+    EXPECT_FALSE(usesMainImageConvention(withShaderToyHeader("float f() { return 1.0; }\n")));
+}
+
+// The code scan is one pass over the text: no length of blanks, comments, line breaks or
+// nesting makes it recurse deeper.
+TEST(ShaderToySource, CodeTokensAreFoundWhateverTheTextsShape) {
+    const std::string blanks(40000, ' ');
+    const std::string lineBreaks(40000, '\n');
+    struct Case {
+        const char* label;
+        std::string source;
+        bool found;  // "mainSound" "(" "float"
+    };
+    const Case cases[] = {
+        {"plain", "vec2 mainSound(float t) { return vec2(0.0); }", true},
+        {"40000 blanks before the parenthesis", "vec2 mainSound" + blanks + "(float t);", true},
+        {"40000 blanks inside", "vec2 mainSound(" + blanks + "float t);", true},
+        {"40000 line breaks", "vec2 mainSound" + lineBreaks + "(" + lineBreaks + "float t);", true},
+        {"a long comment between", "vec2 mainSound /*" + blanks + "*/ (float t);", true},
+        {"all inside a comment", "/* vec2 mainSound" + blanks + "(float t); */", false},
+        {"a line comment of 40000 blanks", "//" + blanks + "mainSound(float", false},
+        {"an unended comment", "vec2 mainSound /*" + blanks, false},
+        {"another type", "vec2 mainSound" + blanks + "(int s, float t);", false},
+        {"a longer name", "vec2 mainSoundX(float t);", false},
+        {"40000 negations in a condition", "#if " + std::string(40000, '!') + "1\nvec2 mainSound(float t);\n#endif\n", true},
+        {"40000 parentheses in a condition", "#if " + std::string(40000, '(') + "0\nvec2 mainSound(float t);\n#endif\n", true},
+        {"a skipped block", "#if 0\nvec2 mainSound(float t);\n#endif\n", false},
+        {"40000 unclosed calls", [] {
+             std::string text;
+             for (int i = 0; i < 40000; ++i) text += "mainImage(";
+             return text;
+         }(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hasCodeTokens(c.source, {"mainSound", "(", "float"}), c.found) << c.label;
+    EXPECT_FALSE(usesMainImageConvention(cases[std::size(cases) - 1].source));
+    std::string declarations;
+    for (int i = 0; i < 40000; ++i) declarations += "uniform sampler2D ";
+    EXPECT_EQ(declaredChannelSamplers(declarations + "iChannel0;")[0], "sampler2D");
+}
+
 // A source behind the header is tried as written first, byte for byte; the ShaderToy form
 // follows only for a mainImage source. Others have one form, as they always had.
 TEST(ShaderToySource, SourcesBehindTheHeaderAreTriedAsWrittenFirst) {

@@ -97,3 +97,34 @@ TEST(ScanConstants, RewritesSingleLiteralsAndRows) {
     stale.end = 500;
     EXPECT_EQ(writeConstant("x", stale, 1.0f), "x");
 }
+
+TEST(AnnotatedUniforms, AFloatUniformWithARangeOnItsLine) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* uniform;  // null: none found
+        float minValue, maxValue;
+    };
+    const Case cases[] = {
+        {"the plain form", "uniform float amount; // @amount=[0:1]", "amount", 0, 1},
+        {"a block comment and a precision", "uniform highp float gain;/* @gain=[-2:8] */", "gain", -2, 8},
+        {"another annotation name", "uniform float speed;  // @fast=[0:10]", "speed", 0, 10},
+        {"bounds reversed", "uniform float t; // @t=[5:1]", "t", 1, 5},
+        {"no range", "uniform float amount; // @amount", nullptr, 0, 0},
+        {"not a float", "uniform vec3 colour; // @colour=[0:1]", nullptr, 0, 0},
+        {"no annotation", "uniform float amount; // amount from 0 to 1", nullptr, 0, 0},
+        {"declared in the comment only", "// uniform float amount; @amount=[0:1]", nullptr, 0, 0},
+        {"two declarations on one line", "uniform float a; uniform float b; // @a=[0:1]", "a", 0, 1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<AnnotatedUniform> found = annotatedUniforms(std::string("#version 150\n") + c.line + "\nvoid main() {}\n");
+        if (!c.uniform) {
+            EXPECT_TRUE(found.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        EXPECT_EQ(found[0].name, c.uniform) << c.name;
+        EXPECT_EQ(found[0].minValue, c.minValue) << c.name;
+        EXPECT_EQ(found[0].maxValue, c.maxValue) << c.name;
+    }
+}

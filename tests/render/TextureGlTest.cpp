@@ -59,6 +59,37 @@ TEST_F(TextureGl, DecodedAlphaImageHasPremultipliedColour) {
     EXPECT_NE(blank.name.find("(1024 x 2)"), std::string::npos) << blank.name;
 }
 
+// Opaque images, RGB (rows padded to 4 bytes) or RGBA, reach the texture texel for texel with
+// alpha 1, whichever way they are uploaded.
+TEST_F(TextureGl, OpaqueImagesKeepEveryTexel) {
+    constexpr int W = 3, H = 2;
+    for (const bool alpha : {false, true}) {
+        SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, W, H, alpha ? 32 : 24,
+                                                            alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                SDL_Rect texel{x, y, 1, 1};
+                SDL_FillRect(image, &texel, SDL_MapRGBA(image->format, 40 * x + 10, 100 * y + 20, 7 * x + 30, 255));
+            }
+        ScratchDir dir;
+        const std::string path = dir.file("opaque.png");
+        ASSERT_EQ(IMG_SavePNG(image, path.c_str()), 0);
+        SDL_FreeSurface(image);
+        const std::vector<uint8_t> png = fileBytes(path);
+        Texture texture("resources/opaque.png", png.data(), png.size());
+        ASSERT_NE(texture.glTexture, 0u);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const Rgba pixel = texturePixel(texture.glTexture, W, H, x, y);
+                const Rgba expected{static_cast<uint8_t>(40 * x + 10), static_cast<uint8_t>(100 * y + 20),
+                                    static_cast<uint8_t>(7 * x + 30), 255};
+                EXPECT_TRUE(colourNear(pixel, expected, 0))
+                    << (alpha ? "RGBA" : "RGB") << " texel " << x << "," << y << ": " << describe(pixel);
+            }
+    }
+}
+
 TEST_F(TextureGl, FontOpensFromMemoryAndBuildsItsAtlas) {
     Font font("DejaVu (16 pt)", FontPath, fileBytes(FontPath), 16);
     EXPECT_NE(font.ttfFont, nullptr);

@@ -124,6 +124,23 @@ TEST(LiveMidiJack, AControllerPortDrivesItsBindingAndTheTransport) {
     jack.send({0xFB});
     ASSERT_TRUE(framesUntil([&] { return !demo->tempo.paused; }));
 
+    // Unplugged, the port shows as disconnected; plugged in again, it is opened by itself and
+    // drives its binding as before, without unticking and ticking it.
+    jack.controller.reset();
+    live.reconnectMidi(platform::listMidiInputs().ports);
+    EXPECT_TRUE(live.openMidiPorts().empty());
+    EXPECT_EQ(live.disconnectedMidiPorts(), std::vector<std::string>{"controller:knobs"});
+    EXPECT_NE(live.midiState().find("disconnected"), std::string::npos) << live.midiState();
+    jack.controller = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "controller");
+    jack.controller->openVirtualPort("knobs");
+    ASSERT_TRUE(waitFor([&] {
+        live.update(*demo, transport);
+        return !live.openMidiPorts().empty();
+    }, LiveControl::MidiRecheckInterval * 3)) << "the port did not reconnect by itself";
+    EXPECT_TRUE(live.disconnectedMidiPorts().empty());
+    jack.send({0xB0, 7, 0});
+    ASSERT_TRUE(framesUntil([&] { return live.values().uniform("fx", "speed")->value == 0.0f; }));
+
     // Closing the port in the project closes it here.
     demo->live.midiPorts.clear();
     live.update(*demo, transport);

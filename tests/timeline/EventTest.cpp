@@ -302,3 +302,51 @@ TEST(EventGroupForms, CycleDetection) {
     EXPECT_TRUE(groups[0]->cycleReported && groups[1]->cycleReported && groups[3]->cycleReported);
     EXPECT_FALSE(groups[2]->cycleReported);
 }
+
+// A PerKey list keeps each point's interpolation through JSON and binary; other lists write no
+// such key and no such byte, as before.
+TEST(EventForms, PerKeyInterpolationIsStoredOnlyForPerKeyLists) {
+    Event event("tracks", static_cast<Effect*>(nullptr), 0.0f, 64.0f);
+    ControlPointList track;
+    track.mode = PerKey;
+    track.points = {ControlPoint{0.0f, 1.0f, {}, RocketSmooth}, ControlPoint{2.0f, 3.0f, {}, RocketRamp},
+                    ControlPoint{1.0f, -1.0f, {}, RocketStep}};
+    event.controlPoints["cam:x"] = track;
+    ControlPointList plain = valueList({{0, 1, ""}, {1, 2, ""}}, Linear, false);
+    plain.points[0].interpolation = RocketRamp;  // not used, not stored
+    event.controlPoints["plain"] = plain;
+
+    const std::string text = event.toJson(false).dump(1, "  ");
+    EXPECT_NE(text.find("\"interpolation\" : 2"), std::string::npos) << text;
+    JsonValue parsed = JsonValue::parse(text);
+    Event fromJson(parsed);
+    EXPECT_EQ(fromJson.controlPoints.at("cam:x"), track);
+    EXPECT_EQ(fromJson.controlPoints.at("plain").points[0].interpolation, RocketStep);
+    const JsonValue plainJson = event.toJson(false);
+    EXPECT_EQ(plainJson.find("control_points")->find("plain")->dump(1, "  ").find("interpolation"), std::string::npos);
+
+    BinaryWriter out;
+    event.writeBinary(out);
+    BinaryWriter plainOut;
+    Event plainOnly("tracks", static_cast<Effect*>(nullptr), 0.0f, 64.0f);
+    plainOnly.controlPoints["plain"] = plain;
+    plainOnly.writeBinary(plainOut);
+    // Two variables' headers; PerKey points one byte more each.
+    BinaryReader in(out.bytes().data(), out.bytes().size(), "event");
+    Event fromBinary(in);
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_EQ(fromBinary.controlPoints.at("cam:x"), track);
+    BinaryReader plainIn(plainOut.bytes().data(), plainOut.bytes().size(), "event");
+    Event plainBack(plainIn);
+    EXPECT_EQ(plainIn.remaining(), 0u);
+    EXPECT_EQ(plainBack.controlPoints.at("plain").points[0].interpolation, RocketStep);
+
+    // An interpolation no tracker knows reads as a step.
+    JsonValue odd = JsonValue::parse(
+        "{\"type\":1,\"name\":\"t\",\"start_beat\":0,\"end_beat\":4,\"control_points\":{\"v\":{\"mode\":3,\"repeat\":false,"
+        "\"control_points\":[{\"beat\":0,\"value\":1,\"interpolation\":9}]}}}");
+    EXPECT_EQ(Event(odd).controlPoints.at("v").points[0].interpolation, RocketStep);
+    // Before its first point a PerKey list holds that point's value, even outside the event.
+    EXPECT_EQ(fromJson.valueAt(fromJson.controlPoints.at("cam:x"), -3.0f), 1.0f);
+    EXPECT_EQ(fromJson.valueAt(fromJson.controlPoints.at("cam:x"), 100.0f), 3.0f);
+}
