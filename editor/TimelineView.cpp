@@ -116,16 +116,14 @@ bool followDrag(const char* id, DragPart part, const BeatSpan& values, const voi
                 BeatSpan& result) {
     TimelineDrag& drag = editorState().timelineDrag;
     const ImGuiID widget = ImGui::GetID(id);
-    if (ImGui::IsItemDeactivated() && drag.widgetId == widget) drag.active = false;
     if (!ImGui::IsItemActive()) return false;
 
-    const bool ours = drag.active && drag.widgetId == widget && drag.owner == owner;
-    if (ImGui::IsItemActivated() || !ours) {
-        drag = {true, widget, owner, SpanDrag(values, part), {}};
+    if (ImGui::IsItemActivated() || !drag.holds(widget, owner)) {
+        drag.begin(widget, owner, values, part);
         frame().pressedOwner = owner;
         frame().pressedPart = part;
     } else {
-        drag.drag.addPixels(ImGui::GetIO().MouseDelta.x);
+        drag.move(ImGui::GetIO().MouseDelta.x);
     }
     // A selection's bar drag moves every selected event at once, after the rows (moveCarried).
     if (!dragging || !drag.carried.empty()) return false;
@@ -609,6 +607,7 @@ void drawTimeline(Demo& demo, Transport& transport) {
         }
     }
     moveCarried(demo, state.timelineDrag);
+    if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) state.timelineDrag.end();
     finishDrag(state, demo, dragBefore);
     endTimeline(gridLineCount(demo.tempo.endBeat), shell().currentBeat, RunningColor);
 
