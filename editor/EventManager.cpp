@@ -18,6 +18,7 @@
 #include "editor/FieldEdit.h"
 #include "editor/HistoryCommands.h"
 #include "editor/NumberChecks.h"
+#include "editor/WindowText.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -45,8 +46,6 @@ constexpr float AutomateColumnX = 166.0f;
 constexpr float WidgetColumnX = 234.0f;
 constexpr ImU32 PointLineColour = 0x33999999;
 constexpr ImU32 PointMarkColour = 0xCCFFFFFF;
-
-const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 float currentBeat() { return shell().currentBeat; }
 
@@ -134,7 +133,7 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
         markChanged(demo);
     }
     row.finish(demo, spanCheck(EventSpanField::Start));
-    if (event.type != AudioSampleEvent) {
+    if (event.type != EventType::AudioSample) {
         ImGui::SameLine();
         if (floatField("##End", &event.endBeat, 110, "End")) markChanged(demo);
         row.finish(demo, spanCheck(EventSpanField::End));
@@ -229,7 +228,7 @@ void drawTimingControls(Demo& demo, Event& event) {
 void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
     Selections& s = state.selections;
     switch (event.type) {
-    case EffectEvent:
+    case EventType::Effect:
         ImGui::Text("renders Effect: %s", event.effect ? event.effect->name.c_str() : "(none)");
         ImGui::SameLine();
         if (ImGui::Button("Edit") && event.effect) {
@@ -238,7 +237,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
         }
         drawTimingControls(demo, event);
         break;
-    case AudioSampleEvent:
+    case EventType::AudioSample:
         ImGui::Text("Plays Audio Sample: %s", event.audioSample ? event.audioSample->name.c_str() : "(none)");
         ImGui::SameLine();
         if (ImGui::Button("Edit") && event.audioSample) {
@@ -248,7 +247,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
         ImGui::SameLine();
         if (ImGui::Button("Play") && event.audioSample) event.audioSample->play();
         break;
-    case GroupEvent:
+    case EventType::Group:
         ImGui::Text("renders Group: %s", event.group ? event.group->name.c_str() : "(none)");
         ImGui::SameLine();
         if (ImGui::Button("Edit") && event.group) {
@@ -328,7 +327,7 @@ void drawKeyframeTools(EditorState& state, Demo& demo, Event& event) {
         for (int32_t mode = 0; mode < static_cast<int32_t>(InterpolationModeLabels.size()); ++mode) {
             if (!ImGui::Selectable(InterpolationModeLabels[mode])) continue;
             forEachMarked([&](ControlPointList& list) {
-                list.mode = mode;
+                list.mode = static_cast<InterpolationMode>(mode);
                 return true;
             });
         }
@@ -700,10 +699,10 @@ bool drawValueTable(ControlPointList& list, const UniformDef& uniform, Event& ev
     ImGui::Separator();
     ImGui::Text("%i control points (Beat & Value)", static_cast<int>(list.points.size()));
     ImGui::SetNextItemWidth(100);
-    if (ImGui::BeginCombo("Mode", interpolationModeLabel(list.mode).c_str())) {
+    if (ImGui::BeginCombo("Mode", interpolationModeLabel(static_cast<int32_t>(list.mode)).c_str())) {
         for (int32_t mode = 0; mode < static_cast<int32_t>(InterpolationModeLabels.size()); ++mode) {
-            if (ImGui::Selectable(InterpolationModeLabels[mode], list.mode == mode)) {
-                list.mode = mode;
+            if (ImGui::Selectable(InterpolationModeLabels[mode], list.mode == static_cast<InterpolationMode>(mode))) {
+                list.mode = static_cast<InterpolationMode>(mode);
                 changed = true;
             }
         }
