@@ -71,7 +71,7 @@ auto spanCheck(EventSpanField field) {
 void clearVariableSelection(Selections& s) {
     s.selectedVariableIndex = -1;
     s.selectedUniform = nullptr;
-    s.selectedFontTexture = nullptr;
+    s.selectedVariableFontTexture = nullptr;
 }
 
 // ---- Event list ------------------------------------------------------------------------------
@@ -363,7 +363,7 @@ void selectValueRow(EditorState& state, int r, const VariableRow& row, bool edit
     Selections& s = state.selections;
     s.selectedVariableIndex = r;
     s.selectedUniform = row.uniform;
-    s.selectedFontTexture = nullptr;
+    s.selectedVariableFontTexture = nullptr;
     state.eventManager.selectionEditable = editable;
     state.eventManager.selectedVariableName = row.key;
 }
@@ -574,7 +574,7 @@ void drawTextRow(EditorState& state, Demo& demo, Event& event, int r, const Vari
     ImGui::PushID(r);
     bool overridden = isOverridden(event, row);
     auto select = [&] {
-        s.selectedFontTexture = row.fontTexture;
+        s.selectedVariableFontTexture = row.fontTexture;
         s.selectedUniform = nullptr;
         s.selectedVariableIndex = -1;
         state.eventManager.selectedTextVariableName = row.key;
@@ -589,7 +589,7 @@ void drawTextRow(EditorState& state, Demo& demo, Event& event, int r, const Vari
         ImGui::SameLine();
     }
     ImGui::BeginDisabled(groupRow && !overridden);
-    if (ImGui::Selectable(row.key.c_str(), s.selectedFontTexture == row.fontTexture &&
+    if (ImGui::Selectable(row.key.c_str(), s.selectedVariableFontTexture == row.fontTexture &&
                                                state.eventManager.selectedTextVariableName == row.key))
         select();
     ImGui::EndDisabled();
@@ -607,10 +607,10 @@ void dropStaleSelection(Selections& s, const std::vector<VariableRow>& values, c
     if (s.selectedUniform && std::none_of(values.begin(), values.end(),
                                           [&](const VariableRow& row) { return row.uniform == s.selectedUniform; }))
         s.selectedUniform = nullptr;
-    if (s.selectedFontTexture &&
+    if (s.selectedVariableFontTexture &&
         std::none_of(texts.begin(), texts.end(),
-                     [&](const VariableRow& row) { return row.fontTexture == s.selectedFontTexture; }))
-        s.selectedFontTexture = nullptr;
+                     [&](const VariableRow& row) { return row.fontTexture == s.selectedVariableFontTexture; }))
+        s.selectedVariableFontTexture = nullptr;
 }
 
 void drawCurrentBeatLine(const Event& event, const PanelFrame& panel) {
@@ -631,14 +631,14 @@ void drawTables(EditorState& state, Demo& demo, Event& event, const PanelFrame& 
         if (ControlPointList* list = event.findVariable(view.selectedVariableName))
             if (drawValueTable(*list, *s.selectedUniform, event, width, view.selectedVariableName)) markChanged(demo);
     }
-    if (s.selectedFontTexture) {
+    if (s.selectedVariableFontTexture) {
         const std::string& key = view.selectedTextVariableName;
         if (ControlPointList* list = event.findVariable(key)) {
             if (drawTextTable(state, *list, event, width, key)) markChanged(demo);
         } else {
             // An event that sets no text of this texture yet starts from the one it shows; the
             // variable is the event's once the text is edited.
-            const FontTexture& texture = *s.selectedFontTexture;
+            const FontTexture& texture = *s.selectedVariableFontTexture;
             ControlPointList scratch;
             scratch.points.push_back({0.0f, 0.0f, texture.previewText.empty() ? texture.name : texture.previewText});
             if (drawTextTable(state, scratch, event, width, key)) {

@@ -29,36 +29,9 @@ namespace {
 constexpr float HandleRadius = 6.0f;
 constexpr uint32_t RunningColor = 0xC8008000;  // green 128, alpha 200
 
-// What the three routines share within one frame; drawTimeline resets it.
-struct TimelineFrame {
-    float timelineMax = 0.0f;
-    int rowCount = 0;   // the events that have a row (hidden ones have none)
-    int clipStart = 0;  // rows [clipStart, clipEnd) are inside the visible area
-    int clipEnd = 0;
-    int row = -1;       // the row being drawn
-    float lineHeight = 0.0f;
-    float column1Offset = 0.0f;
-    TimelineGeometry geometry;
-    float snapStep = 1.0f;              // this frame's drag step: the snap choice, 0 while Alt is held
-    bool rowSelected = false;           // the row being drawn shows a selected event
-    const void* pressedOwner = nullptr; // the event whose handle or bar was pressed this frame
-    DragPart pressedPart = DragPart::Bar;
-};
-
-TimelineFrame& frame() {
-    static TimelineFrame state;
-    return state;
-}
-
-TimelinePlacement& placement() {
-    static TimelinePlacement last;
-    return last;
-}
-
-SoundtrackWaveform& soundtrackWaveform() {
-    static SoundtrackWaveform cache;
-    return cache;
-}
+TimelineFrame& frame() { return editorState().timeline.frame; }
+TimelinePlacement& placement() { return editorState().timeline.placement; }
+SoundtrackWaveform& soundtrackWaveform() { return *editorState().timeline.waveform; }
 
 // The visible height of the current window, whatever its scroll.
 float windowTop() { return ImGui::GetWindowPos().y; }
@@ -290,7 +263,7 @@ void pressedEvent(EditorState& state, Demo& demo, Event& event, DragPart part) {
         s.selectedEventIndex = eventIndex(demo, &event);
         s.selectedVariableIndex = -1;
         s.selectedUniform = nullptr;
-        s.selectedFontTexture = nullptr;
+        s.selectedVariableFontTexture = nullptr;
         state.eventManager.cameraRowDefinitions.clear();
     }
     if (part != DragPart::Bar || !isSelected(s.timelineSelection, &event) || s.timelineSelection.size() < 2) return;
@@ -515,7 +488,7 @@ void wheelAndKeys(EditorState& state, const TimelineGeometry& g, bool hovered) {
 
 // The settings file is written some seconds after a change the UI library was told about.
 void noteViewChanges(const TimelineViewState& view) {
-    static std::string saved;
+    std::string& saved = editorState().timeline.reportedSettings;
     std::string now = viewSettingsText(view);
     if (now == saved) return;
     if (!saved.empty()) ImGui::MarkIniSettingsDirty();
