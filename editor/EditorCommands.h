@@ -1,6 +1,6 @@
 #pragma once
 // What the editor shell's buttons, menus and shortcuts do to the editor state, as plain
-// functions with no UI in them: the tool-window table, arrange and see-through, the two
+// functions with no UI in them: arrange and see-through over the tool-window table, the two
 // shortcut dispatch tables, the arrangement rectangles, the BPM tap, the video-frame export's
 // beat sequence and the viewport's free-flight camera.
 

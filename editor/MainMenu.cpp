@@ -34,10 +34,13 @@ constexpr const char* UnsavedMarker = "* unsaved changes";
 void drawFileMenu(EditorState& state, Demo& demo) {
     if (!ImGui::BeginMenu("File")) return;
     if (ImGui::MenuItem("Load BIN")) leaveProject(state, LeaveAction::LoadBinary);
-    if (ImGui::MenuItem("Load JSON", ctrlCommandLabel(CtrlCommand::LoadJson).c_str())) leaveProject(state, LeaveAction::LoadJson);
+    const std::string loadKey = ctrlCommandLabel(CtrlCommand::LoadJson);
+    const std::string saveKey = ctrlCommandLabel(CtrlCommand::SaveJsonProject);
+    const std::string quitKey = ctrlCommandLabel(CtrlCommand::Quit);
+    if (ImGui::MenuItem("Load JSON", loadKey.c_str())) leaveProject(state, LeaveAction::LoadJson);
     if (ImGui::MenuItem("Save BIN")) saveBinaryCommand();
     if (ImGui::MenuItem("Save JSON (complete)")) saveJsonCommand(false);
-    if (ImGui::MenuItem("Save JSON (project)", ctrlCommandLabel(CtrlCommand::SaveJsonProject).c_str())) saveJsonCommand(true);
+    if (ImGui::MenuItem("Save JSON (project)", saveKey.c_str())) saveJsonCommand(true);
     ImGui::Separator();
     if (ImGui::MenuItem("Import resources/music.mp3")) importMusicCommand();
     ImGui::Separator();
@@ -53,7 +56,7 @@ void drawFileMenu(EditorState& state, Demo& demo) {
         stopAudioExport();
         setStatus("Audio written to " + audioExportPath(), MessageSeverity::Info, MessageSource::Audio);
     }
-    if (ImGui::MenuItem("Quit", ctrlCommandLabel(CtrlCommand::Quit).c_str())) leaveProject(state, LeaveAction::Quit);
+    if (ImGui::MenuItem("Quit", quitKey.c_str())) leaveProject(state, LeaveAction::Quit);
     // Kept below the long-standing items so none of them moves.
     ImGui::Separator();
     if (ImGui::MenuItem(ShaderToyMenuLabel)) requestResourcePicker(state.managers, ShaderToyPickerTitle);
@@ -66,8 +69,9 @@ void drawEditMenu(EditorState& state, Demo& demo) {
     const EditHistory& history = state.history;
     const std::string undo = history.canUndo() ? "Undo " + history.undoLabel() : std::string("Undo");
     const std::string redo = history.canRedo() ? "Redo " + history.redoLabel() : std::string("Redo");
-    if (ImGui::MenuItem(undo.c_str(), ctrlCommandLabel(CtrlCommand::Undo).c_str(), false, history.canUndo())) undoCommand(state, demo);
-    if (ImGui::MenuItem(redo.c_str(), ctrlCommandLabel(CtrlCommand::Redo).c_str(), false, history.canRedo())) redoCommand(state, demo);
+    const std::string undoKey = ctrlCommandLabel(CtrlCommand::Undo), redoKey = ctrlCommandLabel(CtrlCommand::Redo);
+    if (ImGui::MenuItem(undo.c_str(), undoKey.c_str(), false, history.canUndo())) undoCommand(state, demo);
+    if (ImGui::MenuItem(redo.c_str(), redoKey.c_str(), false, history.canRedo())) redoCommand(state, demo);
     ImGui::EndMenu();
 }
 
