@@ -2,6 +2,7 @@
 
 #include <SDL_keycode.h>
 
+#include "editor/Shortcuts.h"
 #include "session/Clock.h"
 
 namespace velloran {
@@ -17,19 +18,22 @@ KeyActions keyTable(int32_t key, uint16_t modifiers, const KeyContext& context) 
     if (key == SDLK_ESCAPE && !context.editorVisible && !context.editorOpened) actions.quit = true;
 
     if (ctrl && editorMode) {
-        switch (key) {
-            case SDLK_t: actions.toggleEditor = true; break;
-            case SDLK_SPACE: actions.togglePlay = true; break;
-            case SDLK_HOME: actions.seekTo = context.cueBeat; break;
-            case SDLK_PAGEUP: actions.seekTo = stepBackTarget(b, 16.0f); break;
-            case SDLK_PAGEDOWN: actions.seekTo = stepForwardTarget(b, 16.0f); break;
-            case SDLK_LEFT: actions.seekTo = stepBackTarget(b, 2.0f); break;
-            case SDLK_RIGHT: actions.seekTo = stepForwardTarget(b, 2.0f); break;
+        if (key == SDLK_t) {
+            actions.toggleEditor = true;
+        } else if (const auto transport = transportShortcutFor(key)) {
+            switch (transport->action) {
+                case TransportKey::TogglePlay: actions.togglePlay = true; break;
+                case TransportKey::Cue: actions.seekTo = context.cueBeat; break;
+                case TransportKey::ScrubBack:
+                case TransportKey::PreviousCuepoint: actions.seekTo = stepBackTarget(b, transport->beats); break;
+                case TransportKey::ScrubForward:
+                case TransportKey::NextCuepoint: actions.seekTo = stepForwardTarget(b, transport->beats); break;
+                case TransportKey::Count: break;
+            }
+        } else if (!shift) {
             // With Shift the key belongs to the Ctrl+Shift table alone: Ctrl+Shift+S opens the
             // shader editor and must not also save over the project's files.
-            default:
-                if (!shift) actions.ctrlKey = key;
-                break;
+            actions.ctrlKey = key;
         }
     }
 

@@ -22,8 +22,8 @@ enum class ColorSlot : uint8_t {
     BackgroundFill,
     CursorFill,
     SelectionFill,
-    ErrorMarkerFill,  // reserved for per-line markers, which the editor does not draw yet
-    BreakpointFill,   // reserved for per-line markers, which the editor does not draw yet
+    ErrorMarkerFill,  // behind a line a compile error names
+    BreakpointFill,   // reserved for breakpoint markers, which the editor does not draw
     LineNumberText,
     CurrentLineFill,
     CurrentLineFillUnfocused,

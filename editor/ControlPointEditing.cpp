@@ -63,7 +63,7 @@ void setConstantVariable(Event& event, const std::string& name, float value) {
 }
 
 void setConstantVariable(ControlPointList& list, float value) {
-    list.mode = LastValue;
+    list.mode = InterpolationMode::LastValue;
     setConstant(list, value);
 }
 
@@ -138,7 +138,7 @@ void removeTablePoint(ControlPointList& list, std::size_t index) {
     list.points.erase(list.points.begin() + static_cast<std::ptrdiff_t>(index));
     if (list.points.size() == 1) {
         list.points.front().beat = 0.0f;
-        list.mode = LastValue;
+        list.mode = InterpolationMode::LastValue;
         list.repeat = false;
     }
 }

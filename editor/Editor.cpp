@@ -8,27 +8,18 @@
 #include <utility>
 
 #include "editor/BackupWriter.h"
-#include "editor/BpmTapWindow.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorState.h"
 #include "editor/ShaderToyImportCommand.h"
-#include "editor/EffectManager.h"
-#include "editor/EventGroupManager.h"
-#include "editor/EventManager.h"
 #include "editor/FrameExport.h"
 #include "editor/HistoryCommands.h"
 #include "editor/LiveControlCommands.h"
-#include "editor/LiveControlWindow.h"
 #include "editor/RocketCommands.h"
-#include "editor/RocketWindow.h"
 #include "editor/MainMenu.h"
 #include "editor/MessagesWindow.h"
-#include "editor/ResourceManagers.h"
 #include "editor/ShaderCommands.h"
-#include "editor/ShaderEditor.h"
 #include "editor/TimelineView.h"
 #include "editor/TransportRow.h"
-#include "editor/ViewportWindow.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -79,42 +70,14 @@ void placeToolWindow(EditorState& state, const ToolWindowInfo& window, const Dis
     if (size) ImGui::SetNextWindowSize(ImVec2(size->width, size->height), ImGuiCond_FirstUseEver);
 }
 
-ImGuiWindowFlags toolWindowFlags(ToolWindow id) {
-    switch (id) {
-        case ToolWindow::ShaderEditor: return ImGuiWindowFlags_MenuBar;
-        case ToolWindow::Viewport: return ImGuiWindowFlags_NoScrollbar;
-        default: return ImGuiWindowFlags_None;
-    }
-}
-
-void drawToolWindowContents(EditorState& state, ToolWindow id, Demo& demo) {
-    switch (id) {
-        case ToolWindow::Viewport: drawViewportWindow(state, demo); break;
-        case ToolWindow::BpmTap: drawBpmTapWindow(state.bpmTap); break;
-        case ToolWindow::EventGroupManager: drawEventGroupManager(state, demo); break;
-        case ToolWindow::EventManager: drawEventManager(state, demo); break;
-        case ToolWindow::EffectManager: drawEffectManager(state, demo); break;
-        case ToolWindow::DataManager: drawDataManager(state, demo); break;
-        case ToolWindow::TextureManager: drawTextureManager(state, demo); break;
-        case ToolWindow::SampleManager: drawSampleManager(state, demo); break;
-        case ToolWindow::FontManager: drawFontManager(state, demo); break;
-        case ToolWindow::SceneManager: drawSceneManager(state, demo); break;
-        case ToolWindow::ShaderEditor: drawShaderEditor(state, demo); break;
-        case ToolWindow::Messages: drawMessagesWindow(state.messagesView); break;
-        case ToolWindow::LiveControl: drawLiveControlWindow(state, demo); break;
-        case ToolWindow::Rocket: drawRocketWindow(state, demo); break;
-        default: break;  // windows whose contents are still to come open empty
-    }
-}
-
 // Windows whose text is read: a window lying over one of them is drawn opaque, so the code or
 // messages behind do not show through its own. Over the demo, windows stay see-through.
 bool overText(const ToolWindowInfo& window) {
     const ImGuiWindow* self = ImGui::FindWindowByName(window.title);
     if (!self || !self->WasActive) return false;
-    for (ToolWindow textWindow : {ToolWindow::ShaderEditor, ToolWindow::Messages}) {
-        if (textWindow == window.id) continue;
-        const ImGuiWindow* text = ImGui::FindWindowByName(toolWindow(textWindow).title);
+    for (const ToolWindowInfo& textWindow : toolWindows()) {
+        if (!textWindow.readText || textWindow.id == window.id) continue;
+        const ImGuiWindow* text = ImGui::FindWindowByName(textWindow.title);
         if (text && text->WasActive && !text->Collapsed && self->Rect().Overlaps(text->Rect())) return true;
     }
     return false;
@@ -127,7 +90,7 @@ void drawToolWindows(EditorState& state, Demo& demo) {
         if (!open) continue;
         placeToolWindow(state, window, display);
         if (!state.seeThrough && overText(window)) ImGui::SetNextWindowBgAlpha(1.0f);
-        if (ImGui::Begin(window.title, &open, toolWindowFlags(window.id))) drawToolWindowContents(state, window.id, demo);
+        if (ImGui::Begin(window.title, &open, window.windowFlags)) window.draw(state, demo);
         ImGui::End();
     }
 }

@@ -8,6 +8,7 @@
 
 #include <SDL_keycode.h>
 
+#include "editor/Shortcuts.h"
 #include "project/Demo.h"
 #include "render/Model.h"
 
@@ -26,65 +27,47 @@ float lowerColumnHeight(const DisplayGeometry& d) {
 
 }  // namespace
 
-const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows() {
-    using W = EditorWindows;
-    static const std::array<ToolWindowInfo, ToolWindowCount> table{{
-        {ToolWindow::ShaderEditor, "Shader Editor", &W::showShaderEditor, SDLK_s, "Ctrl+Shift+S"},
-        {ToolWindow::TextureManager, "Texture Manager", &W::showTextureManager, SDLK_x, "Ctrl+Shift+X"},
-        {ToolWindow::Viewport, "Viewport", &W::showViewport, SDLK_v, "Ctrl+Shift+V"},
-        {ToolWindow::EffectManager, "Effect Manager", &W::showEffectManager, SDLK_c, "Ctrl+Shift+C"},
-        {ToolWindow::EventManager, "Event Manager", &W::showEventManager, SDLK_e, "Ctrl+Shift+E"},
-        {ToolWindow::SampleManager, "Sample Manager", &W::showSampleManager, SDLK_m, "Ctrl+Shift+M"},
-        {ToolWindow::EventGroupManager, "Event Group Manager", &W::showEventGroupManager, SDLK_g, "Ctrl+Shift+G"},
-        {ToolWindow::FontManager, "Font Manager", &W::showFontManager, SDLK_f, "Ctrl+Shift+F"},
-        {ToolWindow::DataManager, "Data Manager", &W::showDataManager, SDLK_d, "Ctrl+Shift+D"},
-        {ToolWindow::SceneManager, "Scene Manager", &W::showSceneManager, SDLK_i, "Ctrl+Shift+I"},
-        {ToolWindow::BpmTap, "BPM Tap", &W::showBpmTap, 0, nullptr},
-        {ToolWindow::Messages, "Messages", &W::showMessages, SDLK_o, "Ctrl+Shift+O"},
-        {ToolWindow::LiveControl, "Live Control", &W::showLiveControl, SDLK_l, "Ctrl+Shift+L"},
-        {ToolWindow::Rocket, "Rocket", &W::showRocket, 0, nullptr},
-    }};
-    return table;
-}
-
-const ToolWindowInfo& toolWindow(ToolWindow id) { return toolWindows()[static_cast<std::size_t>(id)]; }
-
-const std::array<ToolWindow, 13>& viewMenuOrder() {
-    static const std::array<ToolWindow, 13> order{
-        ToolWindow::Viewport,       ToolWindow::EffectManager,     ToolWindow::EventManager, ToolWindow::ShaderEditor,
-        ToolWindow::TextureManager, ToolWindow::SampleManager,     ToolWindow::EventGroupManager,
-        ToolWindow::FontManager,    ToolWindow::DataManager,       ToolWindow::SceneManager,
-        ToolWindow::Messages,       ToolWindow::LiveControl,       ToolWindow::Rocket,
-    };
-    return order;
-}
-
 void arrangeWindows(EditorState& state) {
     state.arrangePending = true;
     state.seeThrough = false;
-    state.windows.showViewport = true;
-    state.windows.showEffectManager = true;
-    state.windows.showShaderEditor = true;
+    for (const ToolWindowInfo& window : toolWindows())
+        if (window.openedByArrange) state.windows.*window.flag = true;
 }
 
 void toggleSeeThrough(EditorState& state) {
     state.seeThrough = !state.seeThrough;
-    EditorWindows& w = state.windows;
-    w.showViewport = w.showEffectManager = w.showShaderEditor = w.showTextureManager = false;
-    w.showSampleManager = w.showFontManager = w.showEventManager = w.showDataManager = false;
-    w.showSceneManager = false;
+    for (const ToolWindowInfo& window : toolWindows())
+        if (window.closedBySeeThrough) state.windows.*window.flag = false;
 }
 
+namespace {
+
+struct CtrlKey {
+    CtrlCommand command;
+    int32_t keycode;
+};
+constexpr std::array<CtrlKey, 6> CtrlKeys{{
+    {CtrlCommand::ToggleFullscreen, SDLK_RETURN},
+    {CtrlCommand::LoadJson, SDLK_l},
+    {CtrlCommand::Quit, SDLK_q},
+    {CtrlCommand::SaveJsonProject, SDLK_s},
+    {CtrlCommand::Undo, SDLK_z},
+    {CtrlCommand::Redo, SDLK_y},
+}};
+static_assert(ArrangeKey == SDLK_y && SeeThroughKey == SDLK_h);
+
+}  // namespace
+
 CtrlCommand ctrlCommand(int32_t keycode) {
-    switch (keycode) {
-        case SDLK_RETURN: return CtrlCommand::ToggleFullscreen;
-        case SDLK_l: return CtrlCommand::LoadJson;
-        case SDLK_q: return CtrlCommand::Quit;
-        case SDLK_s: return CtrlCommand::SaveJsonProject;
-        case SDLK_z: return CtrlCommand::Undo;
-        case SDLK_y: return CtrlCommand::Redo;
-        default: return CtrlCommand::None;
-    }
+    for (const CtrlKey& row : CtrlKeys)
+        if (row.keycode == keycode) return row.command;
+    return CtrlCommand::None;
+}
+
+std::string ctrlCommandLabel(CtrlCommand command) {
+    for (const CtrlKey& row : CtrlKeys)
+        if (row.command == command) return shortcutLabel(row.keycode);
+    return {};
 }
 
 CtrlCommand ctrlShiftCommand(int32_t keycode) { return keycode == SDLK_z ? CtrlCommand::Redo : CtrlCommand::None; }
@@ -109,11 +92,11 @@ LeaveAction answerLeave(LeaveQuestion& question, LeaveAnswer answer, bool savedA
 
 bool applyCtrlShiftKey(EditorState& state, int32_t keycode) {
     if (keycode == 0) return false;
-    if (keycode == SDLK_h) {
+    if (keycode == SeeThroughKey) {
         toggleSeeThrough(state);
         return true;
     }
-    if (keycode == SDLK_y) {
+    if (keycode == ArrangeKey) {
         arrangeWindows(state);
         return true;
     }
@@ -129,12 +112,6 @@ bool applyCtrlShiftKey(EditorState& state, int32_t keycode) {
 
 namespace {
 
-// The windows that share the area right of the left column, in the order they take its cells.
-constexpr std::array<ToolWindow, 11> RightAreaWindows{
-    ToolWindow::ShaderEditor,      ToolWindow::EventManager, ToolWindow::TextureManager, ToolWindow::SampleManager,
-    ToolWindow::EventGroupManager, ToolWindow::FontManager,  ToolWindow::DataManager,    ToolWindow::BpmTap,
-    ToolWindow::Messages,          ToolWindow::LiveControl,  ToolWindow::Rocket};
-
 bool isOpen(const EditorWindows& open, ToolWindow window) { return open.*toolWindow(window).flag; }
 
 // The share of the right area's width the Shader Editor keeps beside other windows there.
@@ -145,12 +122,15 @@ constexpr float ShaderEditorShare = 0.6f;
 // whose code needs height, keeps the area's whole height beside the others, which are stacked
 // in the column right of it.
 std::optional<Placement> rightAreaCell(ToolWindow window, const DisplayGeometry& d, const EditorWindows& open) {
-    int count = 0, cell = -1;
-    for (ToolWindow w : RightAreaWindows) {
-        if (w == window) cell = count;
-        if (w == window || isOpen(open, w)) ++count;
+    // The cells go to the right area's windows in their arrange order.
+    const ToolWindowInfo& self = toolWindow(window);
+    if (self.arrangeSlot != ArrangeSlot::RightArea) return std::nullopt;
+    int count = 0, cell = 0;
+    for (const ToolWindowInfo& w : toolWindows()) {
+        if (w.arrangeSlot != ArrangeSlot::RightArea || !(w.id == window || open.*w.flag)) continue;
+        ++count;
+        if (w.arrangePosition < self.arrangePosition) ++cell;
     }
-    if (cell < 0) return std::nullopt;
     const float left = d.width / 3, top = MenuBarHeight;
     const float width = 2 * d.width / 3, height = 3 * d.height / 4 - MenuBarHeight;
     const bool shaderEditor = window == ToolWindow::ShaderEditor || isOpen(open, ToolWindow::ShaderEditor);
@@ -182,32 +162,21 @@ std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeome
     // to the main window.
     const bool sharedColumn = isOpen(open, ToolWindow::EffectManager) && isOpen(open, ToolWindow::SceneManager);
     const float half = std::max(60.0f, (3 * d.height / 4 - (v + 32)) / 2);
-    switch (window) {
-        case ToolWindow::Viewport: return Placement{0, MenuBarHeight, t / 3, v + 16};
-        case ToolWindow::EffectManager: return Placement{0, v + 32, t / 3, sharedColumn ? half : column};
-        case ToolWindow::SceneManager:
+    switch (toolWindow(window).arrangeSlot) {
+        case ArrangeSlot::TopLeft: return Placement{0, MenuBarHeight, t / 3, v + 16};
+        case ArrangeSlot::LeftColumnTop: return Placement{0, v + 32, t / 3, sharedColumn ? half : column};
+        case ArrangeSlot::LeftColumnBottom:
             if (sharedColumn) return Placement{0, v + 32 + half, t / 3, half};
             return Placement{0, t / (2 * d.aspect) + 60, t / 3, column};
-        default: return rightAreaCell(window, d, open);
+        case ArrangeSlot::RightArea: return rightAreaCell(window, d, open);
     }
+    return std::nullopt;
 }
 
 std::optional<Placement> firstUseSize(ToolWindow window) {
-    switch (window) {
-        // Room for the list, the properties and their plots, and for Live Control's tables.
-        case ToolWindow::EventManager: return Placement{0, 0, 960, 620};
-        case ToolWindow::LiveControl: return Placement{0, 0, 860, 560};
-        case ToolWindow::TextureManager:
-        case ToolWindow::SampleManager:
-        case ToolWindow::EventGroupManager:
-        case ToolWindow::FontManager:
-        case ToolWindow::DataManager:
-        case ToolWindow::Messages: return Placement{0, 0, 728, 275};
-        case ToolWindow::Rocket: return Placement{0, 0, 728, 560};
-        // Wide enough for its title; its contents alone would make it narrower.
-        case ToolWindow::BpmTap: return Placement{0, 0, 200, 100};
-        default: return std::nullopt;
-    }
+    const ToolWindowInfo& row = toolWindow(window);
+    if (row.firstWidth <= 0 || row.firstHeight <= 0) return std::nullopt;
+    return Placement{0, 0, row.firstWidth, row.firstHeight};
 }
 
 Placement cascadePlacement(int opened, float width, float height, const DisplayGeometry& d) {

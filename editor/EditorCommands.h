@@ -1,51 +1,20 @@
 #pragma once
 // What the editor shell's buttons, menus and shortcuts do to the editor state, as plain
-// functions with no UI in them: the tool-window table, arrange and see-through, the two
+// functions with no UI in them: arrange and see-through over the tool-window table, the two
 // shortcut dispatch tables, the arrangement rectangles, the BPM tap, the video-frame export's
 // beat sequence and the viewport's free-flight camera.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "editor/EditorState.h"
+#include "editor/ToolWindows.h"
 
 namespace velloran {
 
 class Demo;
-
-// The tool windows in the order the shell draws them.
-enum class ToolWindow {
-    ShaderEditor,
-    TextureManager,
-    Viewport,
-    EffectManager,
-    EventManager,
-    SampleManager,
-    EventGroupManager,
-    FontManager,
-    DataManager,
-    SceneManager,
-    BpmTap,
-    Messages,
-    LiveControl,
-    Rocket,
-};
-inline constexpr int ToolWindowCount = 14;
-
-struct ToolWindowInfo {
-    ToolWindow id;
-    const char* title;
-    bool EditorWindows::*flag;
-    int32_t ctrlShiftKey;      // key code toggling it with Ctrl+Shift; 0 = none
-    const char* shortcutText;  // as the View menu shows it; null = none
-};
-
-// Every tool window, in drawing order.
-const std::array<ToolWindowInfo, ToolWindowCount>& toolWindows();
-const ToolWindowInfo& toolWindow(ToolWindow id);
-// The View menu lists the windows in this order.
-const std::array<ToolWindow, 13>& viewMenuOrder();
 
 // Arrange: the rectangles apply next frame; the three main windows open, see-through ends.
 void arrangeWindows(EditorState& state);
@@ -55,6 +24,11 @@ void toggleSeeThrough(EditorState& state);
 // What a Ctrl key (handed over by the frame loop) asks of the editor.
 enum class CtrlCommand { None, ToggleFullscreen, LoadJson, Quit, SaveJsonProject, Undo, Redo };
 CtrlCommand ctrlCommand(int32_t keycode);
+// The key of a Ctrl command, for the menus' shortcut labels ("Ctrl+S").
+std::string ctrlCommandLabel(CtrlCommand command);
+// The Ctrl+Shift keys that arrange the windows and switch see-through, and their labels.
+inline constexpr int32_t ArrangeKey = 'y';
+inline constexpr int32_t SeeThroughKey = 'h';
 // A Ctrl+Shift key that is a command rather than a window toggle: Ctrl+Shift+Z redoes.
 CtrlCommand ctrlShiftCommand(int32_t keycode);
 // A Ctrl+Shift key: toggles a window, see-through or arranges. Returns false for other keys.

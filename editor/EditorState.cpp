@@ -30,7 +30,7 @@ void forgetObject(Selections& s, ObjectKind kind, const void* object) {
             s.selectedEvent = nullptr;
             s.selectedVariableIndex = -1;
             s.selectedUniform = nullptr;
-            s.selectedFontTexture = nullptr;
+            s.selectedVariableFontTexture = nullptr;
         }
         s.selectedEventIndex = s.selectedEvent ? s.selectedEventIndex : 0;
         std::erase_if(s.timelineSelection, [object](const Event* event) { return event == object; });
@@ -55,7 +55,7 @@ void forgetObject(Selections& s, ObjectKind kind, const void* object) {
         break;
     case ObjectKind::Font: s.selectedFontIndex = -1; break;
     case ObjectKind::FontTexture:
-        if (s.selectedFontTexture == object) s.selectedFontTexture = nullptr;
+        if (s.selectedVariableFontTexture == object) s.selectedVariableFontTexture = nullptr;
         break;
     case ObjectKind::Data: s.selectedDataIndex = -1; break;
     case ObjectKind::Model: s.selectedModelIndex = -1; break;
@@ -88,7 +88,7 @@ void selectObject(EditorState& state, Demo& demo, ObjectKind kind, const void* o
         s.selectedEventIndex = index;
         s.selectedVariableIndex = -1;
         s.selectedUniform = nullptr;
-        s.selectedFontTexture = nullptr;
+        s.selectedVariableFontTexture = nullptr;
         break;
     }
     case ObjectKind::Effect: {

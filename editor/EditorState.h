@@ -9,7 +9,11 @@
 // so no window ever holds a reference to an object that is gone.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/EventManagerState.h"
@@ -17,8 +21,10 @@
 #include "editor/RocketView.h"
 #include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
+#include "editor/TimelineScratch.h"
 #include "editor/TimelineSelection.h"
 #include "editor/TimelineViewState.h"
+#include "platform/Messages.h"
 #include "project/EditHistory.h"
 #include "project/LiveSettings.h"
 #include "render/ShaderToyMouse.h"
@@ -61,11 +67,14 @@ struct EditorWindows {
     bool showRocket = false;
 };
 
-// The Messages window's filter: which severities it lists.
+// The Messages window's filter (which severities it lists), and its copy of the log, taken
+// again only when the log has changed.
 struct MessagesView {
     bool showInfo = true;
     bool showWarnings = true;
     bool showErrors = true;
+    std::vector<Message> copy;
+    uint64_t copiedRevision = UINT64_MAX;
 };
 
 // The BPM Tap window's memory of the last taps.
@@ -91,7 +100,9 @@ struct MouseLook {
 };
 
 // What the windows have selected, and what one window asks another to select next frame.
-// Indexes are list indexes into the current project's collections; -1 means none.
+// Indexes are list indexes into the current project's collections; -1 means none. Two start at
+// 0 instead: the Event Group Manager selects its first group when it first draws, and the Event
+// Manager marks its first row while `selectedEvent` stays null until a row is clicked.
 struct Selections {
     // Event Group Manager.
     int selectedGroupIndex = 0;
@@ -111,7 +122,7 @@ struct Selections {
     Event* selectedEvent = nullptr;
     int selectedVariableIndex = -1;
     UniformDef* selectedUniform = nullptr;
-    FontTexture* selectedFontTexture = nullptr;
+    FontTexture* selectedVariableFontTexture = nullptr;  // a font texture row among the event's variables
 
     // Timeline: the events selected there (a click also makes its event the Event Manager's).
     EventSelection timelineSelection;
@@ -125,6 +136,21 @@ struct Selections {
     int selectedModelIndex = -1;
     int selectedSceneIndex = -1;
     Node* selectedNode = nullptr;
+};
+
+// What the widget being edited remembered at its activation (see FieldEdit.h): one slot per kind
+// of edit and value type, made on first use.
+class WidgetEditSlots {
+public:
+    template <class Slot>
+    Slot& get() {
+        std::shared_ptr<void>& slot = slots_[std::type_index(typeid(Slot))];
+        if (!slot) slot = std::make_shared<Slot>();
+        return *static_cast<Slot*>(slot.get());
+    }
+
+private:
+    std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
 };
 
 // The Effect Manager's and the resource managers' view state: filters, dialog fields, pending
@@ -157,7 +183,7 @@ struct ManagerWindowsState {
     int newFontTextureWidth = 320;
     int newFontTextureHeight = 240;
     bool newFontTextureRequested = false;
-    FontTexture* selectedFontTexture = nullptr;
+    FontTexture* selectedFontTexture = nullptr;  // the Font Manager's; checked against the project each frame
     std::string fontTexturePreviewText;
 };
 
@@ -225,6 +251,7 @@ struct EditorState {
     BpmTapState bpmTap;
     TimelineDrag timelineDrag;  // the timeline handle or bar being dragged
     TimelineViewState timelineView;  // zoom, scroll and snap; kept in the UI settings file
+    TimelineScratch timeline;        // the timeline view's frame layout and caches
 
     Selections selections;
     GroupWindowState groupWindow;
@@ -252,6 +279,7 @@ struct EditorState {
     FreeCamera cameraOnPath;
     double lastCameraRecordSeconds = 0.0;
     InspectorWatches watches;
+    WidgetEditSlots widgetEdits;
     LeaveQuestion leaveQuestion;
 };
 

@@ -17,6 +17,7 @@
 #include "editor/FieldEdit.h"
 #include "editor/ResourceListing.h"
 #include "editor/ResourcePicker.h"
+#include "editor/WindowText.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -35,10 +36,6 @@ constexpr const char* CreateEventTitle = "Create Effect Event";
 constexpr const char* ChannelPickerTitle = "Import image for a channel";
 constexpr std::array<std::string_view, 6> ImageExtensions{"png", "jpg", "jpeg", "PNG", "JPG", "JPEG"};
 const ImVec2 ThumbnailSize(96, 54);
-
-const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
-
-ImTextureID textureId(uint32_t name) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(name)); }
 
 void thumbnail(uint32_t glTexture) {
     ImGui::Image(textureId(glTexture), ThumbnailSize, ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));

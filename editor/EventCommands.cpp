@@ -48,7 +48,7 @@ bool eventMatchesFilter(std::string_view name, std::string_view filter) {
 
 void setEventStart(Event& event, float startBeat) {
     event.startBeat = startBeat;
-    if (event.type == AudioSampleEvent) event.endBeat = startBeat + 1.0f;
+    if (event.type == EventType::AudioSample) event.endBeat = startBeat + 1.0f;
 }
 
 EventGroup* addEventToNewGroup(Demo& demo, Event& event) {
@@ -57,7 +57,7 @@ EventGroup* addEventToNewGroup(Demo& demo, Event& event) {
 }
 
 bool wouldNestGroupInItself(const EventGroup& group, const Event& event) {
-    if (event.type != GroupEvent || !event.group) return false;
+    if (event.type != EventType::Group || !event.group) return false;
     std::unordered_set<const EventGroup*> seen;
     std::vector<const EventGroup*> pending{event.group};
     while (!pending.empty()) {
@@ -66,7 +66,7 @@ bool wouldNestGroupInItself(const EventGroup& group, const Event& event) {
         if (current == &group) return true;
         if (!seen.insert(current).second) continue;
         for (const Event* member : current->events)
-            if (member && member->type == GroupEvent && member->group) pending.push_back(member->group);
+            if (member && member->type == EventType::Group && member->group) pending.push_back(member->group);
     }
     return false;
 }
@@ -94,11 +94,11 @@ void appendTextRows(std::vector<VariableRow>& rows, Event& member, const std::st
 template <class Append>
 std::vector<VariableRow> rowsOf(Event& event, Append append) {
     std::vector<VariableRow> rows;
-    if (event.type == EffectEvent) {
+    if (event.type == EventType::Effect) {
         append(rows, event, std::string());
-    } else if (event.type == GroupEvent && event.group) {
+    } else if (event.type == EventType::Group && event.group) {
         for (Event* member : event.group->events)
-            if (member && member->type == EffectEvent) append(rows, *member, member->name + ".");
+            if (member && member->type == EventType::Effect) append(rows, *member, member->name + ".");
     }
     return rows;
 }
@@ -149,7 +149,7 @@ void fitRange(UniformDef& definition, const std::vector<float>& values, bool wid
 
 std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions, bool holding) {
     std::vector<VariableRow> rows;
-    if (event.type != EffectEvent) return rows;
+    if (event.type != EventType::Effect) return rows;
     const bool hasScene = event.effect && event.effect->scene;
     const ShaderProgram* program = event.effect ? event.effect->program : nullptr;
     for (std::size_t i = 0; i < cameraVariableNames.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "editor/EditorState.h"
 #include "editor/FieldEdit.h"
 #include "editor/GroupCommands.h"
+#include "editor/WindowText.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "session/Status.h"
@@ -19,8 +20,6 @@ namespace velloran {
 namespace {
 
 constexpr const char* AddAsEventTitle = "Add as Event";
-
-const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 void drawAddAsEventModal(EditorState& state, Demo& demo, EventGroup* group) {
     GroupWindowState& window = state.groupWindow;

@@ -18,6 +18,7 @@
 #include "editor/FieldEdit.h"
 #include "editor/HistoryCommands.h"
 #include "editor/NumberChecks.h"
+#include "editor/WindowText.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -46,8 +47,6 @@ constexpr float WidgetColumnX = 234.0f;
 constexpr ImU32 PointLineColour = 0x33999999;
 constexpr ImU32 PointMarkColour = 0xCCFFFFFF;
 
-const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
-
 float currentBeat() { return shell().currentBeat; }
 
 void seek(float beat) {
@@ -72,7 +71,7 @@ auto spanCheck(EventSpanField field) {
 void clearVariableSelection(Selections& s) {
     s.selectedVariableIndex = -1;
     s.selectedUniform = nullptr;
-    s.selectedFontTexture = nullptr;
+    s.selectedVariableFontTexture = nullptr;
 }
 
 // ---- Event list ------------------------------------------------------------------------------
@@ -143,7 +142,7 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
         markChanged(demo);
     }
     row.finish(demo, spanCheck(EventSpanField::Start));
-    if (event.type != AudioSampleEvent) {
+    if (event.type != EventType::AudioSample) {
         ImGui::SameLine();
         if (floatField("##End", &event.endBeat, 110, "End")) markChanged(demo);
         row.finish(demo, spanCheck(EventSpanField::End));
@@ -248,7 +247,7 @@ void drawTimingControls(Demo& demo, Event& event) {
 void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
     Selections& s = state.selections;
     switch (event.type) {
-    case EffectEvent:
+    case EventType::Effect:
         ImGui::Text("renders Effect: %s", event.effect ? event.effect->name.c_str() : "(none)");
         ImGui::SameLine();
         if (ImGui::Button("Edit") && event.effect) {
@@ -257,7 +256,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
         }
         drawTimingControls(demo, event);
         break;
-    case AudioSampleEvent:
+    case EventType::AudioSample:
         ImGui::Text("Plays Audio Sample: %s", event.audioSample ? event.audioSample->name.c_str() : "(none)");
         ImGui::SameLine();
         if (ImGui::Button("Edit") && event.audioSample) {
@@ -267,7 +266,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
         ImGui::SameLine();
         if (ImGui::Button("Play") && event.audioSample) event.audioSample->play();
         break;
-    case GroupEvent:
+    case EventType::Group:
         ImGui::Text("renders Group: %s", event.group ? event.group->name.c_str() : "(none)");
         ImGui::SameLine();
         if (ImGui::Button("Edit") && event.group) {
@@ -347,7 +346,7 @@ void drawKeyframeTools(EditorState& state, Demo& demo, Event& event) {
         for (int32_t mode = 0; mode < static_cast<int32_t>(InterpolationModeLabels.size()); ++mode) {
             if (!ImGui::Selectable(InterpolationModeLabels[mode])) continue;
             forEachMarked([&](ControlPointList& list) {
-                list.mode = mode;
+                list.mode = static_cast<InterpolationMode>(mode);
                 return true;
             });
         }
@@ -383,7 +382,7 @@ void selectValueRow(EditorState& state, int r, const VariableRow& row, bool edit
     Selections& s = state.selections;
     s.selectedVariableIndex = r;
     s.selectedUniform = row.uniform;
-    s.selectedFontTexture = nullptr;
+    s.selectedVariableFontTexture = nullptr;
     state.eventManager.selectionEditable = editable;
     state.eventManager.selectedVariableName = row.key;
 }
@@ -594,7 +593,7 @@ void drawTextRow(EditorState& state, Demo& demo, Event& event, int r, const Vari
     ImGui::PushID(r);
     bool overridden = isOverridden(event, row);
     auto select = [&] {
-        s.selectedFontTexture = row.fontTexture;
+        s.selectedVariableFontTexture = row.fontTexture;
         s.selectedUniform = nullptr;
         s.selectedVariableIndex = -1;
         state.eventManager.selectedTextVariableName = row.key;
@@ -609,7 +608,7 @@ void drawTextRow(EditorState& state, Demo& demo, Event& event, int r, const Vari
         ImGui::SameLine();
     }
     ImGui::BeginDisabled(groupRow && !overridden);
-    if (ImGui::Selectable(row.key.c_str(), s.selectedFontTexture == row.fontTexture &&
+    if (ImGui::Selectable(row.key.c_str(), s.selectedVariableFontTexture == row.fontTexture &&
                                                state.eventManager.selectedTextVariableName == row.key))
         select();
     ImGui::EndDisabled();
@@ -627,10 +626,10 @@ void dropStaleSelection(Selections& s, const std::vector<VariableRow>& values, c
     if (s.selectedUniform && std::none_of(values.begin(), values.end(),
                                           [&](const VariableRow& row) { return row.uniform == s.selectedUniform; }))
         s.selectedUniform = nullptr;
-    if (s.selectedFontTexture &&
+    if (s.selectedVariableFontTexture &&
         std::none_of(texts.begin(), texts.end(),
-                     [&](const VariableRow& row) { return row.fontTexture == s.selectedFontTexture; }))
-        s.selectedFontTexture = nullptr;
+                     [&](const VariableRow& row) { return row.fontTexture == s.selectedVariableFontTexture; }))
+        s.selectedVariableFontTexture = nullptr;
 }
 
 void drawCurrentBeatLine(const Event& event, const PanelFrame& panel) {
@@ -651,14 +650,14 @@ void drawTables(EditorState& state, Demo& demo, Event& event, const PanelFrame& 
         if (ControlPointList* list = event.findVariable(view.selectedVariableName))
             if (drawValueTable(*list, *s.selectedUniform, event, width, view.selectedVariableName)) markChanged(demo);
     }
-    if (s.selectedFontTexture) {
+    if (s.selectedVariableFontTexture) {
         const std::string& key = view.selectedTextVariableName;
         if (ControlPointList* list = event.findVariable(key)) {
             if (drawTextTable(state, *list, event, width, key)) markChanged(demo);
         } else {
             // An event that sets no text of this texture yet starts from the one it shows; the
             // variable is the event's once the text is edited.
-            const FontTexture& texture = *s.selectedFontTexture;
+            const FontTexture& texture = *s.selectedVariableFontTexture;
             ControlPointList scratch;
             scratch.points.push_back({0.0f, 0.0f, texture.previewText.empty() ? texture.name : texture.previewText});
             if (drawTextTable(state, scratch, event, width, key)) {
@@ -719,10 +718,10 @@ bool drawValueTable(ControlPointList& list, const UniformDef& uniform, Event& ev
     ImGui::Separator();
     ImGui::Text("%i control points (Beat & Value)", static_cast<int>(list.points.size()));
     ImGui::SetNextItemWidth(100);
-    if (ImGui::BeginCombo("Mode", interpolationModeLabel(list.mode).c_str())) {
+    if (ImGui::BeginCombo("Mode", interpolationModeLabel(static_cast<int32_t>(list.mode)).c_str())) {
         for (int32_t mode = 0; mode < static_cast<int32_t>(InterpolationModeLabels.size()); ++mode) {
-            if (ImGui::Selectable(InterpolationModeLabels[mode], list.mode == mode)) {
-                list.mode = mode;
+            if (ImGui::Selectable(InterpolationModeLabels[mode], list.mode == static_cast<InterpolationMode>(mode))) {
+                list.mode = static_cast<InterpolationMode>(mode);
                 changed = true;
             }
         }

@@ -43,7 +43,7 @@ std::optional<T> widgetEditDone(const T& before) {
         ImGuiID item = 0;
         T before{};
     };
-    static Pending pending;
+    Pending& pending = editorState().widgetEdits.get<Pending>();
     const ImGuiID item = ImGui::GetItemID();
     if (ImGui::IsItemActivated()) pending = {item, before};
     if (!ImGui::IsItemDeactivated() || pending.item != item || item == 0) return std::nullopt;
@@ -136,7 +136,7 @@ std::optional<T> completedEdit(const void* target, const T& value, Widget widget
         T value{};
         bool edited = false;
     };
-    static Pending pending;
+    Pending& pending = editorState().widgetEdits.get<Pending>();
     const bool ours = pending.item != 0 && pending.target == target && ImGui::GetActiveID() == pending.item;
     T working = ours && pending.edited ? pending.value : value;
     const bool changed = widget(working);
@@ -213,7 +213,7 @@ bool finiteFloatField(float& value, std::string_view field, Widget widget) {
         float before = 0.0f;
         bool warned = false;
     };
-    static Edit edit;
+    Edit& edit = editorState().widgetEdits.get<Edit>();
     const float before = value;
     const bool changed = widget(value);
     const ImGuiID item = ImGui::GetItemID();

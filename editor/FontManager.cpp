@@ -13,6 +13,7 @@
 #include "editor/ResourceListing.h"
 #include "editor/ResourceManagers.h"
 #include "editor/ResourcePicker.h"
+#include "editor/WindowText.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -27,10 +28,6 @@ namespace {
 constexpr const char* PickerTitle = "Import Font file";
 constexpr const char* NewFontTextureTitle = "New Font Texture";
 constexpr std::array<std::string_view, 2> FontExtensions{"ttf", "TTF"};
-
-const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
-
-ImTextureID textureId(uint32_t name) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(name)); }
 
 int fontTextureIndex(const Demo& demo, const FontTexture* fontTexture) {
     return indexOfObject(demo.fontTextures, fontTexture);

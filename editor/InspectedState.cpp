@@ -57,7 +57,7 @@ bool EventFields::operator==(const EventFields& other) const {
 namespace {
 
 // A list the windows made on demand to look a variable up, never edited.
-bool untouched(const ControlPointList& list) { return list.points.empty() && list.mode == Linear && !list.repeat; }
+bool untouched(const ControlPointList& list) { return list.points.empty() && list.mode == InterpolationMode::Linear && !list.repeat; }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "editor/MessagesWindow.h"
 #include "editor/ResourcePicker.h"
 #include "editor/ShaderToyImportCommand.h"
+#include "editor/Shortcuts.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -33,10 +34,13 @@ constexpr const char* UnsavedMarker = "* unsaved changes";
 void drawFileMenu(EditorState& state, Demo& demo) {
     if (!ImGui::BeginMenu("File")) return;
     if (ImGui::MenuItem("Load BIN")) leaveProject(state, LeaveAction::LoadBinary);
-    if (ImGui::MenuItem("Load JSON", "Ctrl+L")) leaveProject(state, LeaveAction::LoadJson);
+    const std::string loadKey = ctrlCommandLabel(CtrlCommand::LoadJson);
+    const std::string saveKey = ctrlCommandLabel(CtrlCommand::SaveJsonProject);
+    const std::string quitKey = ctrlCommandLabel(CtrlCommand::Quit);
+    if (ImGui::MenuItem("Load JSON", loadKey.c_str())) leaveProject(state, LeaveAction::LoadJson);
     if (ImGui::MenuItem("Save BIN")) saveBinaryCommand();
     if (ImGui::MenuItem("Save JSON (complete)")) saveJsonCommand(false);
-    if (ImGui::MenuItem("Save JSON (project)", "Ctrl+S")) saveJsonCommand(true);
+    if (ImGui::MenuItem("Save JSON (project)", saveKey.c_str())) saveJsonCommand(true);
     ImGui::Separator();
     if (ImGui::MenuItem("Import resources/music.mp3")) importMusicCommand();
     ImGui::Separator();
@@ -52,7 +56,7 @@ void drawFileMenu(EditorState& state, Demo& demo) {
         stopAudioExport();
         setStatus("Audio written to " + audioExportPath(), MessageSeverity::Info, MessageSource::Audio);
     }
-    if (ImGui::MenuItem("Quit", "Ctrl+Q")) leaveProject(state, LeaveAction::Quit);
+    if (ImGui::MenuItem("Quit", quitKey.c_str())) leaveProject(state, LeaveAction::Quit);
     // Kept below the long-standing items so none of them moves.
     ImGui::Separator();
     if (ImGui::MenuItem(ShaderToyMenuLabel)) requestResourcePicker(state.managers, ShaderToyPickerTitle);
@@ -68,41 +72,52 @@ void drawEditMenu(EditorState& state, Demo& demo) {
     const EditHistory& history = state.history;
     const std::string undo = history.canUndo() ? "Undo " + history.undoLabel() : std::string("Undo");
     const std::string redo = history.canRedo() ? "Redo " + history.redoLabel() : std::string("Redo");
-    if (ImGui::MenuItem(undo.c_str(), "Ctrl+Z", false, history.canUndo())) undoCommand(state, demo);
-    if (ImGui::MenuItem(redo.c_str(), "Ctrl+Y", false, history.canRedo())) redoCommand(state, demo);
+    const std::string undoKey = ctrlCommandLabel(CtrlCommand::Undo), redoKey = ctrlCommandLabel(CtrlCommand::Redo);
+    if (ImGui::MenuItem(undo.c_str(), undoKey.c_str(), false, history.canUndo())) undoCommand(state, demo);
+    if (ImGui::MenuItem(redo.c_str(), redoKey.c_str(), false, history.canRedo())) redoCommand(state, demo);
     ImGui::EndMenu();
 }
 
 void drawViewMenu(EditorState& state, Transport& transport) {
     if (!ImGui::BeginMenu("View")) return;
-    if (ImGui::MenuItem("Window Fullscreen", "Ctrl+Return", shell().isFullscreen)) transport.toggleFullscreen();
+    const std::string fullscreen = ctrlCommandLabel(CtrlCommand::ToggleFullscreen);
+    if (ImGui::MenuItem("Window Fullscreen", fullscreen.c_str(), shell().isFullscreen)) transport.toggleFullscreen();
     if (ImGui::MenuItem("VSync", nullptr, state.vsync)) state.vsync = !state.vsync;
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("While the editor shows: one frame per display refresh (the player always has it)");
     ImGui::Separator();
+    ViewMenuSection section = ViewMenuSection::Windows;
     for (ToolWindow id : viewMenuOrder()) {
         const ToolWindowInfo& window = toolWindow(id);
+        if (window.menuSection != section) ImGui::Separator();
+        section = window.menuSection;
         bool& open = state.windows.*window.flag;
         if (ImGui::MenuItem(window.title, window.shortcutText, open)) open = !open;
     }
-    ImGui::Separator();
-    if (ImGui::MenuItem("BPM Tap", nullptr, state.windows.showBpmTap)) state.windows.showBpmTap = !state.windows.showBpmTap;
     if (state.uiDemoOffered && ImGui::MenuItem("ImGui Demo Window", nullptr, state.windows.showUiDemo))
         state.windows.showUiDemo = !state.windows.showUiDemo;
-    if (ImGui::MenuItem("Arrange windows", "Ctrl+Shift+Y")) arrangeWindows(state);
-    if (ImGui::MenuItem("See-Through Timeline", "Ctrl+Shift+H", state.seeThrough)) toggleSeeThrough(state);
+    if (ImGui::MenuItem("Arrange windows", shortcutLabel(ArrangeKey, true).c_str())) arrangeWindows(state);
+    if (ImGui::MenuItem("See-Through Timeline", shortcutLabel(SeeThroughKey, true).c_str(), state.seeThrough))
+        toggleSeeThrough(state);
     ImGui::EndMenu();
 }
 
 void drawTimelineMenu(Demo& demo, Transport& transport) {
     if (!ImGui::BeginMenu("Timeline")) return;
-    if (ImGui::MenuItem(demo.tempo.paused ? "Play" : "Pause", "Ctrl+Space")) transport.togglePlay();
+    // Each item does what its key does, and shows the key the shell dispatches on.
+    auto item = [](const char* label, TransportKey key) {
+        return ImGui::MenuItem(label, transportLabel(key).c_str());
+    };
+    auto beats = [](TransportKey key) { return transportShortcut(key).beats; };
+    if (item(demo.tempo.paused ? "Play" : "Pause", TransportKey::TogglePlay)) transport.togglePlay();
     ImGui::Separator();
-    if (ImGui::MenuItem("Cue", "Ctrl+Home")) transport.seekToBeat(shell().cueBeat);
-    if (ImGui::MenuItem("Scrub Left (<<2)", "Ctrl+LeftArrow")) transport.stepBack(2.0f);
-    if (ImGui::MenuItem("Scrub Right (>>2)", "Ctrl+RightArrow")) transport.stepForward(2.0f);
-    if (ImGui::MenuItem("Previous Cuepoint (<<16)", "Ctrl+PgDn")) transport.stepBack(16.0f);
-    if (ImGui::MenuItem("Next Cuepoint (>>16)", "Ctrl+PgUp")) transport.stepForward(16.0f);
+    if (item("Cue", TransportKey::Cue)) transport.seekToBeat(shell().cueBeat);
+    if (item("Scrub Left (<<2)", TransportKey::ScrubBack)) transport.stepBack(beats(TransportKey::ScrubBack));
+    if (item("Scrub Right (>>2)", TransportKey::ScrubForward)) transport.stepForward(beats(TransportKey::ScrubForward));
+    if (item("Previous Cuepoint (<<16)", TransportKey::PreviousCuepoint))
+        transport.stepBack(beats(TransportKey::PreviousCuepoint));
+    if (item("Next Cuepoint (>>16)", TransportKey::NextCuepoint))
+        transport.stepForward(beats(TransportKey::NextCuepoint));
     ImGui::EndMenu();
 }
 

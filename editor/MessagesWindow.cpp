@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "editor/EditorState.h"
 
@@ -21,15 +20,13 @@ ImVec4 errorColour() { return ImGui::GetStyle().Colors[ImGuiCol_PlotLinesHovered
 ImVec4 warningColour() { return ImGui::GetStyle().Colors[ImGuiCol_PlotHistogram]; }
 
 // The log's messages, copied again only when the log has changed.
-const std::vector<Message>& loggedMessages() {
-    static std::vector<Message> copy;
-    static uint64_t copied = std::numeric_limits<uint64_t>::max();
+const std::vector<Message>& loggedMessages(MessagesView& view) {
     const uint64_t revision = messageLog().revision();
-    if (revision != copied) {
-        copy = messageLog().snapshot();
-        copied = revision;
+    if (revision != view.copiedRevision) {
+        view.copy = messageLog().snapshot();
+        view.copiedRevision = revision;
     }
-    return copy;
+    return view.copy;
 }
 
 void drawMessageRow(const Message& message) {
@@ -84,7 +81,7 @@ std::string messagesMarkLabel(std::size_t unseen) { return "(!) " + std::to_stri
 
 void drawMessagesWindow(MessagesView& view) {
     messageLog().markSeen();
-    const std::vector<Message>& messages = loggedMessages();
+    const std::vector<Message>& messages = loggedMessages(view);
     ImGui::Checkbox("Info", &view.showInfo);
     ImGui::SameLine();
     ImGui::Checkbox("Warnings", &view.showWarnings);

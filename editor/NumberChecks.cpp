@@ -73,7 +73,7 @@ std::string correctEventSpan(Event& event, EventSpanField edited, float startBef
         event.startBeat = 0.0f;
         say("Start of " + eventTitle(event) + " set to 0: the timeline begins there");
     }
-    if (event.type == AudioSampleEvent) {
+    if (event.type == EventType::AudioSample) {
         event.endBeat = event.startBeat + 1.0f;
         return message;
     }

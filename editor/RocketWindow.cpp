@@ -110,7 +110,7 @@ void drawKeys(EditorState& state, Demo& demo) {
     if (!list) return;
     const int rows = demo.live.rocket.rowsPerBeat;
     ImGui::Text("Track %s: %d keys", view.selectedTrack.c_str(), static_cast<int>(list->points.size()));
-    if (list->mode != PerKey) ImGui::TextColored(WarningColour, "Its mode is not \"Per key\": the demo gets the mode's nearest curve");
+    if (list->mode != InterpolationMode::PerKey) ImGui::TextColored(WarningColour, "Its mode is not \"Per key\": the demo gets the mode's nearest curve");
     ImGui::BeginChild("Keys", ImVec2(0, 180), true);
     std::ptrdiff_t deleted = -1;
     // Edits go through commands that copy the list first; the loop reads a copy.

@@ -120,4 +120,14 @@ ProgressFill progressOf(float currentBeat, float timelineMax) {
     return {currentBeat / timelineMax, true};
 }
 
+void TimelineDrag::begin(uint32_t widget, const void* event, BeatSpan origin, DragPart part) {
+    *this = {};
+    active = true;
+    widgetId = widget;
+    owner = event;
+    drag = SpanDrag(origin, part);
+}
+
+bool TimelineDrag::end() { return std::exchange(active, false); }
+
 }  // namespace velloran

@@ -111,8 +111,20 @@ struct CarriedEvent {
 };
 
 // The drag in progress, if any: which widget holds it and for which event. A widget that
-// becomes active while this names another one starts a new drag.
+// becomes active while this names another one starts a new drag. The drag ends with the mouse
+// button's release, wherever the dragged row is by then (scrolled out of view, it draws no
+// widget that could report the release).
 struct TimelineDrag {
+    // A press on `widget`, the handle or bar of `owner`'s span, which was `origin` then.
+    void begin(uint32_t widget, const void* owner, BeatSpan origin, DragPart part);
+    // One frame's horizontal mouse movement.
+    void move(float dx) { drag.addPixels(dx); }
+    // The mouse button was released. True when that ended a drag, which is then finished: the
+    // caller records it once.
+    bool end();
+    // Whether `widget` of `owner` holds the drag in progress.
+    bool holds(uint32_t widget, const void* owner) const { return active && widgetId == widget && this->owner == owner; }
+
     bool active = false;
     uint32_t widgetId = 0;          // the UI library's id of the handle or bar
     const void* owner = nullptr;  // the event it moves (a reloaded project may reuse the id)

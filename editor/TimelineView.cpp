@@ -29,36 +29,9 @@ namespace {
 constexpr float HandleRadius = 6.0f;
 constexpr uint32_t RunningColor = 0xC8008000;  // green 128, alpha 200
 
-// What the three routines share within one frame; drawTimeline resets it.
-struct TimelineFrame {
-    float timelineMax = 0.0f;
-    int rowCount = 0;   // the events that have a row (hidden ones have none)
-    int clipStart = 0;  // rows [clipStart, clipEnd) are inside the visible area
-    int clipEnd = 0;
-    int row = -1;       // the row being drawn
-    float lineHeight = 0.0f;
-    float column1Offset = 0.0f;
-    TimelineGeometry geometry;
-    float snapStep = 1.0f;              // this frame's drag step: the snap choice, 0 while Alt is held
-    bool rowSelected = false;           // the row being drawn shows a selected event
-    const void* pressedOwner = nullptr; // the event whose handle or bar was pressed this frame
-    DragPart pressedPart = DragPart::Bar;
-};
-
-TimelineFrame& frame() {
-    static TimelineFrame state;
-    return state;
-}
-
-TimelinePlacement& placement() {
-    static TimelinePlacement last;
-    return last;
-}
-
-SoundtrackWaveform& soundtrackWaveform() {
-    static SoundtrackWaveform cache;
-    return cache;
-}
+TimelineFrame& frame() { return editorState().timeline.frame; }
+TimelinePlacement& placement() { return editorState().timeline.placement; }
+SoundtrackWaveform& soundtrackWaveform() { return *editorState().timeline.waveform; }
 
 // The visible height of the current window, whatever its scroll.
 float windowTop() { return ImGui::GetWindowPos().y; }
@@ -116,16 +89,14 @@ bool followDrag(const char* id, DragPart part, const BeatSpan& values, const voi
                 BeatSpan& result) {
     TimelineDrag& drag = editorState().timelineDrag;
     const ImGuiID widget = ImGui::GetID(id);
-    if (ImGui::IsItemDeactivated() && drag.widgetId == widget) drag.active = false;
     if (!ImGui::IsItemActive()) return false;
 
-    const bool ours = drag.active && drag.widgetId == widget && drag.owner == owner;
-    if (ImGui::IsItemActivated() || !ours) {
-        drag = {true, widget, owner, SpanDrag(values, part), {}};
+    if (ImGui::IsItemActivated() || !drag.holds(widget, owner)) {
+        drag.begin(widget, owner, values, part);
         frame().pressedOwner = owner;
         frame().pressedPart = part;
     } else {
-        drag.drag.addPixels(ImGui::GetIO().MouseDelta.x);
+        drag.move(ImGui::GetIO().MouseDelta.x);
     }
     // A selection's bar drag moves every selected event at once, after the rows (moveCarried).
     if (!dragging || !drag.carried.empty()) return false;
@@ -292,7 +263,7 @@ void pressedEvent(EditorState& state, Demo& demo, Event& event, DragPart part) {
         s.selectedEventIndex = eventIndex(demo, &event);
         s.selectedVariableIndex = -1;
         s.selectedUniform = nullptr;
-        s.selectedFontTexture = nullptr;
+        s.selectedVariableFontTexture = nullptr;
         state.eventManager.cameraRowDefinitions.clear();
     }
     if (part != DragPart::Bar || !isSelected(s.timelineSelection, &event) || s.timelineSelection.size() < 2) return;
@@ -517,7 +488,7 @@ void wheelAndKeys(EditorState& state, const TimelineGeometry& g, bool hovered) {
 
 // The settings file is written some seconds after a change the UI library was told about.
 void noteViewChanges(const TimelineViewState& view) {
-    static std::string saved;
+    std::string& saved = editorState().timeline.reportedSettings;
     std::string now = viewSettingsText(view);
     if (now == saved) return;
     if (!saved.empty()) ImGui::MarkIniSettingsDirty();
@@ -609,6 +580,7 @@ void drawTimeline(Demo& demo, Transport& transport) {
         }
     }
     moveCarried(demo, state.timelineDrag);
+    if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) state.timelineDrag.end();
     finishDrag(state, demo, dragBefore);
     endTimeline(gridLineCount(demo.tempo.endBeat), shell().currentBeat, RunningColor);
 

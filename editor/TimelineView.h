@@ -11,12 +11,13 @@
 // its start handle, end handle and bar are the invisible buttons "0", "1" and "-1". The ruler is
 // "##ruler", the scrollbar "##hscroll" and the empty rows "##rows".
 //
-// The three routines share one frame's layout, which `drawTimeline` resets each frame; the drag
-// in progress lives in the editor state (`EditorState::timelineDrag`).
+// The three routines share one frame's layout, which `drawTimeline` resets each frame; it and
+// the drag in progress live in the editor state (`EditorState::timeline`, `timelineDrag`).
 
 #include <cstdint>
 
 #include "editor/TimelineLayout.h"
+#include "editor/TimelineScratch.h"
 
 namespace velloran {
 
@@ -32,14 +33,8 @@ void drawTimeline(Demo& demo, Transport& transport);
 // true. `owner` identifies the event so a drag never carries over to another one.
 bool timelineEvent(const char* label, BeatSpan& values, const void* owner);
 
-// Where the last frame put things, for tools and tests that drive the view with the mouse:
-// the beats of column 1, the top of the first row and the row height, and the ruler.
-struct TimelinePlacement {
-    TimelineGeometry geometry;
-    float rowsTop = 0.0f;
-    float lineHeight = 0.0f;
-    float rulerTop = 0.0f, rulerBottom = 0.0f;
-};
+// Where the last frame put things (TimelinePlacement), for tools and tests that drive the view
+// with the mouse.
 const TimelinePlacement& lastTimelinePlacement();
 
 // Makes the UI settings file keep the timeline's zoom, scroll and snap choice and the Event

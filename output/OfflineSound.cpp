@@ -52,9 +52,9 @@ void collectSampleSpans(const Event& event, double shift, double low, double hig
     const double from = std::max(event.startBeat + shift, low);
     const double to = std::min(event.endBeat + shift, high);
     if (!(from < to)) return;
-    if (event.type == AudioSampleEvent && event.audioSample) {
+    if (event.type == EventType::AudioSample && event.audioSample) {
         spans[event.audioSample].emplace_back(from, to);
-    } else if (event.type == GroupEvent && event.group && !event.group->events.empty()) {
+    } else if (event.type == EventType::Group && event.group && !event.group->events.empty()) {
         if (std::find(path.begin(), path.end(), event.group) != path.end()) return;
         path.push_back(event.group);
         const double memberShift = event.startBeat + shift - event.group->baseBeat();

@@ -3,6 +3,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace velloran::platform {
 
@@ -16,12 +17,23 @@ std::vector<RtMidi::Api> compiledApis() {
     return apis;
 }
 
+// Looking for MIDI ports must never start a JACK server as a side effect. Set while the program
+// starts, before any thread can read the environment: setenv beside another thread's getenv
+// is a crash waiting to happen.
+#ifndef _WIN32
+[[maybe_unused]] const bool jackServerNeverStarted = setenv("JACK_NO_START_SERVER", "1", 0) == 0;
+#endif
+
+// Clients are made, asked and closed one at a time: ports are listed on a thread of their own
+// while the frame's thread opens and closes them, and the MIDI systems' client libraries are
+// not safe to open and close clients from two threads at once.
+std::recursive_mutex& clientMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 // An input client of `api`, or null (with `problem` set) when that system is not there.
 std::unique_ptr<RtMidiIn> makeClient(RtMidi::Api api, std::string& problem) {
-#ifndef _WIN32
-    // Looking for MIDI ports must never start a JACK server as a side effect.
-    setenv("JACK_NO_START_SERVER", "1", 0);
-#endif
     try {
         return std::make_unique<RtMidiIn>(api, ClientName);
     } catch (const RtMidiError& error) {
@@ -36,11 +48,13 @@ class MidiInputPort::Impl {
 public:
     Impl(std::unique_ptr<RtMidiIn> client, Handler handler) : client_(std::move(client)), handler_(std::move(handler)) {}
     ~Impl() {
+        const std::lock_guard<std::recursive_mutex> lock(clientMutex());
         try {
             client_->cancelCallback();
             client_->closePort();
         } catch (const RtMidiError&) {
         }
+        client_.reset();
     }
     void start(unsigned index) {
         client_->setCallback(&Impl::received, this);
@@ -59,6 +73,7 @@ private:
 };
 
 MidiPortListing listMidiInputs() {
+    const std::lock_guard<std::recursive_mutex> lock(clientMutex());
     MidiPortListing listing;
     std::vector<std::string> problems;
     bool answered = false;
@@ -88,6 +103,7 @@ MidiInputPort::~MidiInputPort() = default;
 
 std::unique_ptr<MidiInputPort> MidiInputPort::open(const std::string& name, Handler handler, std::string& error) {
     error.clear();
+    const std::lock_guard<std::recursive_mutex> lock(clientMutex());
     for (RtMidi::Api api : compiledApis()) {
         std::string problem;
         auto client = makeClient(api, problem);

@@ -44,8 +44,8 @@ private:
 };
 
 bool drawsHistory(const Event& event, HistoryOfEffects& effects, std::vector<const EventGroup*>& path) {
-    if (event.type == EffectEvent) return effects.of(event.effect);
-    if (event.type != GroupEvent || !event.group) return false;
+    if (event.type == EventType::Effect) return effects.of(event.effect);
+    if (event.type != EventType::Group || !event.group) return false;
     if (std::find(path.begin(), path.end(), event.group) != path.end()) return false;
     path.push_back(event.group);
     bool history = false;

@@ -26,13 +26,13 @@ T* byName(const std::vector<std::unique_ptr<T>>& collection, const std::string& 
 }
 
 const UniformDef* variableUniform(const Event& event, const std::string& variable) {
-    if (event.type == EffectEvent) return uniformOf(event.effect, variable);
-    if (event.type != GroupEvent || !event.group) return nullptr;
+    if (event.type == EventType::Effect) return uniformOf(event.effect, variable);
+    if (event.type != EventType::Group || !event.group) return nullptr;
     const std::size_t dot = variable.find('.');
     if (dot == std::string::npos) return nullptr;
     const std::string member = variable.substr(0, dot), uniform = variable.substr(dot + 1);
     for (const Event* candidate : event.group->events) {
-        if (candidate && candidate->type == EffectEvent && candidate->name == member)
+        if (candidate && candidate->type == EventType::Effect && candidate->name == member)
             return uniformOf(candidate->effect, uniform);
     }
     return nullptr;
@@ -61,10 +61,10 @@ std::vector<LiveTarget> liveTargets(Demo& demo) {
     };
     for (const auto& event : demo.events) {
         if (!event) continue;
-        if (event->type == EffectEvent) addUniforms(event->effect, LiveTargetKind::EventVariable, event->name, "");
-        if (event->type == GroupEvent && event->group) {
+        if (event->type == EventType::Effect) addUniforms(event->effect, LiveTargetKind::EventVariable, event->name, "");
+        if (event->type == EventType::Group && event->group) {
             for (const Event* member : event->group->events)
-                if (member && member->type == EffectEvent)
+                if (member && member->type == EventType::Effect)
                     addUniforms(member->effect, LiveTargetKind::EventVariable, event->name, member->name + ".");
         }
     }

@@ -47,16 +47,16 @@ void inspectEvents(const Demo& demo, std::vector<std::string>& problems) {
     for (const auto& event : demo.events) {
         const std::string owner = "event \"" + event->name + "\"";
         switch (event->type) {
-            case EffectEvent:
+            case EventType::Effect:
                 if (!event->effect) problems.push_back(owner + " has no effect");
                 break;
-            case AudioSampleEvent:
+            case EventType::AudioSample:
                 if (!event->audioSample) problems.push_back(owner + " has no audio sample");
                 break;
-            case GroupEvent:
+            case EventType::Group:
                 if (!event->group) problems.push_back(owner + " has no event group");
                 break;
-            default: problems.push_back(owner + " has the unknown type " + std::to_string(event->type));
+            default: problems.push_back(owner + " has the unknown type " + std::to_string(static_cast<uint32_t>(event->type)));
         }
     }
 }

@@ -14,10 +14,10 @@ namespace velloran {
 
 namespace {
 
-uint8_t interpolationOfMode(int32_t mode) {
+uint8_t interpolationOfMode(InterpolationMode mode) {
     switch (mode) {
-        case Linear: return RocketLinear;
-        case Smooth: return RocketSmooth;
+        case InterpolationMode::Linear: return RocketLinear;
+        case InterpolationMode::Smooth: return RocketSmooth;
         default: return RocketStep;
     }
 }
@@ -46,7 +46,7 @@ ControlPointList& ensureRocketTrack(Demo& demo, const std::string& name) {
     Event& event = rocketTracks(demo);
     if (ControlPointList* found = event.findVariable(name)) return *found;
     ControlPointList& list = event.variable(name);
-    list.mode = PerKey;
+    list.mode = InterpolationMode::PerKey;
     markChanged(demo);
     return list;
 }
@@ -63,7 +63,7 @@ std::vector<TrackKey> keysOfList(const ControlPointList& list, int rowsPerBeat) 
         const double row = std::nearbyint(static_cast<double>(point->beat) * rowsPerBeat);
         if (row < 0.0 || row > 2147483647.0) continue;
         const TrackKey key{static_cast<int32_t>(row), point->value,
-                           list.mode == PerKey ? point->interpolation : interpolationOfMode(list.mode)};
+                           list.mode == InterpolationMode::PerKey ? point->interpolation : interpolationOfMode(list.mode)};
         if (!keys.empty() && keys.back().row == key.row) keys.back() = key;
         else keys.push_back(key);
     }
@@ -71,7 +71,7 @@ std::vector<TrackKey> keysOfList(const ControlPointList& list, int rowsPerBeat) 
 }
 
 void setListKeys(ControlPointList& list, const std::vector<TrackKey>& keys, int rowsPerBeat, float originBeat) {
-    list.mode = PerKey;
+    list.mode = InterpolationMode::PerKey;
     list.repeat = false;
     list.points.clear();
     list.points.reserve(keys.size());

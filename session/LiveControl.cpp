@@ -30,13 +30,6 @@ constexpr std::size_t MaxListedProblems = 200;
 
 std::string endpoint(const std::string& host, int port) { return host + ":" + std::to_string(port); }
 
-// A live input that could not be set up, or one that is open to other machines: on the status
-// line and in Messages, and as one line on standard error for whoever started the program.
-void tell(const std::string& text, MessageSeverity severity) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    setStatus(text, severity);
-}
-
 // The one number an address takes, or none when the arguments are anything else.
 std::optional<double> singleNumber(const LiveInput& input) {
     if (input.argumentCount != 1 || input.truncated || !platform::isNumericOscType(input.types[0])) return std::nullopt;
@@ -108,13 +101,13 @@ void LiveControl::configureOsc(const std::optional<OscInSettings>& settings) {
         [this](std::string_view what) { receiveOscProblem(what); }, error);
     if (!oscReceiver_) {
         oscState_ = "OSC cannot listen on " + at + ": " + error;
-        tell(oscState_, MessageSeverity::Error);
+        announceStatus(oscState_, MessageSeverity::Error);
         return;
     }
     const std::string bound = endpoint(settings->host(), oscReceiver_->port());
     if (settings->host() != DefaultOscAddress) {
         oscState_ = "OSC listens on " + bound + ": other machines can drive the demo";
-        tell(oscState_, MessageSeverity::Warning);
+        announceStatus(oscState_, MessageSeverity::Warning);
     } else {
         oscState_ = "Listening for OSC on " + bound;
         setStatus(oscState_);
@@ -134,7 +127,7 @@ void LiveControl::configureOscOut(const std::optional<OscOutSettings>& settings)
     const std::string at = endpoint(settings->host, settings->port);
     if (!oscSender_) {
         oscOutState_ = "OSC out cannot send to " + at + ": " + error;
-        tell(oscOutState_, MessageSeverity::Error);
+        announceStatus(oscOutState_, MessageSeverity::Error);
         return;
     }
     oscOutState_ = "Sending the beat to " + at;
@@ -154,7 +147,7 @@ void LiveControl::configureMidi(const std::vector<std::string>& ports) {
         if (!openMidiPort(name, name, error)) failures.push_back("MIDI port \"" + name + "\" cannot be opened: " + error);
     }
     midiState_ = failures.empty() ? std::string() : failures.front();
-    for (const std::string& failure : failures) tell(failure, MessageSeverity::Error);
+    for (const std::string& failure : failures) announceStatus(failure, MessageSeverity::Error);
 }
 
 bool LiveControl::openMidiPort(const std::string& name, const std::string& present, std::string& error) {
@@ -205,7 +198,7 @@ const std::string* presentPort(const std::vector<std::string>& present, const st
 void LiveControl::reconnectMidi(const std::vector<std::string>& present) {
     std::erase_if(midiInputs_, [&](const std::unique_ptr<MidiInput>& input) {
         if (!input->device || presentPort(present, input->name)) return false;
-        tell("MIDI port \"" + input->name + "\" is disconnected; it is opened again when it returns",
+        announceStatus("MIDI port \"" + input->name + "\" is disconnected; it is opened again when it returns",
              MessageSeverity::Warning);
         return true;
     });
@@ -215,7 +208,7 @@ void LiveControl::reconnectMidi(const std::vector<std::string>& present) {
         const std::string* port = open ? nullptr : presentPort(present, name);
         if (!port) continue;
         std::string error;
-        if (openMidiPort(name, *port, error)) tell("MIDI port \"" + name + "\" is connected again", MessageSeverity::Info);
+        if (openMidiPort(name, *port, error)) announceStatus("MIDI port \"" + name + "\" is connected again", MessageSeverity::Info);
     }
     const std::vector<std::string> missing = disconnectedMidiPorts();
     midiState_ = missing.empty() ? std::string() : "MIDI port \"" + missing.front() + "\" is disconnected";

@@ -20,12 +20,6 @@ namespace velloran {
 
 namespace {
 
-void tell(const std::string& text, MessageSeverity severity) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    postMessage(severity, MessageSource::Command, text);
-    setStatus(text, severity);
-}
-
 // The distinct track names of the bindings, in binding order: their numbers on the wire.
 std::vector<std::string> boundTracks(const std::vector<RocketBinding>& bindings) {
     std::vector<std::string> names;
@@ -84,7 +78,7 @@ void RocketClient::lose(const std::string& why) {
     since_ = std::chrono::steady_clock::now();
     state_ = why + "; trying again";
     // One line per loss, not one per retry while the editor stays away.
-    if (wasConnected || !lostReported_) tell("Rocket: " + why, wasConnected ? MessageSeverity::Warning : MessageSeverity::Info);
+    if (wasConnected || !lostReported_) announceStatus("Rocket: " + why, wasConnected ? MessageSeverity::Warning : MessageSeverity::Info);
     lostReported_ = true;
 }
 
@@ -173,7 +167,7 @@ void RocketClient::save(Demo& demo, const RocketSettings& settings) {
     if (steps->empty()) return;
     markChanged(demo);
     edit_ = std::move(steps);
-    tell("Rocket: the editor's tracks were saved into " + std::to_string(saved) + " variables", MessageSeverity::Info);
+    announceStatus("Rocket: the editor's tracks were saved into " + std::to_string(saved) + " variables", MessageSeverity::Info);
 }
 
 void RocketClient::sendRow(Transport& transport, int rowsPerBeat) {
@@ -254,7 +248,7 @@ void RocketClient::step(Demo& demo, Transport& transport, const RocketSettings& 
         stage_ = Stage::Connected;
         state_ = "Connected to the Rocket editor at " + settings_->host + ":" + std::to_string(settings_->port);
         lostReported_ = false;
-        tell("Rocket: connected to the editor at " + settings_->host + ":" + std::to_string(settings_->port),
+        announceStatus("Rocket: connected to the editor at " + settings_->host + ":" + std::to_string(settings_->port),
              MessageSeverity::Info);
         // A new connection numbers its tracks afresh, and the editor sends every key again.
         names_.clear();

@@ -18,12 +18,6 @@ namespace velloran {
 
 namespace {
 
-void tell(const std::string& text, MessageSeverity severity) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    postMessage(severity, MessageSource::Command, text);
-    setStatus(text, severity);
-}
-
 uint32_t rowOfBeat(float beat, int rowsPerBeat) {
     const double row = std::floor(static_cast<double>(beat) * rowsPerBeat);
     return row <= 0.0 ? 0u : row >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(row);
@@ -110,13 +104,13 @@ void RocketServer::configure(const std::optional<RocketServeSettings>& settings)
     const std::string endpoint = settings->host() + ":" + std::to_string(settings->port);
     if (!listener_) {
         state_ = "Cannot serve Rocket demos on " + endpoint + ": " + error;
-        tell(state_, MessageSeverity::Error);
+        announceStatus(state_, MessageSeverity::Error);
         return;
     }
     const std::string bound = settings->host() + ":" + std::to_string(listener_->port());
     if (settings->host() != DefaultOscAddress) {
         state_ = "Serving Rocket demos on " + bound + ": other machines can connect as a demo";
-        tell(state_, MessageSeverity::Warning);
+        announceStatus(state_, MessageSeverity::Warning);
     } else {
         state_ = "Serving Rocket demos on " + bound;
         setStatus(state_);
@@ -131,14 +125,14 @@ void RocketServer::requestSave() {
 
 void RocketServer::drop(const std::string& why, bool problem) {
     peer_.reset();
-    tell(why, problem ? MessageSeverity::Warning : MessageSeverity::Info);
+    announceStatus(why, problem ? MessageSeverity::Warning : MessageSeverity::Info);
 }
 
 void RocketServer::accept() {
     while (auto stream = listener_->accept()) {
         if (peer_) {
             stream->close();
-            tell("Rocket: another demo tried to connect; one demo is served at a time, it was turned away",
+            announceStatus("Rocket: another demo tried to connect; one demo is served at a time, it was turned away",
                  MessageSeverity::Warning);
             continue;
         }
@@ -188,7 +182,7 @@ void RocketServer::greet(Demo& demo, Transport& transport, int rowsPerBeat) {
     peer_->sentRow = rowOfBeat(beat, rowsPerBeat);
     peer_->sentPaused = paused;
     peer_->lastBeat = beat;
-    tell("Rocket: a demo connected", MessageSeverity::Info);
+    announceStatus("Rocket: a demo connected", MessageSeverity::Info);
     (void)demo;
 }
 
@@ -204,7 +198,7 @@ void RocketServer::handleMessages(Demo& demo, Transport& transport, int rowsPerB
             // The tracker's editor skips bytes it does not know and reads on; so does this one.
             ++junk_;
             if (!peer_->reportedJunk)
-                tell("Rocket: the demo sent bytes that are no command; they are skipped", MessageSeverity::Warning);
+                announceStatus("Rocket: the demo sent bytes that are no command; they are skipped", MessageSeverity::Warning);
             peer_->reportedJunk = true;
             continue;
         }

@@ -44,6 +44,11 @@ void setStatus(std::string_view text, MessageSeverity severity, MessageSource so
     setStatus(text, SDL_GetTicks(), severity, source);
 }
 
+void announceStatus(std::string_view text, MessageSeverity severity) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    setStatus(text, severity);
+}
+
 std::string loadedStatus(std::string_view name, const std::vector<std::string>& problems) {
     std::string text = "Loaded " + std::string(name);
     if (problems.empty()) return text;

@@ -25,6 +25,9 @@ void setStatus(std::string_view text, uint32_t nowTicks, MessageSeverity severit
 // Uses SDL_GetTicks.
 void setStatus(std::string_view text, MessageSeverity severity = MessageSeverity::Info,
                MessageSource source = MessageSource::Command);
+// setStatus, and the same text as one line on standard error for whoever started the program:
+// for what a live input or a sync peer could not do, or a socket open to other machines.
+void announceStatus(std::string_view text, MessageSeverity severity);
 // The stored text while fewer than 2000 ms have passed since it was set, else empty.
 std::string currentStatus(uint32_t nowTicks);
 std::string currentStatus();

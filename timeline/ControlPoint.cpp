@@ -76,7 +76,7 @@ double rocketSegmentValue(uint8_t interpolation, double from, double to, double 
 }
 
 float curveValueAt(const ControlPointList& list, float spanStart, float spanEnd, float beat) {
-    if (list.mode == PerKey) {
+    if (list.mode == InterpolationMode::PerKey) {
         if (list.points.empty()) return 0.0f;
         return perKeyValueAt(list.points, static_cast<double>(beat) - spanStart);
     }
@@ -90,13 +90,13 @@ float curveValueAt(const ControlPointList& list, float spanStart, float spanEnd,
     const ControlPoint& cur = p[nb.cur];
     const ControlPoint& next = p[nb.next];
     switch (list.mode) {
-        case LastValue: return cur.value;
-        case Linear:
-        case Smooth: {
+        case InterpolationMode::LastValue: return cur.value;
+        case InterpolationMode::Linear:
+        case InterpolationMode::Smooth: {
             const float span = next.beat - cur.beat;
             if (span == 0.0f) return cur.value;
             const float t = (r - cur.beat) / span;
-            if (list.mode == Linear) return (1.0f - t) * cur.value + t * next.value;
+            if (list.mode == InterpolationMode::Linear) return (1.0f - t) * cur.value + t * next.value;
             return catmullRom(p[nb.prev].value, cur.value, next.value, p[nb.next2].value, t);
         }
         default: return 0.0f;

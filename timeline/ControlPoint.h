@@ -10,7 +10,9 @@
 
 namespace velloran {
 
-enum InterpolationMode : int32_t {
+// The numbers are the ones project files store; a list keeps a number it does not know (the
+// editors show it as "Mode N"), so any int32_t is a value of this type.
+enum class InterpolationMode : int32_t {
     LastValue = 0,
     Linear = 1,
     Smooth = 2,
@@ -48,7 +50,7 @@ struct ControlPoint {
 // One variable of an event: its points in stored order (never sorted implicitly).
 struct ControlPointList {
     std::vector<ControlPoint> points;
-    int32_t mode = Linear;  // a list created on demand interpolates linearly
+    InterpolationMode mode = InterpolationMode::Linear;  // a list created on demand interpolates linearly
     bool repeat = false;    // neighbour lookups wrap around the ends
     bool operator==(const ControlPointList&) const = default;
 };

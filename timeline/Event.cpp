@@ -12,16 +12,16 @@ namespace velloran {
 
 namespace {
 
-bool hasReference(uint32_t type) {
-    return type == EffectEvent || type == AudioSampleEvent || type == GroupEvent;
+bool hasReference(EventType type) {
+    return type == EventType::Effect || type == EventType::AudioSample || type == EventType::Group;
 }
 
 // The key under which an event of `type` names its referenced object in JSON.
-const char* referenceKey(uint32_t type) {
+const char* referenceKey(EventType type) {
     switch (type) {
-        case EffectEvent: return "effect";
-        case AudioSampleEvent: return "audio_sample";
-        case GroupEvent: return "group";
+        case EventType::Effect: return "effect";
+        case EventType::AudioSample: return "audio_sample";
+        case EventType::Group: return "group";
         default: return nullptr;
     }
 }
@@ -60,7 +60,7 @@ ControlPoint pointFromJson(const JsonValue& element) {
 
 JsonValue listToJson(const ControlPointList& list) {
     JsonValue points = JsonValue::array();
-    for (const ControlPoint& point : list.points) points.append(pointToJson(point, list.mode == PerKey));
+    for (const ControlPoint& point : list.points) points.append(pointToJson(point, list.mode == InterpolationMode::PerKey));
     JsonValue out = JsonValue::object();
     out.member("mode") = JsonValue(static_cast<int32_t>(list.mode));
     out.member("repeat") = JsonValue(list.repeat);
@@ -72,7 +72,8 @@ JsonValue listToJson(const ControlPointList& list) {
 ControlPointList listFromJson(const JsonValue& value) {
     ControlPointList list;
     const JsonValue* mode = value.find("mode");
-    list.mode = mode && mode->kind() == JsonValue::Kind::Integral ? mode->toInt() : LastValue;
+    list.mode = mode && mode->kind() == JsonValue::Kind::Integral ? static_cast<InterpolationMode>(mode->toInt())
+                                                                : InterpolationMode::LastValue;
     const JsonValue* repeat = value.find("repeat");
     list.repeat = repeat && repeat->toBool();
     if (const JsonValue* points = value.find("control_points")) {
@@ -93,13 +94,13 @@ Event::Event(JsonValue& value) { fromJson(value); }
 Event::Event(BinaryReader& in) { readBinary(in); }
 
 Event::Event(std::string name, Effect* effect, float startBeat, float endBeat)
-    : type(EffectEvent), effect(effect), startBeat(startBeat), endBeat(endBeat), name(std::move(name)) {}
+    : type(EventType::Effect), effect(effect), startBeat(startBeat), endBeat(endBeat), name(std::move(name)) {}
 
 Event::Event(std::string name, AudioSample* sample, float beat)
-    : type(AudioSampleEvent), audioSample(sample), startBeat(beat), endBeat(beat + 1.0f), name(std::move(name)) {}
+    : type(EventType::AudioSample), audioSample(sample), startBeat(beat), endBeat(beat + 1.0f), name(std::move(name)) {}
 
 Event::Event(std::string name, EventGroup* group, float startBeat, float endBeat)
-    : type(GroupEvent), startBeat(startBeat), endBeat(endBeat), name(std::move(name)), group(group) {}
+    : type(EventType::Group), startBeat(startBeat), endBeat(endBeat), name(std::move(name)), group(group) {}
 
 JsonValue Event::toJson(bool /*projectFiles*/) {
     JsonValue out = JsonValue::object();
@@ -111,17 +112,17 @@ JsonValue Event::toJson(bool /*projectFiles*/) {
     // An empty reference writes no key, so it reads back as empty instead of matching an
     // object that happens to have an empty name.
     switch (type) {
-        case EffectEvent:
+        case EventType::Effect:
             if (effect) out.member("effect") = JsonValue(effect->name);
             break;
-        case AudioSampleEvent:
+        case EventType::AudioSample:
             if (audioSample) out.member("audio_sample") = JsonValue(audioSample->name);
             break;
-        case GroupEvent:
+        case EventType::Group:
             if (group) out.member("group") = JsonValue(group->name);
             break;
     }
-    if (type == AudioSampleEvent) {
+    if (type == EventType::AudioSample) {
         out.member("beat") = JsonValue(startBeat);
     } else {
         out.member("start_beat") = JsonValue(startBeat);
@@ -135,17 +136,17 @@ JsonValue Event::toJson(bool /*projectFiles*/) {
 
 void Event::fromJson(JsonValue& value) {
     const JsonValue* typeValue = value.find("type");
-    type = typeValue ? static_cast<uint32_t>(typeValue->toInt()) : EffectEvent;
+    type = typeValue ? static_cast<EventType>(static_cast<uint32_t>(typeValue->toInt())) : EventType::Effect;
     const JsonValue* nameValue = value.find("name");
     name = nameValue ? nameValue->toText() : std::string();
     // Only the string "true" reads as visible; a JSON boolean reads as hidden.
     const JsonValue* visibleValue = value.find("visible");
     visible = !visibleValue || (visibleValue->kind() == JsonValue::Kind::String && visibleValue->toText() == "true");
 
-    if (type == EffectEvent || type == GroupEvent) {
+    if (type == EventType::Effect || type == EventType::Group) {
         startBeat = floatMember(value, "start_beat");
         endBeat = floatMember(value, "end_beat");
-    } else if (type == AudioSampleEvent) {
+    } else if (type == EventType::AudioSample) {
         startBeat = floatMember(value, "beat");
         endBeat = startBeat + 1.0f;
     }
@@ -157,44 +158,44 @@ void Event::fromJson(JsonValue& value) {
 }
 
 void Event::writeBinary(BinaryWriter& out) {
-    const uint8_t typeByte = static_cast<uint8_t>(type & 0xffu);
+    const uint8_t typeByte = static_cast<uint8_t>(static_cast<uint32_t>(type) & 0xffu);
     out.writeBytes(&typeByte, 1);
     out.writeCount(controlPoints.size());
     for (const auto& [key, list] : controlPoints) {
         out.writeString(key);
-        out.writeInt32(list.mode);
+        out.writeInt32(static_cast<int32_t>(list.mode));
         out.writeBool(list.repeat);
         out.writeCount(list.points.size());
         for (const ControlPoint& point : list.points) {
             out.writeFloat(point.beat);
             out.writeFloat(point.text.empty() ? point.value : 0.0f);
             out.writeString(point.text);
-            if (list.mode == PerKey) out.writeBytes(&point.interpolation, 1);
+            if (list.mode == InterpolationMode::PerKey) out.writeBytes(&point.interpolation, 1);
         }
     }
     // The reader only sees the low byte, so it decides the layout of the rest.
-    if (!hasReference(typeByte)) return;
+    if (!hasReference(static_cast<EventType>(typeByte))) return;
 
     out.writeBool(visible);
-    switch (typeByte) {
-        case EffectEvent: out.writeIdentity(identityOf(effect)); break;
-        case AudioSampleEvent: out.writeIdentity(identityOf(audioSample)); break;
-        case GroupEvent: out.writeIdentity(identityOf(group)); break;
+    switch (static_cast<EventType>(typeByte)) {
+        case EventType::Effect: out.writeIdentity(identityOf(effect)); break;
+        case EventType::AudioSample: out.writeIdentity(identityOf(audioSample)); break;
+        case EventType::Group: out.writeIdentity(identityOf(group)); break;
     }
     out.writeFloat(startBeat);
-    if (typeByte != AudioSampleEvent) out.writeFloat(endBeat);
+    if (static_cast<EventType>(typeByte) != EventType::AudioSample) out.writeFloat(endBeat);
     out.writeString(name);
 }
 
 void Event::readBinary(BinaryReader& in) {
     uint8_t typeByte = 0;
     in.readBytes(&typeByte, 1);
-    type = typeByte;
+    type = static_cast<EventType>(typeByte);
     const uint64_t variableCount = in.readCheckedCount(MinVariableRecord);
     for (uint64_t i = 0; i < variableCount; ++i) {
         std::string key = in.readString();
         ControlPointList list;
-        list.mode = in.readInt32();
+        list.mode = static_cast<InterpolationMode>(in.readInt32());
         list.repeat = in.readBool();
         const uint64_t pointCount = in.readCheckedCount(MinPointRecord);
         list.points.reserve(pointCount);
@@ -204,7 +205,7 @@ void Event::readBinary(BinaryReader& in) {
             point.value = in.readFloat();
             point.text = in.readString();
             if (!point.text.empty()) point.value = 0.0f;
-            if (list.mode == PerKey) {
+            if (list.mode == InterpolationMode::PerKey) {
                 uint8_t interpolation = 0;
                 in.readBytes(&interpolation, 1);
                 point.interpolation = interpolationOf(interpolation);
@@ -218,7 +219,7 @@ void Event::readBinary(BinaryReader& in) {
     visible = in.readBool();
     storedReference_ = in.readIdentity();
     startBeat = in.readFloat();
-    endBeat = type == AudioSampleEvent ? startBeat + 1.0f : in.readFloat();
+    endBeat = type == EventType::AudioSample ? startBeat + 1.0f : in.readFloat();
     name = in.readString();
 }
 
@@ -232,9 +233,9 @@ void Event::resolveReferences(JsonValue& value, const NameMap<Effect>& effects, 
     if (!reference || reference->kind() != JsonValue::Kind::String) return;
     const std::string& target = reference->toText();
     switch (type) {
-        case EffectEvent: effect = lookUp(effects, target); break;
-        case AudioSampleEvent: audioSample = lookUp(samples, target); break;
-        case GroupEvent: group = lookUp(groups, target); break;
+        case EventType::Effect: effect = lookUp(effects, target); break;
+        case EventType::AudioSample: audioSample = lookUp(samples, target); break;
+        case EventType::Group: group = lookUp(groups, target); break;
     }
 }
 
@@ -244,9 +245,9 @@ void Event::remapReferences(const IdentityMap<Effect>& effects, const IdentityMa
     audioSample = nullptr;
     group = nullptr;
     switch (type) {
-        case EffectEvent: effect = lookUp(effects, storedReference_); break;
-        case AudioSampleEvent: audioSample = lookUp(samples, storedReference_); break;
-        case GroupEvent: group = lookUp(groups, storedReference_); break;
+        case EventType::Effect: effect = lookUp(effects, storedReference_); break;
+        case EventType::AudioSample: audioSample = lookUp(samples, storedReference_); break;
+        case EventType::Group: group = lookUp(groups, storedReference_); break;
     }
 }
 

@@ -27,10 +27,12 @@ class ShaderProgram;
 class EventGroup;
 struct RenderContext;
 
-enum EventType : uint32_t {
-    EffectEvent = 1,
-    AudioSampleEvent = 2,
-    GroupEvent = 3,
+// What an event plays. The numbers are the ones project files store; an event read with another
+// number keeps it (and plays nothing), so any uint32_t is a value of this type.
+enum class EventType : uint32_t {
+    Effect = 1,
+    AudioSample = 2,
+    Group = 3,
 };
 
 class Event : public ISerializable {
@@ -71,7 +73,7 @@ public:
     // Draws, plays or forwards the event at a beat; returns the effect drawn last, or null.
     Effect* render(RenderContext& context, float beat, bool paused, Event* parent);
 
-    uint32_t type = EffectEvent;
+    EventType type = EventType::Effect;
     Effect* effect = nullptr;            // not owned
     AudioSample* audioSample = nullptr;  // not owned
     float startBeat = 0.0f;

@@ -122,7 +122,7 @@ private:
         state_[group] = OnPath;
         path_.push_back(group);
         for (const Event* member : group->events) {
-            if (!member || member->type != GroupEvent || !member->group) continue;
+            if (!member || member->type != EventType::Group || !member->group) continue;
             const EventGroup* inner = member->group;
             State& innerState = state_[inner];
             if (innerState == OnPath) {

@@ -82,7 +82,7 @@ bool liveValueStands(const LiveValue& live, const ControlPointList* list, float 
 }  // namespace
 
 void Event::updateFontTextures(float beat, Event* parent) {
-    if (type != EffectEvent || !effect) return;
+    if (type != EventType::Effect || !effect) return;
     const bool inside = beat >= startBeat && beat <= endBeat;
     for (FontTexture* texture : effect->fontTextures) {
         if (!texture) continue;
@@ -109,7 +109,7 @@ void Event::updateFontTextures(float beat, Event* parent) {
 }
 
 void Event::applyUniforms(float beat, Event* parent, const RenderContext* context) {
-    if (type != EffectEvent || !effect || !effect->program) return;
+    if (type != EventType::Effect || !effect || !effect->program) return;
     const bool inside = beat >= startBeat && beat <= endBeat;
     const LiveValues* live = context && context->live && !context->live->empty() ? context->live : nullptr;
     // A member rendered through a group event takes the group event's "member.uniform"
@@ -188,7 +188,7 @@ void Event::countFrame(const RenderContext& context, float beat, bool paused) {
 
 Effect* Event::render(RenderContext& context, float beat, bool paused, Event* parent) {
     switch (type) {
-        case EffectEvent: {
+        case EventType::Effect: {
             if (!effect) return nullptr;
             countFrame(context, beat, paused);
             const int32_t frame = context.frame;
@@ -200,10 +200,10 @@ Effect* Event::render(RenderContext& context, float beat, bool paused, Event* pa
             context.holdBufferPasses = hold;
             return effect;
         }
-        case AudioSampleEvent:
+        case EventType::AudioSample:
             if (audioSample && !paused) audioSample->play();
             return nullptr;
-        case GroupEvent: {
+        case EventType::Group: {
             if (!group || group->events.empty()) return nullptr;
             if (!GroupPath::enter(*group)) return nullptr;
             const GroupScope scope;

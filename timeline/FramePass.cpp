@@ -16,14 +16,14 @@ bool isActive(const Event& event, float beat) { return event.startBeat <= beat &
 // captures of its effect's input effects. Hidden events are prepared too, so their textures are
 // ready when another event or a group uses them.
 void prepare(Event& event, RenderContext& context, float beat) {
-    if (event.type == EffectEvent) {
+    if (event.type == EventType::Effect) {
         event.updateFontTextures(beat, nullptr);
         if (event.effect) event.effect->prerenderInputs(context);
-    } else if (event.type == GroupEvent && event.group && !event.group->events.empty()) {
+    } else if (event.type == EventType::Group && event.group && !event.group->events.empty()) {
         // Only the texts of direct effect members; members outside their span get theirs cleared.
         const float local = (beat - event.startBeat) + event.group->baseBeat();
         for (Event* member : event.group->events) {
-            if (member && member->type == EffectEvent) member->updateFontTextures(local, &event);
+            if (member && member->type == EventType::Effect) member->updateFontTextures(local, &event);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "app/KeyTable.h"
 #include "editor/EditorCommands.h"
+#include "editor/Shortcuts.h"
 
 #include <cctype>
 #include <string>
@@ -136,4 +137,28 @@ TEST(KeyTable, EveryWindowKeyShownOpensItsWindowAndNothingElse) {
         EXPECT_TRUE(applyCtrlShiftKey(state, window.ctrlShiftKey)) << window.title;
         EXPECT_NE(state.windows.*window.flag, before.*window.flag) << window.title;
     }
+}
+
+// The Timeline menu's labels name the keys the shell moves the playhead with: the label of
+// "Previous Cuepoint" is the key that steps back 16 beats.
+TEST(KeyTable, TheTimelineMenuLabelsNameTheKeysThatAct) {
+    struct Case {
+        TransportKey action;
+        const char* label;
+        const char* effect;  // what the key does from beat 40 (cue at 7)
+    };
+    const Case cases[] = {
+        {TransportKey::TogglePlay, "Ctrl+Space", "play "},
+        {TransportKey::Cue, "Ctrl+Home", "seek:7.00 "},
+        {TransportKey::ScrubBack, "Ctrl+LeftArrow", "seek:38.0 "},
+        {TransportKey::ScrubForward, "Ctrl+RightArrow", "seek:42.0 "},
+        {TransportKey::PreviousCuepoint, "Ctrl+PgUp", "seek:16.0 "},
+        {TransportKey::NextCuepoint, "Ctrl+PgDn", "seek:48.0 "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(transportLabel(c.action), c.label);
+        EXPECT_EQ(describe(keyTable(transportShortcut(c.action).keycode, Ctrl, editor(40.0f))), c.effect) << c.label;
+    }
+    EXPECT_EQ(ctrlCommandLabel(CtrlCommand::SaveJsonProject), "Ctrl+S");
+    EXPECT_EQ(ctrlCommandLabel(CtrlCommand::ToggleFullscreen), "Ctrl+Return");
 }

@@ -296,5 +296,17 @@ TEST(EditorCommands, LeavingAProjectAsksOnlyOverUnsavedChanges) {
     EXPECT_EQ(answerLeave(question, LeaveAnswer::DontSave, false), LeaveAction::LoadBinary);
 }
 
+// The window table is the enum's order, and the View menu lists every window once.
+TEST(EditorCommands, TheWindowTableFollowsTheEnumAndTheViewMenuListsEveryWindow) {
+    std::vector<int> listed(ToolWindowCount, 0);
+    for (ToolWindow id : viewMenuOrder()) ++listed[static_cast<std::size_t>(id)];
+    for (int i = 0; i < ToolWindowCount; ++i) {
+        const ToolWindowInfo& row = toolWindows()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(static_cast<int>(row.id), i) << row.title;
+        EXPECT_EQ(&toolWindow(row.id), &row) << row.title;
+        EXPECT_EQ(listed[static_cast<std::size_t>(i)], 1) << row.title;
+    }
+}
+
 }  // namespace
 }  // namespace velloran

@@ -162,6 +162,24 @@ TEST_F(EditorShell, TheViewMenuShowsEachWindowsKeyAndNoDeveloperTools) {
     EXPECT_TRUE(ui.findText("ImGui Demo Window", "##Menu_00"));
 }
 
+// Every tool window opens from the View menu, and the Timeline menu names the key that acts.
+TEST_F(EditorShell, EveryWindowOpensFromTheViewMenu) {
+    for (const ToolWindowInfo& window : toolWindows()) {
+        EditorWindows& windows = editorState().windows;
+        windows.*window.flag = false;
+        ui.frames(2);
+        ui.clickText("View", "##MainMenuBar");
+        ui.frames(2);
+        ui.clickText(window.title, "##Menu_00");
+        ui.frames(2);
+        EXPECT_TRUE(windows.*window.flag) << window.title;
+        EXPECT_TRUE(ui.window(window.title)) << window.title;
+    }
+    ui.clickText("Timeline", "##MainMenuBar");
+    ui.frames(2);
+    EXPECT_TRUE(ui.findText("Ctrl+PgUp", "##Menu_00")) << "Previous Cuepoint steps back with Page Up";
+}
+
 // A second of W over the Viewport flies the camera half the scene's size (the showcase's box is
 // one unit across), not a unit per frame.
 TEST_F(EditorShell, TheFreeCameraFliesHalfTheScenesSizeEachSecond) {

@@ -49,7 +49,7 @@ TEST(NumberChecks, AnEventsEndStaysAfterItsStart) {
     };
     for (const Case& c : cases) {
         Event event("cube", static_cast<Effect*>(nullptr), c.start, c.end);
-        if (c.sample) event.type = AudioSampleEvent;
+        if (c.sample) event.type = EventType::AudioSample;
         const std::string message = correctEventSpan(event, c.edited, 24, 48);
         EXPECT_EQ(event.startBeat, c.keptStart) << c.name;
         EXPECT_EQ(event.endBeat, c.keptEnd) << c.name;
@@ -140,19 +140,19 @@ TEST(KeyframeTools, JumpTargetsAreTheNeighbouringPoints) {
 // ---- tables ----
 
 TEST(ValueTable, DeletingDownToOnePointLeavesAConstant) {
-    ControlPointList list = listOf({{2, 0.25f}, {6, 0.75f}}, Smooth);
+    ControlPointList list = listOf({{2, 0.25f}, {6, 0.75f}}, InterpolationMode::Smooth);
     list.repeat = true;
     removeTablePoint(list, 0);
     ASSERT_EQ(list.points.size(), 1u);
     EXPECT_EQ(list.points[0].beat, 0.0f);
     EXPECT_EQ(list.points[0].value, 0.75f);
-    EXPECT_EQ(list.mode, LastValue);
+    EXPECT_EQ(list.mode, InterpolationMode::LastValue);
     EXPECT_FALSE(list.repeat);
 
-    ControlPointList three = listOf({{2, 0}, {4, 1}, {6, 2}}, Smooth);
+    ControlPointList three = listOf({{2, 0}, {4, 1}, {6, 2}}, InterpolationMode::Smooth);
     removeTablePoint(three, 1);
     EXPECT_EQ(beatsOf(three), (std::vector<float>{2, 6})) << "two points stay a curve";
-    EXPECT_EQ(three.mode, Smooth);
+    EXPECT_EQ(three.mode, InterpolationMode::Smooth);
 }
 
 TEST(ValueTable, AddTogglesBetweenTheExtremes) {
@@ -170,19 +170,19 @@ TEST(ValueTable, AddTogglesBetweenTheExtremes) {
 TEST(Constants, SetConstantVariableKeepsRepeatAndSetsLastValue) {
     Event event("e", static_cast<Effect*>(nullptr), 0, 16);
     ControlPointList& list = event.variable("fade");
-    list = listOf({{1, 0}, {5, 1}}, Smooth);
+    list = listOf({{1, 0}, {5, 1}}, InterpolationMode::Smooth);
     list.repeat = true;
     setConstantVariable(event, "fade", 0.4f);
     ASSERT_EQ(list.points.size(), 1u);
     EXPECT_EQ(list.points[0].beat, 0.0f);
     EXPECT_EQ(list.points[0].value, 0.4f);
     EXPECT_TRUE(list.points[0].text.empty());
-    EXPECT_EQ(list.mode, LastValue);
+    EXPECT_EQ(list.mode, InterpolationMode::LastValue);
     EXPECT_TRUE(list.repeat);
 
     setConstantVariable(event, "new", 2.0f);
     ASSERT_NE(event.findVariable("new"), nullptr) << "created when missing";
-    EXPECT_EQ(event.findVariable("new")->mode, LastValue);
+    EXPECT_EQ(event.findVariable("new")->mode, InterpolationMode::LastValue);
 }
 
 TEST(Constants, ModeLabelsNameUnknownModes) {
@@ -400,15 +400,15 @@ TEST(CurveCsvFiles, ExportThenImportGivesThePointsBackAndKeepsModeAndRepeat) {
     test::ScratchDir scratch;
     test::WorkingDirectory inside(scratch.path());
     std::filesystem::create_directory("resources");
-    ControlPointList list = listOf({{12, 1}, {3, 0.5f}}, Smooth);
+    ControlPointList list = listOf({{12, 1}, {3, 0.5f}}, InterpolationMode::Smooth);
     EXPECT_EQ(exportControlPoints(list, "warp", false), "resources/warp.csv written");
 
-    ControlPointList back = listOf({{0, 9}}, LastValue);
+    ControlPointList back = listOf({{0, 9}}, InterpolationMode::LastValue);
     back.repeat = true;
     EXPECT_EQ(importControlPoints(back, "warp", false).message, "resources/warp.csv imported");
     EXPECT_EQ(beatsOf(back), (std::vector<float>{3, 12})) << "sorted on import";
     EXPECT_EQ(back.points[0].value, 0.5f);
-    EXPECT_EQ(back.mode, LastValue);
+    EXPECT_EQ(back.mode, InterpolationMode::LastValue);
     EXPECT_TRUE(back.repeat);
 
     ControlPointList texts;

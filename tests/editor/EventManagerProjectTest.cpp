@@ -54,7 +54,7 @@ TEST_F(Project, GroupEventRowsAreKeyedByMemberAndOverridesCopyTheMembersVariable
     EXPECT_EQ(rows[0].member, a);
 
     ControlPointList& own = a->variable("hue");
-    own = listOf({{0, 0.2f}, {8, 0.4f}}, Smooth);
+    own = listOf({{0, 0.2f}, {8, 0.4f}}, InterpolationMode::Smooth);
     own.repeat = true;
     EXPECT_FALSE(isOverridden(*groupEvent, rows[0]));
     EXPECT_EQ(&rowList(*groupEvent, rows[0]), &own) << "unticked, the member's own variable shows";
@@ -64,7 +64,7 @@ TEST_F(Project, GroupEventRowsAreKeyedByMemberAndOverridesCopyTheMembersVariable
     ControlPointList& copy = rowList(*groupEvent, rows[0]);
     EXPECT_NE(&copy, &own);
     EXPECT_EQ(beatsOf(copy), (std::vector<float>{0, 8}));
-    EXPECT_EQ(copy.mode, Smooth);
+    EXPECT_EQ(copy.mode, InterpolationMode::Smooth);
     EXPECT_TRUE(copy.repeat);
 
     setOverride(*groupEvent, rows[0], false);

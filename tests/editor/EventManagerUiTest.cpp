@@ -177,7 +177,7 @@ TEST_F(EventManagerWindow, PlotsFollowTheTimelinesZoomAndTakeTheirHeightFromTheL
     const float span = rings.endBeat - rings.startBeat;
     ControlPointList& hue = rings.variable("hue");
     hue.points = {{0.0f, 0.0f, {}}, {span, 1.0f, {}}};
-    hue.mode = 1;
+    hue.mode = InterpolationMode::Linear;
     select("burst_rings");
     const ImRect plot = plotOf("hue");
     const ImVec2 middle(plot.GetCenter().x, plot.Min.y + 2);  // far from both points
@@ -258,7 +258,7 @@ TEST_F(EventManagerWindow, OverridingAGroupMembersVariableCopiesItIntoTheGroupEv
     const ControlPointList* copy = event("burst_cyan").findVariable("burst_rings.amount");
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->points.size(), 3u) << "the member's own three points";
-    EXPECT_EQ(copy->mode, LastValue + 1);
+    EXPECT_EQ(copy->mode, InterpolationMode::Linear);
 
     // Unticking erases the override; the member keeps its own.
     ui.click(ImVec2(ui.findText("burst_rings.amount", Title)->Min.x - 20, ui.textCentre("burst_rings.amount", Title).y));
@@ -284,7 +284,7 @@ TEST_F(EventManagerWindow, AValueTableExportedToCsvImportsBack) {
         EXPECT_FLOAT_EQ(warp.points[i].beat, before[i].beat) << i;
         EXPECT_FLOAT_EQ(warp.points[i].value, before[i].value) << i;
     }
-    EXPECT_EQ(warp.mode, Smooth) << "the mode stays";
+    EXPECT_EQ(warp.mode, InterpolationMode::Smooth) << "the mode stays";
 }
 
 TEST_F(EventManagerWindow, CameraRecordingWritesTheFreeCameraIntoThePoints) {

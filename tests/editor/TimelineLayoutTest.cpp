@@ -70,6 +70,27 @@ TEST(TimelineDrag, SlowDragsAddUpToWholeBeatsInBothDirections) {
     }
 }
 
+// Begin, move, end: the release ends the drag once, and a new press starts afresh.
+TEST(TimelineDrag, AReleaseEndsTheDragOnce) {
+    const TimelineGeometry g{0, 640, 64};  // 10 pixels a beat
+    int event = 0;
+    TimelineDrag drag;
+    EXPECT_FALSE(drag.end()) << "no drag to end";
+    drag.begin(7, &event, {4, 8}, DragPart::Bar);
+    EXPECT_TRUE(drag.holds(7, &event));
+    EXPECT_FALSE(drag.holds(8, &event));
+    drag.move(15);
+    drag.move(15);
+    EXPECT_EQ(drag.drag.span(g), (BeatSpan{7, 11}));
+    EXPECT_TRUE(drag.end());
+    EXPECT_FALSE(drag.end()) << "ended once";
+    EXPECT_FALSE(drag.holds(7, &event));
+    drag.carried.push_back({nullptr, {1, 2}});
+    drag.begin(8, &event, {0, 4}, DragPart::End);
+    EXPECT_TRUE(drag.carried.empty()) << "a new drag carries nothing of the last";
+    EXPECT_EQ(drag.drag.pixels(), 0.0f);
+}
+
 TEST(TimelineDrag, ASlowRightDragMovesOnceAWholeBeatIsCovered) {
     const auto spans = dragFrames({20, 40}, DragPart::Bar, 3.0f, 10);
     // 0.3 beat per frame: frames 1-3 cover less than a beat, frame 4 covers 1.2 beats.

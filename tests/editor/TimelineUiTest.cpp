@@ -235,6 +235,37 @@ TEST_F(TimelineUi, ASelectionMovesTogetherAsOneHistoryEntry) {
     EXPECT_EQ(b.startBeat, 20.0f);
 }
 
+// The wheel scrolls the dragged row out of view before the mouse is released: the move is still
+// one entry of the history, and the drag is over.
+TEST_F(TimelineUi, ADragEndedAfterItsRowScrolledAwayIsOneHistoryEntry) {
+    Event& first = addEvent("first", 4, 8);
+    for (int i = 0; i < 100; ++i) addEvent(("row" + std::to_string(i)).c_str(), 2, 6);
+    ui.frames(2);
+    const ImVec2 from = onRow(0, 6);
+    ui.moveMouse(ImVec2(from.x, from.y - 3));
+    ui.frame();
+    ui.mouseDown();
+    ui.frame();
+    for (int step = 1; step <= 5; ++step) {
+        ui.moveMouse(ImVec2(from.x + pixelsOf(3.0f) * static_cast<float>(step) / 5.0f, from.y - 3));
+        ui.frame();
+    }
+    ASSERT_GT(first.startBeat, 4.0f) << "dragged right";
+    for (int notch = 0; notch < 20; ++notch) {
+        ImGui::SetCurrentContext(ui.context());
+        ImGui::GetIO().MouseWheel = -3;
+        ui.frame();
+    }
+    ASSERT_FALSE(ui.findText("first", Title)) << "the dragged row is still in view";
+    ui.mouseUp();
+    ui.frames(2);
+    EXPECT_FALSE(editorState().timelineDrag.active) << "the release ended the drag";
+    EXPECT_EQ(editorState().history.undoCount(), 1u);
+    ASSERT_TRUE(editorState().history.undo(demo));
+    EXPECT_EQ(first.startBeat, 4.0f);
+    EXPECT_EQ(first.endBeat, 8.0f);
+}
+
 TEST_F(TimelineUi, ARectangleOnTheEmptyRowsSelectsTheBarsItTouches) {
     Event& a = addEvent("a", 8, 12);
     Event& b = addEvent("b", 10, 20);

@@ -96,7 +96,7 @@ std::unique_ptr<Demo> makeFullProject() {
     first->visible = false;
     first->variable("iTime2").points = {{0.0f, 1.0f, ""}, {4.0f, 2.0f, ""}};
     first->variable("title").points = {{0.0f, 0.0f, "Hello"}, {2.0f, 0.0f, "World"}};
-    first->variable("camera_position_x").mode = Smooth;
+    first->variable("camera_position_x").mode = InterpolationMode::Smooth;
     auto hit = std::make_unique<Event>("hit", sample.get(), 10.0f);
     auto group = std::make_unique<EventGroup>("group", std::vector<Event*>{first.get(), hit.get(), first.get()});
     auto replay = std::make_unique<Event>("replay", group.get(), 100.0f, 116.0f);
@@ -670,7 +670,7 @@ TEST(ProjectFiles, AnEventTypeBeyondOneByteSavesARecordThatReadsBack) {
     BinaryReader in(out.bytes().data(), out.bytes().size());
     Event back(in);
     EXPECT_EQ(in.remaining(), 0u);
-    EXPECT_EQ(back.type, 1u);
+    EXPECT_EQ(back.type, EventType::Effect);
     EXPECT_EQ(back.name, "odd");
 }
 

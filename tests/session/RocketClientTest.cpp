@@ -144,7 +144,7 @@ TEST_F(RocketClientTest, TheSaveCommandMakesTheTracksControlPointsInOneUndoEntry
     peer.send({rocket::SaveTracks});
     ASSERT_TRUE(peer.until([&] { return intro->findVariable("speed") != nullptr; }));
     const ControlPointList& speed = *intro->findVariable("speed");
-    EXPECT_EQ(speed.mode, PerKey);
+    EXPECT_EQ(speed.mode, InterpolationMode::PerKey);
     ASSERT_EQ(speed.points.size(), 2u);
     EXPECT_FLOAT_EQ(speed.points[0].beat, 0.0f) << "row 16 is beat 2, the event's start";
     EXPECT_EQ(speed.points[0].interpolation, 2);

@@ -129,7 +129,7 @@ TEST(RocketInterpolation, TracksEvaluateAsTheClientLibraryDoes) {
     ASSERT_EQ(track.keys(), keys);
     constexpr int RowsPerBeat = 8;
     ControlPointList list;
-    list.mode = PerKey;
+    list.mode = InterpolationMode::PerKey;
     for (const TrackKey& key : keys) {
         ControlPoint point;
         point.beat = static_cast<float>(key.row) / RowsPerBeat;

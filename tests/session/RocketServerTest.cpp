@@ -124,7 +124,7 @@ TEST_F(RocketServerTest, TracksAreNumberedInRequestOrderCreatedWhenNewAndSentWit
     EXPECT_EQ(hex(peer.take(28)), hex(join({setKey(1, 0, 1.0f, 1), setKey(1, 8, 2.0f, 2)})));
     EXPECT_EQ(server.demoTracks(), (std::vector<std::string>{"fade:", "cam:x"}));
     ASSERT_NE(findRocketTracks(demo)->findVariable("fade:"), nullptr);
-    EXPECT_EQ(track("fade:").mode, PerKey);
+    EXPECT_EQ(track("fade:").mode, InterpolationMode::PerKey);
     EXPECT_TRUE(track("fade:").points.empty());
     EXPECT_GT(demo.revision, revision) << "the new track is a change of the project";
 }

@@ -8,7 +8,7 @@ using namespace velloran;
 
 namespace {
 
-ControlPointList list(std::vector<std::pair<float, float>> points, int32_t mode = Linear, bool repeat = false) {
+ControlPointList list(std::vector<std::pair<float, float>> points, InterpolationMode mode = InterpolationMode::Linear, bool repeat = false) {
     ControlPointList l;
     for (auto [b, v] : points) l.points.push_back({b, v, ""});
     l.mode = mode;
@@ -41,24 +41,24 @@ TEST(CurveValue, Table) {
         {"no points", list({}), 12, 0},
         {"linear middle", ramp, 12, 4},
         {"after the last point the last value holds", ramp, 18, 8},
-        {"single point before it", list({{3, 7}}, Smooth), 12, 0},
-        {"single point from it on", list({{3, 7}}, Smooth), 13, 7},
-        {"single point, last value", list({{3, 7}}, LastValue), 19, 7},
+        {"single point before it", list({{3, 7}}, InterpolationMode::Smooth), 12, 0},
+        {"single point from it on", list({{3, 7}}, InterpolationMode::Smooth), 13, 7},
+        {"single point, last value", list({{3, 7}}, InterpolationMode::LastValue), 19, 7},
         {"all points after r, linear", list({{5, 1}, {6, 2}}), 12, 0},
-        {"all points after r, last value", list({{5, 1}, {6, 2}}, LastValue), 12, 0},
+        {"all points after r, last value", list({{5, 1}, {6, 2}}, InterpolationMode::LastValue), 12, 0},
         {"two points at one beat make a step", list({{0, 1}, {2, 5}, {2, 9}, {4, 9}}), 12, 9},
         {"just before the step", list({{0, 1}, {2, 5}, {2, 9}, {4, 9}}), 11, 3},
-        {"last value mode", list({{0, 1}, {2, 5}}, LastValue), 11.9f, 1},
-        {"unknown mode", list({{0, 1}, {2, 5}}, 7), 11, 0},
-        {"repeat extrapolates linearly past the last point", list({{0, 0}, {4, 8}}, Linear, true), 16, 12},
+        {"last value mode", list({{0, 1}, {2, 5}}, InterpolationMode::LastValue), 11.9f, 1},
+        {"unknown mode", list({{0, 1}, {2, 5}}, static_cast<InterpolationMode>(7)), 11, 0},
+        {"repeat extrapolates linearly past the last point", list({{0, 0}, {4, 8}}, InterpolationMode::Linear, true), 16, 12},
         {"unsorted points follow the scan", unsortedList, 11, 10},
     };
     for (const auto& c : cases) EXPECT_FLOAT_EQ(curveValueAt(c.l, 10, 20, c.beat), c.expected) << c.name;
 }
 
 TEST(CurveValue, SmoothMatchesCatmullRom) {
-    const auto smooth = list({{0, 1}, {1, 3}, {2, -2}, {4, 5}}, Smooth);
-    const auto smoothRepeat = list({{0, 1}, {1, 3}, {2, -2}, {4, 5}}, Smooth, true);
+    const auto smooth = list({{0, 1}, {1, 3}, {2, -2}, {4, 5}}, InterpolationMode::Smooth);
+    const auto smoothRepeat = list({{0, 1}, {1, 3}, {2, -2}, {4, 5}}, InterpolationMode::Smooth, true);
     struct Case { const char* name; const ControlPointList& l; float r; double a, b, c, d, t; } cases[] = {
         {"first segment clamps its outer neighbour", smooth, 0.25, 1, 1, 3, -2, 0.25},
         {"inner segment", smooth, 1.5, 1, 3, -2, 5, 0.5},

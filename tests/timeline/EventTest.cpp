@@ -28,7 +28,7 @@ struct Targets {
     IdentityMap<EventGroup> groupIds{{identityOf(&group), &group}};
 };
 
-ControlPointList valueList(std::vector<ControlPoint> points, int32_t mode, bool repeat) {
+ControlPointList valueList(std::vector<ControlPoint> points, InterpolationMode mode, bool repeat) {
     ControlPointList list;
     list.points = std::move(points);
     list.mode = mode;
@@ -40,16 +40,16 @@ ControlPointList valueList(std::vector<ControlPoint> points, int32_t mode, bool 
 std::vector<std::unique_ptr<Event>> sampleEvents(Targets& t) {
     std::vector<std::unique_ptr<Event>> events;
     auto effectEvent = std::make_unique<Event>("title", &t.effect, 2.5f, 18.0f);
-    effectEvent->controlPoints["speed"] = valueList({{0, 1.5f, ""}, {4, -2, ""}}, Smooth, true);
-    effectEvent->controlPoints["caption"] = valueList({{0, 0, "Hi \"there\"\n"}, {2, 0, "x"}}, LastValue, false);
-    effectEvent->controlPoints["camera_position_x"] = valueList({}, Linear, false);
+    effectEvent->controlPoints["speed"] = valueList({{0, 1.5f, ""}, {4, -2, ""}}, InterpolationMode::Smooth, true);
+    effectEvent->controlPoints["caption"] = valueList({{0, 0, "Hi \"there\"\n"}, {2, 0, "x"}}, InterpolationMode::LastValue, false);
+    effectEvent->controlPoints["camera_position_x"] = valueList({}, InterpolationMode::Linear, false);
     effectEvent->visible = false;
     events.push_back(std::move(effectEvent));
     auto sampleEvent = std::make_unique<Event>("kick", &t.sample, 7.0f);
-    sampleEvent->controlPoints["unused"] = valueList({{1, 2, ""}}, 9, false);
+    sampleEvent->controlPoints["unused"] = valueList({{1, 2, ""}}, static_cast<InterpolationMode>(9), false);
     events.push_back(std::move(sampleEvent));
     auto groupEvent = std::make_unique<Event>("again", &t.group, 100.0f, 116.0f);
-    groupEvent->controlPoints["title.speed"] = valueList({{0, 3, ""}}, Linear, false);
+    groupEvent->controlPoints["title.speed"] = valueList({{0, 3, ""}}, InterpolationMode::Linear, false);
     events.push_back(std::move(groupEvent));
     return events;
 }
@@ -106,7 +106,7 @@ TEST(EventForms, JsonWrittenKeys) {
     EXPECT_EQ(events[2]->toJson(false).find("group")->toText(), "intro");
 
     Event unknown;
-    unknown.type = 9;
+    unknown.type = static_cast<EventType>(9);
     unknown.name = "odd";
     unknown.controlPoints["x"] = ControlPointList{};
     const JsonValue unknownJson = unknown.toJson(false);
@@ -138,7 +138,7 @@ TEST(EventForms, JsonReadingRules) {
         JsonValue json = JsonValue::parse(c.json);
         Event event(json);
         event.resolveReferences(json, t.effectNames, t.sampleNames, t.groupNames);
-        EXPECT_EQ(event.type, c.type) << c.name;
+        EXPECT_EQ(static_cast<uint32_t>(event.type), c.type) << c.name;
         EXPECT_EQ(event.visible, c.visible) << c.name;
         EXPECT_FLOAT_EQ(event.startBeat, c.start) << c.name;
         EXPECT_FLOAT_EQ(event.endBeat, c.end) << c.name;
@@ -155,7 +155,7 @@ TEST(EventForms, JsonVariablesDefaultsAndOddPoints) {
     Event event(json);
     ASSERT_EQ(event.controlPoints.size(), 3u);
     const ControlPointList& a = event.controlPoints["a"];
-    EXPECT_EQ(a.mode, LastValue);  // missing in a file, unlike a variable created on demand
+    EXPECT_EQ(a.mode, InterpolationMode::LastValue);  // missing in a file, unlike a variable created on demand
     EXPECT_FALSE(a.repeat);
     ASSERT_EQ(a.points.size(), 4u);
     EXPECT_FLOAT_EQ(a.points[0].value, 2.0f);
@@ -163,20 +163,20 @@ TEST(EventForms, JsonVariablesDefaultsAndOddPoints) {
     EXPECT_FLOAT_EQ(a.points[1].beat, 0.0f);  // an integer beat reads as 0
     EXPECT_FLOAT_EQ(a.points[1].value, 0.0f);
     EXPECT_FLOAT_EQ(a.points[2].beat, 0.0f);
-    EXPECT_EQ(event.controlPoints["b"].mode, Smooth);
+    EXPECT_EQ(event.controlPoints["b"].mode, InterpolationMode::Smooth);
     EXPECT_TRUE(event.controlPoints["b"].repeat);
     EXPECT_TRUE(event.controlPoints["b"].points.empty());
     EXPECT_TRUE(event.controlPoints["c"].points.empty());
-    EXPECT_EQ(event.variable("new").mode, Linear);
+    EXPECT_EQ(event.variable("new").mode, InterpolationMode::Linear);
 }
 
 TEST(EventForms, BinaryRoundTrip) {
     Targets t;
     auto events = sampleEvents(t);
     Event unknown;
-    unknown.type = 0x1ff;  // only the low byte is stored
+    unknown.type = static_cast<EventType>(0x1ff);  // only the low byte is stored
     unknown.name = "odd";
-    unknown.controlPoints["x"] = valueList({{1, 2, ""}}, Linear, false);
+    unknown.controlPoints["x"] = valueList({{1, 2, ""}}, InterpolationMode::Linear, false);
 
     BinaryWriter out;
     for (auto& event : events) event->writeBinary(out);
@@ -188,7 +188,7 @@ TEST(EventForms, BinaryRoundTrip) {
         expectSameEvent(*event, copy, event->name);
     }
     Event copy(in);
-    EXPECT_EQ(copy.type, 0xffu);
+    EXPECT_EQ(static_cast<uint32_t>(copy.type), 0xffu);
     EXPECT_EQ(copy.name, "");  // events of unknown types carry no name
     EXPECT_EQ(copy.controlPoints.size(), 1u);
     EXPECT_EQ(in.remaining(), 0u);
@@ -229,7 +229,7 @@ TEST(EventCurves, EventSpanAndTypewriter) {
     EXPECT_EQ(event.findVariable("missing"), nullptr);  // playing adds no variables to the event
     EXPECT_EQ(event.findVariable("other"), nullptr);  // finding never creates
 
-    const ControlPointList ramp = valueList({{0, 0, ""}, {10, 10, ""}}, Linear, false);
+    const ControlPointList ramp = valueList({{0, 0, ""}, {10, 10, ""}}, InterpolationMode::Linear, false);
     EXPECT_FLOAT_EQ(event.valueAt(ramp, 15), 5.0f);
     EXPECT_FLOAT_EQ(event.valueAt(ramp, 20), 10.0f);  // the end beat is inside for curves
     EXPECT_FLOAT_EQ(event.valueAt(ramp, 20.5f), 0.0f);
@@ -308,11 +308,11 @@ TEST(EventGroupForms, CycleDetection) {
 TEST(EventForms, PerKeyInterpolationIsStoredOnlyForPerKeyLists) {
     Event event("tracks", static_cast<Effect*>(nullptr), 0.0f, 64.0f);
     ControlPointList track;
-    track.mode = PerKey;
+    track.mode = InterpolationMode::PerKey;
     track.points = {ControlPoint{0.0f, 1.0f, {}, RocketSmooth}, ControlPoint{2.0f, 3.0f, {}, RocketRamp},
                     ControlPoint{1.0f, -1.0f, {}, RocketStep}};
     event.controlPoints["cam:x"] = track;
-    ControlPointList plain = valueList({{0, 1, ""}, {1, 2, ""}}, Linear, false);
+    ControlPointList plain = valueList({{0, 1, ""}, {1, 2, ""}}, InterpolationMode::Linear, false);
     plain.points[0].interpolation = RocketRamp;  // not used, not stored
     event.controlPoints["plain"] = plain;
 

@@ -113,7 +113,7 @@ TEST_F(FramePassGl, ListOrderSpansAndCurves) {
 TEST_F(FramePassGl, LiveValuesStandInForTheCurve) {
     Effect* fx = effect("fx", levelProgram(0.0f, 0.0f));
     Event* intro = add(std::make_unique<Event>("intro", fx, 0.0f, 16.0f));
-    intro->controlPoints["level"].mode = LastValue;
+    intro->controlPoints["level"].mode = InterpolationMode::LastValue;
     intro->controlPoints["level"].points = {{0, 0, ""}, {8, 1, ""}};
 
     struct Case {
