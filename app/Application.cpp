@@ -210,9 +210,9 @@ int runApplication(const std::string& exePath) {
     state.resolution.windowWidth = state.resolution.renderWidth = desktop.w;
     state.resolution.windowHeight = state.resolution.renderHeight = desktop.w * 9 / 16;
 
-    state.mainWindow = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        state.resolution.windowWidth, state.resolution.windowHeight,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
+    state.mainWindow =
+        SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, state.resolution.windowWidth,
+                         state.resolution.windowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
     if (!state.mainWindow) {
         printStartupFailure("creating the window", SDL_GetError());
         return 1;
@@ -226,7 +226,8 @@ int runApplication(const std::string& exePath) {
     glewExperimental = GL_TRUE;
     GLenum glewStatus = glewInit();
     if (glewStatus != GLEW_OK) {
-        printStartupFailure("loading OpenGL functions (GLEW)", reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+        printStartupFailure("loading OpenGL functions (GLEW)",
+                            reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
         return 1;
     }
     glGetError();  // GLEW may leave an error behind on core contexts

@@ -44,8 +44,9 @@ void DisplaySync::want(bool vsync) {
     wanted_ = vsync;
     refreshHz_ = refresh;
     interval_ = requestSwapInterval(vsync);
-    const FramePacer::Mode mode =
-        !vsync ? FramePacer::Mode::Free : interval_ != 0 ? FramePacer::Mode::Vsync : FramePacer::Mode::Sleep;
+    const FramePacer::Mode mode = !vsync           ? FramePacer::Mode::Free
+                                  : interval_ != 0 ? FramePacer::Mode::Vsync
+                                                   : FramePacer::Mode::Sleep;
     pacer_.setMode(mode, refresh);
 }
 

@@ -21,9 +21,9 @@ public:
     static constexpr int QuickFramesToPace = 10;
 
     enum class Mode : uint8_t {
-        Free,        // no wait at all: vsync switched off
-        Vsync,       // the driver was asked to wait for the display
-        Sleep,       // the driver cannot wait: sleep to the refresh rate from the first frame
+        Free,   // no wait at all: vsync switched off
+        Vsync,  // the driver was asked to wait for the display
+        Sleep,  // the driver cannot wait: sleep to the refresh rate from the first frame
     };
 
     // A new mode or refresh rate starts over: the next frame sets the pace.

@@ -47,11 +47,15 @@ namespace {
 
 bool isModifierKey(int32_t key) {
     switch (key) {
-        case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
-        case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
-            return true;
-        default:
-            return false;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI: return true;
+        default: return false;
     }
 }
 
@@ -62,19 +66,28 @@ bool isFieldKey(int32_t key, uint16_t modifiers, TextFocus focus) {
     const bool ctrl = (modifiers & KMOD_CTRL) != 0;
     const bool shift = (modifiers & KMOD_SHIFT) != 0;
     switch (key) {
-        case SDLK_LEFT: case SDLK_RIGHT: case SDLK_HOME: case SDLK_END:
-        case SDLK_BACKSPACE: case SDLK_DELETE: case SDLK_INSERT:
-            return true;
-        case SDLK_SPACE: case SDLK_RETURN: case SDLK_KP_ENTER:
-            return !ctrl;  // Ctrl+Space plays and Ctrl+Return switches full screen while typing too
-        case SDLK_a: case SDLK_c: case SDLK_v: case SDLK_x: case SDLK_z: case SDLK_y:
-            return ctrl && !shift;
-        case SDLK_UP: case SDLK_DOWN: case SDLK_PAGEUP: case SDLK_PAGEDOWN:
-            return focus == TextFocus::Block;
-        case SDLK_TAB:
-            return focus == TextFocus::Block && !ctrl;
-        default:
-            return false;
+        case SDLK_LEFT:
+        case SDLK_RIGHT:
+        case SDLK_HOME:
+        case SDLK_END:
+        case SDLK_BACKSPACE:
+        case SDLK_DELETE:
+        case SDLK_INSERT: return true;
+        case SDLK_SPACE:
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return !ctrl;  // Ctrl+Space plays and Ctrl+Return switches full screen while typing too
+        case SDLK_a:
+        case SDLK_c:
+        case SDLK_v:
+        case SDLK_x:
+        case SDLK_z:
+        case SDLK_y: return ctrl && !shift;
+        case SDLK_UP:
+        case SDLK_DOWN:
+        case SDLK_PAGEUP:
+        case SDLK_PAGEDOWN: return focus == TextFocus::Block;
+        case SDLK_TAB: return focus == TextFocus::Block && !ctrl;
+        default: return false;
     }
 }
 

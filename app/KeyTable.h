@@ -19,11 +19,11 @@ struct KeyContext {
 };
 
 struct KeyActions {
-    bool quit = false;               // Escape before the editor was ever opened
-    bool toggleEditor = false;       // Ctrl+T in editor mode (also marks the editor as opened)
-    bool togglePlay = false;         // Ctrl+Space
-    std::optional<float> seekTo;     // Ctrl+Home, Ctrl+Page Up/Down, Ctrl+Left/Right
-    bool toggleFullscreen = false;   // Return in player mode without Alt
+    bool quit = false;                    // Escape before the editor was ever opened
+    bool toggleEditor = false;            // Ctrl+T in editor mode (also marks the editor as opened)
+    bool togglePlay = false;              // Ctrl+Space
+    std::optional<float> seekTo;          // Ctrl+Home, Ctrl+Page Up/Down, Ctrl+Left/Right
+    bool toggleFullscreen = false;        // Return in player mode without Alt
     std::optional<int32_t> ctrlKey;       // any other Ctrl key, handed to the editor
     std::optional<int32_t> ctrlShiftKey;  // any Ctrl+Shift key, handed to the editor
 };

@@ -40,7 +40,8 @@ constexpr int LoaderViewportHeight = 1080;
 void discardEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        const bool escape = (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == SDLK_ESCAPE;
+        const bool escape =
+            (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == SDLK_ESCAPE;
         if (escape || event.type == SDL_QUIT) shell().quitRequested = true;
     }
 }
@@ -72,8 +73,8 @@ void initLoader() {
     SDL_GL_SwapWindow(shell().mainWindow);
 
     LoaderObjects& objects = loader();
-    objects.program = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource),
-                                                      std::string(LoaderFragmentSource.text()));
+    objects.program =
+        std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), std::string(LoaderFragmentSource.text()));
     objects.texture = std::make_unique<Texture>("loader", LoaderImage.data, LoaderImage.size);
     objects.effect = std::make_unique<Effect>("Loader", objects.program.get(), objects.texture.get());
     objects.sample = std::make_unique<AudioSample>("loader", LoaderSound.data, LoaderSound.size);

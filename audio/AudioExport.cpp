@@ -11,9 +11,7 @@ namespace {
 constexpr const char* ExportFolder = "render";
 }
 
-std::string audioExportPath() {
-    return platform::joinPath(ExportFolder, "audio.raw");
-}
+std::string audioExportPath() { return platform::joinPath(ExportFolder, "audio.raw"); }
 
 bool startAudioExport() {
     AudioState& state = audio();
@@ -29,8 +27,6 @@ void stopAudioExport() {
     if (std::FILE* file = audio().exportFile.remove()) std::fclose(file);
 }
 
-bool audioExportRunning() {
-    return audio().exportFile.active();
-}
+bool audioExportRunning() { return audio().exportFile.active(); }
 
 }  // namespace velloran

@@ -23,9 +23,7 @@ void AudioSample::ChunkRelease::operator()(Mix_Chunk* chunk) const {
     Mix_FreeChunk(chunk);  // stops the channels still playing it
 }
 
-AudioSample::AudioSample(std::string path) : audioBuffer(readWholeFile(path)), name(std::move(path)) {
-    decode();
-}
+AudioSample::AudioSample(std::string path) : audioBuffer(readWholeFile(path)), name(std::move(path)) { decode(); }
 
 AudioSample::AudioSample(std::string sampleName, const void* bytes, std::size_t length)
     : audioBuffer(length, bytes), name(std::move(sampleName)) {
@@ -52,9 +50,7 @@ void AudioSample::decode() {
     durationMs = sampleDurationMs(chunk_->alen, mixerFormat.channels, mixerFormat.frequency);
 }
 
-void AudioSample::play() {
-    startSamplePlayback(state_, chunk_.get(), durationMs);
-}
+void AudioSample::play() { startSamplePlayback(state_, chunk_.get(), durationMs); }
 
 JsonValue AudioSample::toJson(bool projectFiles) {
     JsonValue json = JsonValue::object();

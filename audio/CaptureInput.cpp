@@ -12,9 +12,7 @@ namespace velloran {
 
 namespace {
 
-void captureCallback(void*, Uint8* block, int byteLength) {
-    analyseBlock(0, block, byteLength, nullptr);
-}
+void captureCallback(void*, Uint8* block, int byteLength) { analyseBlock(0, block, byteLength, nullptr); }
 
 // Closing waits for a running callback to return, so afterwards nothing feeds the analyser
 // from this device.
@@ -43,9 +41,7 @@ const std::vector<std::string>& captureDevices() {
     return state.captureDevices;
 }
 
-int captureSelection() {
-    return audio().captureSelection;
-}
+int captureSelection() { return audio().captureSelection; }
 
 void selectSoundtrack() {
     AudioState& state = audio();
@@ -60,8 +56,9 @@ bool selectCaptureDevice(int index) {
     if (index == state.captureSelection) return state.captureDevice != 0;
     const std::vector<std::string>& devices = captureDevices();
     if (index < 0 || index >= static_cast<int>(devices.size())) {
-        diagnostic(MessageSeverity::Warning, MessageSource::Audio,
-                   "No audio capture device number " + std::to_string(index) + "; the soundtrack stays the sound input");
+        diagnostic(
+            MessageSeverity::Warning, MessageSource::Audio,
+            "No audio capture device number " + std::to_string(index) + "; the soundtrack stays the sound input");
         return false;
     }
 

@@ -12,8 +12,8 @@ namespace {
 int64_t framesOf(const StereoPcm& pcm) { return static_cast<int64_t>(pcm.size() / MixChannels); }
 
 int16_t clip(int32_t value) {
-    return static_cast<int16_t>(std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(),
-                                                    std::numeric_limits<int16_t>::max()));
+    return static_cast<int16_t>(
+        std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {

@@ -21,8 +21,7 @@ void analyseBlock(int, void* block, int byteLength, void*) {
 void attachAnalyserToMix() {
     AudioState& state = audio();
     if (state.analyserOnMix || state.captureSelection >= 0) return;
-    if (Mix_RegisterEffect(MIX_CHANNEL_POST, analyseBlock, nullptr, nullptr) != 0)
-        state.analyserOnMix = true;
+    if (Mix_RegisterEffect(MIX_CHANNEL_POST, analyseBlock, nullptr, nullptr) != 0) state.analyserOnMix = true;
 }
 
 void detachAnalyserFromMix() {
@@ -37,16 +36,10 @@ const SoundPicture& refreshSoundPicture() {
     return audio().pictures.front();
 }
 
-const SoundPicture& currentSoundPicture() {
-    return audio().pictures.front();
-}
+const SoundPicture& currentSoundPicture() { return audio().pictures.front(); }
 
-int soundLevel() {
-    return soundLevel(currentSoundPicture().levelRing);
-}
+int soundLevel() { return soundLevel(currentSoundPicture().levelRing); }
 
-int64_t soundBlockBytes() {
-    return currentSoundPicture().blockBytes;
-}
+int64_t soundBlockBytes() { return currentSoundPicture().blockBytes; }
 
 }  // namespace velloran

@@ -103,8 +103,8 @@ std::optional<Waveform> decodeWaveform(std::span<const uint8_t> music, const Aud
 
     // The loader converts to the mixer's output format, so that is the layout of the chunk.
     const PcmFormat format{SDL_AUDIO_BITSIZE(mixerFormat.format), SDL_AUDIO_ISFLOAT(mixerFormat.format) != 0,
-                           SDL_AUDIO_ISSIGNED(mixerFormat.format) != 0,
-                           SDL_AUDIO_ISBIGENDIAN(mixerFormat.format) != 0, mixerFormat.channels};
+                           SDL_AUDIO_ISSIGNED(mixerFormat.format) != 0, SDL_AUDIO_ISBIGENDIAN(mixerFormat.format) != 0,
+                           mixerFormat.channels};
     Waveform waveform;
     waveform.framesPerBucket = WaveformFramesPerBucket;
     waveform.frequency = mixerFormat.frequency;

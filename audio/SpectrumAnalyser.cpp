@@ -19,9 +19,7 @@ float hammingWindow(std::size_t frameIndex) {
     return 0.54f - 0.46f * static_cast<float>(cosine);
 }
 
-void setTexel(uint8_t* row, std::size_t column, uint8_t value) {
-    std::memset(row + column * 4, value, 4);
-}
+void setTexel(uint8_t* row, std::size_t column, uint8_t value) { std::memset(row + column * 4, value, 4); }
 
 int16_t loadSample(const uint8_t* at) {
     int16_t value;
@@ -29,14 +27,10 @@ int16_t loadSample(const uint8_t* at) {
     return value;
 }
 
-void storeSample(uint8_t* at, int16_t value) {
-    std::memcpy(at, &value, sizeof value);
-}
+void storeSample(uint8_t* at, int16_t value) { std::memcpy(at, &value, sizeof value); }
 
 // Truncates toward zero like the integer division it stands for.
-int16_t scaleSample(int16_t sample, int volume) {
-    return static_cast<int16_t>(sample * volume / FullVolume);
-}
+int16_t scaleSample(int16_t sample, int volume) { return static_cast<int16_t>(sample * volume / FullVolume); }
 
 // Level of one FFT bin on a 0..255 scale spanning -90 dB to 0 dB of full scale. Values above
 // 0 dB (possible with a strong DC offset) are clamped instead of wrapping around.
@@ -66,9 +60,7 @@ SpectrumAnalyser::SpectrumAnalyser() : fftConfig_(kiss_fftr_alloc(FftSize, 0, nu
     for (std::size_t i = 0; i < window_.size(); ++i) window_[i] = hammingWindow(i);
 }
 
-SpectrumAnalyser::~SpectrumAnalyser() {
-    kiss_fftr_free(fftConfig_);
-}
+SpectrumAnalyser::~SpectrumAnalyser() { kiss_fftr_free(fftConfig_); }
 
 void SpectrumAnalyser::analyseBlock(uint8_t* block, std::size_t byteLength, int volume) {
     volume = std::clamp(volume, 0, FullVolume);  // louder would wrap the 16-bit samples

@@ -12,7 +12,7 @@ struct kiss_fftr_state;
 
 namespace velloran {
 
-inline constexpr int SpectrumWidth = 1024;                          // texels per row
+inline constexpr int SpectrumWidth = 1024;                                 // texels per row
 inline constexpr std::size_t SpectrumBufferBytes = SpectrumWidth * 2 * 4;  // 2 rows of RGBA8
 inline constexpr int LevelRingSize = 100;
 inline constexpr int FullVolume = 128;  // the volume scale: sample * volume / 128
@@ -22,7 +22,7 @@ inline constexpr int FullVolume = 128;  // the volume scale: sample * volume / 1
 struct SoundPicture {
     std::array<uint8_t, SpectrumBufferBytes> spectrum{};
     std::array<int16_t, LevelRingSize> levelRing{};  // absolute sample values, see soundLevel
-    int64_t blockBytes = 0;                           // byte length of the block
+    int64_t blockBytes = 0;                          // byte length of the block
 
     SoundPicture();  // silence: spectrum 0, waveform 128, ring 0
 };

@@ -28,16 +28,26 @@ struct KeyBinding {
     EditorKey key;
 };
 constexpr KeyBinding KeyBindings[] = {
-    {ImGuiKey_Z, EditorKey::Z},           {ImGuiKey_Backspace, EditorKey::Backspace},
-    {ImGuiKey_Y, EditorKey::Y},           {ImGuiKey_UpArrow, EditorKey::Up},
-    {ImGuiKey_DownArrow, EditorKey::Down}, {ImGuiKey_LeftArrow, EditorKey::Left},
-    {ImGuiKey_RightArrow, EditorKey::Right}, {ImGuiKey_PageUp, EditorKey::PageUp},
-    {ImGuiKey_PageDown, EditorKey::PageDown}, {ImGuiKey_Home, EditorKey::Home},
-    {ImGuiKey_End, EditorKey::End},       {ImGuiKey_Delete, EditorKey::Delete},
-    {ImGuiKey_Insert, EditorKey::Insert}, {ImGuiKey_C, EditorKey::C},
-    {ImGuiKey_V, EditorKey::V},           {ImGuiKey_X, EditorKey::X},
-    {ImGuiKey_A, EditorKey::A},           {ImGuiKey_Enter, EditorKey::Enter},
-    {ImGuiKey_KeyPadEnter, EditorKey::Enter}, {ImGuiKey_Tab, EditorKey::Tab},
+    {ImGuiKey_Z, EditorKey::Z},
+    {ImGuiKey_Backspace, EditorKey::Backspace},
+    {ImGuiKey_Y, EditorKey::Y},
+    {ImGuiKey_UpArrow, EditorKey::Up},
+    {ImGuiKey_DownArrow, EditorKey::Down},
+    {ImGuiKey_LeftArrow, EditorKey::Left},
+    {ImGuiKey_RightArrow, EditorKey::Right},
+    {ImGuiKey_PageUp, EditorKey::PageUp},
+    {ImGuiKey_PageDown, EditorKey::PageDown},
+    {ImGuiKey_Home, EditorKey::Home},
+    {ImGuiKey_End, EditorKey::End},
+    {ImGuiKey_Delete, EditorKey::Delete},
+    {ImGuiKey_Insert, EditorKey::Insert},
+    {ImGuiKey_C, EditorKey::C},
+    {ImGuiKey_V, EditorKey::V},
+    {ImGuiKey_X, EditorKey::X},
+    {ImGuiKey_A, EditorKey::A},
+    {ImGuiKey_Enter, EditorKey::Enter},
+    {ImGuiKey_KeyPadEnter, EditorKey::Enter},
+    {ImGuiKey_Tab, EditorKey::Tab},
 };
 
 // Ctrl and Alt as the editor means them: with macOS behaviour Super acts as Ctrl and Ctrl as Alt.
@@ -65,13 +75,13 @@ void CodeEditor::render(const char* title, const ImVec2& size, bool border) {
 
     ImGui::PushStyleColor(ImGuiCol_ChildBg, paletteColor(livePalette_, ColorSlot::BackgroundFill));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
-    ImGui::BeginChild(title, size, border,
-                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_HorizontalScrollbar |
-                          ImGuiWindowFlags_AlwaysHorizontalScrollbar);
+    ImGui::BeginChild(
+        title, size, border,
+        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_AlwaysHorizontalScrollbar);
 
     // Measure before input, which maps mouse positions and page sizes through these sizes.
-    charAdvance_ = ImVec2(ImGui::CalcTextSize("#").x,
-                          std::max(1.0f, ImGui::GetTextLineHeightWithSpacing() * lineSpacing));
+    charAdvance_ =
+        ImVec2(ImGui::CalcTextSize("#").x, std::max(1.0f, ImGui::GetTextLineHeightWithSpacing() * lineSpacing));
     spaceWidth_ = ImGui::CalcTextSize(" ").x;
     livePalette_ = withAlphaScaled(paletteBase_, ImGui::GetStyle().Alpha);
     char lineNumberText[32];
@@ -91,8 +101,8 @@ void CodeEditor::render(const char* title, const ImVec2& size, bool border) {
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     const float scrollY = ImGui::GetScrollY();
     const int firstLine = std::max(0, static_cast<int>(std::floor(scrollY / charAdvance_.y)));
-    const int lastLine = std::min(
-        lineCount() - 1, static_cast<int>(std::floor((scrollY + ImGui::GetWindowHeight()) / charAdvance_.y)));
+    const int lastLine =
+        std::min(lineCount() - 1, static_cast<int>(std::floor((scrollY + ImGui::GetWindowHeight()) / charAdvance_.y)));
     float longestLine = 0.0f;
     for (int line = firstLine; line <= lastLine; ++line) drawLine(line, drawList, longestLine);
 
@@ -121,8 +131,7 @@ void CodeEditor::handleKeyboard() {
     const KeyModifiers modifiers = currentModifiers();
     const int pageSize = static_cast<int>(std::floor((ImGui::GetWindowHeight() - 20.0f) / charAdvance_.y));
     for (const KeyBinding& binding : KeyBindings) {
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(binding.uiKey)) &&
-            handleKey(binding.key, modifiers, pageSize))
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(binding.uiKey)) && handleKey(binding.key, modifiers, pageSize))
             break;
     }
 
@@ -230,8 +239,8 @@ void CodeEditor::drawLine(int line, ImDrawList* drawList, float& longestLine) {
     char number[32];
     std::snprintf(number, sizeof number, "%d  ", line + 1);
     const float numberWidth = ImGui::CalcTextSize(number).x;
-    drawList->AddText(ImVec2(textX - numberWidth, lineStart.y),
-                      paletteColor(livePalette_, ColorSlot::LineNumberText), number);
+    drawList->AddText(ImVec2(textX - numberWidth, lineStart.y), paletteColor(livePalette_, ColorSlot::LineNumberText),
+                      number);
 
     const TextPosition cursor = getCursorPosition();
     if (cursor.line == line) {
@@ -240,9 +249,9 @@ void CodeEditor::drawLine(int line, ImDrawList* drawList, float& longestLine) {
             const float left = lineStart.x + ImGui::GetScrollX();
             const ImVec2 from(left, lineStart.y);
             const ImVec2 to(left + ImGui::GetWindowWidth(), lineBottom);
-            drawList->AddRectFilled(from, to,
-                                    paletteColor(livePalette_, focused ? ColorSlot::CurrentLineFill
-                                                                       : ColorSlot::CurrentLineFillUnfocused));
+            drawList->AddRectFilled(
+                from, to,
+                paletteColor(livePalette_, focused ? ColorSlot::CurrentLineFill : ColorSlot::CurrentLineFillUnfocused));
             drawList->AddRect(from, to, paletteColor(livePalette_, ColorSlot::CurrentLineEdge), 0.0f, 0, 1.0f);
         }
         const uint64_t now = nowMilliseconds();
@@ -343,10 +352,8 @@ void CodeEditor::scrollCursorIntoView() {
     // Keep four character advances between the cursor and the left and right edges.
     const float x = textStart_ + textDistanceToLineStart(cursor);
     const float margin = 4.0f * charAdvance_.x;
-    if (x - margin < scrollX)
-        ImGui::SetScrollX(x - margin <= textStart_ ? 0.0f : x - margin);
-    else if (x + margin > scrollX + width)
-        ImGui::SetScrollX(x + margin - width);
+    if (x - margin < scrollX) ImGui::SetScrollX(x - margin <= textStart_ ? 0.0f : x - margin);
+    else if (x + margin > scrollX + width) ImGui::SetScrollX(x + margin - width);
 }
 
 }  // namespace velloran

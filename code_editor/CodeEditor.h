@@ -27,7 +27,7 @@ public:
     void setPalette(const Palette& palette) { paletteBase_ = palette; }
     const Palette& palette() const { return paletteBase_; }
 
-    float textStart() const { return textStart_; }     // x of the text from the child's left edge
+    float textStart() const { return textStart_; }       // x of the text from the child's left edge
     ImVec2 charAdvance() const { return charAdvance_; }  // width of "#" and the line height
 
 private:
@@ -45,10 +45,10 @@ private:
     Palette paletteBase_ = DarkPalette;
     Palette livePalette_ = DarkPalette;  // paletteBase_ with the UI's global alpha, per frame
     float textStart_ = 20.0f;
-    ImVec2 charAdvance_{7.0f, 13.0f};    // width of "#", line height
+    ImVec2 charAdvance_{7.0f, 13.0f};  // width of "#", line height
     float spaceWidth_ = 7.0f;
-    ImVec2 contentOrigin_;               // screen position of line 0, column 0 minus textStart_
-    uint64_t blinkStart_ = 0;            // milliseconds
+    ImVec2 contentOrigin_;     // screen position of line 0, column 0 minus textStart_
+    uint64_t blinkStart_ = 0;  // milliseconds
 };
 
 }  // namespace velloran

@@ -11,9 +11,7 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool isAlphanumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // UTF-8 bytes of a typed character; empty for a surrogate half, which is no character on its own.
 std::string encodeUtf8(char32_t c) {
@@ -64,10 +62,8 @@ void CodeEditorModel::setText(std::string_view text, bool scrollToTop) {
     lines_.emplace_back();
     for (char c : text) {
         if (c == '\r') continue;
-        if (c == '\n')
-            lines_.emplace_back();
-        else
-            lines_.back().glyphs.push_back(CodeGlyph{c});
+        if (c == '\n') lines_.emplace_back();
+        else lines_.back().glyphs.push_back(CodeGlyph{c});
     }
     unscannedLines_ = lineCount();
     scanFrom_ = 0;
@@ -202,9 +198,7 @@ void CodeEditorModel::setSelection(TextPosition start, TextPosition end, Selecti
 
 void CodeEditorModel::selectAll() { setSelection({0, 0}, {lineCount(), 0}, SelectionMode::ByCharacter); }
 
-std::string CodeEditorModel::getSelectedText() const {
-    return getText(state_.selectionStart, state_.selectionEnd);
-}
+std::string CodeEditorModel::getSelectedText() const { return getText(state_.selectionStart, state_.selectionEnd); }
 
 TextPosition CodeEditorModel::wordStart(TextPosition from) const {
     const TextPosition position = sanitize(from);
@@ -280,15 +274,12 @@ std::string CodeEditorModel::wordAt(TextPosition at) const {
     return getText(start, wordEnd(start));
 }
 
-void CodeEditorModel::applyMove(TextPosition oldCursor, TextPosition newCursor, bool select,
-                                SelectionMode mode) {
+void CodeEditorModel::applyMove(TextPosition oldCursor, TextPosition newCursor, bool select, SelectionMode mode) {
     if (state_.cursor != newCursor) cursorPositionChanged_ = true;
     state_.cursor = newCursor;
     if (select) {
-        if (oldCursor == interactiveStart_)
-            interactiveStart_ = newCursor;
-        else if (oldCursor == interactiveEnd_)
-            interactiveEnd_ = newCursor;
+        if (oldCursor == interactiveStart_) interactiveStart_ = newCursor;
+        else if (oldCursor == interactiveEnd_) interactiveEnd_ = newCursor;
         else {
             interactiveStart_ = oldCursor;
             interactiveEnd_ = newCursor;
@@ -327,8 +318,7 @@ void CodeEditorModel::moveLeft(int amount, bool select, bool wordMode) {
         }
         if (wordMode) position = wordStart(position);
     }
-    applyMove(old, position, select,
-              select && wordMode ? SelectionMode::ByWord : SelectionMode::ByCharacter);
+    applyMove(old, position, select, select && wordMode ? SelectionMode::ByWord : SelectionMode::ByCharacter);
 }
 
 void CodeEditorModel::moveRight(int amount, bool select, bool wordMode) {
@@ -344,13 +334,10 @@ void CodeEditorModel::moveRight(int amount, bool select, bool wordMode) {
         }
         if (wordMode) position = nextWord(position);
     }
-    applyMove(old, position, select,
-              select && wordMode ? SelectionMode::ByWord : SelectionMode::ByCharacter);
+    applyMove(old, position, select, select && wordMode ? SelectionMode::ByWord : SelectionMode::ByCharacter);
 }
 
-void CodeEditorModel::moveTop(bool select) {
-    applyMove(state_.cursor, {0, 0}, select, SelectionMode::ByCharacter);
-}
+void CodeEditorModel::moveTop(bool select) { applyMove(state_.cursor, {0, 0}, select, SelectionMode::ByCharacter); }
 
 void CodeEditorModel::moveBottom(bool select) {
     applyMove(state_.cursor, {lineCount() - 1, 0}, select, SelectionMode::ByCharacter);
@@ -614,8 +601,7 @@ void CodeEditorModel::deleteForward() {
     commitEdit(std::move(record), at.line - 1, 3);
 }
 
-void CodeEditorModel::setClipboard(std::function<std::string()> get,
-                                   std::function<void(const std::string&)> set) {
+void CodeEditorModel::setClipboard(std::function<std::string()> get, std::function<void(const std::string&)> set) {
     clipboardGet_ = std::move(get);
     clipboardSet_ = std::move(set);
 }
@@ -748,8 +734,7 @@ void CodeEditorModel::clickAt(TextPosition position, bool doubleClick, bool ctrl
     };
     if (doubleClick) {
         if (!ctrl)
-            selectFrom(selectionMode_ == SelectionMode::ByLine ? SelectionMode::ByCharacter
-                                                               : SelectionMode::ByWord);
+            selectFrom(selectionMode_ == SelectionMode::ByLine ? SelectionMode::ByCharacter : SelectionMode::ByWord);
         lastClick_ = nowSeconds;
     } else if (lastClick_ >= 0.0 && nowSeconds - lastClick_ < doubleClickTime) {
         if (!ctrl) selectFrom(SelectionMode::ByLine);
@@ -813,10 +798,9 @@ void CodeEditorModel::colorizeStep() {
     if (checkComments_) scanComments();
     if (colorRangeMin_ >= colorRangeMax_) return;
     const long long budget = language_.tokenizer ? LinesPerStepWithTokenizer : LinesPerStepWithRules;
-    const int stop = static_cast<int>(std::min<long long>(
-        {static_cast<long long>(colorRangeMax_), lineCount(), colorRangeMin_ + budget}));
-    for (int i = colorRangeMin_; i < stop; ++i)
-        colorizeLine(lines_[i].glyphs, language_, tokenRules_, colorScratch_);
+    const int stop = static_cast<int>(
+        std::min<long long>({static_cast<long long>(colorRangeMax_), lineCount(), colorRangeMin_ + budget}));
+    for (int i = colorRangeMin_; i < stop; ++i) colorizeLine(lines_[i].glyphs, language_, tokenRules_, colorScratch_);
     colorRangeMin_ = stop;
     if (stop >= colorRangeMax_ || stop >= lineCount()) {
         colorRangeMin_ = INT32_MAX;

@@ -32,9 +32,25 @@ struct EditRecord {
 
 // The keys the editor reacts to; the drawing layer translates the UI's key state into these.
 enum class EditorKey {
-    Up, Down, Left, Right, PageUp, PageDown, Home, End,
-    Insert, Delete, Backspace, Enter, Tab,
-    A, C, V, X, Y, Z,
+    Up,
+    Down,
+    Left,
+    Right,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    Insert,
+    Delete,
+    Backspace,
+    Enter,
+    Tab,
+    A,
+    C,
+    V,
+    X,
+    Y,
+    Z,
 };
 
 struct KeyModifiers {
@@ -65,7 +81,7 @@ public:
 
     // Document. Text is UTF-8 and kept one byte per glyph; "\r" is dropped on the way in.
     void setText(std::string_view text, bool scrollToTop = true);
-    std::string getText() const;                                   // lines joined with "\n"
+    std::string getText() const;  // lines joined with "\n"
     std::vector<std::string> getTextLines() const;
     std::string getText(TextPosition start, TextPosition end) const;  // the text between two positions
     const std::vector<CodeLine>& lines() const { return lines_; }
@@ -73,16 +89,15 @@ public:
     bool textChanged() const { return textChanged_; }  // set by every change of the text
 
     // Columns and positions.
-    int charIndex(TextPosition position) const;       // glyph index the position points at
-    int charColumn(int line, int index) const;        // visual column of a glyph index
-    int lineMaxColumn(int line) const;                // column after the line's last character
+    int charIndex(TextPosition position) const;          // glyph index the position points at
+    int charColumn(int line, int index) const;           // visual column of a glyph index
+    int lineMaxColumn(int line) const;                   // column after the line's last character
     TextPosition sanitize(TextPosition position) const;  // clamped into the document
 
     // Cursor and selection.
     TextPosition getCursorPosition() const { return sanitize(state_.cursor); }
     void setCursorPosition(TextPosition position);
-    void setSelection(TextPosition start, TextPosition end,
-                      SelectionMode mode = SelectionMode::ByCharacter);
+    void setSelection(TextPosition start, TextPosition end, SelectionMode mode = SelectionMode::ByCharacter);
     void selectAll();
     bool hasSelection() const { return state_.selectionEnd > state_.selectionStart; }
     TextPosition selectionStart() const { return state_.selectionStart; }
@@ -133,15 +148,14 @@ public:
     bool handleKey(EditorKey key, KeyModifiers modifiers, int pageSize);
     // A left click at a text position; a double click comes with `doubleClick`, a third click
     // within `doubleClickTime` seconds of it selects the line.
-    void clickAt(TextPosition position, bool doubleClick, bool ctrl, double nowSeconds,
-                 double doubleClickTime);
+    void clickAt(TextPosition position, bool doubleClick, bool ctrl, double nowSeconds, double doubleClickTime);
     void dragTo(TextPosition position);  // mouse moved with the left button held
 
     // Colouring.
     void setLanguage(const SyntaxLanguage& language);
     const SyntaxLanguage& language() const { return language_; }
-    void colorizeStep();                       // one bounded step, called once per frame
-    void recolor(int firstLine, int count);    // schedules lines for colouring
+    void colorizeStep();                     // one bounded step, called once per frame
+    void recolor(int firstLine, int count);  // schedules lines for colouring
     bool colorizePending() const { return checkComments_ || colorRangeMin_ < colorRangeMax_; }
     int colorRangeMin() const { return colorRangeMin_; }
     int colorRangeMax() const { return colorRangeMax_; }

@@ -29,9 +29,7 @@ inline constexpr Palette RetroBluePalette = {
     0x80FFFF00, 0xA00000FF, 0x80FF8000, 0xFF808000, 0x40000000, 0x40808080, 0x40000000,
 };
 
-inline uint32_t paletteColor(const Palette& palette, ColorSlot slot) {
-    return palette[static_cast<std::size_t>(slot)];
-}
+inline uint32_t paletteColor(const Palette& palette, ColorSlot slot) { return palette[static_cast<std::size_t>(slot)]; }
 
 // The colour a glyph is drawn in: comment flags win over the token colour, and text on a
 // preprocessor line is blended half-way towards PreprocessorText, byte by byte.

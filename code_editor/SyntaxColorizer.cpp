@@ -104,8 +104,7 @@ CommentScanState CommentScanner::scanLine(CodeLine& line, CommentScanState state
         // A line comment marker inside a block comment is part of that comment.
         if (!state.inBlockComment && markerAt(glyphs, i, language.singleLineComment)) {
             state.inLineComment = true;
-        } else if (!state.inLineComment && !state.inBlockComment &&
-                   markerAt(glyphs, i, language.commentStart)) {
+        } else if (!state.inLineComment && !state.inBlockComment && markerAt(glyphs, i, language.commentStart)) {
             state.inBlockComment = true;
             blockOpenedAt = static_cast<std::ptrdiff_t>(i);
         }
@@ -139,15 +138,15 @@ std::vector<CompiledTokenRule> compileTokenRules(const SyntaxLanguage& language)
         try {
             rules.push_back({std::regex(expression, std::regex::ECMAScript | std::regex::optimize), slot});
         } catch (const std::regex_error& error) {
-            std::fprintf(stderr, "Code editor: token rule \"%s\" of language \"%s\" is not a valid regular expression (%s)\n",
+            std::fprintf(stderr,
+                         "Code editor: token rule \"%s\" of language \"%s\" is not a valid regular expression (%s)\n",
                          expression.c_str(), language.name.c_str(), error.what());
         }
     }
     return rules;
 }
 
-ColorSlot classifyIdentifier(std::string_view word, bool onPreprocessorLine,
-                             const SyntaxLanguage& language) {
+ColorSlot classifyIdentifier(std::string_view word, bool onPreprocessorLine, const SyntaxLanguage& language) {
     std::string upper;
     if (!language.caseSensitive) {
         upper = upperCased(word);
@@ -179,9 +178,9 @@ void colorizeLine(std::vector<CodeGlyph>& glyphs, const SyntaxLanguage& language
         ColorSlot slot = ColorSlot::PlainText;
         bool found = language.tokenizer && language.tokenizer(p, end, tokenBegin, tokenEnd, slot);
         if (!found) {
-            const auto flags = std::regex_constants::match_continuous |
-                               (p > begin ? std::regex_constants::match_prev_avail
-                                          : std::regex_constants::match_default);
+            const auto flags =
+                std::regex_constants::match_continuous |
+                (p > begin ? std::regex_constants::match_prev_avail : std::regex_constants::match_default);
             std::cmatch match;
             // The library's matcher recurses once or more per character it takes, so a rule sees
             // at most MaxTokenRuleLength characters: a long line cannot exhaust the stack.

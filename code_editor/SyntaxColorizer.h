@@ -47,7 +47,6 @@ void colorizeLine(std::vector<CodeGlyph>& glyphs, const SyntaxLanguage& language
                   const std::vector<CompiledTokenRule>& rules, std::string& scratch);
 
 // The slot of an identifier after the keyword and known-word lookups.
-ColorSlot classifyIdentifier(std::string_view word, bool onPreprocessorLine,
-                             const SyntaxLanguage& language);
+ColorSlot classifyIdentifier(std::string_view word, bool onPreprocessorLine, const SyntaxLanguage& language);
 
 }  // namespace velloran

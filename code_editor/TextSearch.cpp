@@ -41,8 +41,7 @@ bool atOrAfter(SearchMatch match, SearchMatch place) {
 
 }  // namespace
 
-int nextMatchIndex(const CodeEditorModel& editor, const std::vector<SearchMatch>& matches,
-                   std::size_t length) {
+int nextMatchIndex(const CodeEditorModel& editor, const std::vector<SearchMatch>& matches, std::size_t length) {
     if (matches.empty()) return -1;
     SearchMatch from = cursorBytes(editor);
     from.offset += static_cast<int>(length);

@@ -37,8 +37,7 @@ void selectMatch(CodeEditorModel& editor, SearchMatch match, std::size_t length)
 // The index of the match that follows the cursor: the first one on a later line, or on the
 // cursor's line starting at least `length` bytes after the cursor (so the match the cursor
 // sits on is passed). After the last match the search wraps to the first. -1 without matches.
-int nextMatchIndex(const CodeEditorModel& editor, const std::vector<SearchMatch>& matches,
-                   std::size_t length);
+int nextMatchIndex(const CodeEditorModel& editor, const std::vector<SearchMatch>& matches, std::size_t length);
 
 // Search state of one search field: its text and the matches in the pane last searched.
 struct SearchState {

@@ -54,9 +54,7 @@ ControlPoint* pointAtOrBefore(ControlPointList& list, float relBeat) {
 
 float constantValue(const ControlPointList& list) { return list.points.empty() ? 0.0f : list.points.front().value; }
 
-void setConstant(ControlPointList& list, float value) {
-    list.points.assign(1, ControlPoint{0.0f, value, {}});
-}
+void setConstant(ControlPointList& list, float value) { list.points.assign(1, ControlPoint{0.0f, value, {}}); }
 
 void setConstantVariable(Event& event, const std::string& name, float value) {
     setConstantVariable(event.variable(name), value);

@@ -71,10 +71,10 @@ void scaleBeats(ControlPointList& list, float factor);
 // view, which may begin before the event or end after it.
 struct PlotFrame {
     float left = 0, top = 0, width = 1, height = 1;  // pixels
-    float length = 1;                              // beats across the width
-    float minValue = 0, maxValue = 1;              // the uniform's range, bottom to top
-    float firstBeat = 0;                           // relative beat at the left edge
-    float eventLength = -1;                        // the event's span; below 0: `length`
+    float length = 1;                                // beats across the width
+    float minValue = 0, maxValue = 1;                // the uniform's range, bottom to top
+    float firstBeat = 0;                             // relative beat at the left edge
+    float eventLength = -1;                          // the event's span; below 0: `length`
 
     float spanLength() const { return eventLength >= 0 ? eventLength : length; }
 };

@@ -21,12 +21,14 @@ void drawDataManager(EditorState& state, Demo& demo) {
     ImGui::SameLine();
     if (ImGui::Button("Import Data...")) requestResourcePicker(state.managers, PickerTitle);
 
-    drawListAndInspector(demo.datas, 300, selected, nullptr, [](const Data& data) { return data.name.c_str(); }, [&] {
-        if (const Data* data = objectAt(demo.datas, selected)) {
-            ImGui::TextUnformatted(data->name.c_str());
-            ImGui::Text("Buffer size: %d", static_cast<int>(data->buffer.data.size()));
-        }
-    });
+    drawListAndInspector(
+        demo.datas, 300, selected, nullptr, [](const Data& data) { return data.name.c_str(); },
+        [&] {
+            if (const Data* data = objectAt(demo.datas, selected)) {
+                ImGui::TextUnformatted(data->name.c_str());
+                ImGui::Text("Buffer size: %d", static_cast<int>(data->buffer.data.size()));
+            }
+        });
 }
 
 }  // namespace velloran

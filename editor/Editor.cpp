@@ -117,12 +117,10 @@ void firstDraw(EditorState& state) {
     if (state.shownBefore) return;
     state.shownBefore = true;
     state.uiDemoOffered = std::getenv("VELLORAN_UI_DEMO") != nullptr;
-    setProjectEditListener([](ObjectKind kind, const void* object) {
-        forgetObject(editorState().selections, kind, object);
-    });
-    setProjectRestoreListener([](ObjectKind kind, const void* object) {
-        selectObject(editorState(), currentDemo(), kind, object);
-    });
+    setProjectEditListener(
+        [](ObjectKind kind, const void* object) { forgetObject(editorState().selections, kind, object); });
+    setProjectRestoreListener(
+        [](ObjectKind kind, const void* object) { selectObject(editorState(), currentDemo(), kind, object); });
     ProjectCommandHooks hooks;
     hooks.projectReplaced = [] {
         forgetProject(editorState().selections);
@@ -201,7 +199,8 @@ void drawLeaveQuestion(EditorState& state) {
     ImGui::SameLine();
     if (ImGui::Button(quitting ? "Quit without saving" : "Load without saving")) answer = LeaveAnswer::DontSave;
     ImGui::SameLine();
-    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) answer = LeaveAnswer::Cancel;
+    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+        answer = LeaveAnswer::Cancel;
     if (answer) {
         ImGui::CloseCurrentPopup();
         answerLeaveQuestion(state, *answer);

@@ -212,15 +212,11 @@ void tapBpm(BpmTapState& tap, uint32_t nowTicks) {
     tap.tappedBpm = 60000.0f / mean;
 }
 
-float exportFrameBeat(int frameIndex, float bpm) {
-    return static_cast<float>(frameIndex) * bpm / 60.0f / 60.0f;
-}
+float exportFrameBeat(int frameIndex, float bpm) { return static_cast<float>(frameIndex) * bpm / 60.0f / 60.0f; }
 
 bool exportFinished(float beat, float endBeat) { return beat > endBeat; }
 
-float flightSpeed(float size) {
-    return size > 0.0f && std::isfinite(size) ? 0.5f * size : DefaultFlightSpeed;
-}
+float flightSpeed(float size) { return size > 0.0f && std::isfinite(size) ? 0.5f * size : DefaultFlightSpeed; }
 
 float sceneSize(const Demo& demo) {
     float size = 0.0f;

@@ -56,7 +56,8 @@ struct DisplayGeometry {
 // gets a rectangle of its own. The Viewport sits top left, the Effect Manager and the Scene
 // Manager share the column below it, and the others share the area to the right, above the
 // main window. None for the UI library's demo window, which arrange leaves alone.
-std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeometry& display, const EditorWindows& open);
+std::optional<Placement> arrangedPlacement(ToolWindow window, const DisplayGeometry& display,
+                                           const EditorWindows& open);
 // Size on first use outside an arrange frame; none for windows without one.
 std::optional<Placement> firstUseSize(ToolWindow window);
 // Where the `opened`-th window opened without a remembered place goes (counting from 0): each
@@ -85,11 +86,11 @@ bool exportFinished(float beat, float endBeat);
 
 // The free-flight camera's keys this frame (held keys act for as long as they are down).
 struct FlightKeys {
-    bool fast = false;  // Left Shift
-    bool reset = false;  // R
-    bool turnLeft = false, turnRight = false;  // Q, E
+    bool fast = false;                                                // Left Shift
+    bool reset = false;                                               // R
+    bool turnLeft = false, turnRight = false;                         // Q, E
     bool forward = false, back = false, left = false, right = false;  // W/Up, S/Down, A/Left, D/Right
-    bool up = false, down = false;  // Page Up/Space, Page Down/C
+    bool up = false, down = false;                                    // Page Up/Space, Page Down/C
 };
 // The camera moves in units per second, whatever the frame rate: half the scene's size each
 // second (Left Shift ten times that), and turns FlightTurnPerSecond radians per second. A frame

@@ -159,7 +159,7 @@ private:
 struct ManagerWindowsState {
     // Effect Manager.
     std::string effectFilter;
-    std::string newEventName;            // "Create Effect Event" dialog
+    std::string newEventName;  // "Create Effect Event" dialog
     bool createEffectEventRequested = false;
     Texture* textureToAdd = nullptr;
     FontTexture* fontTextureToAdd = nullptr;
@@ -169,7 +169,7 @@ struct ManagerWindowsState {
 
     // The file picker shared by every manager.
     std::string pickedFileName;
-    std::string pickerRequested;         // title of the picker to open next, empty for none
+    std::string pickerRequested;  // title of the picker to open next, empty for none
     // The ShaderToy file whose Sound pass waits for the answer to "replace the soundtrack?".
     std::string soundtrackQuestionFile;
 
@@ -190,11 +190,11 @@ struct ManagerWindowsState {
 // The Live Control window's view state: the target chosen for Learn, and the MIDI ports found
 // the last time it looked (asking the MIDI systems takes a moment, so not every frame).
 struct LiveControlView {
-    int targetIndex = 0;                 // into liveTargets(demo)
+    int targetIndex = 0;                              // into liveTargets(demo)
     ProjectDerived<std::vector<LiveTarget>> targets;  // liveTargets(demo), found again on a change
-    bool midiListed = false;             // the ports have been looked for once
-    std::vector<std::string> midiPorts;  // found input ports
-    std::string midiProblem;             // why no MIDI system answered, if none did
+    bool midiListed = false;                          // the ports have been looked for once
+    std::vector<std::string> midiPorts;               // found input ports
+    std::string midiProblem;                          // why no MIDI system answered, if none did
 };
 
 // The Event Group Manager's pending dialog.
@@ -210,9 +210,9 @@ enum class LeaveAnswer { Save, DontSave, Cancel };
 
 // The question asked before leaving a project with unsaved changes.
 struct LeaveQuestion {
-    LeaveAction pending = LeaveAction::None;  // what waits for the answer
-    bool opened = false;                      // the modal has been opened for it
-    LeaveAction answered = LeaveAction::None; // to carry out at the start of the next frame
+    LeaveAction pending = LeaveAction::None;   // what waits for the answer
+    bool opened = false;                       // the modal has been opened for it
+    LeaveAction answered = LeaveAction::None;  // to carry out at the start of the next frame
 };
 
 // What each inspector window edits in place, watched for the undo history.
@@ -234,22 +234,22 @@ struct InspectorWatches {
 struct EditorState {
     EditorWindows windows;
 
-    bool shownBefore = false;     // the editor has drawn at least one frame
+    bool shownBefore = false;  // the editor has drawn at least one frame
     // View offers the UI library's demo window, a tool for the editor's own developers, only
     // when VELLORAN_UI_DEMO is set in the environment (read at the first draw).
     bool uiDemoOffered = false;
-    bool arrangePending = false;  // apply the arrangement rectangles in the next drawn frame
-    int cascadedWindows = 0;      // windows opened so far without a remembered place
-    bool seeThrough = false;      // transparent main window stretched over the screen
-    bool vsync = true;            // View > VSync: the editor's frames wait for the display
-    int frameExportIndex = -1;    // next video frame to export; -1 when not exporting
+    bool arrangePending = false;     // apply the arrangement rectangles in the next drawn frame
+    int cascadedWindows = 0;         // windows opened so far without a remembered place
+    bool seeThrough = false;         // transparent main window stretched over the screen
+    bool vsync = true;               // View > VSync: the editor's frames wait for the display
+    int frameExportIndex = -1;       // next video frame to export; -1 when not exporting
     bool frameExportWarned = false;  // this export already said that a frame could not be written
 
     FreeCamera camera;  // the viewport's free-flight camera: "camera_position" / "camera_rotation"
     MouseLook mouseLook;
     FlightScale flightScale;
     BpmTapState bpmTap;
-    TimelineDrag timelineDrag;  // the timeline handle or bar being dragged
+    TimelineDrag timelineDrag;       // the timeline handle or bar being dragged
     TimelineViewState timelineView;  // zoom, scroll and snap; kept in the UI settings file
     TimelineScratch timeline;        // the timeline view's frame layout and caches
 

@@ -133,7 +133,8 @@ std::optional<std::string> addInputEffect(Demo& demo, Effect& effect, Effect* in
     if (!input) return std::nullopt;
     if (input == &effect) return "\"" + effect.name + "\" cannot be its own input effect";
     if (inputWouldMakeCycle(effect, *input))
-        return "\"" + input->name + "\" already takes \"" + effect.name + "\" as an input: adding it would make a cycle";
+        return "\"" + input->name + "\" already takes \"" + effect.name +
+               "\" as an input: adding it would make a cycle";
     effect.inputEffects.push_back(input);
     markChanged(demo);
     return std::nullopt;
@@ -157,7 +158,9 @@ void removeInputEffect(Demo& demo, Effect& effect, const Effect* input) {
 void swapEffectListEntries(Demo& demo, Effect& effect, EffectList list, std::size_t a, std::size_t b) {
     switch (list) {
         case EffectList::Textures: swapEntries(effect, ChannelSource::Texture, effect.textures, a, b); break;
-        case EffectList::FontTextures: swapEntries(effect, ChannelSource::FontTexture, effect.fontTextures, a, b); break;
+        case EffectList::FontTextures:
+            swapEntries(effect, ChannelSource::FontTexture, effect.fontTextures, a, b);
+            break;
         case EffectList::InputEffects: swapEntries(effect, ChannelSource::Effect, effect.inputEffects, a, b); break;
     }
     markChanged(demo);
@@ -199,8 +202,8 @@ std::optional<std::string> refusalFor(const Effect& effect, std::size_t n, const
                                       const std::string& declared) {
     const std::string reads = channelSourceSampler(effect, channel);
     if (reads.empty() || declared.empty() || reads == declared) return std::nullopt;
-    return "\"" + effect.name + "\" iChannel" + std::to_string(n) + " is a " + declared + " in its shader: it cannot read " +
-           describeChannel(effect, channel) + " (a " + reads + ")";
+    return "\"" + effect.name + "\" iChannel" + std::to_string(n) + " is a " + declared +
+           " in its shader: it cannot read " + describeChannel(effect, channel) + " (a " + reads + ")";
 }
 
 std::optional<std::string> refusalFor(const Effect& effect, std::size_t n, const EffectChannel& channel) {
@@ -213,7 +216,8 @@ template <class T>
 std::optional<std::string> setChannelEntry(Demo& demo, Effect& effect, std::size_t n, ChannelSource source,
                                            std::vector<T*>& list, T* entry) {
     const auto found = std::find(list.begin(), list.end(), entry);
-    if (found != list.end()) return setChannelSource(demo, effect, n, source, static_cast<int32_t>(found - list.begin()));
+    if (found != list.end())
+        return setChannelSource(demo, effect, n, source, static_cast<int32_t>(found - list.begin()));
     list.push_back(entry);
     auto refusal = setChannelSource(demo, effect, n, source, static_cast<int32_t>(list.size() - 1));
     if (refusal) list.pop_back();
@@ -246,7 +250,8 @@ std::string describeChannel(const Effect& effect, const EffectChannel& channel) 
     const std::string* name = entryName(effect, channel);
     if (!name) return std::string("nothing (its ") + listEntryKind(channel.source) + " was removed)";
     std::string text = std::string(listEntryKind(channel.source)) + " " + *name;
-    if (channel.source == ChannelSource::Effect && effect.inputEffects[static_cast<std::size_t>(channel.index)] == &effect)
+    if (channel.source == ChannelSource::Effect &&
+        effect.inputEffects[static_cast<std::size_t>(channel.index)] == &effect)
         text += " (previous frame)";
     return text;
 }
@@ -264,7 +269,9 @@ std::string declaredChannelSampler(const Effect& effect, std::size_t n) {
     return n < EffectChannelCount ? declaredChannelSamplers(effect)[n] : std::string();
 }
 
-std::string effectSampler(const Effect& input) { return input.floatTarget && input.cubeTarget ? "samplerCube" : "sampler2D"; }
+std::string effectSampler(const Effect& input) {
+    return input.floatTarget && input.cubeTarget ? "samplerCube" : "sampler2D";
+}
 
 std::string channelSourceSampler(const Effect& effect, const EffectChannel& channel) {
     if (channel.source == ChannelSource::None) return {};
@@ -286,7 +293,8 @@ std::optional<std::string> channelMismatch(const Effect& effect, std::size_t n) 
     return channelMismatch(effect, n, declaredChannelSampler(effect, n));
 }
 
-std::optional<std::string> setChannelSource(Demo& demo, Effect& effect, std::size_t n, ChannelSource source, int32_t index) {
+std::optional<std::string> setChannelSource(Demo& demo, Effect& effect, std::size_t n, ChannelSource source,
+                                            int32_t index) {
     if (n >= EffectChannelCount) return channelPastEnd(n);
     const int size = listSize(effect, source);
     if (size < 0) index = 0;
@@ -310,9 +318,11 @@ std::optional<std::string> setChannelTexture(Demo& demo, Effect& effect, std::si
 std::optional<std::string> setChannelEffect(Demo& demo, Effect& effect, std::size_t n, Effect* input) {
     if (!input) return std::nullopt;
     if (n >= EffectChannelCount) return channelPastEnd(n);
-    const bool listed = std::find(effect.inputEffects.begin(), effect.inputEffects.end(), input) != effect.inputEffects.end();
+    const bool listed =
+        std::find(effect.inputEffects.begin(), effect.inputEffects.end(), input) != effect.inputEffects.end();
     if (!listed && input == &effect && !effect.floatTarget)
-        return "\"" + effect.name + "\" reads its own previous frame only as a float target: turn on \"Float target\" first";
+        return "\"" + effect.name +
+               "\" reads its own previous frame only as a float target: turn on \"Float target\" first";
     if (!listed && input != &effect && !input->floatTarget && inputWouldMakeCycle(effect, *input))
         return "\"" + input->name + "\" already reads \"" + effect.name + "\": reading it back would make a cycle";
     return setChannelEntry(demo, effect, n, ChannelSource::Effect, effect.inputEffects, input);

@@ -38,7 +38,8 @@ constexpr std::array<std::string_view, 6> ImageExtensions{"png", "jpg", "jpeg", 
 const ImVec2 ThumbnailSize(96, 54);
 
 void thumbnail(uint32_t glTexture) {
-    ImGui::Image(textureId(glTexture), ThumbnailSize, ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+    ImGui::Image(textureId(glTexture), ThumbnailSize, ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
+                 ImVec4(0, 0, 0, 0));
 }
 
 // What a row's buttons asked for; applied after the list is drawn so the loop never sees a
@@ -91,7 +92,8 @@ void drawSelectables(EditorState& state, Demo& demo) {
     std::vector<int> shown;
     shown.reserve(demo.effects.size());
     for (std::size_t i = 0; i < demo.effects.size(); ++i)
-        if (effectMatchesFilter(demo.effects[i]->name, state.managers.effectFilter)) shown.push_back(static_cast<int>(i));
+        if (effectMatchesFilter(demo.effects[i]->name, state.managers.effectFilter))
+            shown.push_back(static_cast<int>(i));
     // An effect another window asked for is selected whether or not its row is in view.
     if (std::find(shown.begin(), shown.end(), s.requestedEffectIndex) != shown.end())
         s.selectedEffect = demo.effects[static_cast<std::size_t>(s.requestedEffectIndex)].get();
@@ -187,7 +189,8 @@ void drawFontTextures(ManagerWindowsState& m, Demo& demo, Effect& effect) {
         for (std::size_t i = 0; i < demo.fontTextures.size(); ++i) {
             FontTexture* candidate = demo.fontTextures[i].get();
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(candidate->name.c_str(), candidate == m.fontTextureToAdd)) m.fontTextureToAdd = candidate;
+            if (ImGui::Selectable(candidate->name.c_str(), candidate == m.fontTextureToAdd))
+                m.fontTextureToAdd = candidate;
             ImGui::PopID();
         }
         ImGui::EndCombo();
@@ -230,7 +233,8 @@ void drawInputEffects(EditorState& state, Demo& demo, Effect& effect) {
     if (m.effectToAdd) {
         ImGui::SameLine();
         if (ImGui::Button("Add##effect")) {
-            if (auto refusal = addInputEffect(demo, effect, m.effectToAdd)) setStatus(*refusal, MessageSeverity::Warning);
+            if (auto refusal = addInputEffect(demo, effect, m.effectToAdd))
+                setStatus(*refusal, MessageSeverity::Warning);
             m.effectToAdd = nullptr;
         }
     }
@@ -263,8 +267,9 @@ void tooltip(const char* text) {
 void drawPassSettings(Demo& demo, Effect& effect) {
     bool floatTarget = effect.floatTarget;
     if (ImGui::Checkbox("Float target", &floatTarget)) report(setEffectFloatTarget(demo, effect, floatTarget));
-    tooltip("A buffer pass: draws into its own float target instead of the screen; readers, the effect\n"
-            "itself included, take its last finished frame");
+    tooltip(
+        "A buffer pass: draws into its own float target instead of the screen; readers, the effect\n"
+        "itself included, take its last finished frame");
     ImGui::SameLine();
     bool opaque = effect.opaque;
     if (ImGui::Checkbox("Opaque", &opaque)) setEffectOpaque(demo, effect, opaque);
@@ -272,8 +277,9 @@ void drawPassSettings(Demo& demo, Effect& effect) {
     ImGui::SameLine();
     bool seconds = effect.timeInSeconds;
     if (ImGui::Checkbox("iTime in seconds", &seconds)) setEffectTimeInSeconds(demo, effect, seconds);
-    tooltip("iTime, iTimeDelta and iChannelTime count seconds of music time, as on ShaderToy,\n"
-            "instead of beats (the same only at 60 BPM)");
+    tooltip(
+        "iTime, iTimeDelta and iChannelTime count seconds of music time, as on ShaderToy,\n"
+        "instead of beats (the same only at 60 BPM)");
     if (effect.cubeTarget) {
         ImGui::SameLine();
         ImGui::TextDisabled("(draws a cube map)");
@@ -301,10 +307,11 @@ std::vector<SourceChoice> sourceChoices(const Demo& demo, const Effect& effect, 
     };
     add(ChannelSource::None, 0);
     for (std::size_t i = 0; i < effect.textures.size(); ++i) add(ChannelSource::Texture, static_cast<int32_t>(i));
-    for (std::size_t i = 0; i < effect.fontTextures.size(); ++i) add(ChannelSource::FontTexture, static_cast<int32_t>(i));
+    for (std::size_t i = 0; i < effect.fontTextures.size(); ++i)
+        add(ChannelSource::FontTexture, static_cast<int32_t>(i));
     for (std::size_t i = 0; i < effect.inputEffects.size(); ++i) add(ChannelSource::Effect, static_cast<int32_t>(i));
-    for (ChannelSource source : {ChannelSource::Keyboard, ChannelSource::Sound, ChannelSource::CubeStandIn,
-                                 ChannelSource::VolumeStandIn})
+    for (ChannelSource source :
+         {ChannelSource::Keyboard, ChannelSource::Sound, ChannelSource::CubeStandIn, ChannelSource::VolumeStandIn})
         add(source, 0);
     // What the project has beyond the effect's own lists joins them when chosen.
     auto addFromProject = [&](ChannelSource source, Texture* texture, Effect* other, std::string label) {
@@ -316,7 +323,9 @@ std::vector<SourceChoice> sourceChoices(const Demo& demo, const Effect& effect, 
         choice.label = std::move(label);
         choices.push_back(std::move(choice));
     };
-    auto listed = [](const auto& list, const auto* entry) { return std::find(list.begin(), list.end(), entry) != list.end(); };
+    auto listed = [](const auto& list, const auto* entry) {
+        return std::find(list.begin(), list.end(), entry) != list.end();
+    };
     for (const auto& texture : demo.textures)
         if (!listed(effect.textures, texture.get()))
             addFromProject(ChannelSource::Texture, texture.get(), nullptr, "texture " + texture->name);
@@ -421,7 +430,8 @@ void drawChannels(ManagerWindowsState& m, Demo& demo, Effect& effect) {
 
 void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
     if (auto name = completedNameField("Name", effect.name, NameFieldCapacity)) {
-        if (const std::string refused = renameEffect(demo, effect, *name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
+        if (const std::string refused = renameEffect(demo, effect, *name); !refused.empty())
+            setStatus(refused, MessageSeverity::Warning);
     }
 
     if (ImGui::Button("Create Effect Event...")) state.managers.createEffectEventRequested = true;

@@ -20,9 +20,7 @@
 
 namespace velloran {
 
-int eventIndex(const Demo& demo, const Event* event) {
-    return indexOfObject(demo.events, event);
-}
+int eventIndex(const Demo& demo, const Event* event) { return indexOfObject(demo.events, event); }
 
 void deleteSelectedEvent(Demo& demo, Selections& selections) {
     // Found by identity: the index alone may name another event by now.
@@ -175,7 +173,8 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
     if (event.effect) return rows;
     std::string group;
     for (const auto& [name, list] : event.controlPoints) {
-        if (std::find(cameraVariableNames.begin(), cameraVariableNames.end(), name) != cameraVariableNames.end()) continue;
+        if (std::find(cameraVariableNames.begin(), cameraVariableNames.end(), name) != cameraVariableNames.end())
+            continue;
         if (std::any_of(list.points.begin(), list.points.end(), [](const ControlPoint& p) { return !p.text.empty(); }))
             continue;
         std::vector<float> values{0.0f};
@@ -232,7 +231,9 @@ void placeOnPath(Event& event, FreeCamera& camera, float currentBeat, bool zeroM
     }
 }
 
-bool sameCamera(const FreeCamera& a, const FreeCamera& b) { return a.position == b.position && a.rotation == b.rotation; }
+bool sameCamera(const FreeCamera& a, const FreeCamera& b) {
+    return a.position == b.position && a.rotation == b.rotation;
+}
 
 }  // namespace
 
@@ -253,8 +254,8 @@ bool followOrRecordCamera(Event& event, FreeCamera& camera, FreeCamera& onPath, 
 
 bool recordCamera(Event& event, const FreeCamera& camera, float currentBeat) {
     const float yaw = camera.rotation.y;
-    const float values[6] = {camera.position.x, camera.position.y, camera.position.z,
-                             std::sin(yaw),     0.0f,              std::cos(yaw)};
+    const float values[6] = {camera.position.x, camera.position.y, camera.position.z, std::sin(yaw), 0.0f,
+                             std::cos(yaw)};
     const float relBeat = currentBeat - event.startBeat;
     bool changed = false;
     for (int i = 0; i < 6; ++i) {

@@ -51,10 +51,10 @@ bool addEventToGroup(Demo& demo, EventGroup& group, Event& event);
 struct VariableRow {
     std::string key;
     Event* member = nullptr;
-    UniformDef* uniform = nullptr;          // value rows
-    FontTexture* fontTexture = nullptr;     // text rows
-    bool camera = false;  // a camera variable's row: shown also while the event lacks the variable
-    std::string heading;  // drawn above the row: the group of a "group:name" track that starts here
+    UniformDef* uniform = nullptr;       // value rows
+    FontTexture* fontTexture = nullptr;  // text rows
+    bool camera = false;                 // a camera variable's row: shown also while the event lacks the variable
+    std::string heading;                 // drawn above the row: the group of a "group:name" track that starts here
 };
 // The value rows (uniforms) and the text rows (font textures) of an effect or group event.
 std::vector<VariableRow> valueRows(Event& event);
@@ -69,7 +69,6 @@ std::vector<VariableRow> textRows(Event& event);
 // An effect event without an effect (the sync tracker's tracks event) gets a row, fitted the
 // same way, for each of its other value variables.
 std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformDef>& definitions, bool holding);
-
 
 // "##override1" / "##override2": ticking copies the member's own variable (points, mode, repeat)
 // into the group event under the row's key; unticking erases the key.

@@ -63,7 +63,8 @@ void drawInspector(Demo& demo, EventGroup* group) {
     if (index >= 0) {
         ImGui::TextUnformatted("Name");
         if (auto name = completedNameField("##group name", group->name, LongNameFieldCapacity)) {
-            const std::string refused = renameIfFree(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), *name);
+            const std::string refused =
+                renameIfFree(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index), *name);
             if (!refused.empty()) setStatus(refused, MessageSeverity::Warning);
         }
         ImGui::Separator();

@@ -58,7 +58,8 @@ void seek(float beat) {
 bool floatField(const char* label, float* value, float width, std::string_view field, const void* target = nullptr) {
     ImGui::SetNextItemWidth(width);
     return completedFloatField(
-        *value, field, [&](float& v) { return ImGui::InputFloat(label, &v, FloatStep, FloatFastStep, "%.3f"); }, target);
+        *value, field, [&](float& v) { return ImGui::InputFloat(label, &v, FloatStep, FloatFastStep, "%.3f"); },
+        target);
 }
 
 // Keeps an event's end after its start once a beat field of it is finished.
@@ -247,35 +248,35 @@ void drawTimingControls(Demo& demo, Event& event) {
 void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
     Selections& s = state.selections;
     switch (event.type) {
-    case EventType::Effect:
-        ImGui::Text("renders Effect: %s", event.effect ? event.effect->name.c_str() : "(none)");
-        ImGui::SameLine();
-        if (ImGui::Button("Edit") && event.effect) {
-            state.windows.showEffectManager = true;
-            s.requestedEffectIndex = indexOfObject(demo.effects, event.effect);
-        }
-        drawTimingControls(demo, event);
-        break;
-    case EventType::AudioSample:
-        ImGui::Text("Plays Audio Sample: %s", event.audioSample ? event.audioSample->name.c_str() : "(none)");
-        ImGui::SameLine();
-        if (ImGui::Button("Edit") && event.audioSample) {
-            state.windows.showSampleManager = true;
-            s.requestedSampleIndex = indexOfObject(demo.audioSamples, event.audioSample);
-        }
-        ImGui::SameLine();
-        if (ImGui::Button("Play") && event.audioSample) event.audioSample->play();
-        break;
-    case EventType::Group:
-        ImGui::Text("renders Group: %s", event.group ? event.group->name.c_str() : "(none)");
-        ImGui::SameLine();
-        if (ImGui::Button("Edit") && event.group) {
-            state.windows.showEventGroupManager = true;
-            s.requestedGroupIndex = indexOfObject(demo.eventGroups, event.group);
-        }
-        drawTimingControls(demo, event);
-        break;
-    default: break;
+        case EventType::Effect:
+            ImGui::Text("renders Effect: %s", event.effect ? event.effect->name.c_str() : "(none)");
+            ImGui::SameLine();
+            if (ImGui::Button("Edit") && event.effect) {
+                state.windows.showEffectManager = true;
+                s.requestedEffectIndex = indexOfObject(demo.effects, event.effect);
+            }
+            drawTimingControls(demo, event);
+            break;
+        case EventType::AudioSample:
+            ImGui::Text("Plays Audio Sample: %s", event.audioSample ? event.audioSample->name.c_str() : "(none)");
+            ImGui::SameLine();
+            if (ImGui::Button("Edit") && event.audioSample) {
+                state.windows.showSampleManager = true;
+                s.requestedSampleIndex = indexOfObject(demo.audioSamples, event.audioSample);
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("Play") && event.audioSample) event.audioSample->play();
+            break;
+        case EventType::Group:
+            ImGui::Text("renders Group: %s", event.group ? event.group->name.c_str() : "(none)");
+            ImGui::SameLine();
+            if (ImGui::Button("Edit") && event.group) {
+                state.windows.showEventGroupManager = true;
+                s.requestedGroupIndex = indexOfObject(demo.eventGroups, event.group);
+            }
+            drawTimingControls(demo, event);
+            break;
+        default: break;
     }
 }
 
@@ -354,9 +355,8 @@ void drawKeyframeTools(EditorState& state, Demo& demo, Event& event) {
     }
     ImGui::SameLine();
     ImGui::SetNextItemWidth(32);
-    finiteFloatField(view.keyframeDestination, "dest.", [](float& v) {
-        return ImGui::InputFloat("dest.", &v, 0.0f, 0.0f, "%.3f");
-    });
+    finiteFloatField(view.keyframeDestination, "dest.",
+                     [](float& v) { return ImGui::InputFloat("dest.", &v, 0.0f, 0.0f, "%.3f"); });
     ImGui::SameLine();
     if (ImGui::Button("Move"))
         forEachMarked([&](ControlPointList& list) { return moveKeyframe(list, rel, view.keyframeDestination); });
@@ -370,7 +370,7 @@ void drawKeyframeTools(EditorState& state, Demo& demo, Event& event) {
 
 // What the rows of one frame share.
 struct PanelFrame {
-    float sliderWidth = 0;     // available width minus the widget column, measured once
+    float sliderWidth = 0;  // available width minus the widget column, measured once
     bool anyPlot = false;
     float firstPlotTop = 0;
     float plotLeft = 0;
@@ -409,7 +409,8 @@ void editPlot(EditorState& state, Demo& demo, Event& event, ControlPointList& li
     const ImGuiIO& io = ImGui::GetIO();
     const bool snap = io.KeyShift;
     if (view.draggedKey == key && view.draggedPoint >= 0) {
-        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left) || static_cast<std::size_t>(view.draggedPoint) >= list.points.size()) {
+        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left) ||
+            static_cast<std::size_t>(view.draggedPoint) >= list.points.size()) {
             view.draggedKey.clear();
             view.draggedPoint = -1;
             return;
@@ -463,9 +464,9 @@ void drawCurve(EditorState& state, Demo& demo, Event& event, ControlPointList& l
     // curve instead of moving the window.
     const ImVec2 at = ImGui::GetCursorPos();
     const ImVec2 screenAt = ImGui::GetCursorScreenPos();
-    const PlotFrame frame = plotFrameOver(screenAt.x, screenAt.y, size.x, size.y, event.startBeat, event.endBeat,
-                                          view.shown.start, view.shown.beats, follow, uniform.minValue,
-                                          uniform.maxValue);
+    const PlotFrame frame =
+        plotFrameOver(screenAt.x, screenAt.y, size.x, size.y, event.startBeat, event.endBeat, view.shown.start,
+                      view.shown.beats, follow, uniform.minValue, uniform.maxValue);
     std::array<float, PlotSamples> samples{};
     // Beats outside the event hold its end values, shaded below.
     for (int i = 0; i < PlotSamples; ++i) {
@@ -626,9 +627,9 @@ void dropStaleSelection(Selections& s, const std::vector<VariableRow>& values, c
     if (s.selectedUniform && std::none_of(values.begin(), values.end(),
                                           [&](const VariableRow& row) { return row.uniform == s.selectedUniform; }))
         s.selectedUniform = nullptr;
-    if (s.selectedVariableFontTexture &&
-        std::none_of(texts.begin(), texts.end(),
-                     [&](const VariableRow& row) { return row.fontTexture == s.selectedVariableFontTexture; }))
+    if (s.selectedVariableFontTexture && std::none_of(texts.begin(), texts.end(), [&](const VariableRow& row) {
+            return row.fontTexture == s.selectedVariableFontTexture;
+        }))
         s.selectedVariableFontTexture = nullptr;
 }
 
@@ -781,9 +782,8 @@ bool drawTextTable(EditorState& state, ControlPointList& list, Event& event, flo
     if (ImGui::Button("Import") && importControlPoints(list, name, true).imported) changed = true;
     ImGui::SameLine();
     ImGui::SetNextItemWidth(32);
-    finiteFloatField(view.beatMultiplier, "Beat multiplier", [](float& v) {
-        return ImGui::InputFloat("##multiplier", &v, 0.0f, 0.0f, "%.3f");
-    });
+    finiteFloatField(view.beatMultiplier, "Beat multiplier",
+                     [](float& v) { return ImGui::InputFloat("##multiplier", &v, 0.0f, 0.0f, "%.3f"); });
     ImGui::SameLine();
     if (ImGui::Button("*")) {
         scaleBeats(list, view.beatMultiplier);

@@ -17,15 +17,15 @@ struct EventManagerState {
     // The events the filter lets through (indices into the project's events), found again when
     // the project or the filter changes.
     ProjectDerived<std::vector<int>> shownRows;
-    int drawnEventRows = 0;   // rows the list drew in the last frame
+    int drawnEventRows = 0;  // rows the list drew in the last frame
     // Variables marked for keyframe editing, by name only, so marks carry over to the
     // same-named variables of the next event selected.
     std::map<std::string, bool> keyframeSet;
-    bool selectionEditable = false;       // the selected variable's row is not disabled
-    std::string selectedVariableName;     // key of the selected value variable
-    std::string selectedTextVariableName; // key of the selected text variable
-    float beatMultiplier = 1.0f;          // the text table's "*" and "/"
-    float keyframeDestination = 0.0f;     // the keyframe tools' "Move" and "Shift"
+    bool selectionEditable = false;        // the selected variable's row is not disabled
+    std::string selectedVariableName;      // key of the selected value variable
+    std::string selectedTextVariableName;  // key of the selected text variable
+    float beatMultiplier = 1.0f;           // the text table's "*" and "/"
+    float keyframeDestination = 0.0f;      // the keyframe tools' "Move" and "Shift"
     // The slider and plot range of the selected event's camera rows, by variable name (camera
     // variables have no uniform of the program to take it from). Emptied when another event
     // is selected; the rows and the selected uniform point into it.

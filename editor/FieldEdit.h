@@ -110,8 +110,9 @@ public:
         Fields now = capture(object_);
         if (!(now == *before)) {
             std::string label = describeChange(object_, *before, now);
-            history_.record(demo, std::move(label),
-                            std::make_unique<FieldsChange<Object, Fields>>(object_, std::move(*before), std::move(now)));
+            history_.record(
+                demo, std::move(label),
+                std::make_unique<FieldsChange<Object, Fields>>(object_, std::move(*before), std::move(now)));
         }
     }
 

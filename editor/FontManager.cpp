@@ -82,15 +82,17 @@ void drawFontHalf(EditorState& state, Demo& demo) {
     ImGui::Text("%d Font%s", static_cast<int>(demo.fonts.size()), plural(demo.fonts.size()));
     drawNewFontTextureModal(m, demo, font);
 
-    drawSelectableList("Selectables", ImVec2(300, 200), demo.fonts.size(),
-                       [&](std::size_t i) { return demo.fonts[i]->name.c_str(); }, selected);
+    drawSelectableList(
+        "Selectables", ImVec2(300, 200), demo.fonts.size(), [&](std::size_t i) { return demo.fonts[i]->name.c_str(); },
+        selected);
     font = objectAt(demo.fonts, selected);
     ImGui::SameLine();
     ImGui::BeginChild("Inspector", ImVec2(0, 200), true, ImGuiWindowFlags_HorizontalScrollbar);
     if (font) {
         ImGui::TextUnformatted("Name");
         if (auto name = completedNameField("##font name", font->name, LongNameFieldCapacity)) {
-            if (const std::string refused = renameFont(demo, *font, *name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
+            if (const std::string refused = renameFont(demo, *font, *name); !refused.empty())
+                setStatus(refused, MessageSeverity::Warning);
         }
         if (ImGui::Button("Create Font Texture...")) m.newFontTextureRequested = true;
         ImGui::Separator();
@@ -105,7 +107,8 @@ void drawFontTextureInspector(ManagerWindowsState& m, Demo& demo, FontTexture& f
         for (std::size_t i = 0; i < demo.fonts.size(); ++i) {
             Font* font = demo.fonts[i].get();
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(font->name.c_str(), font == fontTexture.font)) setFontTextureFont(demo, fontTexture, font);
+            if (ImGui::Selectable(font->name.c_str(), font == fontTexture.font))
+                setFontTextureFont(demo, fontTexture, font);
             ImGui::PopID();
         }
         ImGui::EndCombo();
@@ -133,9 +136,9 @@ void drawFontTextureInspector(ManagerWindowsState& m, Demo& demo, FontTexture& f
     const bool heightChanged = ImGui::SliderInt("height", &height, 64, std::max(64, resolution.windowHeight));
     if (widthChanged || heightChanged) resizeFontTexture(demo, fontTexture, width, height);
 
-    ImGui::Image(textureId(fontTexture.glTexture), ImVec2(static_cast<float>(fontTexture.width),
-                                                           static_cast<float>(fontTexture.height)),
-                 ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1), ImVec4(1, 1, 1, 0.502f));
+    ImGui::Image(textureId(fontTexture.glTexture),
+                 ImVec2(static_cast<float>(fontTexture.width), static_cast<float>(fontTexture.height)), ImVec2(0, 0),
+                 ImVec2(1, 1), ImVec4(1, 1, 1, 1), ImVec4(1, 1, 1, 0.502f));
     ImGui::TextUnformatted("Text (shown where an event sets none of its own):");
     if (ImGui::InputTextMultiline("##preview", &m.fontTexturePreviewText)) {
         fontTexture.previewText = m.fontTexturePreviewText;
@@ -158,8 +161,9 @@ void drawFontTextureHalf(EditorState& state, Demo& demo) {
     }
     ImGui::Text("%d Font Texture%s", static_cast<int>(demo.fontTextures.size()), plural(demo.fontTextures.size()));
 
-    drawSelectableList("Font Textures", ImVec2(300, 0), demo.fontTextures.size(),
-                       [&](std::size_t i) { return demo.fontTextures[i]->name.c_str(); }, selected);
+    drawSelectableList(
+        "Font Textures", ImVec2(300, 0), demo.fontTextures.size(),
+        [&](std::size_t i) { return demo.fontTextures[i]->name.c_str(); }, selected);
     FontTexture* chosen = objectAt(demo.fontTextures, selected);
     // A newly chosen texture shows its own text in the preview field.
     if (chosen && chosen != m.selectedFontTexture)

@@ -70,7 +70,8 @@ void runFrameExportStep(EditorState& state, Demo& demo, Transport& transport) {
         finishExport(state);
         return;
     }
-    if (SurfacePtr picture; renderFullWindow(demo, beat, state.camera, picture)) writeFrame(state, index, picture.get());
+    if (SurfacePtr picture; renderFullWindow(demo, beat, state.camera, picture))
+        writeFrame(state, index, picture.get());
     ImGui::Text("Rendering frame %i at beat %0.3f of %0.3f", index, static_cast<double>(beat),
                 static_cast<double>(demo.tempo.endBeat));
     if (ImGui::Button("Stop Rendering!")) {

@@ -10,9 +10,7 @@
 
 namespace velloran {
 
-int groupIndex(const Demo& demo, const EventGroup* group) {
-    return indexOfObject(demo.eventGroups, group);
-}
+int groupIndex(const Demo& demo, const EventGroup* group) { return indexOfObject(demo.eventGroups, group); }
 
 void deleteSelectedGroup(Demo& demo, Selections& selections) {
     // The selection is found by identity: an index alone may name another group by now.

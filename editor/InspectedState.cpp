@@ -22,8 +22,8 @@ namespace {
 
 CameraFields cameraFields(const Camera* camera) {
     if (!camera) return {};
-    return {true,          camera->position, camera->direction, camera->up, camera->aspect,
-            camera->fov,   camera->znear,    camera->zfar,      camera->direction_mode};
+    return {true,          camera->position, camera->direction,     camera->up, camera->aspect, camera->fov,
+            camera->znear, camera->zfar,     camera->direction_mode};
 }
 
 void applyCamera(Camera* camera, const CameraFields& fields) {
@@ -57,7 +57,9 @@ bool EventFields::operator==(const EventFields& other) const {
 namespace {
 
 // A list the windows made on demand to look a variable up, never edited.
-bool untouched(const ControlPointList& list) { return list.points.empty() && list.mode == InterpolationMode::Linear && !list.repeat; }
+bool untouched(const ControlPointList& list) {
+    return list.points.empty() && list.mode == InterpolationMode::Linear && !list.repeat;
+}
 
 }  // namespace
 
@@ -72,7 +74,8 @@ std::size_t extraBytes(const EventFields& fields) {
 
 std::size_t extraBytes(const EffectFields& fields) {
     return sizeof(fields) +
-           (fields.textures.capacity() + fields.fontTextures.capacity() + fields.inputEffects.capacity()) * sizeof(void*) +
+           (fields.textures.capacity() + fields.fontTextures.capacity() + fields.inputEffects.capacity()) *
+               sizeof(void*) +
            fields.channels.capacity() * sizeof(EffectChannel);
 }
 
@@ -112,9 +115,9 @@ void applyFields(Demo& demo, Event& event, const EventTiming& timing) {
 }
 
 EffectFields captureFields(const Effect& effect) {
-    return {effect.program,      effect.scene,       effect.feedback,    effect.screenTexture,
-            effect.textures,     effect.fontTextures, effect.inputEffects, effect.channels,
-            effect.floatTarget,  effect.opaque,       effect.timeInSeconds};
+    return {effect.program,     effect.scene,        effect.feedback,     effect.screenTexture,
+            effect.textures,    effect.fontTextures, effect.inputEffects, effect.channels,
+            effect.floatTarget, effect.opaque,       effect.timeInSeconds};
 }
 
 void applyFields(Demo& demo, Effect& effect, const EffectFields& fields) {
@@ -166,8 +169,7 @@ void applyFields(Demo& demo, Scene& scene, const SceneFields& fields) {
 }
 
 FontTextureFields captureFields(const FontTexture& fontTexture) {
-    return {fontTexture.font, fontTexture.centered, fontTexture.charsPerBeat, fontTexture.width,
-            fontTexture.height};
+    return {fontTexture.font, fontTexture.centered, fontTexture.charsPerBeat, fontTexture.width, fontTexture.height};
 }
 
 void applyFields(Demo& demo, FontTexture& fontTexture, const FontTextureFields& fields) {

@@ -74,7 +74,8 @@ void drawOsc(EditorState& state, Demo& demo, LiveControl* live) {
         if (enteredPort("Port##oscout", demo.live.oscOut->port, port))
             editLiveSettings(state, demo, "Set the OSC out port", [&](LiveSettings& s) { s.oscOut->port = port; });
     }
-    if (live && demo.live.oscOut) stateLine(live->oscOutState(), live->oscOutState().find("cannot") != std::string::npos, false);
+    if (live && demo.live.oscOut)
+        stateLine(live->oscOutState(), live->oscOutState().find("cannot") != std::string::npos, false);
 }
 
 void drawMidi(EditorState& state, Demo& demo, LiveControl* live) {
@@ -94,10 +95,12 @@ void drawMidi(EditorState& state, Demo& demo, LiveControl* live) {
     std::vector<std::string> ports = demo.live.midiPorts;
     for (const std::string& port : view.midiPorts)
         if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
-    if (ports.empty()) ImGui::TextDisabled("%s", view.midiProblem.empty() ? "No MIDI input ports" : view.midiProblem.c_str());
+    if (ports.empty())
+        ImGui::TextDisabled("%s", view.midiProblem.empty() ? "No MIDI input ports" : view.midiProblem.c_str());
     for (std::size_t i = 0; i < ports.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        bool open = std::find(demo.live.midiPorts.begin(), demo.live.midiPorts.end(), ports[i]) != demo.live.midiPorts.end();
+        bool open =
+            std::find(demo.live.midiPorts.begin(), demo.live.midiPorts.end(), ports[i]) != demo.live.midiPorts.end();
         if (ImGui::Checkbox(ports[i].c_str(), &open)) setMidiPortOpen(state, demo, ports[i], open);
         if (open && std::find(disconnected.begin(), disconnected.end(), ports[i]) != disconnected.end()) {
             ImGui::SameLine();
@@ -117,7 +120,8 @@ void drawBindings(EditorState& state, Demo& demo, LiveControl* live) {
     ImGui::TextUnformatted("Bindings");
     const std::vector<std::optional<float>> none;
     const auto& last = live ? live->lastValues() : none;
-    if (ImGui::BeginTable("##bindings", 6, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
+    if (ImGui::BeginTable("##bindings", 6,
+                          ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
         ImGui::TableSetupColumn("Source");
         ImGui::TableSetupColumn("Target");
         ImGui::TableSetupColumn("Range");
@@ -135,7 +139,8 @@ void drawBindings(EditorState& state, Demo& demo, LiveControl* live) {
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(describeTarget(binding.target).c_str());
             ImGui::TableNextColumn();
-            if (const auto range = liveTargetRange(demo, binding.target)) ImGui::Text("%.3f .. %.3f", range->minValue, range->maxValue);
+            if (const auto range = liveTargetRange(demo, binding.target))
+                ImGui::Text("%.3f .. %.3f", range->minValue, range->maxValue);
             else ImGui::TextColored(WarningColour, "not in the project");
             ImGui::TableNextColumn();
             if (i < last.size() && last[i]) ImGui::Text("%.3f", *last[i]);

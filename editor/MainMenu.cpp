@@ -105,9 +105,7 @@ void drawViewMenu(EditorState& state, Transport& transport) {
 void drawTimelineMenu(Demo& demo, Transport& transport) {
     if (!ImGui::BeginMenu("Timeline")) return;
     // Each item does what its key does, and shows the key the shell dispatches on.
-    auto item = [](const char* label, TransportKey key) {
-        return ImGui::MenuItem(label, transportLabel(key).c_str());
-    };
+    auto item = [](const char* label, TransportKey key) { return ImGui::MenuItem(label, transportLabel(key).c_str()); };
     auto beats = [](TransportKey key) { return transportShortcut(key).beats; };
     if (item(demo.tempo.paused ? "Play" : "Pause", TransportKey::TogglePlay)) transport.togglePlay();
     ImGui::Separator();

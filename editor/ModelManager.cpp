@@ -26,19 +26,21 @@ void drawModelManager(EditorState& state, Demo& demo) {
     if (ImGui::Button("Load model")) requestResourcePicker(state.managers, PickerTitle);
     ImGui::Separator();
 
-    drawListAndInspector(demo.models, 200, selected, nullptr, [](const Model& m) { return m.filename.c_str(); }, [&] {
-        if (const Model* model = objectAt(demo.models, selected)) {
-            ImGui::Text("Filename: %s", model->filename.c_str());
-            ImGui::Text("Loaded: %s", model->loaded ? "yes" : "no");
-            ImGui::Text("Number of Vertex Array Objects: %zu", model->vaos.size());
-            if (model->loaded) {
-                const BoundingBox box = model->boundingBox();
-                ImGui::TextUnformatted("Bounding box:");
-                ImGui::Text("  MIN %f %f %f", box.min.x, box.min.y, box.min.z);
-                ImGui::Text("  MAX %f %f %f", box.max.x, box.max.y, box.max.z);
+    drawListAndInspector(
+        demo.models, 200, selected, nullptr, [](const Model& m) { return m.filename.c_str(); },
+        [&] {
+            if (const Model* model = objectAt(demo.models, selected)) {
+                ImGui::Text("Filename: %s", model->filename.c_str());
+                ImGui::Text("Loaded: %s", model->loaded ? "yes" : "no");
+                ImGui::Text("Number of Vertex Array Objects: %zu", model->vaos.size());
+                if (model->loaded) {
+                    const BoundingBox box = model->boundingBox();
+                    ImGui::TextUnformatted("Bounding box:");
+                    ImGui::Text("  MIN %f %f %f", box.min.x, box.min.y, box.min.z);
+                    ImGui::Text("  MAX %f %f %f", box.max.x, box.max.y, box.max.z);
+                }
             }
-        }
-    });
+        });
 }
 
 }  // namespace velloran

@@ -79,7 +79,8 @@ std::string correctEventSpan(Event& event, EventSpanField edited, float startBef
     }
     if (event.endBeat >= event.startBeat) return message;
     if (edited == EventSpanField::Start) {
-        const float length = endBefore >= startBefore && std::isfinite(endBefore - startBefore) ? endBefore - startBefore : 0.0f;
+        const float length =
+            endBefore >= startBefore && std::isfinite(endBefore - startBefore) ? endBefore - startBefore : 0.0f;
         event.endBeat = event.startBeat + length;
         say("End of " + eventTitle(event) + " moved to " + beatText(event.endBeat) + " to stay after its start");
     } else {

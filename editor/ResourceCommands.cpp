@@ -56,17 +56,18 @@ ImportOutcome importKeepingEmpty(Demo& demo, const std::string& path, Decoded de
 }  // namespace
 
 ImportOutcome importData(Demo& demo, const std::string& path) {
-    return importKeepingEmpty<Data>(demo, path, [](const Data&) { return true; }, "");
+    return importKeepingEmpty<Data>(
+        demo, path, [](const Data&) { return true; }, "");
 }
 
 ImportOutcome importTexture(Demo& demo, const std::string& path) {
-    return importKeepingEmpty<Texture>(demo, path, [](const Texture& t) { return t.glTexture != 0; },
-                                       "is not an image that can be decoded");
+    return importKeepingEmpty<Texture>(
+        demo, path, [](const Texture& t) { return t.glTexture != 0; }, "is not an image that can be decoded");
 }
 
 ImportOutcome importSample(Demo& demo, const std::string& path) {
-    return importKeepingEmpty<AudioSample>(demo, path, [](const AudioSample& s) { return s.chunk() != nullptr; },
-                                           "is not a sound that can be decoded");
+    return importKeepingEmpty<AudioSample>(
+        demo, path, [](const AudioSample& s) { return s.chunk() != nullptr; }, "is not a sound that can be decoded");
 }
 
 ImportOutcome importFont(Demo& demo, const std::string& path, int pointSize) {
@@ -194,7 +195,9 @@ void linkScene(Demo& demo, Scene& scene, Scene* other) {
     markChanged(demo);
 }
 
-Camera* editedCamera(Scene& scene) { return scene.camera_scene ? scene.camera_scene->camera.get() : scene.camera.get(); }
+Camera* editedCamera(Scene& scene) {
+    return scene.camera_scene ? scene.camera_scene->camera.get() : scene.camera.get();
+}
 
 void lookUpUniformsOfScene(const Demo& demo, Scene& scene) {
     for (const auto& effect : demo.effects)

@@ -43,8 +43,9 @@ inline void countLine(std::size_t count, const char* noun) {
 template <typename Collection, typename Label, typename Inspect>
 void drawListAndInspector(const Collection& objects, float listWidth, int& selected, int* requested, Label label,
                           Inspect inspect) {
-    drawSelectableList("Selectables", ImVec2(listWidth, 0), objects.size(),
-                       [&](std::size_t i) { return label(*objects[i]); }, selected, requested);
+    drawSelectableList(
+        "Selectables", ImVec2(listWidth, 0), objects.size(), [&](std::size_t i) { return label(*objects[i]); },
+        selected, requested);
     ImGui::SameLine();
     ImGui::BeginChild("Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
     inspect();

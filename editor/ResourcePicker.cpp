@@ -49,8 +49,7 @@ std::string chooseResourceFile(ManagerWindowsState& state, const char* title, co
 namespace velloran {
 
 void drawSelectableList(const char* childId, const ImVec2& size, std::size_t count,
-                        const std::function<const char*(std::size_t)>& label, int& selectedIndex,
-                        int* requestedIndex) {
+                        const std::function<const char*(std::size_t)>& label, int& selectedIndex, int* requestedIndex) {
     ImGui::BeginChild(childId, size, true, ImGuiWindowFlags_HorizontalScrollbar);
     // A row another window asked for is selected whether or not it is in view.
     if (requestedIndex && *requestedIndex >= 0 && static_cast<std::size_t>(*requestedIndex) < count)

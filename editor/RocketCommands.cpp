@@ -175,9 +175,12 @@ int exportRocketTrackFiles(Demo& demo, const std::string& folder, const std::str
     const std::vector<std::string> problems =
         exportTrackFiles(demo, folder, base, demo.live.rocket.rowsPerBeat, &written);
     for (const std::string& problem : problems) postMessage(MessageSeverity::Error, MessageSource::Save, problem);
-    if (problems.empty()) report("Exported " + std::to_string(written) + " track files to " + folder, MessageSeverity::Info);
-    else report("Exported " + std::to_string(written) + " track files; " + std::to_string(problems.size()) +
-                    " failed (see Messages)", MessageSeverity::Error);
+    if (problems.empty())
+        report("Exported " + std::to_string(written) + " track files to " + folder, MessageSeverity::Info);
+    else
+        report("Exported " + std::to_string(written) + " track files; " + std::to_string(problems.size()) +
+                   " failed (see Messages)",
+               MessageSeverity::Error);
     return written;
 }
 
@@ -189,7 +192,8 @@ bool importRocketFile(EditorState& state, Demo& demo, const std::string& path) {
             report("Cannot open " + path, MessageSeverity::Error);
             return false;
         }
-        document = readRocketDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path);
+        document =
+            readRocketDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path);
     } catch (const LoadError& error) {
         report(error.what(), MessageSeverity::Error);
         return false;
@@ -213,7 +217,8 @@ bool exportRocketFile(Demo& demo, const std::string& path) {
 }
 
 void recordRocketEdits(EditorState& state, Demo& demo, RocketSync& sync) {
-    if (auto step = sync.client().takeEdit()) state.history.record(demo, "Save the Rocket editor's tracks", std::move(step));
+    if (auto step = sync.client().takeEdit())
+        state.history.record(demo, "Save the Rocket editor's tracks", std::move(step));
 }
 
 }  // namespace velloran

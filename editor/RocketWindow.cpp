@@ -62,7 +62,8 @@ void drawServer(EditorState& state, Demo& demo, RocketSync* sync) {
         if (enteredInt("Port##serve", rocket.serve->port, port)) setRocketServePort(state, demo, port);
         ImGui::SameLine();
         std::string address;
-        if (enteredText("Address##serve", rocket.serve->host(), address, 140)) setRocketServeAddress(state, demo, address);
+        if (enteredText("Address##serve", rocket.serve->host(), address, 140))
+            setRocketServeAddress(state, demo, address);
     }
     if (!sync || !rocket.serve) return;
     const RocketServer& server = sync->server();
@@ -110,7 +111,8 @@ void drawKeys(EditorState& state, Demo& demo) {
     if (!list) return;
     const int rows = demo.live.rocket.rowsPerBeat;
     ImGui::Text("Track %s: %d keys", view.selectedTrack.c_str(), static_cast<int>(list->points.size()));
-    if (list->mode != InterpolationMode::PerKey) ImGui::TextColored(WarningColour, "Its mode is not \"Per key\": the demo gets the mode's nearest curve");
+    if (list->mode != InterpolationMode::PerKey)
+        ImGui::TextColored(WarningColour, "Its mode is not \"Per key\": the demo gets the mode's nearest curve");
     ImGui::BeginChild("Keys", ImVec2(0, 180), true);
     std::ptrdiff_t deleted = -1;
     // Edits go through commands that copy the list first; the loop reads a copy.
@@ -225,8 +227,8 @@ void drawClient(EditorState& state, Demo& demo, RocketSync* sync) {
     viewText("Track##bind", view.bindingTrack, 100);
     ImGui::SameLine();
     if (ImGui::Button("Bind")) {
-        const RocketBinding binding{demo.events[static_cast<std::size_t>(view.bindingEvent)]->name, view.bindingVariable,
-                                    view.bindingTrack};
+        const RocketBinding binding{demo.events[static_cast<std::size_t>(view.bindingEvent)]->name,
+                                    view.bindingVariable, view.bindingTrack};
         if (addRocketBinding(state, demo, binding)) {
             view.bindingVariable.clear();
             view.bindingTrack.clear();

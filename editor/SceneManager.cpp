@@ -30,7 +30,8 @@ float renderAspect() {
 
 void drawGeneralTab(Demo& demo, Scene& scene) {
     if (auto name = completedNameField("Name", scene.name, NameFieldCapacity)) {
-        if (const std::string refused = renameScene(demo, scene, *name); !refused.empty()) setStatus(refused, MessageSeverity::Warning);
+        if (const std::string refused = renameScene(demo, scene, *name); !refused.empty())
+            setStatus(refused, MessageSeverity::Warning);
     }
     ImGui::Separator();
     ImGui::TextUnformatted("Camera:");
@@ -103,8 +104,9 @@ void drawScenesTab(EditorState& state, Demo& demo) {
     ImGui::SameLine();
     if (ImGui::Button("New")) addUntitledScene(demo, renderAspect());
 
-    drawSelectableList("Selectables", ImVec2(150, 0), demo.scenes.size(),
-                       [&](std::size_t i) { return demo.scenes[i]->name.c_str(); }, s.selectedSceneIndex);
+    drawSelectableList(
+        "Selectables", ImVec2(150, 0), demo.scenes.size(), [&](std::size_t i) { return demo.scenes[i]->name.c_str(); },
+        s.selectedSceneIndex);
     scene = objectAt(demo.scenes, s.selectedSceneIndex);
     ImGui::SameLine();
     ImGui::BeginChild("Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);

@@ -28,8 +28,8 @@ namespace velloran {
 
 namespace {
 
-constexpr const char* GlslWords[] = {"mat2", "mat3",      "mat4",      "vec2", "vec3",  "vec4",    "sampler2D",
-                                     "sampler3D", "in", "out", "inout", "varying", "uniform"};
+constexpr const char* GlslWords[] = {"mat2",      "mat3", "mat4", "vec2",  "vec3",    "vec4",   "sampler2D",
+                                     "sampler3D", "in",   "out",  "inout", "varying", "uniform"};
 
 int programCount(const Demo& demo) { return static_cast<int>(demo.shaders.size()); }
 
@@ -56,7 +56,7 @@ constexpr ShaderStage BothStages[] = {ShaderStage::Vertex, ShaderStage::Fragment
 bool fitsPane(std::string_view text, std::string_view what) {
     if (text.size() <= SourceBufferCapacity) return true;
     setStatus(std::string(what) + " is longer than " + std::to_string(SourceBufferCapacity) +
-              " bytes; it was not taken into the editor",
+                  " bytes; it was not taken into the editor",
               MessageSeverity::Warning);
     return false;
 }
@@ -240,7 +240,8 @@ void settleSelection(EditorState& state, Demo& demo) {
     }
     if (requested >= 0 && requested < programCount(demo)) {
         // The program already shown keeps its panes, and with them the code editor's undo.
-        if (demo.shaders[static_cast<std::size_t>(requested)].get() != editor.shownProgram) editor.shownProgram = nullptr;
+        if (demo.shaders[static_cast<std::size_t>(requested)].get() != editor.shownProgram)
+            editor.shownProgram = nullptr;
         selected = requested;
     }
     requested = -1;
@@ -277,8 +278,9 @@ bool fillNameBuffer(EditorState& state, Demo& demo, ShaderStage stage) {
     if (!program) return false;
     const std::string& name = fileNameOf(*program, stage);
     if (name.size() > FileNameCapacity) {
-        setStatus("The file name is longer than " + std::to_string(FileNameCapacity) + " bytes and cannot be edited here",
-                  MessageSeverity::Warning);
+        setStatus(
+            "The file name is longer than " + std::to_string(FileNameCapacity) + " bytes and cannot be edited here",
+            MessageSeverity::Warning);
         return false;
     }
     auto& buffer = stage == ShaderStage::Fragment ? view(state).fragmentNameBuffer : view(state).vertexNameBuffer;
@@ -303,8 +305,8 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
     const int index = indexOfObject(demo.shaders, program);
     if (stage == ShaderStage::Fragment && name != program->fragmentFilename &&
         nameTaken(demo, ObjectKind::ShaderProgram, name, static_cast<std::size_t>(index))) {
-        setStatus("Another shader program already uses " + std::string(name) + " as its fragment shader; the name stays " +
-                      program->fragmentFilename,
+        setStatus("Another shader program already uses " + std::string(name) +
+                      " as its fragment shader; the name stays " + program->fragmentFilename,
                   MessageSeverity::Warning);
         return false;
     }
@@ -327,9 +329,7 @@ void deleteSelectedProgram(EditorState& state, Demo& demo) {
     const int index = selection(state);
     if (!selectedProgram(state, demo)) return;
     view(state).shownProgram = nullptr;
-    {
-        RemovedObject removed = removeObject(demo, ObjectKind::ShaderProgram, static_cast<std::size_t>(index));
-    }
+    { RemovedObject removed = removeObject(demo, ObjectKind::ShaderProgram, static_cast<std::size_t>(index)); }
     // The removal's notice cleared the selection; keep the user's place in the list instead.
     selection(state) = programCount(demo) == 0 ? -1 : std::min(index, programCount(demo) - 1);
     if (selection(state) >= 0) showProgram(state, demo, selection(state));
@@ -402,7 +402,8 @@ void rebuildProgram(EditorState& state, const Demo& demo, ShaderProgram& program
     }
     program.compileLog = messages.empty() ? std::string(CompileSuccessMessage) : std::string();
     for (const ShaderMessage& message : messages)
-        program.compileLog += program.fragmentFilename + ":" + std::to_string(message.line) + ": " + message.text + "\n";
+        program.compileLog +=
+            program.fragmentFilename + ":" + std::to_string(message.line) + ": " + message.text + "\n";
 }
 
 void compileSelected(EditorState& state, Demo& demo) {
@@ -465,7 +466,7 @@ void saveSelected(EditorState& state, Demo& demo) {
     }
     if (!heldBack.empty()) {
         setStatus("Not saved: " + joined(heldBack) +
-                  " changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" first",
+                      " changed on disk by another program; choose \"Reload from disk\" or \"Keep mine\" first",
                   MessageSeverity::Warning, MessageSource::Save);
         return;
     }
@@ -491,7 +492,8 @@ void renderSoundtrackOfSelected(EditorState& state, Demo& demo) {
         setStatus("Soundtrack not rendered: " + *why, MessageSeverity::Error, MessageSource::Audio);
         return;
     }
-    if (auto step = soundtrackChange(demo, std::move(previous))) state.history.record(demo, "Render soundtrack", std::move(step));
+    if (auto step = soundtrackChange(demo, std::move(previous)))
+        state.history.record(demo, "Render soundtrack", std::move(step));
     playReplacedSoundtrack(demo);
     setStatus("Rendered the soundtrack from " + program->fragmentFilename, MessageSeverity::Info, MessageSource::Audio);
 }
@@ -621,8 +623,9 @@ void checkExternalChanges(EditorState& state, Demo& demo, uint32_t nowMs) {
                     setStatus("Reloaded " + path, MessageSeverity::Info, MessageSource::Load);
                     break;
                 case DiskChange::Conflict:
-                    setStatus(path + " changed on disk while the editor holds unsaved edits of it; choose "
-                              "\"Reload from disk\" or \"Keep mine\" in the Shader Editor",
+                    setStatus(path +
+                                  " changed on disk while the editor holds unsaved edits of it; choose "
+                                  "\"Reload from disk\" or \"Keep mine\" in the Shader Editor",
                               MessageSeverity::Warning, MessageSource::Load);
                     break;
             }

@@ -36,8 +36,9 @@ void drawSourceConflicts(EditorState& state, Demo& demo) {
     int id = 0;
     for (const SourceConflict& conflict : sourceConflicts(demo)) {
         ImGui::PushID(id++);
-        ImGui::TextColored(ConflictColour, "%s changed on disk while you have unsaved edits; saving it waits for your choice:",
-                           conflict.path.c_str());
+        ImGui::TextColored(
+            ConflictColour,
+            "%s changed on disk while you have unsaved edits; saving it waits for your choice:", conflict.path.c_str());
         ImGui::SameLine();
         const bool reload = ImGui::Button("Reload from disk");
         ImGui::SameLine();
@@ -105,7 +106,8 @@ void drawUniformRows(Demo& demo, ShaderProgram& program) {
         bool changed = false;
         ImGui::SameLine();
         auto number = [](const char* label, float& value) {
-            return completedFloatField(value, label, [&](float& v) { return ImGui::InputFloat(label, &v, 0.0f, 0.0f, "%.3f"); });
+            return completedFloatField(value, label,
+                                       [&](float& v) { return ImGui::InputFloat(label, &v, 0.0f, 0.0f, "%.3f"); });
         };
         changed |= number("min", def.minValue);
         ImGui::SameLine();
@@ -198,7 +200,8 @@ void drawNumbersPanel(EditorState& state, Demo& demo) {
     ImGui::InvisibleButton("##splitter_numbers_pane", ImVec2(ImGui::GetWindowContentRegionMax().x, SplitterHeight));
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
     if (ImGui::IsItemActive())
-        editor.numbersPanelHeight = std::max(0, editor.numbersPanelHeight + static_cast<int>(ImGui::GetIO().MouseDelta.y));
+        editor.numbersPanelHeight =
+            std::max(0, editor.numbersPanelHeight + static_cast<int>(ImGui::GetIO().MouseDelta.y));
 }
 
 void drawMessages(EditorState& state, const std::vector<ShaderMessage>& messages, ShaderStage stage, int& id) {
@@ -206,7 +209,8 @@ void drawMessages(EditorState& state, const std::vector<ShaderMessage>& messages
     for (const ShaderMessage& message : messages) {
         ImGui::PushID(id++);
         if (message.line > 0) {
-            const std::string label = std::string(stageName) + " line " + std::to_string(message.line) + ": " + message.text;
+            const std::string label =
+                std::string(stageName) + " line " + std::to_string(message.line) + ": " + message.text;
             if (ImGui::Selectable(label.c_str())) goToMessage(state, stage, message);
         } else {
             ImGui::Text("%s: %s", stageName, message.text.c_str());

@@ -35,11 +35,11 @@ struct ShaderBuildReport {
 };
 
 struct ShaderEditorState {
-    bool started = false;        // the first draw happened (language set up)
+    bool started = false;  // the first draw happened (language set up)
     // Each program's vertex and fragment text as last saved or loaded: typing changes the project
     // only while a text differs from it (the code editor's undo may take it back).
     std::map<const void*, std::array<std::string, 2>> savedSources;
-    bool autoRecompile = true;   // rebuild after every edit
+    bool autoRecompile = true;         // rebuild after every edit
     bool keepLastGoodProgram = false;  // opt-in: a failing edit leaves the last working program drawing
 
     std::string fragmentBuffer;  // the panes' texts, as last copied to or from the program
@@ -54,7 +54,7 @@ struct ShaderEditorState {
     bool uniformsRequested = false;
     bool uniformDialogOpen = false;  // the "Uniforms" dialog was drawn this frame
 
-    SearchState search;      // shared by both panes
+    SearchState search;  // shared by both panes
     bool focusSearch = false;
 
     std::vector<SourceConstant> constants;  // the numbers panel; empty = hidden

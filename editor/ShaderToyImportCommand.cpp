@@ -57,8 +57,8 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
         state.managers.soundtrackQuestionFile = path;
         return outcome;
     }
-    const SoundPassUse use = hasSoundtrack && answer != SoundtrackAnswer::Replace ? SoundPassUse::Sample
-                                                                                   : SoundPassUse::Soundtrack;
+    const SoundPassUse use =
+        hasSoundtrack && answer != SoundtrackAnswer::Replace ? SoundPassUse::Sample : SoundPassUse::Soundtrack;
     const std::string soundFile = import.soundFile;
     const float bpm = demo.tempo.bpm > 0.0f ? demo.tempo.bpm : 60.0f;
     const double seconds = static_cast<double>(endBeat) * 60.0 / bpm;
@@ -87,7 +87,8 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
     state.history.endGesture(demo);
     outcome.added = true;
     outcome.message = "Imported " + path + ": " + std::to_string(passes) + " passes";
-    if (standIns > 0) outcome.message += ", " + std::to_string(standIns) + " stand-ins for missing media (see Messages)";
+    if (standIns > 0)
+        outcome.message += ", " + std::to_string(standIns) + " stand-ins for missing media (see Messages)";
     if (secondsClock) outcome.message += "; " + clockNote;
     if (rendered && use == SoundPassUse::Sample)
         outcome.message += "; the soundtrack stays, the Sound pass is the sample " + soundFile;
@@ -116,7 +117,8 @@ void drawSoundtrackQuestion(EditorState& state, Demo& demo) {
     SoundtrackAnswer answer = SoundtrackAnswer::NotAsked;
     bool cancelled = false;
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-    if (ImGui::Button(KeepSoundtrackLabel) || ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false)) answer = SoundtrackAnswer::Keep;
+    if (ImGui::Button(KeepSoundtrackLabel) || ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false))
+        answer = SoundtrackAnswer::Keep;
     ImGui::SameLine();
     if (ImGui::Button(ReplaceSoundtrackLabel)) answer = SoundtrackAnswer::Replace;
     ImGui::SameLine();

@@ -12,7 +12,8 @@ namespace {
 
 class SoundtrackStep final : public ProjectUndoStep {
 public:
-    SoundtrackStep(SoundtrackState before, SoundtrackState after) : before_(std::move(before)), after_(std::move(after)) {}
+    SoundtrackStep(SoundtrackState before, SoundtrackState after)
+        : before_(std::move(before)), after_(std::move(after)) {}
     void undo(Demo& demo) override { apply(demo, before_); }
     void redo(Demo& demo) override { apply(demo, after_); }
     std::size_t heldBytes() const override { return bytesOf(before_) + bytesOf(after_); }
@@ -39,7 +40,8 @@ SoundtrackState soundtrackStateOf(const Demo& demo) {
     SoundtrackState state;
     state.music = demo.music.data;
     for (const auto& data : demo.datas)
-        if (data && !state.music.empty() && data->buffer.data == state.music) state.datas.emplace_back(data.get(), data->buffer.data);
+        if (data && !state.music.empty() && data->buffer.data == state.music)
+            state.datas.emplace_back(data.get(), data->buffer.data);
     return state;
 }
 

@@ -28,15 +28,17 @@ void drawTextureManager(EditorState& state, Demo& demo) {
     ImGui::SameLine();
     if (ImGui::Button("Import image...")) requestResourcePicker(state.managers, PickerTitle);
 
-    drawListAndInspector(demo.textures, 300, selected, nullptr, [](const Texture& t) { return t.name.c_str(); }, [&] {
-        if (const Texture* texture = objectAt(demo.textures, selected)) {
-            ImGui::TextUnformatted(texture->name.c_str());
-            ImGui::Text("ID: %d    Dimensions: %d x %d", static_cast<int>(texture->glTexture), texture->width,
-                        texture->height);
-            ImGui::Image(textureId(texture->glTexture),
-                         ImVec2(256, static_cast<float>(previewHeight(texture->width, texture->height))));
-        }
-    });
+    drawListAndInspector(
+        demo.textures, 300, selected, nullptr, [](const Texture& t) { return t.name.c_str(); },
+        [&] {
+            if (const Texture* texture = objectAt(demo.textures, selected)) {
+                ImGui::TextUnformatted(texture->name.c_str());
+                ImGui::Text("ID: %d    Dimensions: %d x %d", static_cast<int>(texture->glTexture), texture->width,
+                            texture->height);
+                ImGui::Image(textureId(texture->glTexture),
+                             ImVec2(256, static_cast<float>(previewHeight(texture->width, texture->height))));
+            }
+        });
 }
 
 }  // namespace velloran

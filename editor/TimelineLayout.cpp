@@ -30,9 +30,7 @@ float TimelineGeometry::beatsOfPixels(float pixels) const {
     return pixels * beatsShown() / width;
 }
 
-float timelineMaxOf(float endBeat, float contentWidth) {
-    return endBeat >= 0.0f ? endBeat : 0.85f * contentWidth;
-}
+float timelineMaxOf(float endBeat, float contentWidth) { return endBeat >= 0.0f ? endBeat : 0.85f * contentWidth; }
 
 float nameColumnOffset(float currentOffset, float contentWidth) {
     return currentOffset >= 0.48f * contentWidth ? 0.15f * contentWidth : currentOffset;
@@ -110,9 +108,7 @@ int gridLineCount(float endBeat) {
     return lines >= static_cast<float>(MaxGridLines) ? MaxGridLines : static_cast<int>(lines);
 }
 
-bool showsBeatMarker(float currentBeat, float timelineMax) {
-    return currentBeat > 0.0f && currentBeat < timelineMax;
-}
+bool showsBeatMarker(float currentBeat, float timelineMax) { return currentBeat > 0.0f && currentBeat < timelineMax; }
 
 ProgressFill progressOf(float currentBeat, float timelineMax) {
     if (currentBeat <= 0.0f) return {0.0f, false};

@@ -30,8 +30,8 @@ struct BeatSpan {
 // Column 1 of the view maps the beats in view onto `width` pixels from `left`: by default the
 // whole scale 0..timelineMax, zoomed in `viewBeats` beats from `viewStart`.
 struct TimelineGeometry {
-    float left = 0.0f;         // screen x of the column's left edge: window left + content-region left + column-1 offset
-    float width = 0.0f;        // W: column 1's width less the scrollbar
+    float left = 0.0f;   // screen x of the column's left edge: window left + content-region left + column-1 offset
+    float width = 0.0f;  // W: column 1's width less the scrollbar
     float timelineMax = 0.0f;  // beat at the right end of the scale
     float viewStart = 0.0f;    // beat at the left edge
     float viewBeats = 0.0f;    // beats across W; 0 or less: timelineMax (the whole scale)
@@ -123,10 +123,12 @@ struct TimelineDrag {
     // caller records it once.
     bool end();
     // Whether `widget` of `owner` holds the drag in progress.
-    bool holds(uint32_t widget, const void* owner) const { return active && widgetId == widget && this->owner == owner; }
+    bool holds(uint32_t widget, const void* owner) const {
+        return active && widgetId == widget && this->owner == owner;
+    }
 
     bool active = false;
-    uint32_t widgetId = 0;          // the UI library's id of the handle or bar
+    uint32_t widgetId = 0;        // the UI library's id of the handle or bar
     const void* owner = nullptr;  // the event it moves (a reloaded project may reuse the id)
     SpanDrag drag;
     // A bar drag on a selected event: every selected event, the held one among them. Empty for

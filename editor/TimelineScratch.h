@@ -18,13 +18,13 @@ struct TimelineFrame {
     int rowCount = 0;   // the events that have a row (hidden ones have none)
     int clipStart = 0;  // rows [clipStart, clipEnd) are inside the visible area
     int clipEnd = 0;
-    int row = -1;       // the row being drawn
+    int row = -1;  // the row being drawn
     float lineHeight = 0.0f;
     float column1Offset = 0.0f;
     TimelineGeometry geometry;
-    float snapStep = 1.0f;              // this frame's drag step: the snap choice, 0 while Alt is held
-    bool rowSelected = false;           // the row being drawn shows a selected event
-    const void* pressedOwner = nullptr; // the event whose handle or bar was pressed this frame
+    float snapStep = 1.0f;               // this frame's drag step: the snap choice, 0 while Alt is held
+    bool rowSelected = false;            // the row being drawn shows a selected event
+    const void* pressedOwner = nullptr;  // the event whose handle or bar was pressed this frame
     DragPart pressedPart = DragPart::Bar;
 };
 

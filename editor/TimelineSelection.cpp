@@ -44,7 +44,8 @@ EventSelection eventsInRectangle(const Demo& demo, const ScreenRect& rect, const
     for (const auto& event : demo.events) {
         if (!event->visible) continue;
         const float top = rowsTop + static_cast<float>(row++) * lineHeight;
-        if (rectangleTouchesRow(rect, geometry, {event->startBeat, event->endBeat}, top)) touched.push_back(event.get());
+        if (rectangleTouchesRow(rect, geometry, {event->startBeat, event->endBeat}, top))
+            touched.push_back(event.get());
     }
     return touched;
 }

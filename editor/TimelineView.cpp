@@ -137,7 +137,8 @@ void recordFinishedDrag(Demo& demo, const std::vector<CarriedEvent>& moved) {
     const auto changed = std::count_if(moved.begin(), moved.end(), [](const CarriedEvent& c) {
         return c.event->startBeat != c.origin.start || c.event->endBeat != c.origin.end;
     });
-    if (changed > 1) history.nameGesture("Move " + countedObjects(static_cast<std::size_t>(changed), ObjectKind::Event));
+    if (changed > 1)
+        history.nameGesture("Move " + countedObjects(static_cast<std::size_t>(changed), ObjectKind::Event));
     for (const CarriedEvent& carried : moved) {
         Event& event = *carried.event;
         const BeatSpan origin = carried.origin;
@@ -179,7 +180,8 @@ bool timelineEvent(const char* label, BeatSpan& values, const void* owner) {
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(barLeft, top + 3.0f), ImVec2(barRight, top + 9.0f),
                                                   ImGui::GetColorU32(rowColour(barHot)));
         if (f.rowSelected)
-            ImGui::GetWindowDrawList()->AddRect(ImVec2(barLeft - 1.0f, top + 2.0f), ImVec2(barRight + 1.0f, top + 10.0f),
+            ImGui::GetWindowDrawList()->AddRect(ImVec2(barLeft - 1.0f, top + 2.0f),
+                                                ImVec2(barRight + 1.0f, top + 10.0f),
                                                 ImGui::GetColorU32(ImGuiCol_Text));
         hot |= barHot;
     }
@@ -222,7 +224,8 @@ void endTimeline(int gridLineCount, float currentBeat, uint32_t runningColor) {
     const ImU32 idle = ImGui::GetColorU32(ImGuiCol_Button);
     const ProgressFill fill = progressOf(currentBeat, f.timelineMax);
     if (!fill.split) {
-        draw->AddRectFilled(ImVec2(x0, barTop), ImVec2(x1, barBottom), fill.running > 0.0f ? runningColor : idle, rounding);
+        draw->AddRectFilled(ImVec2(x0, barTop), ImVec2(x1, barBottom), fill.running > 0.0f ? runningColor : idle,
+                            rounding);
     } else {
         const float xc = x0 + fill.running * g.width;
         draw->AddRectFilled(ImVec2(x0, barTop), ImVec2(xc, barBottom), runningColor, rounding,
@@ -268,7 +271,8 @@ void pressedEvent(EditorState& state, Demo& demo, Event& event, DragPart part) {
     }
     if (part != DragPart::Bar || !isSelected(s.timelineSelection, &event) || s.timelineSelection.size() < 2) return;
     drag.carried.clear();
-    for (Event* selected : s.timelineSelection) drag.carried.push_back({selected, {selected->startBeat, selected->endBeat}});
+    for (Event* selected : s.timelineSelection)
+        drag.carried.push_back({selected, {selected->startBeat, selected->endBeat}});
 }
 
 // The selection's bar drag: every carried event moved by the same amount.
@@ -306,7 +310,8 @@ void finishDrag(EditorState& state, Demo& demo, const TimelineDrag& before) {
     // A click without a drag on one event of a selection selects that event alone.
     if (before.narrowOnRelease && before.drag.pixels() == 0.0f) {
         const int index = indexOfObject(demo.events, static_cast<const Event*>(before.owner));
-        if (index >= 0) state.selections.timelineSelection.assign(1, demo.events[static_cast<std::size_t>(index)].get());
+        if (index >= 0)
+            state.selections.timelineSelection.assign(1, demo.events[static_cast<std::size_t>(index)].get());
     }
 }
 
@@ -361,10 +366,11 @@ void rowsBackground(EditorState& state, Demo& demo, Transport& transport, const 
     if (view.rectangleActive && !press.held) {
         view.rectangleActive = false;
         const ScreenRect rect{view.rectangleFromX, view.rectangleFromY, io.MousePos.x, io.MousePos.y};
-        const bool dragged = std::abs(rect.x1 - rect.x0) > io.MouseDragThreshold ||
-                             std::abs(rect.y1 - rect.y0) > io.MouseDragThreshold;
+        const bool dragged =
+            std::abs(rect.x1 - rect.x0) > io.MouseDragThreshold || std::abs(rect.y1 - rect.y0) > io.MouseDragThreshold;
         EventSelection& selection = state.selections.timelineSelection;
-        if (dragged) rectangleSelect(selection, eventsInRectangle(demo, rect, f.geometry, rowsTop, f.lineHeight), io.KeyCtrl);
+        if (dragged)
+            rectangleSelect(selection, eventsInRectangle(demo, rect, f.geometry, rowsTop, f.lineHeight), io.KeyCtrl);
         else if (!io.KeyCtrl) selection.clear();
     }
 }
@@ -387,7 +393,8 @@ void drawRuler(const ImRect& ruler, const TimelineGeometry& g, BeatRange range, 
         const float x = g.xOfBeat(beat);
         if (x < ruler.Min.x - 6.0f || x > ruler.Max.x + 6.0f) return;
         const float bottom = ruler.Max.y;
-        draw->AddTriangleFilled(ImVec2(x - 5.0f, bottom - 8.0f), ImVec2(x + 5.0f, bottom - 8.0f), ImVec2(x, bottom), colour);
+        draw->AddTriangleFilled(ImVec2(x - 5.0f, bottom - 8.0f), ImVec2(x + 5.0f, bottom - 8.0f), ImVec2(x, bottom),
+                                colour);
         if (line) draw->AddLine(ImVec2(x, ruler.Min.y), ImVec2(x, bottom), colour, 2.0f);
     };
     if (endBeat >= 0.0f) mark(endBeat, ImGui::GetColorU32(ImGuiCol_PlotLinesHovered), true);
@@ -456,7 +463,8 @@ void headerControls(EditorState& state, ImVec2 at, float width) {
     ImGui::SetCursorScreenPos(at);
     if (ImGui::Button("Fit")) fitView(view);
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(std::max(width - (ImGui::GetCursorScreenPos().x - at.x) - ImGui::GetStyle().ItemSpacing.x, 40.0f));
+    ImGui::SetNextItemWidth(
+        std::max(width - (ImGui::GetCursorScreenPos().x - at.x) - ImGui::GetStyle().ItemSpacing.x, 40.0f));
     if (ImGui::BeginCombo("##snap", snapLabel(view.snap))) {
         for (SnapChoice choice : SnapChoices)
             if (ImGui::Selectable(snapLabel(choice), choice == view.snap)) view.snap = choice;
@@ -474,7 +482,8 @@ void wheelAndKeys(EditorState& state, const TimelineGeometry& g, bool hovered) {
     ImGuiIO& io = ImGui::GetIO();
     const float mouseFraction = g.width > 0.0f ? (io.MousePos.x - g.left) / g.width : 0.5f;
     if (io.KeyCtrl && io.MouseWheel != 0.0f) {
-        zoomView(view, g.timelineMax, g.beatOfX(io.MousePos.x), mouseFraction, std::pow(ZoomPerWheelStep, io.MouseWheel));
+        zoomView(view, g.timelineMax, g.beatOfX(io.MousePos.x), mouseFraction,
+                 std::pow(ZoomPerWheelStep, io.MouseWheel));
     } else if (io.KeyShift && io.MouseWheel != 0.0f) {
         scrollView(view, g.timelineMax, -io.MouseWheel * ScrollPerWheelStep * visibleRange(view, g.timelineMax).beats);
     } else if (io.MouseWheelH != 0.0f) {
@@ -538,7 +547,8 @@ void drawTimeline(Demo& demo, Transport& transport) {
     // The rows above the visible range are skipped before the columns start, so both columns
     // of every drawn row begin on the same line.
     const float rowsTop = ImGui::GetWindowPos().y + ImGui::GetCursorStartPos().y - ImGui::GetScrollY();
-    const auto shownRows = std::count_if(demo.events.begin(), demo.events.end(), [](const auto& e) { return e->visible; });
+    const auto shownRows =
+        std::count_if(demo.events.begin(), demo.events.end(), [](const auto& e) { return e->visible; });
     if (shownRows > 0) {
         f.rowCount = static_cast<int>(std::min<std::ptrdiff_t>(shownRows, INT_MAX));
         ImGui::CalcListClipping(f.rowCount, f.lineHeight, &f.clipStart, &f.clipEnd);
@@ -550,7 +560,8 @@ void drawTimeline(Demo& demo, Transport& transport) {
 
     const float contentWidth = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
     const float offset = ImGui::GetColumnOffset(1);
-    if (nameColumnOffset(offset, contentWidth) != offset) ImGui::SetColumnOffset(1, nameColumnOffset(offset, contentWidth));
+    if (nameColumnOffset(offset, contentWidth) != offset)
+        ImGui::SetColumnOffset(1, nameColumnOffset(offset, contentWidth));
     f.timelineMax = timelineMaxOf(demo.tempo.endBeat, contentWidth);
     f.column1Offset = ImGui::GetColumnOffset(1);
     const BeatRange range = visibleRange(view, f.timelineMax);

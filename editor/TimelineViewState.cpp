@@ -59,8 +59,8 @@ BeatRange visibleRange(const TimelineViewState& view, float timelineMax) {
 void zoomView(TimelineViewState& view, float timelineMax, float anchorBeat, float anchorFraction, float factor) {
     if (!(timelineMax > 0.0f) || !(factor > 0.0f) || !std::isfinite(anchorBeat)) return;
     const BeatRange range = visibleRange(view, timelineMax);
-    const float beats = std::clamp(range.beats * factor, std::min(TimelineViewState::MinViewBeats, timelineMax),
-                                   timelineMax);
+    const float beats =
+        std::clamp(range.beats * factor, std::min(TimelineViewState::MinViewBeats, timelineMax), timelineMax);
     const float fraction = std::clamp(std::isfinite(anchorFraction) ? anchorFraction : 0.5f, 0.0f, 1.0f);
     setRange(view, timelineMax, anchorBeat - fraction * beats, beats);
 }
@@ -155,8 +155,7 @@ void readViewSetting(TimelineViewState& view, std::string_view line) {
     else if (key == "ViewBeats") view.viewBeats = std::max(number, 0.0f);
     else if (key == "Snap" && number >= 0.0f && number <= static_cast<float>(SnapChoice::Off))
         view.snap = static_cast<SnapChoice>(static_cast<int>(number));
-    else if (key == "PlotHeight")
-        view.plots.height = std::clamp(number, PlotView::MinHeight, PlotView::MaxHeight);
+    else if (key == "PlotHeight") view.plots.height = std::clamp(number, PlotView::MinHeight, PlotView::MaxHeight);
     else if (key == "FollowTimeline") view.plots.followTimeline = number != 0.0f;
 }
 

@@ -56,12 +56,12 @@ struct TimelineViewState {
     // What the timeline drew in its last frame, for the plots that follow it, and the mouse's
     // gestures in progress. Not saved.
     BeatRange shown;
-    bool shownZoomed = false;  // `shown` is a zoom, not the whole scale
+    bool shownZoomed = false;       // `shown` is a zoom, not the whole scale
     bool scrubbing = false;         // the ruler holds the mouse
     bool resumeAfterScrub = false;  // playback ran when the scrub began
     bool rectangleActive = false;   // a press on the empty rows, maybe growing into a rectangle
     float rectangleFromX = 0.0f, rectangleFromY = 0.0f;
-    float thumbGrab = 0.0f;         // where the scrollbar's thumb was taken, from its left
+    float thumbGrab = 0.0f;  // where the scrollbar's thumb was taken, from its left
 };
 
 // The beats in view on a scale of `timelineMax`: the whole scale when not zoomed in (or when

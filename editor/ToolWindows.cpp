@@ -42,40 +42,39 @@ constexpr float ManagerWidth = 728, ManagerHeight = 275;
 constexpr Table Rows{{
     // id, title, open flag, Ctrl+Shift key, label, View menu place, arrange slot, first size,
     // closed by see-through, opened by Arrange, read text, window flags, contents
-    {ShaderEditor, "Shader Editor", &W::showShaderEditor, SDLK_s, nullptr, Windows, 3, RightArea, 0, 0, 0,
-     true, true, true, ImGuiWindowFlags_MenuBar, drawShaderEditor},
-    {TextureManager, "Texture Manager", &W::showTextureManager, SDLK_x, nullptr, Windows, 4, RightArea, 2,
-     ManagerWidth, ManagerHeight, true, false, false, NoFlags, drawTextureManager},
-    {Viewport, "Viewport", &W::showViewport, SDLK_v, nullptr, Windows, 0, TopLeft, 0, 0, 0,
-     true, true, false, ImGuiWindowFlags_NoScrollbar, drawViewportWindow},
-    {EffectManager, "Effect Manager", &W::showEffectManager, SDLK_c, nullptr, Windows, 1, LeftColumnTop, 0, 0, 0,
-     true, true, false, NoFlags, drawEffectManager},
-    {EventManager, "Event Manager", &W::showEventManager, SDLK_e, nullptr, Windows, 2, RightArea, 1, 960, 620,
-     true, false, false, NoFlags, drawEventManager},
-    {SampleManager, "Sample Manager", &W::showSampleManager, SDLK_m, nullptr, Windows, 5, RightArea, 3,
-     ManagerWidth, ManagerHeight, true, false, false, NoFlags, drawSampleManager},
+    {ShaderEditor, "Shader Editor", &W::showShaderEditor, SDLK_s, nullptr, Windows, 3, RightArea, 0, 0, 0, true, true,
+     true, ImGuiWindowFlags_MenuBar, drawShaderEditor},
+    {TextureManager, "Texture Manager", &W::showTextureManager, SDLK_x, nullptr, Windows, 4, RightArea, 2, ManagerWidth,
+     ManagerHeight, true, false, false, NoFlags, drawTextureManager},
+    {Viewport, "Viewport", &W::showViewport, SDLK_v, nullptr, Windows, 0, TopLeft, 0, 0, 0, true, true, false,
+     ImGuiWindowFlags_NoScrollbar, drawViewportWindow},
+    {EffectManager, "Effect Manager", &W::showEffectManager, SDLK_c, nullptr, Windows, 1, LeftColumnTop, 0, 0, 0, true,
+     true, false, NoFlags, drawEffectManager},
+    {EventManager, "Event Manager", &W::showEventManager, SDLK_e, nullptr, Windows, 2, RightArea, 1, 960, 620, true,
+     false, false, NoFlags, drawEventManager},
+    {SampleManager, "Sample Manager", &W::showSampleManager, SDLK_m, nullptr, Windows, 5, RightArea, 3, ManagerWidth,
+     ManagerHeight, true, false, false, NoFlags, drawSampleManager},
     {EventGroupManager, "Event Group Manager", &W::showEventGroupManager, SDLK_g, nullptr, Windows, 6, RightArea, 4,
      ManagerWidth, ManagerHeight, false, false, false, NoFlags, drawEventGroupManager},
     {FontManager, "Font Manager", &W::showFontManager, SDLK_f, nullptr, Windows, 7, RightArea, 5, ManagerWidth,
      ManagerHeight, true, false, false, NoFlags, drawFontManager},
     {DataManager, "Data Manager", &W::showDataManager, SDLK_d, nullptr, Windows, 8, RightArea, 6, ManagerWidth,
      ManagerHeight, true, false, false, NoFlags, drawDataManager},
-    {SceneManager, "Scene Manager", &W::showSceneManager, SDLK_i, nullptr, Windows, 9, LeftColumnBottom, 0, 0, 0,
-     true, false, false, NoFlags, drawSceneManager},
+    {SceneManager, "Scene Manager", &W::showSceneManager, SDLK_i, nullptr, Windows, 9, LeftColumnBottom, 0, 0, 0, true,
+     false, false, NoFlags, drawSceneManager},
     {BpmTap, "BPM Tap", &W::showBpmTap, 0, nullptr, Tools, 0, RightArea, 7, 200, 100, false, false, false, NoFlags,
      drawBpmTap},
-    {Messages, "Messages", &W::showMessages, SDLK_o, nullptr, Windows, 10, RightArea, 8, ManagerWidth,
-     ManagerHeight, false, false, true, NoFlags, drawMessages},
+    {Messages, "Messages", &W::showMessages, SDLK_o, nullptr, Windows, 10, RightArea, 8, ManagerWidth, ManagerHeight,
+     false, false, true, NoFlags, drawMessages},
     {LiveControl, "Live Control", &W::showLiveControl, SDLK_l, nullptr, Windows, 11, RightArea, 9, 860, 560, false,
      false, false, NoFlags, drawLiveControlWindow},
-    {Rocket, "Rocket", &W::showRocket, 0, nullptr, Windows, 12, RightArea, 10, ManagerWidth, 560, false, false,
-     false, NoFlags, drawRocketWindow},
+    {Rocket, "Rocket", &W::showRocket, 0, nullptr, Windows, 12, RightArea, 10, ManagerWidth, 560, false, false, false,
+     NoFlags, drawRocketWindow},
 }};
 
 constexpr bool rowsFollowTheEnum(const Table& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (static_cast<std::size_t>(rows[i].id) != i || rows[i].title == nullptr)
-            return false;
+        if (static_cast<std::size_t>(rows[i].id) != i || rows[i].title == nullptr) return false;
     return true;
 }
 static_assert(rowsFollowTheEnum(Rows), "one row per tool window, in ToolWindow's order");

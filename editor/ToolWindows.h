@@ -46,14 +46,14 @@ struct ToolWindowInfo {
     int32_t ctrlShiftKey;       // key code toggling it with Ctrl+Shift; 0 = none
     const char* shortcutText;   // the label of that key, as the View menu shows it; null = none
     ViewMenuSection menuSection;
-    int menuPosition;           // order within its View menu section
+    int menuPosition;  // order within its View menu section
     ArrangeSlot arrangeSlot;
-    int arrangePosition;        // order of the cells in the right area
-    float firstWidth, firstHeight;  // size on first use; 0 = the window sizes itself
-    bool closedBySeeThrough;    // see-through closes it, leaving the timeline over the demo
-    bool openedByArrange;       // Arrange opens it
-    bool readText;              // its text is read: a window over it is drawn opaque
-    int windowFlags;            // the UI library's window flags
+    int arrangePosition;                           // order of the cells in the right area
+    float firstWidth, firstHeight;                 // size on first use; 0 = the window sizes itself
+    bool closedBySeeThrough;                       // see-through closes it, leaving the timeline over the demo
+    bool openedByArrange;                          // Arrange opens it
+    bool readText;                                 // its text is read: a window over it is drawn opaque
+    int windowFlags;                               // the UI library's window flags
     void (*draw)(EditorState& state, Demo& demo);  // fills the window's content
 };
 

@@ -72,12 +72,15 @@ void tempoField(Demo& demo, const char* text, float& value, const char* what, Wi
 
 void drawTempo(Demo& demo) {
     // The end beat scales the timeline and the tempo divides time: both stay above zero.
-    tempoField(demo, "End beat:", demo.tempo.endBeat, "Change end beat",
-               [](float& v) { return ImGui::InputFloat("##End beat", &v, 0.125f, 1.0f, "%.3f"); }, refuseBadEndBeat);
-    tempoField(demo, "BPM:", demo.tempo.bpm, "Change BPM",
-               [](float& v) { return ImGui::InputFloat("##BPM", &v, 1.0f, 10.0f, "%.3f"); }, refuseBadBpm);
-    tempoField(demo, "Beat offset:", demo.tempo.beatOffset, "Change beat offset",
-               [](float& v) { return ImGui::SliderFloat("##Beat offset", &v, -1.0f, 1.0f, "%.3f"); }, refuseBadBeatOffset);
+    tempoField(
+        demo, "End beat:", demo.tempo.endBeat, "Change end beat",
+        [](float& v) { return ImGui::InputFloat("##End beat", &v, 0.125f, 1.0f, "%.3f"); }, refuseBadEndBeat);
+    tempoField(
+        demo, "BPM:", demo.tempo.bpm, "Change BPM",
+        [](float& v) { return ImGui::InputFloat("##BPM", &v, 1.0f, 10.0f, "%.3f"); }, refuseBadBpm);
+    tempoField(
+        demo, "Beat offset:", demo.tempo.beatOffset, "Change beat offset",
+        [](float& v) { return ImGui::SliderFloat("##Beat offset", &v, -1.0f, 1.0f, "%.3f"); }, refuseBadBeatOffset);
 }
 
 void drawVolume() {

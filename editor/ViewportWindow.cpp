@@ -87,7 +87,8 @@ void drawViewportWindow(EditorState& state, Demo& demo) {
         const ImGuiIO& io = ImGui::GetIO();
         const bool held = ImGui::IsWindowHovered() && (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2]);
         const float x = (io.MousePos.x - imageMin.x) / contentWidth * static_cast<float>(resolution.renderWidth);
-        const float y = (1.0f - (io.MousePos.y - imageMin.y) / imageHeight) * static_cast<float>(resolution.renderHeight);
+        const float y =
+            (1.0f - (io.MousePos.y - imageMin.y) / imageHeight) * static_cast<float>(resolution.renderHeight);
         state.shaderToyMouse.update(held, x, y);
         demo.mouse = state.shaderToyMouse.value();
     }

@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto bytes = base64Decode(input);
         if (bytes.size() > size) std::abort();
         if (base64Decode(base64Encode(bytes.data(), bytes.size())) != bytes) std::abort();
-    } catch (const Base64Error&) {
-    }
+    } catch (const Base64Error&) {}
     const std::string text = base64Encode(data, size);
     const auto back = base64Decode(text);
     if (back.size() != size || (size && std::string_view(reinterpret_cast<const char*>(back.data()), size) != input))

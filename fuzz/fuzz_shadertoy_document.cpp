@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const ShaderToyPassInput& input : pass.inputs) {
                 if (input.channel < 0 || input.channel > 3) std::abort();
                 if (input.type != ShaderToyInputType::Buffer) continue;
-                if (input.bufferPass < 0 || static_cast<std::size_t>(input.bufferPass) >= shader.passes.size()) std::abort();
+                if (input.bufferPass < 0 || static_cast<std::size_t>(input.bufferPass) >= shader.passes.size())
+                    std::abort();
                 const ShaderToyPassType source = shader.passes[static_cast<std::size_t>(input.bufferPass)].type;
                 if (source != ShaderToyPassType::Buffer && source != ShaderToyPassType::Cubemap) std::abort();
             }

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> texts;
     try {
         while (reader.remaining() > 0) texts.push_back(reader.readString());
-    } catch (const LoadError&) {
-    }
+    } catch (const LoadError&) {}
     std::size_t total = 0;
     for (const auto& text : texts) total += text.size();
     if (total > (1u << 20)) std::abort();

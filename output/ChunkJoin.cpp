@@ -103,7 +103,8 @@ int join(const JoinOptions& options) {
             const fs::path file = folder / "frames" / frameFileName(frame, chunk.nameDigits);
             std::error_code error;
             if (!fs::is_regular_file(file, error))
-                throw RenderFailure("cannot join: " + options.chunks[i] + " lacks its frame " + file.filename().string());
+                throw RenderFailure("cannot join: " + options.chunks[i] + " lacks its frame " +
+                                    file.filename().string());
         }
         StereoPcm part;
         try {
@@ -125,7 +126,8 @@ int join(const JoinOptions& options) {
     std::error_code error;
     fs::create_directories(frames, error);
     if (error || !fs::is_directory(frames))
-        throw RenderFailure("cannot create the output folder " + frames.string() + (error ? ": " + error.message() : ""));
+        throw RenderFailure("cannot create the output folder " + frames.string() +
+                            (error ? ": " + error.message() : ""));
     fs::remove(out / ChunkManifestName, error);
     const int digits = frameNameDigits(first.totalFrames - 1);
     for (const std::size_t i : order) {
@@ -153,8 +155,10 @@ int join(const JoinOptions& options) {
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
     if (!encoded) {
-        std::fprintf(stderr, "velloran-tool: interrupted while encoding %s, which is not written; the joined frames and sound are in %s\n",
-                     options.videoFile.c_str(), out.string().c_str());
+        std::fprintf(
+            stderr,
+            "velloran-tool: interrupted while encoding %s, which is not written; the joined frames and sound are in %s\n",
+            options.videoFile.c_str(), out.string().c_str());
         return RenderExitInterrupted;
     }
     return 0;

@@ -127,14 +127,20 @@ std::string checkChunksJoin(const std::vector<ChunkManifest>& chunks, const std:
         bool (*same)(const ChunkManifest&, const ChunkManifest&);
     };
     const Check checks[] = {
-        {"another project", [](const ChunkManifest& a, const ChunkManifest& b) { return a.projectDigest == b.projectDigest; }},
-        {"another size", [](const ChunkManifest& a, const ChunkManifest& b) { return a.width == b.width && a.height == b.height; }},
+        {"another project",
+         [](const ChunkManifest& a, const ChunkManifest& b) { return a.projectDigest == b.projectDigest; }},
+        {"another size",
+         [](const ChunkManifest& a, const ChunkManifest& b) { return a.width == b.width && a.height == b.height; }},
         {"another frame rate", [](const ChunkManifest& a, const ChunkManifest& b) { return a.fps == b.fps; }},
         {"another start beat", [](const ChunkManifest& a, const ChunkManifest& b) { return a.fromBeat == b.fromBeat; }},
-        {"a render of another length", [](const ChunkManifest& a, const ChunkManifest& b) { return a.totalFrames == b.totalFrames; }},
-        {"another start date (SOURCE_DATE_EPOCH)", [](const ChunkManifest& a, const ChunkManifest& b) { return a.startDate == b.startDate; }},
-        {"another tool version", [](const ChunkManifest& a, const ChunkManifest& b) { return a.toolVersion == b.toolVersion; }},
-        {"another GL renderer", [](const ChunkManifest& a, const ChunkManifest& b) { return a.glRenderer == b.glRenderer; }},
+        {"a render of another length",
+         [](const ChunkManifest& a, const ChunkManifest& b) { return a.totalFrames == b.totalFrames; }},
+        {"another start date (SOURCE_DATE_EPOCH)",
+         [](const ChunkManifest& a, const ChunkManifest& b) { return a.startDate == b.startDate; }},
+        {"another tool version",
+         [](const ChunkManifest& a, const ChunkManifest& b) { return a.toolVersion == b.toolVersion; }},
+        {"another GL renderer",
+         [](const ChunkManifest& a, const ChunkManifest& b) { return a.glRenderer == b.glRenderer; }},
     };
     for (std::size_t i = 1; i < chunks.size(); ++i)
         for (const Check& check : checks)

@@ -21,13 +21,13 @@ struct ChunkManifest {
     int width = 0;
     int height = 0;
     int fps = 0;
-    double fromBeat = 0.0;     // frames are numbered from this beat (0 for chunks)
+    double fromBeat = 0.0;  // frames are numbered from this beat (0 for chunks)
     int64_t firstFrame = 0;
     int64_t frameCount = 0;
-    int64_t totalFrames = 0;   // frames of the whole render the chunk is part of
-    int nameDigits = 5;        // digits of its frame files' names
+    int64_t totalFrames = 0;  // frames of the whole render the chunk is part of
+    int nameDigits = 5;       // digits of its frame files' names
     std::string glRenderer;
-    std::string startDate;     // SOURCE_DATE_EPOCH as given, empty when unset
+    std::string startDate;  // SOURCE_DATE_EPOCH as given, empty when unset
 
     int64_t endFrame() const { return firstFrame + frameCount; }
     friend bool operator==(const ChunkManifest&, const ChunkManifest&) = default;

@@ -19,7 +19,8 @@ bool isDiskFull(const std::string& message) {
 #endif
     for (const int code : codes) {
         const std::string reason = std::strerror(code);
-        if (message.size() >= reason.size() && message.compare(message.size() - reason.size(), reason.size(), reason) == 0)
+        if (message.size() >= reason.size() &&
+            message.compare(message.size() - reason.size(), reason.size(), reason) == 0)
             return true;
     }
     return false;

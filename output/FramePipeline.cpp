@@ -15,7 +15,8 @@ FramePipeline::FramePipeline(int width, int height)
     for (FrameTarget& target : targets_) {
         if (!target.reserve(width, height))
             throw RenderFailure("cannot make an offscreen framebuffer of " + std::to_string(width) + "x" +
-                                std::to_string(height) + " (out of GL memory?)", RenderFailure::Kind::Retryable);
+                                    std::to_string(height) + " (out of GL memory?)",
+                                RenderFailure::Kind::Retryable);
     }
     targets_[0].begin(width, height, PlayerBackground);
 }
@@ -55,7 +56,8 @@ void FramePipeline::collect(std::size_t slot, FrameEncoder* encoder) {
         glDeleteSync(fence);
         fences_[slot] = nullptr;
         if (waited == GL_WAIT_FAILED)
-            throw RenderFailure("the GL failed while drawing frame " + std::to_string(frames_[slot]), RenderFailure::Kind::Retryable);
+            throw RenderFailure("the GL failed while drawing frame " + std::to_string(frames_[slot]),
+                                RenderFailure::Kind::Retryable);
     }
     if (encoder) {
         std::vector<uint8_t> rows = encoder->takeBuffer();
@@ -67,7 +69,8 @@ void FramePipeline::collect(std::size_t slot, FrameEncoder* encoder) {
         glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         if (glGetError() != GL_NO_ERROR)
-            throw RenderFailure("cannot read frame " + std::to_string(frames_[slot]) + " back from the GL", RenderFailure::Kind::Retryable);
+            throw RenderFailure("cannot read frame " + std::to_string(frames_[slot]) + " back from the GL",
+                                RenderFailure::Kind::Retryable);
         encoder->submit(frames_[slot], std::move(rows));
     }
     frames_[slot] = -1;

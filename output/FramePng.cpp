@@ -402,8 +402,7 @@ public:
     }
     void putBytes(const uint8_t* bytes, std::size_t count) {
         alignToByte();
-        if (count == 0)
-            return;  // an empty stored block may come with no buffer at all
+        if (count == 0) return;  // an empty stored block may come with no buffer at all
         std::memcpy(out_, bytes, count);
         out_ += count;
     }
@@ -479,9 +478,8 @@ inline uint64_t equalMask(const uint8_t* p, std::size_t distance) {
     // Written out for the four parts: as a loop, the compiler keeps it one, with shifts by a count
     // in a register.
     auto part = [&](int k) {
-        const __m128i equal =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k - distance)));
+        const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k - distance)));
         return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal)));
     };
     return part(0) | part(1) << 16 | part(2) << 32 | part(3) << 48;
@@ -819,10 +817,8 @@ uint8_t* fastDeflate(Stream& stream, std::vector<Sequence>& sequences, uint8_t* 
         BlockStats stats;
         findMatches(block, end - begin, begin == 0, sequences, stats);
         const DynamicCodes codes(stats);
-        if (codes.cost(stats) < storedCost(end - begin))
-            writeDynamicBlock(writer, block, sequences, codes, last);
-        else
-            writeStoredBlocks(writer, block, end - begin, last);
+        if (codes.cost(stats) < storedCost(end - begin)) writeDynamicBlock(writer, block, sequences, codes, last);
+        else writeStoredBlocks(writer, block, end - begin, last);
         begin = end;
     } while (begin < size);
     const uint32_t adler = stream.adler();

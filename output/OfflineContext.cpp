@@ -41,18 +41,22 @@ OfflineContext::OfflineContext() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     window_ = SDL_CreateWindow("velloran-tool render", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window_) throw RenderFailure(std::string("cannot create the GL window: ") + SDL_GetError(), RenderFailure::Kind::Retryable);
+    if (!window_)
+        throw RenderFailure(std::string("cannot create the GL window: ") + SDL_GetError(),
+                            RenderFailure::Kind::Retryable);
     context_ = SDL_GL_CreateContext(window_);
-    if (!context_) throw RenderFailure(std::string("cannot create an OpenGL 3.2 context: ") + SDL_GetError(), RenderFailure::Kind::Retryable);
+    if (!context_)
+        throw RenderFailure(std::string("cannot create an OpenGL 3.2 context: ") + SDL_GetError(),
+                            RenderFailure::Kind::Retryable);
     glewExperimental = GL_TRUE;
     const GLenum glew = glewInit();
     // Under the offscreen driver the context is EGL's: GLEW loads the GL functions, then
     // finds no X display for its GLX extensions, which the render does not use.
     if (glew != GLEW_OK && !(glew == GLEW_ERROR_NO_GLX_DISPLAY && glGenFramebuffers != nullptr))
         throw RenderFailure(std::string("cannot load the OpenGL functions (GLEW): ") +
-                            reinterpret_cast<const char*>(glewGetErrorString(glew)), RenderFailure::Kind::Retryable);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+                                reinterpret_cast<const char*>(glewGetErrorString(glew)),
+                            RenderFailure::Kind::Retryable);
+    while (glGetError() != GL_NO_ERROR) {}
     shell().mainWindow = window_;
     shell().glContext = context_;
 }

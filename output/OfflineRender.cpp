@@ -66,7 +66,8 @@ private:
 
 class ProgressLine {
 public:
-    explicit ProgressLine(int64_t total) : total_(total), start_(Clock::now()), shown_(start_), terminal_(isatty(STDERR_FILENO) != 0) {}
+    explicit ProgressLine(int64_t total)
+        : total_(total), start_(Clock::now()), shown_(start_), terminal_(isatty(STDERR_FILENO) != 0) {}
 
     void update(int64_t done, bool last = false) {
         const auto now = Clock::now();
@@ -178,7 +179,8 @@ std::vector<std::string> buildFailures(const Demo& demo) {
 
 bool chunkIsComplete(const fs::path& folder, const ChunkManifest& expected, bool needsVideo, const std::string& video) {
     std::error_code error;
-    if (!fs::is_regular_file(folder / ChunkManifestName, error) || !fs::is_regular_file(folder / "audio.wav", error)) return false;
+    if (!fs::is_regular_file(folder / ChunkManifestName, error) || !fs::is_regular_file(folder / "audio.wav", error))
+        return false;
     ChunkManifest found;
     try {
         found = readChunkManifest(folder);
@@ -196,7 +198,8 @@ void checkVideoFolder(const std::string& videoFile) {
     const fs::path parent = platform::utf8Path(videoFile).parent_path();
     std::error_code error;
     if (!parent.empty() && !fs::is_directory(parent, error))
-        throw RenderFailure("cannot write the video " + videoFile + ": the folder " + parent.string() + " does not exist");
+        throw RenderFailure("cannot write the video " + videoFile + ": the folder " + parent.string() +
+                            " does not exist");
 }
 
 int render(const RenderOptions& options, bool writeFiles, const std::string& toolVersion) {
@@ -281,16 +284,19 @@ int render(const RenderOptions& options, bool writeFiles, const std::string& too
         if (!folderError) fs::remove(folder / ChunkManifestName, folderError);
     }
     if (writeFiles && (folderError || !fs::is_directory(framesFolder)))
-        throw RenderFailure("cannot create the output folder " + framesFolder.string() +
-                                (folderError ? ": " + folderError.message() : std::string()),
-                            isDiskFull(folderError.message()) ? RenderFailure::Kind::Retryable : RenderFailure::Kind::Final);
+        throw RenderFailure(
+            "cannot create the output folder " + framesFolder.string() +
+                (folderError ? ": " + folderError.message() : std::string()),
+            isDiskFull(folderError.message()) ? RenderFailure::Kind::Retryable : RenderFailure::Kind::Final);
 
     // Effects that draw from earlier frames get those frames first, drawn and not written.
     const int64_t warmFrom =
         history.fromBeat ? std::min(plan.firstFrame, warmUpStart(whole, *history.fromBeat)) : plan.firstFrame;
     if (warmFrom < plan.firstFrame)
-        std::fprintf(stderr, "velloran-tool: drawing frames %lld to %lld first, unwritten, for the effects that draw from earlier frames\n",
-                     static_cast<long long>(warmFrom), static_cast<long long>(plan.firstFrame - 1));
+        std::fprintf(
+            stderr,
+            "velloran-tool: drawing frames %lld to %lld first, unwritten, for the effects that draw from earlier frames\n",
+            static_cast<long long>(warmFrom), static_cast<long long>(plan.firstFrame - 1));
 
     // The whole sound of the span at once, with one analyser block of lead-in for the first frame.
     const OfflineMix mix = projectMix(*demo);
@@ -321,7 +327,8 @@ int render(const RenderOptions& options, bool writeFiles, const std::string& too
 
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::unique_ptr<FrameEncoder> encoder;
-    if (writeFiles) encoder = std::make_unique<FrameEncoder>(framesFolder, options.width, options.height, threads, digits);
+    if (writeFiles)
+        encoder = std::make_unique<FrameEncoder>(framesFolder, options.width, options.height, threads, digits);
     auto encoderFailure = [&] {
         const std::string error = encoder->error();
         return RenderFailure(error, isDiskFull(error) ? RenderFailure::Kind::Retryable : RenderFailure::Kind::Final);
@@ -351,7 +358,8 @@ int render(const RenderOptions& options, bool writeFiles, const std::string& too
                                              static_cast<std::size_t>(soundEnd - chunkStart) * MixChannels),
                                          OfflineMixRate));
     } catch (const FileWriteFailure& failure) {
-        throw RenderFailure(failure.what(), isDiskFull(failure.what()) ? RenderFailure::Kind::Retryable : RenderFailure::Kind::Final);
+        throw RenderFailure(failure.what(),
+                            isDiskFull(failure.what()) ? RenderFailure::Kind::Retryable : RenderFailure::Kind::Final);
     }
     if (interrupted.load()) {
         std::fprintf(stderr, "velloran-tool: interrupted; %lld of %lld frames and their sound are in %s\n",
@@ -359,14 +367,18 @@ int render(const RenderOptions& options, bool writeFiles, const std::string& too
         return RenderExitInterrupted;
     }
     try {
-        writeFileAtomically(folder / ChunkManifestName, std::span<const uint8_t>(
-                                reinterpret_cast<const uint8_t*>(manifestText(manifest).data()), manifestText(manifest).size()));
+        writeFileAtomically(folder / ChunkManifestName,
+                            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(manifestText(manifest).data()),
+                                                     manifestText(manifest).size()));
     } catch (const FileWriteFailure& failure) {
-        throw RenderFailure(failure.what(), isDiskFull(failure.what()) ? RenderFailure::Kind::Retryable : RenderFailure::Kind::Final);
+        throw RenderFailure(failure.what(),
+                            isDiskFull(failure.what()) ? RenderFailure::Kind::Retryable : RenderFailure::Kind::Final);
     }
     if (video && !encodeVideo(folder, plan, done, digits, options.videoFile, interrupted)) {
-        std::fprintf(stderr, "velloran-tool: interrupted while encoding %s, which is not written; all %lld frames and their sound are in %s\n",
-                     options.videoFile.c_str(), static_cast<long long>(done), folder.string().c_str());
+        std::fprintf(
+            stderr,
+            "velloran-tool: interrupted while encoding %s, which is not written; all %lld frames and their sound are in %s\n",
+            options.videoFile.c_str(), static_cast<long long>(done), folder.string().c_str());
         return RenderExitInterrupted;
     }
     return 0;

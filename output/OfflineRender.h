@@ -24,8 +24,8 @@ namespace velloran {
 
 // Exit codes a scheduler can act on, besides 0 (done) and 1 (a failure another try would meet
 // again: a damaged project, a program that does not build, bad options).
-inline constexpr int RenderExitRetry = 75;        // the machine failed: no GL, a GL fault, a full disk
-inline constexpr int RenderExitInterrupted = 130; // Ctrl+C or SIGTERM
+inline constexpr int RenderExitRetry = 75;         // the machine failed: no GL, a GL fault, a full disk
+inline constexpr int RenderExitInterrupted = 130;  // Ctrl+C or SIGTERM
 
 // Runs the render and returns the exit code: 0 when done; 1 or RenderExitRetry for a failure
 // (one line on standard error); RenderExitInterrupted when Ctrl+C or SIGTERM stopped it (the

@@ -34,7 +34,8 @@ StereoPcm decodeSoundtrack(const ByteBuffer& music) {
     SDL_RWops* stream = SDL_RWFromConstMem(music.data.data(), static_cast<int>(music.data.size()));
     Mix_Chunk* chunk = stream ? Mix_LoadWAV_RW(stream, 1) : nullptr;
     if (!chunk) {
-        std::fprintf(stderr, "velloran-tool: the soundtrack does not decode (%s); rendering without it\n", Mix_GetError());
+        std::fprintf(stderr, "velloran-tool: the soundtrack does not decode (%s); rendering without it\n",
+                     Mix_GetError());
         return {};
     }
     StereoPcm pcm = pcmOf(chunk);
@@ -47,8 +48,8 @@ StereoPcm decodeSoundtrack(const ByteBuffer& music) {
 // group event is (a group already being walked is not entered again).
 using SampleSpans = std::map<AudioSample*, std::vector<std::pair<double, double>>>;
 
-void collectSampleSpans(const Event& event, double shift, double low, double high,
-                        std::vector<const EventGroup*>& path, SampleSpans& spans) {
+void collectSampleSpans(const Event& event, double shift, double low, double high, std::vector<const EventGroup*>& path,
+                        SampleSpans& spans) {
     const double from = std::max(event.startBeat + shift, low);
     const double to = std::min(event.endBeat + shift, high);
     if (!(from < to)) return;

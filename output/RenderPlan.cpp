@@ -44,7 +44,8 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         } else if (arg == "--fps") {
             const std::string& text = value();
             if (!parseInt(text, options.fps) || options.fps < 1)
-                throw RenderUsageError("--fps takes a whole number of frames per second, at least 1 (got \"" + text + "\")");
+                throw RenderUsageError("--fps takes a whole number of frames per second, at least 1 (got \"" + text +
+                                       "\")");
         } else if (arg == "--size") {
             const std::string& text = value();
             const auto x = text.find('x');
@@ -84,14 +85,13 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     if (options.firstFrame.has_value() != options.frameCount.has_value())
         throw RenderUsageError("--first-frame and --frame-count go together");
     if (options.firstFrame && (options.fromBeat || options.toBeat))
-        throw RenderUsageError("a chunk (--first-frame, --frame-count) counts frames from beat 0 and takes no --from or --to");
+        throw RenderUsageError(
+            "a chunk (--first-frame, --frame-count) counts frames from beat 0 and takes no --from or --to");
     if (options.outputFolder.empty() && !options.countFrames) throw RenderUsageError("render needs --out FOLDER");
     return options;
 }
 
-double FramePlan::beatOfFrame(int64_t frame) const {
-    return fromBeat + static_cast<double>(frame) / fps * bpm / 60.0;
-}
+double FramePlan::beatOfFrame(int64_t frame) const { return fromBeat + static_cast<double>(frame) / fps * bpm / 60.0; }
 
 int64_t FramePlan::mixFrameOf(int64_t frame, int rate) const {
     int64_t at = 0;

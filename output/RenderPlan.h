@@ -85,7 +85,6 @@ FramePlan planFrames(double fromBeat, double toBeat, double bpm, int fps);
 // ±4e18 for beats no render reaches.
 int64_t mixFrameOfBeat(double beat, double bpm, int rate);
 
-
 // Frames `first` .. `first + count - 1` of `whole` (a plan from beat 0), cut at its end. Throws
 // RenderUsageError when `first` lies at or past the end.
 FramePlan planChunk(const FramePlan& whole, int64_t first, int64_t count);

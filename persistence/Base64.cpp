@@ -34,8 +34,7 @@ constexpr ShiftedTables makeShiftedTables() {
     ShiftedTables s{};
     for (int c = 0; c < 256; ++c) {
         const uint8_t v = DecodeTable[c];
-        for (int k = 0; k < 4; ++k)
-            s.t[k][c] = v >= 64 ? 0x80000000u : static_cast<uint32_t>(v) << (18 - 6 * k);
+        for (int k = 0; k < 4; ++k) s.t[k][c] = v >= 64 ? 0x80000000u : static_cast<uint32_t>(v) << (18 - 6 * k);
     }
     return s;
 }
@@ -88,7 +87,8 @@ std::vector<uint8_t> base64Decode(std::string_view text) {
     std::size_t i = 0;
     // Fast path: whole groups of four data characters.
     while (i + 4 <= n) {
-        const uint32_t v = Shifted.t[0][s[i]] | Shifted.t[1][s[i + 1]] | Shifted.t[2][s[i + 2]] | Shifted.t[3][s[i + 3]];
+        const uint32_t v =
+            Shifted.t[0][s[i]] | Shifted.t[1][s[i + 1]] | Shifted.t[2][s[i + 2]] | Shifted.t[3][s[i + 3]];
         if (v & 0x80000000u) break;
         o[0] = static_cast<uint8_t>(v >> 16);
         o[1] = static_cast<uint8_t>(v >> 8);

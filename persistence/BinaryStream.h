@@ -28,9 +28,9 @@ public:
     void writeInt32(int32_t value);                       // 4 bytes, two's complement
     void writeFloat(float value);                         // 4 bytes, IEEE single
     void writeVec3(const glm::vec3& value);               // 12 bytes: x, y, z
-    void writeCount(uint64_t value);     // counts and lengths, 8 bytes
-    void writeIdentity(uint64_t value);  // object identities, 8 bytes, 0 = none
-    void writeString(std::string_view text);  // a string record (any bytes, zeros included)
+    void writeCount(uint64_t value);                      // counts and lengths, 8 bytes
+    void writeIdentity(uint64_t value);                   // object identities, 8 bytes, 0 = none
+    void writeString(std::string_view text);              // a string record (any bytes, zeros included)
 
     // The bytes written so far by a writer without a file.
     const std::vector<uint8_t>& bytes() const { return memory_; }
@@ -51,7 +51,7 @@ public:
     BinaryReader(const void* data, std::size_t size, std::string name = "memory");
 
     void readBytes(void* out, std::size_t size);  // throws LoadError on a short read
-    bool readBool();          // any non-zero byte reads as true
+    bool readBool();                              // any non-zero byte reads as true
     int32_t readInt32();
     float readFloat();
     glm::vec3 readVec3();

@@ -32,9 +32,7 @@ inline uint32_t hashFive(const uint8_t* p) {
 }
 
 // Bytes a varint of `v` is assumed to take by the cost model (it stops counting at four).
-inline size_t costLength(uint64_t v) {
-    return 1u + (v > 127) + (v > 16383) + (v > 2097151);
-}
+inline size_t costLength(uint64_t v) { return 1u + (v > 127) + (v > 16383) + (v > 2097151); }
 
 // The compressor's position table, kept per thread and cleared after use instead of allocated and
 // zeroed for every message: a short text only touches a few buckets, and many texts are short.
@@ -45,8 +43,8 @@ struct PositionTable {
     static constexpr std::size_t LineEntries = 64 / sizeof(Entry);
 
     std::vector<Entry> storage;
-    Entry* entries = nullptr;  // first entry of bucket 0, on a cache-line boundary
-    std::size_t stride = 0;    // entries from one bucket's row to the next
+    Entry* entries = nullptr;       // first entry of bucket 0, on a cache-line boundary
+    std::size_t stride = 0;         // entries from one bucket's row to the next
     std::vector<uint32_t> touched;  // buckets written by the current message, while few
     std::size_t touchedCount = 0;
     bool manyTouched = false;
@@ -55,10 +53,8 @@ struct PositionTable {
 
     Entry* row(uint32_t bucket) { return entries + static_cast<std::size_t>(bucket) * stride; }
     void touch(uint32_t bucket) {
-        if (touchedCount < touched.size())
-            touched[touchedCount++] = bucket;
-        else
-            manyTouched = true;
+        if (touchedCount < touched.size()) touched[touchedCount++] = bucket;
+        else manyTouched = true;
     }
     void fillZero() { std::fill_n(entries, static_cast<std::size_t>(buckets) * stride, Entry{0}); }
     void clear() {
@@ -146,10 +142,8 @@ inline char* putShortVarint(char* out, uint64_t value) {
 void appendLiteralRun(OutputBuffer& out, const uint8_t* bytes, size_t count, const uint8_t* end) {
     if (count == 0) return;
     char* o = putVarint(out.reserve(MaxVarint + count + 16), 2 * static_cast<uint64_t>(count) + 1);
-    if (count <= 16 && end - bytes >= 16)
-        std::memcpy(o, bytes, 16);
-    else
-        std::memcpy(o, bytes, count);
+    if (count <= 16 && end - bytes >= 16) std::memcpy(o, bytes, 16);
+    else std::memcpy(o, bytes, count);
     out.advance(o + count);
 }
 
@@ -169,7 +163,8 @@ constexpr size_t distanceCost(size_t distance) {
 // distanceCost by the number of leading zero bits of a 64-bit distance (1 or more): one load.
 constexpr auto DistanceCostByLeadingZeros = [] {
     std::array<uint8_t, 64> costs{};
-    for (int zeros = 0; zeros < 64; ++zeros) costs[zeros] = static_cast<uint8_t>(distanceCost(size_t{1} << (63 - zeros)));
+    for (int zeros = 0; zeros < 64; ++zeros)
+        costs[zeros] = static_cast<uint8_t>(distanceCost(size_t{1} << (63 - zeros)));
     return costs;
 }();
 
@@ -253,7 +248,8 @@ Match scanQuickly(const uint8_t* x, size_t p, size_t length, const uint32_t* buc
         const size_t candidate = static_cast<size_t>(entry) - 1;
         const uint64_t distance = p - candidate;
         const size_t m = equalPrefix16(x + candidate, x + p);
-        const uint64_t dCost = DistanceCostByLeadingZeros[static_cast<size_t>(__builtin_clzll(distance))];  // distance >= 1
+        const uint64_t dCost =
+            DistanceCostByLeadingZeros[static_cast<size_t>(__builtin_clzll(distance))];  // distance >= 1
         if (__builtin_expect(m == 16, 0)) {
             const size_t needed = static_cast<size_t>(bestKey >> 8) + dCost + 1;
             if (needed > length - p || (needed > 16 && x[candidate + needed - 1] != x[p + needed - 1])) return;
@@ -274,8 +270,7 @@ Match scanQuickly(const uint8_t* x, size_t p, size_t length, const uint32_t* buc
     // scan order: slot s is place ring - s, or ring - s + ways for the slots after the ring index.
     // A full bucket (the usual case) always takes `ways` steps, so the loop's end is predictable.
     const uint64_t base = QuickScanMaxWays - order.ring;
-    for (uint32_t s = 1; s <= order.count; ++s)
-        consider(bucket[s], base + s - (s > order.ring ? ways : 0));
+    for (uint32_t s = 1; s <= order.count; ++s) consider(bucket[s], base + s - (s > order.ring ? ways : 0));
     if (bestKey >> 8 == 0) return {};
     const uint32_t i = static_cast<uint32_t>(QuickScanMaxWays - (bestKey & 255));
     const size_t candidate = static_cast<size_t>(bucket[order.slot(i)]) - 1;
@@ -311,9 +306,9 @@ void compressTokens(const uint8_t* x, size_t length, uint32_t buckets, uint32_t 
 
         Match best;
         if constexpr (std::is_same_v<Entry, uint32_t>)
-            best = quick && p < wideEnd ? scanQuickly(x, p, length, bucket, ways) : scanCarefully(x, p, length, bucket, ways);
-        else
-            best = scanCarefully(x, p, length, bucket, ways);
+            best = quick && p < wideEnd ? scanQuickly(x, p, length, bucket, ways)
+                                        : scanCarefully(x, p, length, bucket, ways);
+        else best = scanCarefully(x, p, length, bucket, ways);
 
         const uint32_t ring = static_cast<uint32_t>(bucket[0]);
         bucket[ring + 1] = static_cast<Entry>(p + 1);
@@ -366,10 +361,8 @@ std::string compress(std::string_view input, CompressorSettings settings) {
 
     OutputBuffer out(length / 2 + 2 * MaxVarint);
     out.advance(putVarint(out.reserve(MaxVarint), length));
-    if (length <= UINT32_MAX)
-        compressTokens<uint32_t>(x, length, buckets, ways, out);
-    else
-        compressTokens<uint64_t>(x, length, buckets, ways, out);
+    if (length <= UINT32_MAX) compressTokens<uint32_t>(x, length, buckets, ways, out);
+    else compressTokens<uint64_t>(x, length, buckets, ways, out);
     return out.finish();
 }
 
@@ -391,9 +384,7 @@ bool Decompressor::readVarint(const uint8_t*& in, const uint8_t* end, uint64_t& 
     return false;
 }
 
-uint64_t Decompressor::room() const {
-    return output_.size() > Slack ? output_.size() - Slack : 0;
-}
+uint64_t Decompressor::room() const { return output_.size() > Slack ? output_.size() - Slack : 0; }
 
 void Decompressor::makeRoom(uint64_t needed) {
     if (needed <= room()) return;
@@ -477,7 +468,9 @@ inline uint64_t decodeShortVarint(uint64_t word, unsigned& length) {
     return packGroups(bitsThrough(word, stop));
 }
 
-inline uint64_t peekShortVarint(const uint8_t* in, unsigned& length) { return decodeShortVarint(loadLittleEndian64(in), length); }
+inline uint64_t peekShortVarint(const uint8_t* in, unsigned& length) {
+    return decodeShortVarint(loadLittleEndian64(in), length);
+}
 
 // Reads a varint when at least ten bytes are available.
 inline uint64_t readVarintUnchecked(const uint8_t*& in) {
@@ -602,10 +595,8 @@ void Decompressor::decodeFast(const uint8_t*& input, const uint8_t* end) {
                 break;
             }
             ensure(value);
-            if (value <= 16)
-                std::memcpy(out + written, in, 16);  // within the margin of input and the output's slack
-            else
-                std::memcpy(out + written, in, value);
+            if (value <= 16) std::memcpy(out + written, in, 16);  // within the margin of input and the output's slack
+            else std::memcpy(out + written, in, value);
             in += value;
             written += value;
         } else {
@@ -688,54 +679,51 @@ bool Decompressor::feed(std::string_view input, std::string* leftover) {
         }
         if (phase_ == Phase::Token && varintShift_ == 0 && end - in >= 32) {
             if (output_.empty()) makeRoom(1);  // the whole output at once when it is modest
-            if (output_.size() >= size + Slack)
-                decodeFast<true>(in, end);
-            else
-                decodeFast<false>(in, end);
+            if (output_.size() >= size + Slack) decodeFast<true>(in, end);
+            else decodeFast<false>(in, end);
             continue;
         }
         switch (phase_) {
-        case Phase::Token: {
-            uint64_t token = 0;
-            if (!readVarint(in, end, token)) return false;
-            tokenValue_ = token >> 1;
-            phase_ = (token & 1) ? Phase::Literal : Phase::BackReference;
-            break;
-        }
-        case Phase::Literal: {
-            if (tokenValue_ > size - written_) throw MalformedDataError();
-            if (tokenValue_ == 0) {
+            case Phase::Token: {
+                uint64_t token = 0;
+                if (!readVarint(in, end, token)) return false;
+                tokenValue_ = token >> 1;
+                phase_ = (token & 1) ? Phase::Literal : Phase::BackReference;
+                break;
+            }
+            case Phase::Literal: {
+                if (tokenValue_ > size - written_) throw MalformedDataError();
+                if (tokenValue_ == 0) {
+                    phase_ = Phase::Token;
+                    break;
+                }
+                if (in == end) return false;
+                const uint64_t available = static_cast<uint64_t>(end - in);
+                const uint64_t count = std::min(available, tokenValue_);
+                makeRoom(written_ + count);
+                std::memcpy(output_.data() + written_, in, count);
+                in += count;
+                written_ += count;
+                tokenValue_ -= count;
+                if (tokenValue_ == 0) phase_ = Phase::Token;
+                break;
+            }
+            case Phase::BackReference: {
+                uint64_t k = tokenValue_ & 7;
+                if (k == 0) {
+                    uint64_t extra = 0;
+                    if (!readVarint(in, end, extra)) return false;
+                    k = extra;
+                }
+                const uint64_t distance = tokenValue_ >> 3;
+                const uint64_t room = size - written_;
+                if (distance > written_ || k > room || room - k < 4) throw MalformedDataError();
+                makeRoom(written_ + k + 4);
+                copyBackReference(distance, k + 4);
                 phase_ = Phase::Token;
                 break;
             }
-            if (in == end) return false;
-            const uint64_t available = static_cast<uint64_t>(end - in);
-            const uint64_t count = std::min(available, tokenValue_);
-            makeRoom(written_ + count);
-            std::memcpy(output_.data() + written_, in, count);
-            in += count;
-            written_ += count;
-            tokenValue_ -= count;
-            if (tokenValue_ == 0) phase_ = Phase::Token;
-            break;
-        }
-        case Phase::BackReference: {
-            uint64_t k = tokenValue_ & 7;
-            if (k == 0) {
-                uint64_t extra = 0;
-                if (!readVarint(in, end, extra)) return false;
-                k = extra;
-            }
-            const uint64_t distance = tokenValue_ >> 3;
-            const uint64_t room = size - written_;
-            if (distance > written_ || k > room || room - k < 4) throw MalformedDataError();
-            makeRoom(written_ + k + 4);
-            copyBackReference(distance, k + 4);
-            phase_ = Phase::Token;
-            break;
-        }
-        case Phase::Header:
-            break;  // not reached: the header is read above
+            case Phase::Header: break;  // not reached: the header is read above
         }
     }
 }

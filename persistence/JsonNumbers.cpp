@@ -62,8 +62,7 @@ void scan(const JsonValue& value, const std::string& owner, const std::string& p
             const std::string name = owner.empty() ? nameOf(element) : std::string();
             if (owner.empty() && element.kind() == JsonValue::Kind::Object)
                 scan(element, at + (name.empty() ? "" : " \"" + name + "\"") + ": ", "", out);
-            else
-                scan(element, owner, at, out);
+            else scan(element, owner, at, out);
         }
     }
 }

@@ -39,9 +39,7 @@ void JsonValue::ownText() const {
     if (const BorrowedText* borrowed = std::get_if<BorrowedText>(&value_)) value_ = std::string(borrowed->text);
 }
 
-JsonValue::JsonValue(JsonValue&& other) noexcept : value_(std::move(other.value_)) {
-    other.value_ = std::monostate{};
-}
+JsonValue::JsonValue(JsonValue&& other) noexcept : value_(std::move(other.value_)) { other.value_ = std::monostate{}; }
 
 JsonValue& JsonValue::operator=(const JsonValue& other) {
     if (this == &other) return *this;
@@ -73,13 +71,13 @@ JsonValue JsonValue::make(Kind kind) {
 void JsonValue::setKind(Kind kind) {
     if (this->kind() == kind) return;
     switch (kind) {
-    case Kind::Null: value_ = std::monostate{}; break;
-    case Kind::Object: value_ = ObjectMap(); break;
-    case Kind::Array: value_ = ArrayList(); break;
-    case Kind::String: value_ = std::string(); break;
-    case Kind::Floating: value_ = 0.0; break;
-    case Kind::Integral: value_ = int32_t{0}; break;
-    case Kind::Boolean: value_ = false; break;
+        case Kind::Null: value_ = std::monostate{}; break;
+        case Kind::Object: value_ = ObjectMap(); break;
+        case Kind::Array: value_ = ArrayList(); break;
+        case Kind::String: value_ = std::string(); break;
+        case Kind::Floating: value_ = 0.0; break;
+        case Kind::Integral: value_ = int32_t{0}; break;
+        case Kind::Boolean: value_ = false; break;
     }
 }
 
@@ -88,8 +86,9 @@ namespace {
 // The first member whose key is not less than `key` (members are in byte-wise key order).
 template <class Map>
 auto lowerBound(Map& map, std::string_view key) {
-    return std::lower_bound(map.begin(), map.end(), key,
-                            [](const JsonValue::Member& m, std::string_view k) { return std::string_view(m.first) < k; });
+    return std::lower_bound(map.begin(), map.end(), key, [](const JsonValue::Member& m, std::string_view k) {
+        return std::string_view(m.first) < k;
+    });
 }
 
 }  // namespace
@@ -174,13 +173,13 @@ bool JsonValue::toBool() const {
 bool operator==(const JsonValue& a, const JsonValue& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-    case JsonValue::Kind::Null: return true;
-    case JsonValue::Kind::Object: return a.members() == b.members();
-    case JsonValue::Kind::Array: return a.elements() == b.elements();
-    case JsonValue::Kind::String: return a.textView() == b.textView();
-    case JsonValue::Kind::Floating: return a.toFloat() == b.toFloat();
-    case JsonValue::Kind::Integral: return a.toInt() == b.toInt();
-    case JsonValue::Kind::Boolean: return a.toBool() == b.toBool();
+        case JsonValue::Kind::Null: return true;
+        case JsonValue::Kind::Object: return a.members() == b.members();
+        case JsonValue::Kind::Array: return a.elements() == b.elements();
+        case JsonValue::Kind::String: return a.textView() == b.textView();
+        case JsonValue::Kind::Floating: return a.toFloat() == b.toFloat();
+        case JsonValue::Kind::Integral: return a.toInt() == b.toInt();
+        case JsonValue::Kind::Boolean: return a.toBool() == b.toBool();
     }
     return false;
 }
@@ -216,8 +215,8 @@ const char* findEscape(const char* p, const char* end) {
             std::memcpy(&word, p, 8);
             const uint64_t quote = word ^ (Ones * '"');
             const uint64_t backslash = word ^ (Ones * '\\');
-            const uint64_t hit = ((quote - Ones) & ~quote) | ((backslash - Ones) & ~backslash) |
-                                 ((word - Ones * 0x20) & ~word);
+            const uint64_t hit =
+                ((quote - Ones) & ~quote) | ((backslash - Ones) & ~backslash) | ((word - Ones * 0x20) & ~word);
             if (hit & Highs) break;
             p += 8;
         }
@@ -239,19 +238,19 @@ void appendEscaped(std::string& out, std::string_view text) {
         out.append(run, static_cast<std::size_t>(p - run));
         if (p == end) break;
         switch (*p) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default: {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
-            out += escape;
-            break;
-        }
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default: {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+                out += escape;
+                break;
+            }
         }
         ++p;
     }
@@ -273,51 +272,51 @@ void appendFloating(std::string& out, double value) {
 
 void JsonValue::dumpTo(std::string& out, int depth, std::string_view tab) const {
     switch (kind()) {
-    case Kind::Null: out += "null"; break;
-    case Kind::Boolean: out += toBool() ? "true" : "false"; break;
-    case Kind::Integral: {
-        char buffer[16];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, toInt());
-        out.append(buffer, result.ptr);
-        break;
-    }
-    case Kind::Floating: appendFloating(out, toFloat()); break;
-    case Kind::String:
-        out += '"';
-        appendEscaped(out, textView());
-        out += '"';
-        break;
-    case Kind::Array: {
-        out += '[';
-        bool first = true;
-        for (const JsonValue& element : elements()) {
-            if (!first) out += ", ";
-            first = false;
-            element.dumpTo(out, depth + 1, tab);
+        case Kind::Null: out += "null"; break;
+        case Kind::Boolean: out += toBool() ? "true" : "false"; break;
+        case Kind::Integral: {
+            char buffer[16];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, toInt());
+            out.append(buffer, result.ptr);
+            break;
         }
-        out += ']';
-        break;
-    }
-    case Kind::Object: {
-        std::string pad;
-        for (int i = 0; i < depth; ++i) pad += tab;
-        out += "{\n";
-        bool first = true;
-        for (const auto& [key, value] : members()) {
-            if (!first) out += ",\n";
-            first = false;
-            out += pad;
+        case Kind::Floating: appendFloating(out, toFloat()); break;
+        case Kind::String:
             out += '"';
-            appendEscaped(out, key);
-            out += "\" : ";
-            value.dumpTo(out, depth + 1, tab);
+            appendEscaped(out, textView());
+            out += '"';
+            break;
+        case Kind::Array: {
+            out += '[';
+            bool first = true;
+            for (const JsonValue& element : elements()) {
+                if (!first) out += ", ";
+                first = false;
+                element.dumpTo(out, depth + 1, tab);
+            }
+            out += ']';
+            break;
         }
-        out += '\n';
-        // The closing brace sits two characters left of the members, whatever the tab is.
-        if (pad.size() > 2) out.append(pad, 2);
-        out += '}';
-        break;
-    }
+        case Kind::Object: {
+            std::string pad;
+            for (int i = 0; i < depth; ++i) pad += tab;
+            out += "{\n";
+            bool first = true;
+            for (const auto& [key, value] : members()) {
+                if (!first) out += ",\n";
+                first = false;
+                out += pad;
+                out += '"';
+                appendEscaped(out, key);
+                out += "\" : ";
+                value.dumpTo(out, depth + 1, tab);
+            }
+            out += '\n';
+            // The closing brace sits two characters left of the members, whatever the tab is.
+            if (pad.size() > 2) out.append(pad, 2);
+            out += '}';
+            break;
+        }
     }
 }
 
@@ -327,22 +326,23 @@ namespace {
 // written into one buffer instead of being copied as it grows.
 std::size_t dumpSizeHint(const JsonValue& v, int depth, std::size_t tabSize) {
     switch (v.kind()) {
-    case JsonValue::Kind::Null: return 4;
-    case JsonValue::Kind::Boolean: return 5;
-    case JsonValue::Kind::Integral: return 6;
-    case JsonValue::Kind::Floating: return 10;
-    case JsonValue::Kind::String: return v.textView().size() + 2;
-    case JsonValue::Kind::Array: {
-        std::size_t size = 2;
-        for (const JsonValue& element : v.elements()) size += 2 + dumpSizeHint(element, depth + 1, tabSize);
-        return size;
-    }
-    case JsonValue::Kind::Object: {
-        const std::size_t pad = static_cast<std::size_t>(depth > 0 ? depth : 0) * tabSize;
-        std::size_t size = 3 + pad;
-        for (const auto& [key, value] : v.members()) size += pad + key.size() + 7 + dumpSizeHint(value, depth + 1, tabSize);
-        return size;
-    }
+        case JsonValue::Kind::Null: return 4;
+        case JsonValue::Kind::Boolean: return 5;
+        case JsonValue::Kind::Integral: return 6;
+        case JsonValue::Kind::Floating: return 10;
+        case JsonValue::Kind::String: return v.textView().size() + 2;
+        case JsonValue::Kind::Array: {
+            std::size_t size = 2;
+            for (const JsonValue& element : v.elements()) size += 2 + dumpSizeHint(element, depth + 1, tabSize);
+            return size;
+        }
+        case JsonValue::Kind::Object: {
+            const std::size_t pad = static_cast<std::size_t>(depth > 0 ? depth : 0) * tabSize;
+            std::size_t size = 3 + pad;
+            for (const auto& [key, value] : v.members())
+                size += pad + key.size() + 7 + dumpSizeHint(value, depth + 1, tabSize);
+            return size;
+        }
     }
     return 0;
 }
@@ -379,8 +379,12 @@ class JsonParser {
 public:
     JsonParser(std::string_view text, std::vector<std::string>* messages, std::string_view sourceName,
                bool borrowLongStrings = false)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), messages_(messages),
-          sourceName_(sourceName), borrowLongStrings_(borrowLongStrings) {}
+        : begin_(text.data()),
+          p_(text.data()),
+          end_(text.data() + text.size()),
+          messages_(messages),
+          sourceName_(sourceName),
+          borrowLongStrings_(borrowLongStrings) {}
 
     JsonValue nextValue() {
         skipSpace();
@@ -454,8 +458,7 @@ private:
     }
 
     // The message at `at` (the current position when null).
-    void report(const std::string& message, std::string_view found, bool reachedEnd = false,
-                const char* at = nullptr) {
+    void report(const std::string& message, std::string_view found, bool reachedEnd = false, const char* at = nullptr) {
         std::string line = place(at ? at : p_) + message + describe(found);
         if (reachedEnd) line += "(end of text)";
         line += "'";
@@ -505,9 +508,8 @@ private:
         if (ordered) {
             map.assign(std::make_move_iterator(first), std::make_move_iterator(last));
         } else {
-            std::stable_sort(first, last, [](const JsonValue::Member& a, const JsonValue::Member& b) {
-                return a.first < b.first;
-            });
+            std::stable_sort(first, last,
+                             [](const JsonValue::Member& a, const JsonValue::Member& b) { return a.first < b.first; });
             map.reserve(count);
             for (auto it = first; it != last; ++it) {
                 if (!map.empty() && map.back().first == it->first) {
@@ -598,7 +600,8 @@ private:
     }
 
     JsonValue dropElements(std::size_t base) {
-        if (elements_.size() > base) elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
+        if (elements_.size() > base)
+            elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(base), elements_.end());
         return JsonValue::array();
     }
 
@@ -608,7 +611,8 @@ private:
     JsonValue parseString() {
         if (borrowLongStrings_) {
             const char* start = p_ + 1;
-            const auto* quote = static_cast<const char*>(std::memchr(start, '"', static_cast<std::size_t>(end_ - start)));
+            const auto* quote =
+                static_cast<const char*>(std::memchr(start, '"', static_cast<std::size_t>(end_ - start)));
             const auto length = static_cast<std::size_t>((quote ? quote : end_) - start);
             if (quote && length >= JsonValue::BorrowedTextMinimum && !std::memchr(start, '\\', length)) {
                 p_ = quote + 1;
@@ -617,9 +621,9 @@ private:
         }
         std::string text;
         switch (readString(text)) {
-        case StringResult::Read: return JsonValue(std::move(text));
-        case StringResult::Empty: return JsonValue(std::string());
-        case StringResult::Null: break;
+            case StringResult::Read: return JsonValue(std::move(text));
+            case StringResult::Empty: return JsonValue(std::string());
+            case StringResult::Null: break;
         }
         return {};
     }
@@ -631,7 +635,8 @@ private:
         ++p_;  // opening quote
         const char* quote = nullptr;
         for (;;) {
-            if (!quote || quote < p_) quote = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
+            if (!quote || quote < p_)
+                quote = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
             const char* stretchEnd = quote ? quote : end_;
             const char* backslash =
                 static_cast<const char*>(std::memchr(p_, '\\', static_cast<std::size_t>(stretchEnd - p_)));
@@ -658,35 +663,33 @@ private:
             }
             const char escaped = *p_++;
             switch (escaped) {
-            case '"': text += '"'; break;
-            case '/': text += '/'; break;
-            case 'b': text += '\b'; break;
-            case 'f': text += '\f'; break;
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 't': text += '\t'; break;
-            case 'u': {
-                unsigned code = 0;
-                for (int i = 0; i < 4; ++i) {
-                    if (atEnd() || !isHex(*p_)) {
-                        reportAt("ERROR: String: Expected hex character in unicode escape, found '");
-                        return StringResult::Empty;
+                case '"': text += '"'; break;
+                case '/': text += '/'; break;
+                case 'b': text += '\b'; break;
+                case 'f': text += '\f'; break;
+                case 'n': text += '\n'; break;
+                case 'r': text += '\r'; break;
+                case 't': text += '\t'; break;
+                case 'u': {
+                    unsigned code = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        if (atEnd() || !isHex(*p_)) {
+                            reportAt("ERROR: String: Expected hex character in unicode escape, found '");
+                            return StringResult::Empty;
+                        }
+                        code = code * 16 + hexValue(*p_);
+                        ++p_;
                     }
-                    code = code * 16 + hexValue(*p_);
-                    ++p_;
+                    // A control character comes back as its byte (the writer escapes every one that
+                    // way); any other escape is kept as its six characters, texts being bytes.
+                    if (code < 0x20) text += static_cast<char>(code);
+                    else text.append(p_ - 6, 6);
+                    break;
                 }
-                // A control character comes back as its byte (the writer escapes every one that
-                // way); any other escape is kept as its six characters, texts being bytes.
-                if (code < 0x20)
-                    text += static_cast<char>(code);
-                else
-                    text.append(p_ - 6, 6);
-                break;
-            }
-            default:
-                // Any other escaped character, a second backslash included, leaves one backslash.
-                text += '\\';
-                break;
+                default:
+                    // Any other escaped character, a second backslash included, leaves one backslash.
+                    text += '\\';
+                    break;
             }
         }
     }
@@ -745,10 +748,10 @@ private:
             if (!atEnd() && (*p_ == '-' || *p_ == '+')) negative = *p_++ == '-';
             const char* digits = p_;
             while (!atEnd() && isDigit(*p_)) ++p_;
-            if (atEnd() || !endsNumber(*p_)) return badNumberEnd("ERROR: Number: Expected a number for exponent, found '");
+            if (atEnd() || !endsNumber(*p_))
+                return badNumberEnd("ERROR: Number: Expected a number for exponent, found '");
             const std::string_view exponentDigits(digits, static_cast<std::size_t>(p_ - digits));
-            if (exponentDigits.empty())
-                return numberProblem("Expected a number for exponent", std::string_view(p_, 1));
+            if (exponentDigits.empty()) return numberProblem("Expected a number for exponent", std::string_view(p_, 1));
             const auto result = std::from_chars(digits, p_, exponent);
             if (result.ec != std::errc() || result.ptr != p_)
                 return numberProblem("Exponent out of range", exponentDigits);

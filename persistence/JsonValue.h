@@ -30,21 +30,21 @@ public:
     enum class Kind : int { Null = 0, Object = 1, Array = 2, String = 3, Floating = 4, Integral = 5, Boolean = 6 };
 
     using Member = std::pair<std::string, JsonValue>;
-    using ObjectMap = std::vector<Member>;   // members in byte-wise key order, keys unique
+    using ObjectMap = std::vector<Member>;     // members in byte-wise key order, keys unique
     using ArrayList = std::vector<JsonValue>;  // elements in order
 
     // The parser stops with a message at values nested deeper than this.
     static constexpr int MaxParseDepth = 512;
 
-    JsonValue() = default;                          // Null
-    JsonValue(std::nullptr_t) {}                    // Null
-    JsonValue(const char* text);                    // String
-    JsonValue(std::string text);                    // String
-    JsonValue(std::string_view text);               // String
-    JsonValue(double number) : value_(number) {}    // Floating
+    JsonValue() = default;                               // Null
+    JsonValue(std::nullptr_t) {}                         // Null
+    JsonValue(const char* text);                         // String
+    JsonValue(std::string text);                         // String
+    JsonValue(std::string_view text);                    // String
+    JsonValue(double number) : value_(number) {}         // Floating
     JsonValue(float number) : value_(double(number)) {}  // Floating (widened)
-    JsonValue(int32_t number) : value_(number) {}   // Integral (other integer types must be cast)
-    JsonValue(bool flag) : value_(flag) {}          // Boolean
+    JsonValue(int32_t number) : value_(number) {}        // Integral (other integer types must be cast)
+    JsonValue(bool flag) : value_(flag) {}               // Boolean
     // Object with one member per pair in list order; a key that is not a String becomes the empty
     // key, and a later pair replaces an earlier one with the same key.
     JsonValue(std::initializer_list<std::pair<JsonValue, JsonValue>> members);
@@ -135,7 +135,8 @@ private:
         std::string_view text;
         friend bool operator==(const BorrowedText&, const BorrowedText&) = default;
     };
-    using Payload = std::variant<std::monostate, ObjectMap, ArrayList, std::string, double, int32_t, bool, BorrowedText>;
+    using Payload =
+        std::variant<std::monostate, ObjectMap, ArrayList, std::string, double, int32_t, bool, BorrowedText>;
     static constexpr std::size_t BorrowedIndex = 7;
     explicit JsonValue(BorrowedText text) : value_(text) {}
     // Makes a borrowed String an owned one.

@@ -14,7 +14,7 @@ namespace velloran {
 
 class MissingFileLog {
 public:
-    MissingFileLog();   // the thread's log until destroyed (logs nest: the innermost one notes)
+    MissingFileLog();  // the thread's log until destroyed (logs nest: the innermost one notes)
     ~MissingFileLog();
     MissingFileLog(const MissingFileLog&) = delete;
     MissingFileLog& operator=(const MissingFileLog&) = delete;

@@ -15,13 +15,11 @@ namespace velloran {
 
 void requireWritableResourcePath(std::string_view path) {
     if (!isInsideProjectFolder(path))
-        throw SaveError("Refusing to write resource file outside the working directory: " +
-                        std::string(path));
+        throw SaveError("Refusing to write resource file outside the working directory: " + std::string(path));
 }
 
 void requireReadableResourcePath(std::string_view path) {
-    if (!isInsideProjectFolder(path))
-        throw LoadError(std::string(path) + ": " + std::string(OutsideProjectFolder));
+    if (!isInsideProjectFolder(path)) throw LoadError(std::string(path) + ": " + std::string(OutsideProjectFolder));
 }
 
 bool fileHolds(const std::string& path, const void* bytes, std::size_t count) {
@@ -52,7 +50,8 @@ void writeResourceFile(std::string_view path, const void* bytes, std::size_t cou
     }
     const bool same = disk && disk->size() == count && (count == 0 || std::memcmp(disk->data(), bytes, count) == 0);
     if (!same) {
-        if (disk && ledger && outside == OutsideChanges::Guard && !ledger->mayWriteOver(file, disk->data(), disk->size()))
+        if (disk && ledger && outside == OutsideChanges::Guard &&
+            !ledger->mayWriteOver(file, disk->data(), disk->size()))
             return;
         saveWholeFile(file, bytes, count, "resource file ");
     }

@@ -14,7 +14,6 @@ void requireWritableResourcePath(std::string_view path);
 // Throws LoadError ("<path>: outside the project folder") unless isInsideProjectFolder(path).
 void requireReadableResourcePath(std::string_view path);
 
-
 // Whether the file `path` holds exactly these bytes (false when it cannot be read).
 bool fileHolds(const std::string& path, const void* bytes, std::size_t count);
 // Writes the file unless it already holds these bytes, so that a save leaves unchanged files

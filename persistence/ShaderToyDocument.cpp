@@ -47,7 +47,8 @@ std::string idText(const JsonValue* value) {
     if (value->kind() == Kind::Integral) return std::to_string(value->toInt());
     if (value->kind() == Kind::Floating) {
         const double number = value->toFloat();
-        if (number == std::floor(number) && std::fabs(number) < 1e15) return std::to_string(static_cast<long long>(number));
+        if (number == std::floor(number) && std::fabs(number) < 1e15)
+            return std::to_string(static_cast<long long>(number));
         return value->dump();
     }
     return {};
@@ -76,8 +77,8 @@ bool flagOf(const JsonValue& object, const char* key, bool fallback) {
 
 ShaderToyPassType passTypeOf(const std::string& type, const std::string& where) {
     static const std::map<std::string, ShaderToyPassType> types = {
-        {"image", ShaderToyPassType::Image},     {"buffer", ShaderToyPassType::Buffer},
-        {"common", ShaderToyPassType::Common},   {"cubemap", ShaderToyPassType::Cubemap},
+        {"image", ShaderToyPassType::Image},   {"buffer", ShaderToyPassType::Buffer},
+        {"common", ShaderToyPassType::Common}, {"cubemap", ShaderToyPassType::Cubemap},
         {"sound", ShaderToyPassType::Sound},
     };
     const auto found = types.find(type);
@@ -136,7 +137,8 @@ ShaderToyPassInput inputOf(const JsonValue& value, const std::string& where) {
     const JsonValue* channel = value.find("channel");
     if (!channel || channel->kind() != Kind::Integral) refuse(where + " has no \"channel\" number");
     input.channel = channel->toInt();
-    if (input.channel < 0 || input.channel > 3) refuse(where + " uses channel " + std::to_string(input.channel) + " (0 to 3 exist)");
+    if (input.channel < 0 || input.channel > 3)
+        refuse(where + " uses channel " + std::to_string(input.channel) + " (0 to 3 exist)");
     input.sampler = samplerOf(value, input.type, where);
     return input;
 }
@@ -179,8 +181,7 @@ ShaderToyPass passOf(const JsonValue& value, const std::string& where) {
 // them as numbers, the site's export as texts.
 int bufferLetterOfId(const std::string& id) {
     static const std::map<std::string, int> letters = {
-        {"257", 0}, {"258", 1}, {"259", 2}, {"260", 3},
-        {"4dXGR8", 0}, {"XsXGR8", 1}, {"4sXGR8", 2}, {"XdfGR8", 3},
+        {"257", 0}, {"258", 1}, {"259", 2}, {"260", 3}, {"4dXGR8", 0}, {"XsXGR8", 1}, {"4sXGR8", 2}, {"XdfGR8", 3},
     };
     const auto found = letters.find(id);
     return found == letters.end() ? -1 : found->second;
@@ -218,12 +219,13 @@ int bufferPassOf(const ShaderToyPassInput& input, const std::vector<ShaderToyPas
     for (std::size_t p = 0; p < passes.size(); ++p) {
         const ShaderToyPass& pass = passes[p];
         if (pass.type != ShaderToyPassType::Buffer && pass.type != ShaderToyPassType::Cubemap) continue;
-        if (!input.id.empty() && std::find(pass.outputIds.begin(), pass.outputIds.end(), input.id) != pass.outputIds.end())
+        if (!input.id.empty() &&
+            std::find(pass.outputIds.begin(), pass.outputIds.end(), input.id) != pass.outputIds.end())
             return static_cast<int>(p);
     }
     const bool cube = isCubePassId(input.id) || previzNumber(input.source, "/previz/cubemap0") >= 0;
-    const int letter = bufferLetterOfId(input.id) >= 0 ? bufferLetterOfId(input.id)
-                                                       : previzNumber(input.source, "/previz/buffer0");
+    const int letter =
+        bufferLetterOfId(input.id) >= 0 ? bufferLetterOfId(input.id) : previzNumber(input.source, "/previz/buffer0");
     for (std::size_t p = 0; p < passes.size(); ++p) {
         if (cube && passes[p].type == ShaderToyPassType::Cubemap) return static_cast<int>(p);
         if (!cube && letter >= 0 && passes[p].type == ShaderToyPassType::Buffer && letters[p] == letter)
@@ -339,8 +341,9 @@ std::vector<ShaderToyShader> parseShaderToyDocument(std::string_view text) {
             refuse("the document is ShaderToy's error " + quoted(message->toText()) + ", not a shader");
         const JsonValue* shader = document.find("Shader");
         if (!shader)
-            refuse("neither ShaderToy shape: an object without \"Shader\" (the API's shape) and not a list "
-                   "of shaders (the site's export)");
+            refuse(
+                "neither ShaderToy shape: an object without \"Shader\" (the API's shape) and not a list "
+                "of shaders (the site's export)");
         shaders.push_back(shaderOf(*shader, "the shader"));
     } else if (document.kind() == Kind::Array) {
         if (document.elements().empty()) refuse("the list of shaders is empty");

@@ -41,25 +41,25 @@ struct ShaderToySampler {
 
 struct ShaderToyPassInput {
     ShaderToyInputType type = ShaderToyInputType::Texture;
-    std::string id;          // as written (number or text)
-    std::string source;      // "src" or "filepath": the media's path on the site
-    int channel = 0;         // iChannel0 .. iChannel3
+    std::string id;      // as written (number or text)
+    std::string source;  // "src" or "filepath": the media's path on the site
+    int channel = 0;     // iChannel0 .. iChannel3
     ShaderToySampler sampler;
-    int bufferPass = -1;     // Buffer inputs: index of the pass whose output it reads
+    int bufferPass = -1;  // Buffer inputs: index of the pass whose output it reads
 };
 
 struct ShaderToyPass {
     ShaderToyPassType type = ShaderToyPassType::Image;
-    std::string name;        // "Buf A", "Image", ... (the type's usual name when absent)
-    std::string code;        // the pass's GLSL; empty until read when it lives in `filename`
-    std::string filename;    // "filename": the file beside the document holding the code
+    std::string name;      // "Buf A", "Image", ... (the type's usual name when absent)
+    std::string code;      // the pass's GLSL; empty until read when it lives in `filename`
+    std::string filename;  // "filename": the file beside the document holding the code
     std::vector<ShaderToyPassInput> inputs;
     std::vector<std::string> outputIds;
 };
 
 struct ShaderToyShader {
     std::string id;
-    std::string name;        // the shader's title ("shadertoy" when it has none)
+    std::string name;                   // the shader's title ("shadertoy" when it has none)
     std::vector<ShaderToyPass> passes;  // in the document's order
 };
 

@@ -30,8 +30,7 @@ std::optional<Container> readOpenFile(std::FILE* file, const std::string& path) 
     std::rewind(file);
     // A project of tens of megabytes would otherwise spend most of its read in page faults.
     auto bytes = platform::zeroedBuffer<Container>(static_cast<std::size_t>(end));
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        throw LoadError(path + ": read error");
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) throw LoadError(path + ": read error");
     return bytes;
 }
 

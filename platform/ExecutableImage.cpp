@@ -30,7 +30,7 @@ bool readTable(std::FILE* file, uint64_t offset, uint64_t count, uint64_t size, 
 }
 
 std::optional<uint64_t> elfImageSize(std::FILE* file, const uint8_t* header) {
-    const bool wide = header[4] == 2;  // ELFCLASS64
+    const bool wide = header[4] == 2;                                      // ELFCLASS64
     if ((header[4] != 1 && !wide) || header[5] != 1) return std::nullopt;  // little-endian only
     const uint64_t headerSize = le(header + (wide ? 52 : 40), 2);
     const uint64_t programOffset = le(header + (wide ? 32 : 28), wide ? 8 : 4);
@@ -104,7 +104,11 @@ std::optional<uint64_t> peImageSize(std::FILE* file, const uint8_t* dosHeader) {
 std::optional<uint64_t> executableImageSize(std::FILE* file) {
     uint8_t header[64];
     if (!readAt(file, 0, header, sizeof header)) return std::nullopt;
-    if (std::memcmp(header, "\x7F" "ELF", 4) == 0) return elfImageSize(file, header);
+    if (std::memcmp(header,
+                    "\x7F"
+                    "ELF",
+                    4) == 0)
+        return elfImageSize(file, header);
     if (header[0] == 'M' && header[1] == 'Z') return peImageSize(file, header);
     return std::nullopt;
 }

@@ -143,9 +143,7 @@ MessageScope::MessageScope(MessageSource source, std::string file)
 
 MessageScope::~MessageScope() { innermostScope = outer_; }
 
-MessageSource MessageScope::currentSource() {
-    return innermostScope ? innermostScope->source_ : MessageSource::Load;
-}
+MessageSource MessageScope::currentSource() { return innermostScope ? innermostScope->source_ : MessageSource::Load; }
 
 std::string MessageScope::withFile(std::string text) {
     if (!innermostScope || innermostScope->file_.empty()) return text;

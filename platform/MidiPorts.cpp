@@ -46,14 +46,14 @@ std::unique_ptr<RtMidiIn> makeClient(RtMidi::Api api, std::string& problem) {
 
 class MidiInputPort::Impl {
 public:
-    Impl(std::unique_ptr<RtMidiIn> client, Handler handler) : client_(std::move(client)), handler_(std::move(handler)) {}
+    Impl(std::unique_ptr<RtMidiIn> client, Handler handler)
+        : client_(std::move(client)), handler_(std::move(handler)) {}
     ~Impl() {
         const std::lock_guard<std::recursive_mutex> lock(clientMutex());
         try {
             client_->cancelCallback();
             client_->closePort();
-        } catch (const RtMidiError&) {
-        }
+        } catch (const RtMidiError&) {}
         client_.reset();
     }
     void start(unsigned index) {
@@ -98,7 +98,8 @@ MidiPortListing listMidiInputs() {
     return listing;
 }
 
-MidiInputPort::MidiInputPort(std::unique_ptr<Impl> impl, std::string name) : impl_(std::move(impl)), name_(std::move(name)) {}
+MidiInputPort::MidiInputPort(std::unique_ptr<Impl> impl, std::string name)
+    : impl_(std::move(impl)), name_(std::move(name)) {}
 MidiInputPort::~MidiInputPort() = default;
 
 std::unique_ptr<MidiInputPort> MidiInputPort::open(const std::string& name, Handler handler, std::string& error) {

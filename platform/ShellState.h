@@ -41,9 +41,9 @@ struct ShellState {
     // Set by the quit event, Escape, the end of the demo, the event watch and the editor's Quit.
     // The event watch may run on another thread, hence atomic.
     std::atomic<bool> quitRequested{false};
-    bool editorVisible = false;  // the editor UI is drawn this frame
-    bool editorOpened = false;   // Ctrl+T was pressed at least once in editor mode
-    bool playerMode = false;     // the project came from the executable's own footer
+    bool editorVisible = false;             // the editor UI is drawn this frame
+    bool editorOpened = false;              // Ctrl+T was pressed at least once in editor mode
+    bool playerMode = false;                // the project came from the executable's own footer
     TextFocus textFocus = TextFocus::None;  // written by the editor at the end of each frame
     // Project objects keep only their data: no GL, mixer or font objects are made, so no display
     // or GL context is needed. velloran-tool's convert, info and export load this way; drawing,
@@ -51,7 +51,7 @@ struct ShellState {
     bool dataOnly = false;
     bool progressNotices = true;  // "Loading file ..." and the like (velloran-tool: only with --verbose)
 
-    float currentBeat = 0.0f;    // the beat every render and view uses this frame
+    float currentBeat = 0.0f;  // the beat every render and view uses this frame
     float cueBeat = 0.0f;
     uint32_t startTicks = 0;     // tick count at which the music position was 0
     Event* loopEvent = nullptr;  // while set, playback loops over this event's span
@@ -59,7 +59,7 @@ struct ShellState {
 
     Resolution resolution;
     AudioSpec audioSpec;
-    std::string exePath;                        // full path of the running executable
+    std::string exePath;                          // full path of the running executable
     std::string projectFileName = "content.dat";  // Save BIN / Load BIN; at most 255 bytes
 
     uint32_t appIconTexture = 0;  // GL texture of the application icon (the editor's menu bar)

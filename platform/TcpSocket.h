@@ -44,7 +44,6 @@ public:
     void setSendBuffer(std::size_t bytes);
     void close();
 
-
 private:
     // A socket descriptor on Linux, a SOCKET on Windows; -1 when there is none.
     explicit TcpStream(std::intptr_t handle, State state);

@@ -54,8 +54,9 @@ constexpr int SoundTextureWidth = 1024;
 constexpr int SoundTextureHeight = 2;
 
 // The eleven collection keys, in the order of the binary record.
-constexpr const char* CollectionKeys[] = {"events", "effects", "shaders", "textures", "audio_samples",
-                                          "event_groups", "fonts", "font_textures", "datas", "models", "scenes"};
+constexpr const char* CollectionKeys[] = {"events",        "effects",      "shaders", "textures",
+                                          "audio_samples", "event_groups", "fonts",   "font_textures",
+                                          "datas",         "models",       "scenes"};
 
 // Calls `visit(collection)` for each of the eleven collections, in the binary record's order.
 template <class Visitor>
@@ -115,7 +116,8 @@ void noteNonFiniteNumbers(const Demo& demo, std::vector<std::string>& problems) 
         check(event.endBeat, owner + "end_beat");
         for (const auto& [key, list] : event.controlPoints) {
             for (std::size_t j = 0; j < list.points.size(); ++j) {
-                const std::string point = owner + "control_points." + key + ".control_points[" + std::to_string(j) + "]";
+                const std::string point =
+                    owner + "control_points." + key + ".control_points[" + std::to_string(j) + "]";
                 check(list.points[j].beat, point + ".beat");
                 check(list.points[j].value, point + ".value");
             }
@@ -125,9 +127,7 @@ void noteNonFiniteNumbers(const Demo& demo, std::vector<std::string>& problems) 
 
 }  // namespace
 
-void setLoadProgressHandler(std::function<void(uint64_t, uint64_t)> handler) {
-    progressHandler() = std::move(handler);
-}
+void setLoadProgressHandler(std::function<void(uint64_t, uint64_t)> handler) { progressHandler() = std::move(handler); }
 
 // The loop event is cleared when a project becomes current (replaceCurrentDemo), not here, so
 // a load that fails halfway leaves the current project's loop alone.
@@ -178,7 +178,8 @@ void Demo::finishLoad() {
     problems.insert(problems.end(), duplicateNameWarnings.begin(), duplicateNameWarnings.end());
     for (const auto& program : shaders)
         for (const std::string& file : program->heldBackFiles())
-            problems.push_back(file + " differs from the copy inside the project: saves leave the file as it is until "
+            problems.push_back(file +
+                               " differs from the copy inside the project: saves leave the file as it is until "
                                "you choose \"Reload from disk\" or \"Keep mine\" in the Shader Editor");
     for (const std::string& problem : problems) notice("%s", problem.c_str());
     for (std::string& cycle : reportGroupCycles(eventGroups)) problems.push_back(std::move(cycle));
@@ -285,7 +286,8 @@ void readExtensionBlock(BinaryReader& in, Collection& objects, const char* what)
         JsonValue keys = JsonValue::parse(text, &messages);
         if (!messages.empty()) in.fail(messages.front());
         if (index >= objects.size())
-            in.fail(std::string("it names ") + what + " " + std::to_string(index) + " of " + std::to_string(objects.size()));
+            in.fail(std::string("it names ") + what + " " + std::to_string(index) + " of " +
+                    std::to_string(objects.size()));
         objects[static_cast<std::size_t>(index)]->readExtensionJson(keys);
     }
 }
@@ -337,7 +339,8 @@ void Demo::readBinary(BinaryReader& in) {
             const uint64_t identity = in.readIdentity();
             // Programs build once the blocks after the record say which include a shared source.
             std::unique_ptr<T> object;
-            if constexpr (std::is_same_v<T, ShaderProgram>) object = std::make_unique<T>(in, ShaderProgram::DeferBuild{});
+            if constexpr (std::is_same_v<T, ShaderProgram>)
+                object = std::make_unique<T>(in, ShaderProgram::DeferBuild{});
             else object = std::make_unique<T>(in);
             if (identity != 0) {
                 if (all.count(identity)) {
@@ -419,21 +422,22 @@ void Demo::fromJson(JsonValue& json) {
     auto byName = [](auto& object) -> const std::string& { return object.name; };
 
     readCollection("textures", textures, textureNames, "texture", byName, nothing);
-    readCollection("shaders", shaders, shaderNames, "shader", [](ShaderProgram& p) -> const std::string& {
-        return p.fragmentFilename;
-    }, nothing);
+    readCollection(
+        "shaders", shaders, shaderNames, "shader",
+        [](ShaderProgram& p) -> const std::string& { return p.fragmentFilename; }, nothing);
     for (auto& program : shaders) program->resolveCommon(shaderNames);
     readCollection("fonts", fonts, fontNames, "font", byName, nothing);
     readCollection("font_textures", fontTextures, fontTextureNames, "font texture", byName,
                    [&](FontTexture& fontTexture, JsonValue& element) { fontTexture.attachFont(element, fontNames); });
     readCollection("datas", datas, dataNames, "data", byName, nothing);
-    readCollection("models", models, modelNames, "model", [](Model& m) -> const std::string& { return m.filename; },
-                   nothing);
+    readCollection(
+        "models", models, modelNames, "model", [](Model& m) -> const std::string& { return m.filename; }, nothing);
     readCollection("scenes", scenes, sceneNames, "scene", byName, nothing);
     if (JsonValue* array = arrayMember(json, "scenes")) {
         for (int64_t i = 0; i < array->size(); ++i) {
             JsonValue& element = array->element(static_cast<std::size_t>(i));
-            if (Scene* scene = findByElementName(sceneNames, element)) scene->resolveReferences(element, modelNames, sceneNames);
+            if (Scene* scene = findByElementName(sceneNames, element))
+                scene->resolveReferences(element, modelNames, sceneNames);
         }
     }
     readCollection("effects", effects, effectNames, "effect", byName, nothing);
@@ -441,7 +445,8 @@ void Demo::fromJson(JsonValue& json) {
         for (int64_t i = 0; i < array->size(); ++i) {
             JsonValue& element = array->element(static_cast<std::size_t>(i));
             if (Effect* effect = findByElementName(effectNames, element)) {
-                effect->resolveReferences(element, effectNames, textureNames, shaderNames, fontTextureNames, sceneNames);
+                effect->resolveReferences(element, effectNames, textureNames, shaderNames, fontTextureNames,
+                                          sceneNames);
             }
         }
     }
@@ -536,10 +541,8 @@ void Demo::advanceFrameInputs(float beat) {
     frameContext_.beatOffset = tempo.beatOffset;
     frameContext_.frame = static_cast<int32_t>(renderedFrames - 1);
     frameContext_.serial = renderedFrames;
-    if (frameDate)
-        frameContext_.date = shaderToyDateAt(*frameDate);
-    else
-        frameContext_.date.reset();
+    if (frameDate) frameContext_.date = shaderToyDateAt(*frameDate);
+    else frameContext_.date.reset();
 }
 
 void Demo::uploadChannelInputs() {
@@ -569,7 +572,8 @@ void Demo::uploadChannelInputs() {
         std::array<uint8_t, 512 * 2> spectrum{};
         for (std::size_t row = 0; row < 2; ++row)
             for (std::size_t x = 0; x < 512; ++x)
-                spectrum[row * 512 + x] = picture.spectrum[(row * static_cast<std::size_t>(SoundTextureWidth) + 2 * x) * 4];
+                spectrum[row * 512 + x] =
+                    picture.spectrum[(row * static_cast<std::size_t>(SoundTextureWidth) + 2 * x) * 4];
         upload(spectrumTexture_, 512, 2, spectrum.data());
     }
     frameContext_.keyboardTexture = keyboardTexture_;

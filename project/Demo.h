@@ -57,9 +57,9 @@ std::string soundtrackFileName(const std::vector<uint8_t>& bytes);
 
 class Demo : public ISerializable {
 public:
-    Demo();                            // empty project with the default tempo
-    explicit Demo(JsonValue& value);   // throws LoadError
-    explicit Demo(BinaryReader& in);   // throws LoadError
+    Demo();                           // empty project with the default tempo
+    explicit Demo(JsonValue& value);  // throws LoadError
+    explicit Demo(BinaryReader& in);  // throws LoadError
     ~Demo() override;
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
@@ -100,7 +100,7 @@ public:
     std::vector<std::unique_ptr<Model>> models;
     std::vector<std::unique_ptr<Scene>> scenes;
     ByteBuffer music;
-    Tempo tempo;  // end_beat, bpm, beat_offset and the paused flag (never saved)
+    Tempo tempo;                            // end_beat, bpm, beat_offset and the paused flag (never saved)
     std::unique_ptr<Texture> soundTexture;  // 1024 x 2, fed with the audio analysis every frame
     uint64_t objectCount = 0;               // objects of the last load (the loader's total)
     Event* cameraControlEvent = nullptr;    // receives the editor's free camera
@@ -108,7 +108,7 @@ public:
     LiveSettings live;
     // What the controllers set this run, used by renderAtBeat; never saved. Null: none.
     const LiveValues* liveValues = nullptr;
-    uint64_t renderedFrames = 0;            // calls of renderAtBeat so far (diagnostics and tests)
+    uint64_t renderedFrames = 0;  // calls of renderAtBeat so far (diagnostics and tests)
     // Frames per second for the ShaderToy frame inputs ("iFrameRate", and "iTimeDelta" on the
     // first frame) when frames are not shown as they are drawn (an offline render); otherwise
     // they follow the wall clock.

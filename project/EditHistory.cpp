@@ -28,7 +28,8 @@ private:
 
 class RemoveStep final : public ProjectUndoStep {
 public:
-    explicit RemoveStep(RemovedObject&& removed) : kind_(removed.kind), index_(removed.index), held_(std::move(removed)) {}
+    explicit RemoveStep(RemovedObject&& removed)
+        : kind_(removed.kind), index_(removed.index), held_(std::move(removed)) {}
     void undo(Demo& demo) override { restoreObject(demo, std::move(held_)); }
     void redo(Demo& demo) override { held_ = removeObject(demo, kind_, index_); }
     std::size_t heldBytes() const override { return held_.cleared.capacity() * sizeof(ClearedReference); }
@@ -66,7 +67,9 @@ std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
 constexpr const char* AddVerb = "Add";
 constexpr const char* DeleteVerb = "Delete";
 
-std::string titleOf(ObjectKind kind, const std::string& name) { return std::string(objectKindLabel(kind)) + " " + inQuotes(name); }
+std::string titleOf(ObjectKind kind, const std::string& name) {
+    return std::string(objectKindLabel(kind)) + " " + inQuotes(name);
+}
 
 class RenameStep final : public ProjectUndoStep {
 public:
@@ -177,10 +180,10 @@ void EditHistory::endGesture(Demo& demo) {
     if (!gesture_ || --gestureDepth_ > 0) return;
     std::unique_ptr<Entry> gesture = std::move(gesture_);
     if (gesture->steps.empty()) return;
-    if (!gesture->givenLabel.empty())
-        gesture->label = std::move(gesture->givenLabel);
+    if (!gesture->givenLabel.empty()) gesture->label = std::move(gesture->givenLabel);
     else if (gesture->counted > 1)
-        gesture->label = std::string(gesture->countedVerb) + " " + countedObjects(gesture->counted, gesture->countedKind);
+        gesture->label =
+            std::string(gesture->countedVerb) + " " + countedObjects(gesture->counted, gesture->countedKind);
     push(demo, std::move(*gesture));
 }
 
@@ -238,7 +241,8 @@ bool EditHistory::apply(Demo& demo, bool undoing) {
     } catch (const std::exception& error) {
         // Only an edit made around the history gets here; what is left of it cannot be trusted.
         applying_ = false;
-        diagnostic(MessageSeverity::Error, MessageSource::Command, std::string("Undo history dropped: ") + error.what());
+        diagnostic(MessageSeverity::Error, MessageSource::Command,
+                   std::string("Undo history dropped: ") + error.what());
         undo_.clear();
         redo_.clear();
         unrecordedChange_ = true;
@@ -282,8 +286,8 @@ void EditHistory::reset(const Demo& demo) {
 
 std::size_t EditHistory::memoryBytes() const {
     auto entryBytes = [](const Entry& entry) {
-        std::size_t bytes = sizeof(Entry) + entry.label.capacity() +
-                            entry.steps.capacity() * sizeof(std::unique_ptr<ProjectUndoStep>);
+        std::size_t bytes =
+            sizeof(Entry) + entry.label.capacity() + entry.steps.capacity() * sizeof(std::unique_ptr<ProjectUndoStep>);
         for (const auto& step : entry.steps) bytes += sizeof(ProjectUndoStep) + 32 + step->heldBytes();
         return bytes;
     };
@@ -320,7 +324,8 @@ void EditHistory::swapped(Demo& demo, ObjectKind kind, std::size_t a, std::size_
     // The windows swap their selection with a neighbour: the object that went down is named
     // with its neighbour, as the list showed them.
     const std::size_t upper = std::min(a, b), lower = std::max(a, b);
-    record(demo, "Swap " + titleOf(kind, objectName(demo, kind, lower)) + " with " + inQuotes(objectName(demo, kind, upper)),
+    record(demo,
+           "Swap " + titleOf(kind, objectName(demo, kind, lower)) + " with " + inQuotes(objectName(demo, kind, upper)),
            std::make_unique<SwapStep>(kind, a, b));
 }
 
@@ -334,15 +339,17 @@ void EditHistory::renamed(Demo& demo, ObjectKind kind, std::size_t index, const 
 
 void EditHistory::memberInserted(Demo& demo, EventGroup& group, std::size_t position, Event* event) {
     if (applying_) return;
-    record(demo, "Add " + titleOf(ObjectKind::Event, event ? event->name : std::string()) + " to " +
-                     titleOf(ObjectKind::EventGroup, group.name),
+    record(demo,
+           "Add " + titleOf(ObjectKind::Event, event ? event->name : std::string()) + " to " +
+               titleOf(ObjectKind::EventGroup, group.name),
            std::make_unique<MemberStep>(group, position, event, true));
 }
 
 void EditHistory::memberRemoved(Demo& demo, EventGroup& group, std::size_t position, Event* event) {
     if (applying_) return;
-    record(demo, "Remove " + titleOf(ObjectKind::Event, event ? event->name : std::string()) + " from " +
-                     titleOf(ObjectKind::EventGroup, group.name),
+    record(demo,
+           "Remove " + titleOf(ObjectKind::Event, event ? event->name : std::string()) + " from " +
+               titleOf(ObjectKind::EventGroup, group.name),
            std::make_unique<MemberStep>(group, position, event, false));
 }
 

@@ -164,7 +164,7 @@ private:
     uint64_t topId() const { return undo_.empty() ? 0 : undo_.back().id; }
 
     std::size_t capacity_;
-    std::deque<Entry> undo_;  // oldest first
+    std::deque<Entry> undo_;   // oldest first
     std::vector<Entry> redo_;  // next to redo last
     std::unique_ptr<Entry> gesture_;
     int gestureDepth_ = 0;

@@ -13,7 +13,9 @@ namespace velloran {
 
 namespace {
 
-bool isIdentifierChar(char c) { return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isIdentifierChar(char c) {
+    return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // "iFrame" as a word of the source (not "iFrameRate").
 bool readsFrameCount(const std::string& source) {
@@ -49,7 +51,8 @@ bool drawsHistory(const Event& event, HistoryOfEffects& effects, std::vector<con
     if (std::find(path.begin(), path.end(), event.group) != path.end()) return false;
     path.push_back(event.group);
     bool history = false;
-    for (const Event* member : event.group->events) history = (member && drawsHistory(*member, effects, path)) || history;
+    for (const Event* member : event.group->events)
+        history = (member && drawsHistory(*member, effects, path)) || history;
     path.pop_back();
     return history;
 }

@@ -11,7 +11,6 @@ namespace velloran {
 
 namespace {
 
-
 const JsonValue* memberOfKind(const JsonValue& object, const char* key, JsonValue::Kind kind) {
     const JsonValue* value = object.find(key);
     return value && value->kind() == kind ? value : nullptr;
@@ -76,7 +75,8 @@ std::optional<LiveBinding> readBinding(const JsonValue& json, std::size_t index,
     }
     LiveBinding binding;
     const std::string source = textOf(json, "source");
-    const auto sourceKind = kindOfKey<LiveSourceKind>(source, sourceKey, {LiveSourceKind::Osc, LiveSourceKind::MidiControl, LiveSourceKind::MidiNote});
+    const auto sourceKind = kindOfKey<LiveSourceKind>(
+        source, sourceKey, {LiveSourceKind::Osc, LiveSourceKind::MidiControl, LiveSourceKind::MidiNote});
     if (!sourceKind) {
         problems.push_back(where + ": unknown source \"" + source + "\"; left out");
         return std::nullopt;
@@ -87,7 +87,8 @@ std::optional<LiveBinding> readBinding(const JsonValue& json, std::size_t index,
     binding.source.channel = intOf(json, "channel", 0);
     binding.source.number = intOf(json, "number", 0);
     const std::string target = textOf(json, "target");
-    const auto targetKind = kindOfKey<LiveTargetKind>(target, targetKey, {LiveTargetKind::EventVariable, LiveTargetKind::EffectUniform});
+    const auto targetKind =
+        kindOfKey<LiveTargetKind>(target, targetKey, {LiveTargetKind::EventVariable, LiveTargetKind::EffectUniform});
     if (!targetKind) {
         problems.push_back(where + ": unknown target \"" + target + "\"; left out");
         return std::nullopt;
@@ -117,7 +118,8 @@ JsonValue rocketJson(const RocketSettings& rocket) {
     if (!rocket.bindings.empty()) {
         JsonValue bindings = JsonValue::array();
         for (const RocketBinding& binding : rocket.bindings)
-            bindings.append(JsonValue{{"event", binding.event}, {"variable", binding.variable}, {"track", binding.track}});
+            bindings.append(
+                JsonValue{{"event", binding.event}, {"variable", binding.variable}, {"track", binding.track}});
         json.member("bindings") = std::move(bindings);
     }
     return json;
@@ -143,7 +145,8 @@ RocketSettings readRocket(const JsonValue& json, std::vector<std::string>& probl
     }
     if (const JsonValue* connect = memberOfKind(json, "connect", JsonValue::Kind::Object)) {
         RocketConnectSettings settings;
-        if (const JsonValue* host = memberOfKind(*connect, "host", JsonValue::Kind::String)) settings.host = host->toText();
+        if (const JsonValue* host = memberOfKind(*connect, "host", JsonValue::Kind::String))
+            settings.host = host->toText();
         settings.port = portOf(*connect, settings.port);
         rocket.connect = settings;
     }
@@ -211,7 +214,8 @@ LiveSettings readLiveSettings(const JsonValue& project, std::vector<std::string>
             problems.push_back("\"osc_out\" is not an object; OSC out stays off");
         } else {
             OscOutSettings sender;
-            if (const JsonValue* host = memberOfKind(*out, "host", JsonValue::Kind::String)) sender.host = host->toText();
+            if (const JsonValue* host = memberOfKind(*out, "host", JsonValue::Kind::String))
+                sender.host = host->toText();
             sender.port = intOf(*out, "port", sender.port);
             settings.oscOut = sender;
         }
@@ -225,7 +229,8 @@ LiveSettings readLiveSettings(const JsonValue& project, std::vector<std::string>
         if (const JsonValue* bindings = memberOfKind(*live, "bindings", JsonValue::Kind::Array)) {
             std::size_t index = 0;
             for (const JsonValue& element : bindings->elements()) {
-                if (auto binding = readBinding(element, index, problems)) settings.bindings.push_back(std::move(*binding));
+                if (auto binding = readBinding(element, index, problems))
+                    settings.bindings.push_back(std::move(*binding));
                 ++index;
             }
         }

@@ -53,10 +53,10 @@ enum class LiveTargetKind : uint8_t { EventVariable, EffectUniform };
 
 struct LiveSource {
     LiveSourceKind kind = LiveSourceKind::Osc;
-    std::string address;   // OSC address
-    std::string port;      // MIDI input port name; empty = any port
-    int32_t channel = 0;   // MIDI channel 1..16; 0 = any
-    int32_t number = 0;    // controller or note number 0..127
+    std::string address;  // OSC address
+    std::string port;     // MIDI input port name; empty = any port
+    int32_t channel = 0;  // MIDI channel 1..16; 0 = any
+    int32_t number = 0;   // controller or note number 0..127
     bool operator==(const LiveSource&) const = default;
 };
 
@@ -114,9 +114,9 @@ struct LiveSettings {
     std::optional<OscInSettings> osc;      // OSC in: off when none
     std::optional<OscOutSettings> oscOut;  // OSC out: off when none
     std::vector<LiveBinding> bindings;
-    std::vector<std::string> midiPorts;    // input ports opened when the project is current
-    bool midiTransport = false;            // MIDI Start / Stop / Continue play and pause
-    RocketSettings rocket;                 // the sync tracker, as its editor or as its demo
+    std::vector<std::string> midiPorts;  // input ports opened when the project is current
+    bool midiTransport = false;          // MIDI Start / Stop / Continue play and pause
+    RocketSettings rocket;               // the sync tracker, as its editor or as its demo
 
     bool empty() const { return !osc && !oscOut && !hasLiveControl() && rocket.empty(); }
     bool hasLiveControl() const { return !bindings.empty() || !midiPorts.empty() || midiTransport; }

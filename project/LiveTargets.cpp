@@ -54,14 +54,16 @@ std::optional<LiveTargetRange> liveTargetRange(Demo& demo, const LiveTarget& tar
 
 std::vector<LiveTarget> liveTargets(Demo& demo) {
     std::vector<LiveTarget> targets;
-    auto addUniforms = [&](const Effect* effect, LiveTargetKind kind, const std::string& owner, const std::string& prefix) {
+    auto addUniforms = [&](const Effect* effect, LiveTargetKind kind, const std::string& owner,
+                           const std::string& prefix) {
         if (!effect || !effect->program) return;
         for (const auto& definition : effect->program->uniformDefs)
             if (definition) targets.push_back({kind, owner, prefix + definition->name});
     };
     for (const auto& event : demo.events) {
         if (!event) continue;
-        if (event->type == EventType::Effect) addUniforms(event->effect, LiveTargetKind::EventVariable, event->name, "");
+        if (event->type == EventType::Effect)
+            addUniforms(event->effect, LiveTargetKind::EventVariable, event->name, "");
         if (event->type == EventType::Group && event->group) {
             for (const Event* member : event->group->events)
                 if (member && member->type == EventType::Effect)

@@ -24,7 +24,8 @@ bool isBackupName(std::string_view name) {
     if (name.size() <= BackupPrefix.size() + BackupSuffix.size()) return false;
     if (name.substr(0, BackupPrefix.size()) != BackupPrefix) return false;
     if (name.substr(name.size() - BackupSuffix.size()) != BackupSuffix) return false;
-    const std::string_view stamp = name.substr(BackupPrefix.size(), name.size() - BackupPrefix.size() - BackupSuffix.size());
+    const std::string_view stamp =
+        name.substr(BackupPrefix.size(), name.size() - BackupPrefix.size() - BackupSuffix.size());
     return std::all_of(stamp.begin(), stamp.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
@@ -65,8 +66,8 @@ void ProjectBackups::backUp(const std::string& text, std::chrono::system_clock::
     std::filesystem::create_directories(platform::utf8Path(folder_), error);
     // The write goes beside the target and is renamed into place, so a crash mid-write never
     // leaves a half backup under a backup's name.
-    const std::optional<std::string> failure =
-        error ? std::optional<std::string>(path + ": " + error.message()) : writeFileReplacing(path, text.data(), text.size(), ".saving");
+    const std::optional<std::string> failure = error ? std::optional<std::string>(path + ": " + error.message())
+                                                     : writeFileReplacing(path, text.data(), text.size(), ".saving");
     if (failure) {
         if (!failureReported_) {
             const std::string message = "Backup failed: cannot write " + *failure;
@@ -85,7 +86,8 @@ void ProjectBackups::backUp(const std::string& text, std::chrono::system_clock::
 std::vector<std::string> ProjectBackups::backupFiles() const {
     std::vector<std::string> names;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(platform::utf8Path(folder_), error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(platform::utf8Path(folder_), error), end; !error && it != end;
+         it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (isBackupName(name) && it->is_regular_file(error)) names.push_back(name);
     }

@@ -88,8 +88,7 @@ using ElementOf = typename std::decay_t<Collection>::value_type::element_type;
 
 void checkIndex(std::size_t index, std::size_t size, const char* what) {
     if (index >= size) {
-        throw std::out_of_range(std::string(what) + ": index " + std::to_string(index) + " of " +
-                                std::to_string(size));
+        throw std::out_of_range(std::string(what) + ": index " + std::to_string(index) + " of " + std::to_string(size));
     }
 }
 
@@ -161,7 +160,8 @@ public:
             slot(effect->scene, ReferenceField::EffectScene, effect.get());
         }
         for (auto& program : demo.shaders) slot(program->common, ReferenceField::ProgramCommon, program.get());
-        for (auto& fontTexture : demo.fontTextures) slot(fontTexture->font, ReferenceField::FontTextureFont, fontTexture.get());
+        for (auto& fontTexture : demo.fontTextures)
+            slot(fontTexture->font, ReferenceField::FontTextureFont, fontTexture.get());
         for (auto& scene : demo.scenes) {
             slot(scene->camera_scene, ReferenceField::SceneCameraScene, scene.get());
             forEachNode(*scene, [&](Node& node) { slot(node.model, ReferenceField::NodeModel, &node); });
@@ -254,7 +254,8 @@ void checkRestorable(Demo& demo, const RemovedObject& removed) {
         for (std::size_t j = 0; j < i; ++j) {
             earlier += removed.cleared[j].field == slot.field && removed.cleared[j].owner == slot.owner;
         }
-        if (slot.position > listSize(slot) + earlier) throw std::logic_error("restoreObject: list position past the end");
+        if (slot.position > listSize(slot) + earlier)
+            throw std::logic_error("restoreObject: list position past the end");
     }
 }
 
@@ -276,9 +277,13 @@ void putBack(Demo& demo, const ClearedReference& slot, ISerializable* object) {
         case ReferenceField::EventEffect: refill(static_cast<Event*>(slot.owner)->effect, object); break;
         case ReferenceField::EventAudioSample: refill(static_cast<Event*>(slot.owner)->audioSample, object); break;
         case ReferenceField::EventGroup: refill(static_cast<Event*>(slot.owner)->group, object); break;
-        case ReferenceField::GroupMember: reinsert(static_cast<EventGroup*>(slot.owner)->events, slot.position, object); break;
+        case ReferenceField::GroupMember:
+            reinsert(static_cast<EventGroup*>(slot.owner)->events, slot.position, object);
+            break;
         case ReferenceField::EffectProgram: refill(static_cast<Effect*>(slot.owner)->program, object); break;
-        case ReferenceField::EffectTexture: reinsert(static_cast<Effect*>(slot.owner)->textures, slot.position, object); break;
+        case ReferenceField::EffectTexture:
+            reinsert(static_cast<Effect*>(slot.owner)->textures, slot.position, object);
+            break;
         case ReferenceField::EffectFontTexture:
             reinsert(static_cast<Effect*>(slot.owner)->fontTextures, slot.position, object);
             break;
@@ -516,8 +521,8 @@ std::string freeName(Demo& demo, ObjectKind kind, const std::string& base) {
 std::vector<std::string> duplicateNames(Demo& demo) {
     std::vector<std::string> lines;
     for (ObjectKind kind : {ObjectKind::Event, ObjectKind::Effect, ObjectKind::ShaderProgram, ObjectKind::Texture,
-                            ObjectKind::AudioSample, ObjectKind::EventGroup, ObjectKind::Font,
-                            ObjectKind::FontTexture, ObjectKind::Data, ObjectKind::Model, ObjectKind::Scene}) {
+                            ObjectKind::AudioSample, ObjectKind::EventGroup, ObjectKind::Font, ObjectKind::FontTexture,
+                            ObjectKind::Data, ObjectKind::Model, ObjectKind::Scene}) {
         withCollection(demo, kind, [&](auto& collection) {
             std::map<std::string, int> counts;
             std::vector<std::string> order;
@@ -563,8 +568,8 @@ void setProjectRestoreListener(ProjectEditListener newListener) { restoreListene
 
 void setProjectEditRecorder(ProjectEditRecorder* newRecorder) { recorder() = newRecorder; }
 
-#define VELLORAN_PROJECT_EDITS_FOR(T)                                                   \
-    template T* addObject<T>(Demo&, std::unique_ptr<T>);                                \
+#define VELLORAN_PROJECT_EDITS_FOR(T)                    \
+    template T* addObject<T>(Demo&, std::unique_ptr<T>); \
     template T* insertObject<T>(Demo&, std::unique_ptr<T>, std::size_t);
 VELLORAN_PROJECT_EDITS_FOR(Event)
 VELLORAN_PROJECT_EDITS_FOR(Effect)

@@ -54,18 +54,50 @@ class Texture;
 // The kind of a project class: kindOf<Effect>() == ObjectKind::Effect.
 template <class T>
 constexpr ObjectKind kindOf();
-template <> constexpr ObjectKind kindOf<Event>() { return ObjectKind::Event; }
-template <> constexpr ObjectKind kindOf<Effect>() { return ObjectKind::Effect; }
-template <> constexpr ObjectKind kindOf<ShaderProgram>() { return ObjectKind::ShaderProgram; }
-template <> constexpr ObjectKind kindOf<Texture>() { return ObjectKind::Texture; }
-template <> constexpr ObjectKind kindOf<AudioSample>() { return ObjectKind::AudioSample; }
-template <> constexpr ObjectKind kindOf<EventGroup>() { return ObjectKind::EventGroup; }
-template <> constexpr ObjectKind kindOf<Font>() { return ObjectKind::Font; }
-template <> constexpr ObjectKind kindOf<FontTexture>() { return ObjectKind::FontTexture; }
-template <> constexpr ObjectKind kindOf<Data>() { return ObjectKind::Data; }
-template <> constexpr ObjectKind kindOf<Model>() { return ObjectKind::Model; }
-template <> constexpr ObjectKind kindOf<Scene>() { return ObjectKind::Scene; }
-
+template <>
+constexpr ObjectKind kindOf<Event>() {
+    return ObjectKind::Event;
+}
+template <>
+constexpr ObjectKind kindOf<Effect>() {
+    return ObjectKind::Effect;
+}
+template <>
+constexpr ObjectKind kindOf<ShaderProgram>() {
+    return ObjectKind::ShaderProgram;
+}
+template <>
+constexpr ObjectKind kindOf<Texture>() {
+    return ObjectKind::Texture;
+}
+template <>
+constexpr ObjectKind kindOf<AudioSample>() {
+    return ObjectKind::AudioSample;
+}
+template <>
+constexpr ObjectKind kindOf<EventGroup>() {
+    return ObjectKind::EventGroup;
+}
+template <>
+constexpr ObjectKind kindOf<Font>() {
+    return ObjectKind::Font;
+}
+template <>
+constexpr ObjectKind kindOf<FontTexture>() {
+    return ObjectKind::FontTexture;
+}
+template <>
+constexpr ObjectKind kindOf<Data>() {
+    return ObjectKind::Data;
+}
+template <>
+constexpr ObjectKind kindOf<Model>() {
+    return ObjectKind::Model;
+}
+template <>
+constexpr ObjectKind kindOf<Scene>() {
+    return ObjectKind::Scene;
+}
 
 // The list index of `object` in `collection`, or -1 when it is not there (or null). Windows find
 // their selection by identity: an index alone may name another object by now.
@@ -83,7 +115,6 @@ T* addObject(Demo& demo, std::unique_ptr<T> object);
 // Inserts `object` at `index` (0 .. size) of its kind's collection.
 template <class T>
 T* insertObject(Demo& demo, std::unique_ptr<T> object, std::size_t index);
-
 
 // Which pointer field of which object held a reference that a removal cleared.
 enum class ReferenceField {
@@ -117,9 +148,9 @@ struct ClearedReference {
 // to put it back exactly. Destroying it destroys the object; it must then not be restored.
 struct RemovedObject {
     ObjectKind kind = ObjectKind::Event;
-    std::size_t index = 0;                   // its index in its collection
-    std::unique_ptr<ISerializable> object;   // the object itself
-    std::vector<ClearedReference> cleared;   // every reference to it that was cleared, in order
+    std::size_t index = 0;                  // its index in its collection
+    std::unique_ptr<ISerializable> object;  // the object itself
+    std::vector<ClearedReference> cleared;  // every reference to it that was cleared, in order
 
     RemovedObject();
     RemovedObject(RemovedObject&&) noexcept;
@@ -142,12 +173,10 @@ RemovedObject removeObject(Demo& demo, ObjectKind kind, std::size_t index);
 // owner that is no longer in it, an index or position past the end).
 void restoreObject(Demo& demo, RemovedObject&& removed);
 
-
 // Moves the object at `from` so that it ends up at index `to`; the others keep their order.
 void moveObject(Demo& demo, ObjectKind kind, std::size_t from, std::size_t to);
 // Exchanges the objects at `a` and `b` (the windows' "Up" and "Down" on neighbours).
 void swapObjects(Demo& demo, ObjectKind kind, std::size_t a, std::size_t b);
-
 
 // Events, effects, event groups, fonts, font textures and scenes have a name of their own.
 // Programs, textures, audio samples, data and models are known by their file name, which is
@@ -176,7 +205,6 @@ std::string freeName(Demo& demo, ObjectKind kind, const std::string& base);
 // \"x\" (2 effects): references reach the later one"); a project file may hold such names.
 std::vector<std::string> duplicateNames(Demo& demo);
 
-
 // Appends `event` (an event of the project) to the group's members; duplicates are allowed.
 void appendGroupMember(Demo& demo, EventGroup& group, Event* event);
 // Inserts `event` as member `position` (0 .. member count); the reverse of removeGroupMember.
@@ -184,17 +212,14 @@ void insertGroupMember(Demo& demo, EventGroup& group, std::size_t position, Even
 // Removes member `position` and returns it; the event stays in the project.
 Event* removeGroupMember(Demo& demo, EventGroup& group, std::size_t position);
 
-
 // The name an object is known by (a program's fragment file name, a model's file name, every
 // other object's name), for messages and the Edit menu. Empty for an index past the end.
 std::string objectName(Demo& demo, ObjectKind kind, std::size_t index);
 std::string objectName(const RemovedObject& removed);
 
-
 // For widgets that edit a field of a project object in place (a slider, a checkbox, an effect's
 // input list, a control point): bumps `Demo::revision` like every edit above does.
 void markChanged(Demo& demo);
-
 
 // Process-wide: called once for every object removeObject takes out, after its references were
 // cleared, with its kind and address (the address stays valid while the RemovedObject lives).
@@ -204,7 +229,6 @@ void setProjectEditListener(ProjectEditListener listener);
 // Process-wide: called once for every object restoreObject puts back (an undone removal, a
 // redone addition), after its references were put back. The editor selects it again.
 void setProjectRestoreListener(ProjectEditListener listener);
-
 
 // Process-wide: hears every edit above right after it happened, with what reverses it. The
 // editor's history is one; with none installed the edits only change the project.

@@ -54,7 +54,8 @@ uint32_t readU32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-constexpr const char* NotAProject = "not a Velloran project (neither a JSON project, a binary project nor an exported player)";
+constexpr const char* NotAProject =
+    "not a Velloran project (neither a JSON project, a binary project nor an exported player)";
 
 // Whether a file that failed to read as a binary project was never one: too short for the
 // record's first counts, or starting with an object count larger than the file could hold
@@ -132,8 +133,9 @@ std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles miss
     try {
         return loadBinaryProject(path, missing);
     } catch (const LoadError&) {
-        if (neverABinaryProject(path)) throw LoadError(fs::file_size(platform::utf8Path(path), error) == 0 ? std::string("the file is empty")
-                                                                                        : std::string(NotAProject));
+        if (neverABinaryProject(path))
+            throw LoadError(fs::file_size(platform::utf8Path(path), error) == 0 ? std::string("the file is empty")
+                                                                                : std::string(NotAProject));
         throw;
     }
 }
@@ -149,9 +151,7 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, Mis
     // would hide that.
     const std::optional<uint64_t> image = platform::executableImageSize(file.get());
     const uint64_t appended = image && *image < static_cast<uint64_t>(size) ? static_cast<uint64_t>(size) - *image : 0;
-    auto damaged = [&](const std::string& what) {
-        return LoadError(executablePath + ": damaged player: " + what);
-    };
+    auto damaged = [&](const std::string& what) { return LoadError(executablePath + ": damaged player: " + what); };
     uint8_t footer[8];
     const bool hasFooter = size >= 8 && std::fseek(file.get(), size - 8, SEEK_SET) == 0 &&
                            std::fread(footer, 1, 8, file.get()) == 8 && std::memcmp(footer + 4, FooterMagic, 4) == 0;

@@ -56,7 +56,9 @@ void inspectEvents(const Demo& demo, std::vector<std::string>& problems) {
             case EventType::Group:
                 if (!event->group) problems.push_back(owner + " has no event group");
                 break;
-            default: problems.push_back(owner + " has the unknown type " + std::to_string(static_cast<uint32_t>(event->type)));
+            default:
+                problems.push_back(owner + " has the unknown type " +
+                                   std::to_string(static_cast<uint32_t>(event->type)));
         }
     }
 }
@@ -79,11 +81,16 @@ void inspectResources(const Demo& demo, std::vector<std::string>& problems) {
 
 ProjectReport inspectProject(const Demo& demo) {
     ProjectReport report;
-    report.counts = {{"events", demo.events.size()},           {"effects", demo.effects.size()},
-                     {"shaders", demo.shaders.size()},         {"textures", demo.textures.size()},
-                     {"audio_samples", demo.audioSamples.size()}, {"event_groups", demo.eventGroups.size()},
-                     {"fonts", demo.fonts.size()},             {"font_textures", demo.fontTextures.size()},
-                     {"datas", demo.datas.size()},             {"models", demo.models.size()},
+    report.counts = {{"events", demo.events.size()},
+                     {"effects", demo.effects.size()},
+                     {"shaders", demo.shaders.size()},
+                     {"textures", demo.textures.size()},
+                     {"audio_samples", demo.audioSamples.size()},
+                     {"event_groups", demo.eventGroups.size()},
+                     {"fonts", demo.fonts.size()},
+                     {"font_textures", demo.fontTextures.size()},
+                     {"datas", demo.datas.size()},
+                     {"models", demo.models.size()},
                      {"scenes", demo.scenes.size()}};
     report.endBeat = demo.tempo.endBeat;
     report.bpm = demo.tempo.bpm;
@@ -119,7 +126,8 @@ std::string formatReport(const ProjectReport& report) {
             std::snprintf(line, sizeof line, "%f", *report.warmUpFromBeat);
             text += "warm_up: a render starting after beat " + std::string(line) +
                     " first draws, unwritten, every frame from there to its first frame (effects drawing from "
-                    "earlier frames: " + names + ")\n";
+                    "earlier frames: " +
+                    names + ")\n";
         } else {
             text += "warm_up: none needed (effects drawing from earlier frames, on no visible event: " + names + ")\n";
         }

@@ -56,14 +56,16 @@ std::vector<TrackKey> keysOfList(const ControlPointList& list, int rowsPerBeat) 
     points.reserve(list.points.size());
     for (const ControlPoint& point : list.points)
         if (point.text.empty() && std::isfinite(point.beat)) points.push_back(&point);
-    std::stable_sort(points.begin(), points.end(), [](const ControlPoint* a, const ControlPoint* b) { return a->beat < b->beat; });
+    std::stable_sort(points.begin(), points.end(),
+                     [](const ControlPoint* a, const ControlPoint* b) { return a->beat < b->beat; });
     std::vector<TrackKey> keys;
     keys.reserve(points.size());
     for (const ControlPoint* point : points) {
         const double row = std::nearbyint(static_cast<double>(point->beat) * rowsPerBeat);
         if (row < 0.0 || row > 2147483647.0) continue;
-        const TrackKey key{static_cast<int32_t>(row), point->value,
-                           list.mode == InterpolationMode::PerKey ? point->interpolation : interpolationOfMode(list.mode)};
+        const TrackKey key{
+            static_cast<int32_t>(row), point->value,
+            list.mode == InterpolationMode::PerKey ? point->interpolation : interpolationOfMode(list.mode)};
         if (!keys.empty() && keys.back().row == key.row) keys.back() = key;
         else keys.push_back(key);
     }
@@ -87,7 +89,8 @@ void setListKeys(ControlPointList& list, const std::vector<TrackKey>& keys, int 
 std::vector<NamedTrack> projectTracks(Demo& demo, int rowsPerBeat) {
     std::vector<NamedTrack> tracks;
     if (Event* event = findRocketTracks(demo))
-        for (const auto& [name, list] : event->controlPoints) tracks.push_back(NamedTrack{name, keysOfList(list, rowsPerBeat)});
+        for (const auto& [name, list] : event->controlPoints)
+            tracks.push_back(NamedTrack{name, keysOfList(list, rowsPerBeat)});
     return tracks;
 }
 

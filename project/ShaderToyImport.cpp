@@ -54,8 +54,8 @@ std::string freeAmong(Demo& demo, ObjectKind kind, const std::string& base, std:
     for (int n = 2; taken.contains(name); ++n) {
         const auto dot = base.rfind('.');
         const bool file = dot != std::string::npos && base.find('/') != std::string::npos && dot > base.rfind('/');
-        const std::string numbered = file ? base.substr(0, dot) + " " + std::to_string(n) + base.substr(dot)
-                                          : base + " " + std::to_string(n);
+        const std::string numbered =
+            file ? base.substr(0, dot) + " " + std::to_string(n) + base.substr(dot) : base + " " + std::to_string(n);
         name = freeName(demo, kind, numbered);
     }
     taken.insert(name);
@@ -126,7 +126,8 @@ public:
         NameMap<ShaderProgram> commonProgram;
         std::string commonName;
         if (!common.empty()) {
-            commonName = freeAmong(demo_, ObjectKind::ShaderProgram, "resources/" + stem + "_common.frag", names_.programs);
+            commonName =
+                freeAmong(demo_, ObjectKind::ShaderProgram, "resources/" + stem + "_common.frag", names_.programs);
             JsonValue description = JsonValue::object();
             description.member("vertex_shader_filename") = JsonValue(DefaultVertexFilename);
             description.member("vertex_shader_source") = JsonValue(DefaultVertexSource);
@@ -143,8 +144,8 @@ public:
             const ShaderToyPass& pass = shader.passes[p];
             if (pass.type == ShaderToyPassType::Common) continue;
             const std::string passStem = fileStem(pass.name);
-            const std::string fragment =
-                freeAmong(demo_, ObjectKind::ShaderProgram, "resources/" + stem + "_" + passStem + ".frag", names_.programs);
+            const std::string fragment = freeAmong(demo_, ObjectKind::ShaderProgram,
+                                                   "resources/" + stem + "_" + passStem + ".frag", names_.programs);
             // Built once, under its own file names, so its build messages are filed under them.
             JsonValue description = JsonValue::object();
             description.member("vertex_shader_filename") = JsonValue(DefaultVertexFilename);
@@ -161,8 +162,8 @@ public:
             if (!commonName.empty()) description.member("common_shader") = JsonValue(commonName);
             auto program = std::make_unique<ShaderProgram>(description);
             program->resolveCommon(commonProgram);
-            auto effect = std::make_unique<Effect>(freeAmong(demo_, ObjectKind::Effect, shader.name + " " + pass.name, names_.effects),
-                                                   program.get());
+            auto effect = std::make_unique<Effect>(
+                freeAmong(demo_, ObjectKind::Effect, shader.name + " " + pass.name, names_.effects), program.get());
             effect->floatTarget = pass.type == ShaderToyPassType::Buffer || pass.type == ShaderToyPassType::Cubemap;
             effect->cubeTarget = pass.type == ShaderToyPassType::Cubemap;
             effect->opaque = pass.type == ShaderToyPassType::Image;
@@ -195,8 +196,7 @@ public:
     }
 
     ShaderToyImport take() {
-        if (secondsClock() && !result_.effects.empty())
-            result_.notes.push_back(shaderToyClockNote(demo_.tempo.bpm));
+        if (secondsClock() && !result_.effects.empty()) result_.notes.push_back(shaderToyClockNote(demo_.tempo.bpm));
         return std::move(result_);
     }
 
@@ -214,7 +214,8 @@ private:
             else if (input.type == ShaderToyInputType::Buffer && input.bufferPass >= 0 &&
                      shader.passes[static_cast<std::size_t>(input.bufferPass)].type == ShaderToyPassType::Cubemap)
                 type = "samplerCube";
-            if (type) lines.push_back(std::string("uniform ") + type + " iChannel" + std::to_string(input.channel) + ";");
+            if (type)
+                lines.push_back(std::string("uniform ") + type + " iChannel" + std::to_string(input.channel) + ";");
         }
         return lines;
     }
@@ -276,8 +277,8 @@ private:
         }
         if (!noise_) {
             const std::vector<unsigned char> bytes = noiseBitmap(256);
-            const std::string name = freeAmong(demo_, ObjectKind::Texture, "resources/" + fileStem(shader.name) + " noise.bmp",
-                                               names_.textures);
+            const std::string name = freeAmong(demo_, ObjectKind::Texture,
+                                               "resources/" + fileStem(shader.name) + " noise.bmp", names_.textures);
             result_.textures.push_back(std::make_unique<Texture>(name, bytes.data(), bytes.size()));
             noise_ = result_.textures.back().get();
         }
@@ -286,8 +287,8 @@ private:
     }
 
     void standIn(const Effect& effect, const ShaderToyPassInput& input, const std::string& what) {
-        std::string line = "\"" + effect.name + "\" iChannel" + std::to_string(input.channel) + ": " +
-                           inputTypeLabel(input.type);
+        std::string line =
+            "\"" + effect.name + "\" iChannel" + std::to_string(input.channel) + ": " + inputTypeLabel(input.type);
         if (!input.source.empty()) line += " " + input.source;
         line += " is not in the project folder; it reads " + what + " instead";
         result_.standIns.push_back(std::move(line));
@@ -334,7 +335,8 @@ std::vector<unsigned char> noiseBitmap(int size) {
     const uint32_t pixelBytes = rowBytes * side;
     std::vector<unsigned char> bmp(54 + pixelBytes, 0);
     auto put32 = [&](std::size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bmp[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bmp[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
     };
     bmp[0] = 'B';
     bmp[1] = 'M';

@@ -51,7 +51,7 @@ struct ShaderToyImport {
     std::string soundCommon;
     std::string soundCode;
     std::string soundFile;
-    std::vector<uint8_t> soundtrack;    // the WAV bytes once rendered
+    std::vector<uint8_t> soundtrack;  // the WAV bytes once rendered
 
     ShaderToyImport();
     ShaderToyImport(ShaderToyImport&&) noexcept;

@@ -48,9 +48,12 @@ std::string soundPassSource(std::string_view common, std::string_view code) {
         "out vec4 soundOut;\n";
     text += shaderToyPassSource(common, code, {"#define VELLORAN_SOUND 1"});
     endLastLine(text);
-    text += "void main() {\n"
-            "    int index = int(gl_FragCoord.y) * " + std::to_string(BlockSide) + " + int(gl_FragCoord.x);\n"
-            "    float t = iBlockOffset + float(index) / iSampleRate;\n";
+    text +=
+        "void main() {\n"
+        "    int index = int(gl_FragCoord.y) * " +
+        std::to_string(BlockSide) +
+        " + int(gl_FragCoord.x);\n"
+        "    float t = iBlockOffset + float(index) / iSampleRate;\n";
     text += older ? "    vec2 y = mainSound(t);\n" : "    vec2 y = mainSound(iBlockStart + index, t);\n";
     text += "    soundOut = vec4(clamp(y, -1.0, 1.0), 0.0, 1.0);\n}\n";
     return text;
@@ -110,12 +113,14 @@ SoundPassResult renderSoundPass(std::string_view common, std::string_view code, 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glUseProgram(program);
     glUniform1f(glGetUniformLocation(program, "iSampleRate"), static_cast<float>(rate));
-    glUniform3f(glGetUniformLocation(program, "iResolution"), static_cast<float>(BlockSide), static_cast<float>(BlockSide), 1.0f);
+    glUniform3f(glGetUniformLocation(program, "iResolution"), static_cast<float>(BlockSide),
+                static_cast<float>(BlockSide), 1.0f);
 
     result.pcm.resize(frames * 2);
     std::vector<float> texels(static_cast<std::size_t>(BlockSamples) * 4);
     for (std::size_t start = 0; start < frames; start += BlockSamples) {
-        glUniform1f(glGetUniformLocation(program, "iBlockOffset"), static_cast<float>(static_cast<double>(start) / rate));
+        glUniform1f(glGetUniformLocation(program, "iBlockOffset"),
+                    static_cast<float>(static_cast<double>(start) / rate));
         glUniform1i(glGetUniformLocation(program, "iBlockStart"), static_cast<GLint>(start));
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -176,7 +181,8 @@ std::optional<std::string> renderProgramSoundtrack(Demo& demo, const ShaderProgr
     const float bpm = demo.tempo.bpm > 0.0f ? demo.tempo.bpm : 60.0f;
     const double seconds = static_cast<double>(endBeat) * 60.0 / bpm;
     if (auto problem = soundPassLengthProblem(seconds)) return "the project is too long: " + *problem;
-    const std::string_view common = program.common ? std::string_view(program.common->fragmentSource) : std::string_view();
+    const std::string_view common =
+        program.common ? std::string_view(program.common->fragmentSource) : std::string_view();
     const SoundPassResult sound = renderSoundPass(common, program.fragmentSource, seconds);
     if (sound.pcm.empty()) {
         const std::string first = sound.log.substr(0, sound.log.find('\n'));

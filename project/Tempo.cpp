@@ -28,11 +28,11 @@ std::optional<std::string> tempoProblem(const Tempo& tempo) {
         {"beat_offset", tempo.beatOffset, -MaxBeatOffset, MaxBeatOffset, true},
     };
     for (const Field& f : fields) {
-        const bool inside = std::isfinite(f.value) && (f.lowIncluded ? f.value >= f.low : f.value > f.low) &&
-                            f.value <= f.high;
+        const bool inside =
+            std::isfinite(f.value) && (f.lowIncluded ? f.value >= f.low : f.value > f.low) && f.value <= f.high;
         if (inside) continue;
-        const std::string range = f.lowIncluded ? shown(f.low) + " to " + shown(f.high)
-                                                : "above " + shown(f.low) + " up to " + shown(f.high);
+        const std::string range =
+            f.lowIncluded ? shown(f.low) + " to " + shown(f.high) : "above " + shown(f.low) + " up to " + shown(f.high);
         return std::string(f.key) + " is " + shown(f.value) + ", outside " + range;
     }
     return std::nullopt;

@@ -20,7 +20,7 @@ struct Tempo {
 // binary project outside them is refused.
 inline constexpr float MinBpm = 0.01f;
 inline constexpr float MaxBpm = 100000.0f;
-inline constexpr float MaxEndBeat = 10000000.0f;    // above 0
+inline constexpr float MaxEndBeat = 10000000.0f;     // above 0
 inline constexpr float MaxBeatOffset = 10000000.0f;  // either way
 
 // What is wrong with the tempo, naming the field by its saved key ("bpm is 1e-45, outside 0.01

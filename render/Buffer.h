@@ -11,8 +11,8 @@ class Buffer {
 public:
     // A zero-filled buffer of width x height RGBA pixels.
     Buffer(int width, int height)
-        : pixels(static_cast<std::size_t>(width > 0 ? width : 0) *
-                 static_cast<std::size_t>(height > 0 ? height : 0) * 4),
+        : pixels(static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0) *
+                 4),
           size(static_cast<int32_t>(pixels.size())),
           width(width),
           height(height) {}

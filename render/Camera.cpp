@@ -80,9 +80,7 @@ void Camera::readBinary(BinaryReader& in) {
     direction_mode = in.readBool();
 }
 
-glm::vec3 Camera::target() const {
-    return direction_mode ? position + glm::normalize(direction) : direction;
-}
+glm::vec3 Camera::target() const { return direction_mode ? position + glm::normalize(direction) : direction; }
 
 glm::mat4 Camera::viewMatrix() const { return glm::lookAtRH(position, target(), up); }
 

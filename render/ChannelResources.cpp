@@ -47,7 +47,8 @@ void ChannelResources::bindSampler(int unit, const EffectChannel& channel) {
     const GLuint sampler = samplers_[static_cast<std::size_t>(unit)];
     const GLint wrap = channel.wrap == ChannelWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilterOf(channel.filter));
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, channel.filter == ChannelFilter::Nearest ? GL_NEAREST : GL_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                        channel.filter == ChannelFilter::Nearest ? GL_NEAREST : GL_LINEAR);
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrap);
@@ -94,7 +95,8 @@ GLuint ChannelResources::cubeStandIn() {
     for (int f = 0; f < 6; ++f) {
         for (int y = 0; y < Size; ++y) {
             for (int x = 0; x < Size; ++x) {
-                unsigned char* texel = face.data() + (static_cast<std::size_t>(y) * Size + static_cast<std::size_t>(x)) * 4;
+                unsigned char* texel =
+                    face.data() + (static_cast<std::size_t>(y) * Size + static_cast<std::size_t>(x)) * 4;
                 texel[0] = static_cast<unsigned char>((f & 1 ? 255 - x * 4 : x * 4));
                 texel[1] = static_cast<unsigned char>(y * 4);
                 texel[2] = static_cast<unsigned char>(f * 42);

@@ -29,8 +29,7 @@ namespace {
 
 // Two triangles covering clip space.
 constexpr float QuadVertices[18] = {
-    -1.0f, -1.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f, 1.0f,  0.0f,
-    1.0f,  1.0f,  0.0f, 1.0f,  -1.0f, 0.0f, -1.0f, -1.0f, 0.0f,
+    -1.0f, -1.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, -1.0f, 0.0f, -1.0f, -1.0f, 0.0f,
 };
 
 int renderWidth() { return std::max(0, shell().resolution.renderWidth); }
@@ -58,9 +57,7 @@ std::vector<uint64_t> readIdentities(BinaryReader& in) {
 std::string identityText(uint64_t identity) { return "with identity " + std::to_string(identity); }
 
 // A texture's size as iChannelResolution gives it: width, height, pixel aspect 1.
-glm::vec3 sizeOf(int width, int height) {
-    return {static_cast<float>(width), static_cast<float>(height), 1.0f};
-}
+glm::vec3 sizeOf(int width, int height) { return {static_cast<float>(width), static_cast<float>(height), 1.0f}; }
 
 std::array<float, 4> localDate() {
     const std::chrono::duration<double> now = std::chrono::system_clock::now().time_since_epoch();
@@ -71,7 +68,8 @@ std::array<float, 4> localDate() {
 void setShaderToyInputs(const ShaderProgram& p, const RenderContext& context,
                         const std::array<glm::vec3, 4>& channelSizes, bool inSeconds) {
     auto location = [&p](ShaderToyInput input) { return p.shaderToyLocation(input); };
-    const ShaderToyClock clock = shaderToyClock(context.beat, context.beatDelta, context.bpm, context.beatOffset, inSeconds);
+    const ShaderToyClock clock =
+        shaderToyClock(context.beat, context.beatDelta, context.bpm, context.beatOffset, inSeconds);
     const float beat = clock.time;
     if (const int32_t at = location(ShaderToyInput::Resolution); at != -1)
         glUniform3f(at, static_cast<float>(shell().resolution.renderWidth),
@@ -109,8 +107,8 @@ void selectReadBuffer() {
     glReadBuffer(readFramebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
 }
 
-Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* texture,
-               Effect* inputEffect, bool withFeedback, bool withScreenTexture, Scene* effectScene)
+Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* texture, Effect* inputEffect,
+               bool withFeedback, bool withScreenTexture, Scene* effectScene)
     : program(effectProgram),
       scene(effectScene),
       name(std::move(effectName)),
@@ -170,9 +168,7 @@ void Effect::readExtensionJson(const JsonValue& value) {
     channels = list ? channelsFromJson(*list) : std::vector<EffectChannel>{};
 }
 
-uint32_t Effect::outputTexture() const {
-    return floatTarget && passTarget_ ? passTarget_->current() : captureTexture;
-}
+uint32_t Effect::outputTexture() const { return floatTarget && passTarget_ ? passTarget_->current() : captureTexture; }
 
 void Effect::writeBinary(BinaryWriter& out) {
     writeIdentities(out, textures);
@@ -209,10 +205,8 @@ void Effect::reportMissing(const char* kind, std::string_view key) const {
     notice("Effect \"%s\": %s %.*s not found", name.c_str(), kind, static_cast<int>(key.size()), key.data());
 }
 
-void Effect::resolveReferences(JsonValue& value, const NameMap<Effect>& effects,
-                               const NameMap<Texture>& textureMap,
-                               const NameMap<ShaderProgram>& programs,
-                               const NameMap<FontTexture>& fontTextureMap,
+void Effect::resolveReferences(JsonValue& value, const NameMap<Effect>& effects, const NameMap<Texture>& textureMap,
+                               const NameMap<ShaderProgram>& programs, const NameMap<FontTexture>& fontTextureMap,
                                const NameMap<Scene>& scenes) {
     // Each element keeps its place even when its name matches nothing, so the inputs that
     // follow stay on the texture units the shader was written for.
@@ -242,13 +236,10 @@ void Effect::resolveReferences(JsonValue& value, const NameMap<Effect>& effects,
     buildQuad();
 }
 
-void Effect::remapReferences(const IdentityMap<Effect>& effects,
-                             const IdentityMap<Texture>& textureMap,
-                             const IdentityMap<ShaderProgram>& programs,
-                             const IdentityMap<FontTexture>& fontTextureMap,
+void Effect::remapReferences(const IdentityMap<Effect>& effects, const IdentityMap<Texture>& textureMap,
+                             const IdentityMap<ShaderProgram>& programs, const IdentityMap<FontTexture>& fontTextureMap,
                              const IdentityMap<Scene>& scenes) {
-    auto remapList = [&](const std::vector<uint64_t>& identities, const auto& map, auto& list,
-                         const char* kind) {
+    auto remapList = [&](const std::vector<uint64_t>& identities, const auto& map, auto& list, const char* kind) {
         list.clear();
         for (uint64_t identity : identities) {
             auto* object = lookUp(map, identity);
@@ -283,8 +274,7 @@ void Effect::buildQuad() {
     glBufferData(GL_ARRAY_BUFFER, sizeof QuadVertices, QuadVertices, GL_STATIC_DRAW);
     // "vp" is bound to attribute 0 before every link, so a program that did not build yet (and
     // has no location to report) still gets the right attribute once it is fixed and rebuilt.
-    const int location = program && program->vpAttribLocation >= 0 ? program->vpAttribLocation
-                                                                    : PositionAttribute;
+    const int location = program && program->vpAttribLocation >= 0 ? program->vpAttribLocation : PositionAttribute;
     glEnableVertexAttribArray(static_cast<GLuint>(location));
     glVertexAttribPointer(static_cast<GLuint>(location), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     glBindVertexArray(0);
@@ -350,8 +340,8 @@ int Effect::bindInputs(RenderContext& context, bool preRender) {
     if (feedback) ensureCapture();
     glUseProgram(program->programId);
 
-    const std::vector<InputUnit> plan = planInputUnits(
-        feedback, textures.size(), fontTextures.size(), inputEffects.size(), screenTexture);
+    const std::vector<InputUnit> plan =
+        planInputUnits(feedback, textures.size(), fontTextures.size(), inputEffects.size(), screenTexture);
     channelSizes_.fill(glm::vec3(0.0f));
     int unit = 0;
     for (const InputUnit& input : plan) {
@@ -362,35 +352,35 @@ int Effect::bindInputs(RenderContext& context, bool preRender) {
                                         : glm::vec3(0.0f);
         };
         switch (input.source) {
-        case InputSource::Feedback:
-            texture = captureTexture;
-            size = captureSize(*this);
-            break;
-        case InputSource::Texture:
-            if (const Texture* t = textures[input.index]) {
-                texture = t->glTexture;
-                size = sizeOf(t->width, t->height);
-            }
-            break;
-        case InputSource::FontTexture:
-            if (const FontTexture* t = fontTextures[input.index]) {
-                texture = t->glTexture;
-                size = sizeOf(t->width, t->height);
-            }
-            break;
-        case InputSource::InputEffect:
-            if (const Effect* e = inputEffects[input.index]) {
-                texture = e->captureTexture;
-                if (texture != 0) size = captureSize(*e);
-            }
-            break;
-        case InputSource::Screen:
-            // Capture on the screen copy's own unit so the units bound so far stay untouched.
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-            captureScreen();
-            texture = captureTexture;
-            size = captureSize(*this);
-            break;
+            case InputSource::Feedback:
+                texture = captureTexture;
+                size = captureSize(*this);
+                break;
+            case InputSource::Texture:
+                if (const Texture* t = textures[input.index]) {
+                    texture = t->glTexture;
+                    size = sizeOf(t->width, t->height);
+                }
+                break;
+            case InputSource::FontTexture:
+                if (const FontTexture* t = fontTextures[input.index]) {
+                    texture = t->glTexture;
+                    size = sizeOf(t->width, t->height);
+                }
+                break;
+            case InputSource::InputEffect:
+                if (const Effect* e = inputEffects[input.index]) {
+                    texture = e->captureTexture;
+                    if (texture != 0) size = captureSize(*e);
+                }
+                break;
+            case InputSource::Screen:
+                // Capture on the screen copy's own unit so the units bound so far stay untouched.
+                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+                captureScreen();
+                texture = captureTexture;
+                size = captureSize(*this);
+                break;
         }
         if (texture != 0 && unit < static_cast<int>(channelSizes_.size()))
             channelSizes_[static_cast<std::size_t>(unit)] = size;
@@ -575,8 +565,7 @@ void Effect::drawBlended() {
     if (blending) glEnable(GL_BLEND);
 }
 
-void Effect::drawForEvent(RenderContext& context,
-                          const std::function<void(ShaderProgram&)>& setEventUniforms) {
+void Effect::drawForEvent(RenderContext& context, const std::function<void(ShaderProgram&)>& setEventUniforms) {
     if (!canDraw()) return;
     if (floatTarget) {
         drawIntoTarget(context, setEventUniforms);
@@ -608,8 +597,7 @@ void Effect::ensureCapture() {
         if (captureTexture != 0) glDeleteTextures(1, &captureTexture);
         captureTexture = 0;
     }
-    if (captureTexture == 0)
-        captureTexture = makeClampedTexture(width, height, captureBuffer->pixels.data());
+    if (captureTexture == 0) captureTexture = makeClampedTexture(width, height, captureBuffer->pixels.data());
 }
 
 void Effect::captureScreen() {

@@ -67,13 +67,12 @@ public:
     Effect& operator=(const Effect&) = delete;
 
     // Fills the references from the names in the effect's JSON object, then buildQuad.
-    void resolveReferences(JsonValue& value, const NameMap<Effect>& effects,
-                           const NameMap<Texture>& textures, const NameMap<ShaderProgram>& programs,
-                           const NameMap<FontTexture>& fontTextures, const NameMap<Scene>& scenes);
+    void resolveReferences(JsonValue& value, const NameMap<Effect>& effects, const NameMap<Texture>& textures,
+                           const NameMap<ShaderProgram>& programs, const NameMap<FontTexture>& fontTextures,
+                           const NameMap<Scene>& scenes);
     // Replaces the identities read by readBinary with the objects, then buildQuad.
     void remapReferences(const IdentityMap<Effect>& effects, const IdentityMap<Texture>& textures,
-                         const IdentityMap<ShaderProgram>& programs,
-                         const IdentityMap<FontTexture>& fontTextures,
+                         const IdentityMap<ShaderProgram>& programs, const IdentityMap<FontTexture>& fontTextures,
                          const IdentityMap<Scene>& scenes);
 
     JsonValue toJson(bool projectFiles) override;  // `projectFiles` does not matter here
@@ -108,8 +107,7 @@ public:
     // The draw of an effect event: inputs as captured in the preparation, the sound texture on
     // unit 16 when the shader reads it, the reserved uniforms, then `setEventUniforms` (the
     // event's curves), the draw, and every unit unbound again.
-    void drawForEvent(RenderContext& context,
-                      const std::function<void(ShaderProgram&)>& setEventUniforms = {});
+    void drawForEvent(RenderContext& context, const std::function<void(ShaderProgram&)>& setEventUniforms = {});
     // Once after a project is loaded or created: hands the program to the scene for its
     // uniform lookups, then draws the effect once into the current target.
     void prime(RenderContext& context);
@@ -134,7 +132,7 @@ public:
     uint32_t quadBuffer = 0;
     uint32_t quadVertexArray = 0;
     std::unique_ptr<Buffer> captureBuffer;  // the capture's size and the texture's first contents
-    uint32_t captureTexture = 0;  // 0 until the first capture or feedback bind
+    uint32_t captureTexture = 0;            // 0 until the first capture or feedback bind
     bool floatTarget = false;               // draws into its own float target (a buffer pass)
     // With `floatTarget`: the target is a cube map of CubeFaceSize texels a side, drawn face by
     // face with "velloranCubeFace" set to 0 .. 5 (a Cubemap pass).
@@ -147,7 +145,7 @@ public:
     // another tempo than 60 BPM a shader written for ShaderToy runs at its own speed only so.
     bool timeInSeconds = false;
     static constexpr int CubeFaceSize = 1024;
-    std::vector<EffectChannel> channels;    // when not empty, what units 0, 1, ... read
+    std::vector<EffectChannel> channels;  // when not empty, what units 0, 1, ... read
 
     // The texture other effects read of this one: the float target's last finished frame, or
     // the capture texture.

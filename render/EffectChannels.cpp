@@ -19,10 +19,10 @@ constexpr std::array<std::pair<ChannelSource, const char*>, 8> SourceNames = {{
     {ChannelSource::CubeStandIn, "cube_stand_in"},
     {ChannelSource::VolumeStandIn, "volume_stand_in"},
 }};
-constexpr std::array<std::pair<ChannelFilter, const char*>, 3> FilterNames = {{
-    {ChannelFilter::Nearest, "nearest"}, {ChannelFilter::Linear, "linear"}, {ChannelFilter::Mipmap, "mipmap"}}};
-constexpr std::array<std::pair<ChannelWrap, const char*>, 2> WrapNames = {{
-    {ChannelWrap::Clamp, "clamp"}, {ChannelWrap::Repeat, "repeat"}}};
+constexpr std::array<std::pair<ChannelFilter, const char*>, 3> FilterNames = {
+    {{ChannelFilter::Nearest, "nearest"}, {ChannelFilter::Linear, "linear"}, {ChannelFilter::Mipmap, "mipmap"}}};
+constexpr std::array<std::pair<ChannelWrap, const char*>, 2> WrapNames = {
+    {{ChannelWrap::Clamp, "clamp"}, {ChannelWrap::Repeat, "repeat"}}};
 
 template <class E, std::size_t N>
 const char* nameOf(const std::array<std::pair<E, const char*>, N>& names, E value) {

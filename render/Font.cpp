@@ -18,13 +18,11 @@
 namespace velloran {
 
 Font::Font(std::string fontName, std::string path, std::vector<uint8_t> bytes, int size)
-    : name(std::move(fontName)), filename(std::move(path)), fontBytes(std::move(bytes)),
-      pointSize(size) {
+    : name(std::move(fontName)), filename(std::move(path)), fontBytes(std::move(bytes)), pointSize(size) {
     openFont();
 }
 
-Font::Font(const std::string& path, int size)
-    : filename(path), fontBytes(ByteBuffer::fromFile(path)), pointSize(size) {
+Font::Font(const std::string& path, int size) : filename(path), fontBytes(ByteBuffer::fromFile(path)), pointSize(size) {
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer, "%s (%d pt)", path.c_str(), size);
     name = buffer;
@@ -87,8 +85,7 @@ void Font::openFont() {
     if (!TTF_WasInit()) TTF_Init();
     if (!fontBytes.empty() && fontBytes.length() <= INT_MAX) {
         // The stream reads `fontBytes` in place; SDL_ttf closes it together with the font.
-        SDL_RWops* stream =
-            SDL_RWFromConstMem(fontBytes.data.data(), static_cast<int>(fontBytes.length()));
+        SDL_RWops* stream = SDL_RWFromConstMem(fontBytes.data.data(), static_cast<int>(fontBytes.length()));
         ttfFont = TTF_OpenFontRW(stream, 1, pointSize);
     }
     buildAtlas();

@@ -80,7 +80,7 @@ void FontTexture::releaseCanvas() {
 
 void FontTexture::createCanvas() {
     releaseCanvas();
-    currentText.clear();  // the new canvas shows no text yet
+    currentText.clear();           // the new canvas shows no text yet
     if (shell().dataOnly) return;  // no canvas: setText finds none and draws nothing
     const int w = std::max(0, width);
     const int h = std::max(0, height);
@@ -96,8 +96,8 @@ void FontTexture::setText(std::string_view text) {
     SDL_FillRect(surface.get(), nullptr, 0);
     if (font && font->ttfFont && !currentText.empty()) {
         const SDL_Color white{255, 255, 255, 255};
-        SurfacePtr rendered(TTF_RenderText_Blended_Wrapped(font->ttfFont, currentText.c_str(), white,
-                                                           static_cast<Uint32>(surface->w)));
+        SurfacePtr rendered(
+            TTF_RenderText_Blended_Wrapped(font->ttfFont, currentText.c_str(), white, static_cast<Uint32>(surface->w)));
         if (rendered) {
             // The whole rendered block is the source and the canvas clips it, so a centred
             // block wider than the canvas (negative x) shows its middle.
@@ -111,8 +111,7 @@ void FontTexture::setText(std::string_view text) {
 void FontTexture::upload() {
     glBindTexture(GL_TEXTURE_2D, glTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 surface->pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, surface->pixels);
 }
 
 void FontTexture::resize() {

@@ -50,15 +50,15 @@ public:
     void fromJson(JsonValue& value) override;
     void readBinary(BinaryReader& in) override;
 
-    std::string name;          // key in JSON references and text-track name
-    int32_t width = 0;         // canvas size; the width is also the wrap width
+    std::string name;   // key in JSON references and text-track name
+    int32_t width = 0;  // canvas size; the width is also the wrap width
     int32_t height = 0;
     Font* font = nullptr;
-    bool centered = false;     // centre each rendered block horizontally
-    int32_t charsPerBeat = -1; // typing speed; -1 shows the whole text at once
+    bool centered = false;      // centre each rendered block horizontally
+    int32_t charsPerBeat = -1;  // typing speed; -1 shows the whole text at once
     SurfacePtr surface;
     uint32_t glTexture = 0;
-    std::string currentText;   // the text last rendered
+    std::string currentText;  // the text last rendered
     // What an event drawing this texture shows while it sets no text of its own: the text the
     // font manager's preview gives it (a new texture starts with its name). Never saved.
     std::string previewText;

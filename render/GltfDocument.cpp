@@ -32,8 +32,7 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
 
 // tinygltf's messages may span lines; ours stay one line each.
 std::string oneLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
     return text;
@@ -55,27 +54,27 @@ bool isIndexType(int componentType) {
 
 int componentSize(int componentType) {
     switch (componentType) {
-    case TINYGLTF_COMPONENT_TYPE_BYTE:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
-    case TINYGLTF_COMPONENT_TYPE_SHORT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
-    case TINYGLTF_COMPONENT_TYPE_INT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-    default: return 0;
+        case TINYGLTF_COMPONENT_TYPE_BYTE:
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+        case TINYGLTF_COMPONENT_TYPE_SHORT:
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+        case TINYGLTF_COMPONENT_TYPE_INT:
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+        case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
+        default: return 0;
     }
 }
 
 int componentCount(int type) {
     switch (type) {
-    case TINYGLTF_TYPE_SCALAR: return 1;
-    case TINYGLTF_TYPE_VEC2: return 2;
-    case TINYGLTF_TYPE_VEC3: return 3;
-    case TINYGLTF_TYPE_VEC4: return 4;
-    case TINYGLTF_TYPE_MAT2: return 4;
-    case TINYGLTF_TYPE_MAT3: return 9;
-    case TINYGLTF_TYPE_MAT4: return 16;
-    default: return 0;
+        case TINYGLTF_TYPE_SCALAR: return 1;
+        case TINYGLTF_TYPE_VEC2: return 2;
+        case TINYGLTF_TYPE_VEC3: return 3;
+        case TINYGLTF_TYPE_VEC4: return 4;
+        case TINYGLTF_TYPE_MAT2: return 4;
+        case TINYGLTF_TYPE_MAT3: return 9;
+        case TINYGLTF_TYPE_MAT4: return 16;
+        default: return 0;
     }
 }
 
@@ -96,17 +95,17 @@ const uint8_t* accessorData(const tinygltf::Model& gltf, const tinygltf::Accesso
 
 uint32_t readIndex(const uint8_t* at, int componentType) {
     switch (componentType) {
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *at;
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-        uint16_t value;
-        std::memcpy(&value, at, sizeof value);
-        return value;
-    }
-    default: {
-        uint32_t value;
-        std::memcpy(&value, at, sizeof value);
-        return value;
-    }
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *at;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+            uint16_t value;
+            std::memcpy(&value, at, sizeof value);
+            return value;
+        }
+        default: {
+            uint32_t value;
+            std::memcpy(&value, at, sizeof value);
+            return value;
+        }
     }
 }
 
@@ -203,7 +202,8 @@ std::string checkNodes(const tinygltf::Model& gltf) {
         const tinygltf::Node& node = gltf.nodes[i];
         if (node.mesh < -1 || node.mesh >= static_cast<int>(gltf.meshes.size()))
             return describe("node", i, "refers to missing mesh " + std::to_string(node.mesh));
-        if (!node.matrix.empty() && node.matrix.size() != 16) return describe("node", i, "has a matrix without 16 values");
+        if (!node.matrix.empty() && node.matrix.size() != 16)
+            return describe("node", i, "has a matrix without 16 values");
         if (!node.translation.empty() && node.translation.size() != 3)
             return describe("node", i, "has a translation without 3 values");
         if (!node.rotation.empty() && node.rotation.size() != 4)
@@ -212,8 +212,7 @@ std::string checkNodes(const tinygltf::Model& gltf) {
         for (int child : node.children) {
             if (child < 0 || child >= nodeCount)
                 return describe("node", i, "refers to missing child " + std::to_string(child));
-            if (parent[child] != -1 || child == i)
-                return describe("node", child, "has more than one parent");
+            if (parent[child] != -1 || child == i) return describe("node", child, "has more than one parent");
             parent[child] = i;
         }
     }
@@ -235,7 +234,8 @@ std::string checkNodes(const tinygltf::Model& gltf) {
     }
     for (size_t s = 0; s < gltf.scenes.size(); ++s)
         for (int root : gltf.scenes[s].nodes)
-            if (root < 0 || root >= nodeCount) return describe("scene", s, "refers to missing node " + std::to_string(root));
+            if (root < 0 || root >= nodeCount)
+                return describe("scene", s, "refers to missing node " + std::to_string(root));
     if (gltf.defaultScene >= static_cast<int>(gltf.scenes.size()))
         return "default scene " + std::to_string(gltf.defaultScene) + " does not exist";
     return {};
@@ -344,7 +344,7 @@ std::optional<GltfFormat> gltfFormatForName(std::string_view filename) {
     const size_t dot = filename.rfind('.');
     if (dot == std::string_view::npos) return std::nullopt;
     return endsWithIgnoringCase(filename.substr(dot), ".glb") && filename.size() - dot == 4 ? GltfFormat::Binary
-                                                                                          : GltfFormat::Text;
+                                                                                            : GltfFormat::Text;
 }
 
 bool isTextGltfName(std::string_view filename) {
@@ -466,7 +466,8 @@ BoundingBox computeBoundingBox(const tinygltf::Model& gltf, std::ostream& errors
             const tinygltf::BufferView& indexView = gltf.bufferViews[indices.bufferView];
             const uint8_t* indexData = accessorData(gltf, indices);
             const size_t indexStride = elementStride(indices, indexView);
-            for (size_t i = 0; i < indices.count; ++i) fold(readIndex(indexData + i * indexStride, indices.componentType));
+            for (size_t i = 0; i < indices.count; ++i)
+                fold(readIndex(indexData + i * indexStride, indices.componentType));
         }
     });
     return box;

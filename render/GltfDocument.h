@@ -92,8 +92,7 @@ void forEachSceneNode(const tinygltf::Model& gltf, Visit&& visit) {
         const tinygltf::Node& node = gltf.nodes[index];
         glm::mat4 world = parent * nodeLocalMatrix(node);
         visit(node, world);
-        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
-            pending.emplace_back(*it, world);
+        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) pending.emplace_back(*it, world);
     }
 }
 

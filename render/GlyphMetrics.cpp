@@ -25,12 +25,12 @@ std::string glyphMetricsGlsl(TTF_Font* font, std::string_view text, int width, i
         }
         int advance = 0;
         // Bytes above 127 widen as signed chars, as the text arrives; SDL_ttf reports no glyph.
-        if (font) TTF_GlyphMetrics32(font, static_cast<Uint32>(static_cast<int>(c)), nullptr,
-                                     nullptr, nullptr, nullptr, &advance);
+        if (font)
+            TTF_GlyphMetrics32(font, static_cast<Uint32>(static_cast<int>(c)), nullptr, nullptr, nullptr, nullptr,
+                               &advance);
         const char* separator = i + 1 == text.size() ? "" : ",";
         std::snprintf(line, sizeof line, "    vec4(%0.6f, %0.6f, %0.6f, %0.6f)%s // ",
-                      static_cast<double>(static_cast<float>(x) / w),
-                      static_cast<double>(static_cast<float>(y) / h),
+                      static_cast<double>(static_cast<float>(x) / w), static_cast<double>(static_cast<float>(y) / h),
                       static_cast<double>(static_cast<float>(advance) / w),
                       static_cast<double>(static_cast<float>(lineSkip) / h), separator);
         entries += line;
@@ -40,9 +40,8 @@ std::string glyphMetricsGlsl(TTF_Font* font, std::string_view text, int width, i
         ++count;
     }
     char header[128];
-    std::snprintf(header, sizeof header,
-                  "const int coord_count = %d;\nconst vec4 coords[%d] = vec4[%d](\n", count, count,
-                  count);
+    std::snprintf(header, sizeof header, "const int coord_count = %d;\nconst vec4 coords[%d] = vec4[%d](\n", count,
+                  count, count);
     std::string result = header;
     result += entries;
     result += "\n);\n\n/*\n";

@@ -2,9 +2,8 @@
 
 namespace velloran {
 
-std::vector<InputUnit> planInputUnits(bool feedback, std::size_t textureCount,
-                                      std::size_t fontTextureCount, std::size_t inputEffectCount,
-                                      bool screenTexture) {
+std::vector<InputUnit> planInputUnits(bool feedback, std::size_t textureCount, std::size_t fontTextureCount,
+                                      std::size_t inputEffectCount, bool screenTexture) {
     std::vector<InputUnit> units;
     units.reserve(textureCount + fontTextureCount + inputEffectCount + 2);
     if (feedback) units.push_back({InputSource::Feedback, 0});

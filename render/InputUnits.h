@@ -19,8 +19,7 @@ struct InputUnit {
 };
 
 // One entry per unit, unit 0 first.
-std::vector<InputUnit> planInputUnits(bool feedback, std::size_t textureCount,
-                                      std::size_t fontTextureCount, std::size_t inputEffectCount,
-                                      bool screenTexture);
+std::vector<InputUnit> planInputUnits(bool feedback, std::size_t textureCount, std::size_t fontTextureCount,
+                                      std::size_t inputEffectCount, bool screenTexture);
 
 }  // namespace velloran

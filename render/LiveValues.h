@@ -30,7 +30,9 @@ public:
     void setVariable(const std::string& event, const std::string& variable, LiveValue value) {
         variables_.insert_or_assign(Key{event, variable}, value);
     }
-    void eraseVariable(const std::string& event, const std::string& variable) { variables_.erase(Key{event, variable}); }
+    void eraseVariable(const std::string& event, const std::string& variable) {
+        variables_.erase(Key{event, variable});
+    }
     const LiveValue* uniform(std::string_view effect, std::string_view uniform) const {
         return find(uniforms_, effect, uniform);
     }

@@ -26,8 +26,7 @@ namespace velloran {
 namespace {
 
 // glTF attribute names and the vertex attribute index each one feeds.
-constexpr std::pair<const char*, GLuint> VertexAttributes[] = {
-    {"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}};
+constexpr std::pair<const char*, GLuint> VertexAttributes[] = {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}};
 
 // Resource files are written only below the working directory: a project must not be able
 // to name a path that overwrites files elsewhere.
@@ -160,8 +159,8 @@ void Model::buildVertexArrays() {
     if (!glBuffers_.empty()) glGenBuffers(static_cast<GLsizei>(glBuffers_.size()), glBuffers_.data());
     for (size_t i = 0; i < gltf.buffers.size(); ++i) {
         glBindBuffer(GL_ARRAY_BUFFER, glBuffers_[i]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gltf.buffers[i].data.size()),
-                     gltf.buffers[i].data.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gltf.buffers[i].data.size()), gltf.buffers[i].data.data(),
+                     GL_STATIC_DRAW);
     }
 
     for (const tinygltf::Mesh& mesh : gltf.meshes) {

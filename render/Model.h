@@ -31,8 +31,8 @@ class Camera;
 
 class Model : public ISerializable {
 public:
-    tinygltf::Model gltf;         // the parsed document; empty when parsing failed or was refused
-    ByteBuffer buffer;            // the model file's bytes exactly as loaded (or as converted)
+    tinygltf::Model gltf;  // the parsed document; empty when parsing failed or was refused
+    ByteBuffer buffer;     // the model file's bytes exactly as loaded (or as converted)
     // Which entries of `vaos` belong to each mesh (first, count), one per primitive.
     std::vector<std::pair<int, int>> meshVaoRanges;
     std::vector<unsigned int> vaos;  // one vertex array per primitive, meshes in order

@@ -31,8 +31,8 @@ void PassTarget::ensureSize(int width, int height, bool cube) {
         glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         if (cube) {
             for (int face = 0; face < 6; ++face)
-                glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA32F, width, height, 0,
-                             GL_RGBA, GL_FLOAT, nullptr);
+                glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA32F, width, height,
+                             0, GL_RGBA, GL_FLOAT, nullptr);
         } else {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
         }
@@ -75,15 +75,16 @@ void PassTarget::beginDraw() {
     savedBlend_ = glIsEnabled(GL_BLEND);
     glGetBooleanv(GL_COLOR_WRITEMASK, savedColorMask_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
-    if (!cube_) glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_[1 - current_], 0);
+    if (!cube_)
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_[1 - current_], 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void PassTarget::drawFace(int face) {
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face),
-                           textures_[1 - current_], 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                           static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), textures_[1 - current_], 0);
 }
 
 void PassTarget::endDraw() {

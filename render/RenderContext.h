@@ -23,14 +23,14 @@ struct FreeCamera {
 };
 
 struct RenderContext {
-    float beat = 0.0f;                     // "beat" and "iTime2"
-    int32_t soundLevel = 0;                // "sound"
-    uint32_t soundTexture = 0;             // GL texture bound to unit 16 for effect events; 0 = none
-    glm::vec3 cameraPosition{0.0f};        // "camera_position": the editor viewport's camera
-    glm::vec3 cameraRotation{0.0f};        // "camera_rotation"
+    float beat = 0.0f;               // "beat" and "iTime2"
+    int32_t soundLevel = 0;          // "sound"
+    uint32_t soundTexture = 0;       // GL texture bound to unit 16 for effect events; 0 = none
+    glm::vec3 cameraPosition{0.0f};  // "camera_position": the editor viewport's camera
+    glm::vec3 cameraRotation{0.0f};  // "camera_rotation"
     // The frame's ShaderToy inputs (see ShaderToySource.h). A context made for a single draw
     // keeps the defaults: one 60 Hz frame at one beat per second.
-    float beatDelta = 1.0f / 60.0f;        // "iTimeDelta": beats since the last frame, never 0
+    float beatDelta = 1.0f / 60.0f;  // "iTimeDelta": beats since the last frame, never 0
     // The project's tempo, for effects whose ShaderToy clock counts seconds of music time.
     float bpm = 60.0f;
     float beatOffset = 0.0f;
@@ -43,7 +43,7 @@ struct RenderContext {
     // While paused on an unchanged beat, buffer passes keep their last frame rather than
     // running on: the picture holds still, as the music does.
     bool holdBufferPasses = false;
-    float frameRate = 60.0f;               // "iFrameRate"
+    float frameRate = 60.0f;  // "iFrameRate"
     // "iDate" of the frame when frames are not shown as they are drawn (an offline render);
     // otherwise the wall clock's.
     std::optional<std::array<float, 4>> date;
@@ -53,8 +53,8 @@ struct RenderContext {
     // "iMouse": x, y of the pointer while a button is held, and where the press began (negated
     // once released), in render pixels from the lower left.
     std::array<float, 4> mouse{};
-    uint32_t keyboardTexture = 0;       // 256 x 3 key states for "keyboard" channels; 0 = none
-    uint32_t spectrumTexture = 0;       // 512 x 2 spectrum and waveform for "sound" channels
+    uint32_t keyboardTexture = 0;  // 256 x 3 key states for "keyboard" channels; 0 = none
+    uint32_t spectrumTexture = 0;  // 512 x 2 spectrum and waveform for "sound" channels
 
     // Effects already pre-rendered as inputs this frame and those being pre-rendered right now;
     // together they keep pre-rendering finite when input effects form a cycle. Start each frame

@@ -110,8 +110,7 @@ ShaderProgram::ShaderProgram(Unbuilt) {
     shaderToyLocations.fill(-1);
 }
 
-ShaderProgram::ShaderProgram()
-    : ShaderProgram(std::string(DefaultVertexSource), std::string()) {}
+ShaderProgram::ShaderProgram() : ShaderProgram(std::string(DefaultVertexSource), std::string()) {}
 
 ShaderProgram::ShaderProgram(std::string vertex, std::string fragment, const ShaderProgram* includes)
     : ShaderProgram(Unbuilt{}) {
@@ -428,9 +427,7 @@ void ShaderProgram::link() {
 
 void ShaderProgram::lookupLocations() {
     // Querying an unlinked program only raises GL errors; every name is absent from it.
-    auto uniform = [this](const char* name) -> int32_t {
-        return linked_ ? glGetUniformLocation(programId, name) : -1;
-    };
+    auto uniform = [this](const char* name) -> int32_t { return linked_ ? glGetUniformLocation(programId, name) : -1; };
     beatLocation = uniform("beat");
     iTime2Location = uniform("iTime2");
     soundLocation = uniform("sound");
@@ -441,7 +438,8 @@ void ShaderProgram::lookupLocations() {
     cameraPositionLocation = uniform("camera_position");
     cameraRotationLocation = uniform("camera_rotation");
     for (int input = 0; input < ShaderToyInputCount; ++input)
-        shaderToyLocations[static_cast<std::size_t>(input)] = uniform(ShaderToyInputNames[static_cast<std::size_t>(input)]);
+        shaderToyLocations[static_cast<std::size_t>(input)] =
+            uniform(ShaderToyInputNames[static_cast<std::size_t>(input)]);
     vpAttribLocation = linked_ ? glGetAttribLocation(programId, "vp") : -1;
     for (auto& def : uniformDefs) def->location = uniform(def->name.c_str());
 }

@@ -45,11 +45,11 @@
 
 namespace velloran {
 
-inline constexpr int TextureUnitCount = 16;     // units with a sampler name: tex, tex1 .. tex15
-inline constexpr int SoundTextureUnit = 16;     // where "sound_texture" is bound
-inline constexpr int PositionAttribute = 0;     // "vp"
-inline constexpr int NormalAttribute = 1;       // "vn"
-inline constexpr int TexCoordAttribute = 2;     // "vt"
+inline constexpr int TextureUnitCount = 16;  // units with a sampler name: tex, tex1 .. tex15
+inline constexpr int SoundTextureUnit = 16;  // where "sound_texture" is bound
+inline constexpr int PositionAttribute = 0;  // "vp"
+inline constexpr int NormalAttribute = 1;    // "vn"
+inline constexpr int TexCoordAttribute = 2;  // "vt"
 inline constexpr const char* CompileSuccessMessage = "Compilation successful.";
 inline constexpr const char* LinkerErrorPrefix = "LINKER ERROR: ";
 inline constexpr const char* DefaultVertexFilename = "resources/default.vert";
@@ -136,9 +136,9 @@ public:
     std::string fragmentFilename;  // also the program's key in JSON references
     UniformDefList uniformDefs;
     const ShaderProgram* common = nullptr;  // shared source in front of the fragment text; not owned
-    bool sharedSource = false;             // this text is included by others and never built alone
-    std::string compileLog;        // message of the last build, shown by the editor
-    SourceFileRecord vertexOnDisk;    // what the program knows of its source files
+    bool sharedSource = false;              // this text is included by others and never built alone
+    std::string compileLog;                 // message of the last build, shown by the editor
+    SourceFileRecord vertexOnDisk;          // what the program knows of its source files
     SourceFileRecord fragmentOnDisk;
 
     uint32_t vertexShader = 0;

@@ -55,9 +55,7 @@ inline constexpr std::string_view DefaultMainImage =
     "}\n";
 
 // The fragment source of a brand-new project's program: the header, then the default body.
-inline std::string defaultFragmentSource() {
-    return std::string(ShaderToyHeader) + std::string(DefaultMainImage);
-}
+inline std::string defaultFragmentSource() { return std::string(ShaderToyHeader) + std::string(DefaultMainImage); }
 
 // The editor's "Add ShaderToy header": the header in front of an existing fragment source.
 inline std::string withShaderToyHeader(std::string_view fragmentSource) {

@@ -74,9 +74,7 @@ std::string withoutComments(std::string_view text) {
 
 enum class Truth { False, True, Unknown };
 
-Truth operator!(Truth t) {
-    return t == Truth::Unknown ? t : (t == Truth::True ? Truth::False : Truth::True);
-}
+Truth operator!(Truth t) { return t == Truth::Unknown ? t : (t == Truth::True ? Truth::False : Truth::True); }
 
 // Both must hold.
 Truth both(Truth a, Truth b) {
@@ -135,10 +133,10 @@ public:
 
 private:
     struct Block {
-        Truth outer;       // whether the enclosing lines are compiled
-        Truth region;      // whether the current branch's lines are compiled
-        bool anyTaken;     // an earlier branch is known to be compiled
-        bool anyUnknown;   // an earlier branch may be compiled
+        Truth outer;      // whether the enclosing lines are compiled
+        Truth region;     // whether the current branch's lines are compiled
+        bool anyTaken;    // an earlier branch is known to be compiled
+        bool anyUnknown;  // an earlier branch may be compiled
     };
     struct Macro {
         Truth defined = Truth::Unknown;
@@ -273,8 +271,12 @@ private:
                     continue;
                 }
                 const long long a = *left, b = *right;
-                const bool result = op == 1 ? a == b : op == 2 ? a != b : op == 3 ? a <= b : op == 4 ? a >= b
-                                  : op == 5 ? a < b : a > b;
+                const bool result = op == 1   ? a == b
+                                    : op == 2 ? a != b
+                                    : op == 3 ? a <= b
+                                    : op == 4 ? a >= b
+                                    : op == 5 ? a < b
+                                              : a > b;
                 left = result ? 1 : 0;
             }
         }
@@ -551,8 +553,7 @@ int shaderToyGlslVersion(std::string_view shadingLanguageVersion) {
     return major * 100 + minor >= 330 ? 330 : 150;
 }
 
-GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion,
-                            const std::vector<std::string>& driverExtensions) {
+GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion, const std::vector<std::string>& driverExtensions) {
     GlslTarget target;
     target.version = shaderToyGlslVersion(shadingLanguageVersion);
     auto offer = [&](std::string_view name) {

@@ -50,8 +50,7 @@ int shaderToyGlslVersion(std::string_view shadingLanguageVersion);
 // The target for a driver with this version text and these extensions: the version above and
 // the extensions that widen what pasted shaders may use (C-style initialisers, and the bit
 // casts a 1.50 context lacks), each only when the driver has it.
-GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion,
-                            const std::vector<std::string>& driverExtensions);
+GlslTarget chooseGlslTarget(std::string_view shadingLanguageVersion, const std::vector<std::string>& driverExtensions);
 
 // True when `source` defines mainImage (as a function, or as a macro ShaderToy's main expands)
 // and does not define main.
@@ -109,9 +108,9 @@ enum class ShaderToyInput {
 inline constexpr int ShaderToyInputCount = 15;
 inline constexpr int ShaderToyChannelCount = 4;
 inline constexpr std::array<const char*, ShaderToyInputCount> ShaderToyInputNames = {
-    "iResolution",  "iTime",        "iTimeDelta", "iFrame",    "iFrameRate",
-    "iMouse",       "iDate",        "iSampleRate", "iChannelResolution", "iChannelTime",
-    "iGlobalTime",  "iChannel0",    "iChannel1",  "iChannel2", "iChannel3",
+    "iResolution", "iTime",       "iTimeDelta",         "iFrame",       "iFrameRate",  "iMouse",
+    "iDate",       "iSampleRate", "iChannelResolution", "iChannelTime", "iGlobalTime", "iChannel0",
+    "iChannel1",   "iChannel2",   "iChannel3",
 };
 
 // The sampler type ("samplerCube", "sampler3D", ...) a `uniform` declaration of the source gives

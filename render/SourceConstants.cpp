@@ -18,11 +18,10 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // One field of an annotation: one or more characters not in `stops` (a line feed always stops).
 // Returns false when not a single character matched. Keeps at most `capacity` characters but
 // consumes the whole run, so a cut field still lets the next separator match.
-bool readField(std::string_view text, std::size_t& pos, std::string_view stops,
-               std::size_t capacity, std::string& out) {
+bool readField(std::string_view text, std::size_t& pos, std::string_view stops, std::size_t capacity,
+               std::string& out) {
     std::size_t begin = pos;
-    while (pos < text.size() && text[pos] != '\n' && stops.find(text[pos]) == std::string_view::npos)
-        ++pos;
+    while (pos < text.size() && text[pos] != '\n' && stops.find(text[pos]) == std::string_view::npos) ++pos;
     if (pos == begin) return false;
     out.assign(text.substr(begin, std::min(pos - begin, capacity)));
     return true;
@@ -80,8 +79,7 @@ std::string formatValue(float value) {
 }
 
 std::string replaceRange(std::string_view source, int start, int end, std::string_view with) {
-    if (start < 0 || end < start || static_cast<std::size_t>(end) > source.size())
-        return std::string(source);
+    if (start < 0 || end < start || static_cast<std::size_t>(end) > source.size()) return std::string(source);
     std::string result(source.substr(0, static_cast<std::size_t>(start)));
     result += with;
     result += source.substr(static_cast<std::size_t>(end));
@@ -151,8 +149,8 @@ std::string writeConstant(std::string_view source, const SourceConstant& constan
     return replaceRange(source, constant.start, constant.end, formatValue(value));
 }
 
-std::string writeConstantTriple(std::string_view source, const SourceConstant& first,
-                                const SourceConstant& third, float x, float y, float z) {
+std::string writeConstantTriple(std::string_view source, const SourceConstant& first, const SourceConstant& third,
+                                float x, float y, float z) {
     std::string values = formatValue(x) + "," + formatValue(y) + "," + formatValue(z);
     return replaceRange(source, first.start, third.end, values);
 }

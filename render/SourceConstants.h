@@ -40,8 +40,8 @@ std::string writeConstant(std::string_view source, const SourceConstant& constan
 
 // The text with everything from `first`'s start to `third`'s end replaced by
 // "%0.3f,%0.3f,%0.3f" of the three values (the separators are rewritten too).
-std::string writeConstantTriple(std::string_view source, const SourceConstant& first,
-                                const SourceConstant& third, float x, float y, float z);
+std::string writeConstantTriple(std::string_view source, const SourceConstant& first, const SourceConstant& third,
+                                float x, float y, float z);
 
 // A float uniform the source declares with an annotation on its line:
 //

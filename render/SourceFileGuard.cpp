@@ -21,7 +21,8 @@ DiskChange noteDiskText(SourceFileRecord& record, const std::string& source, con
     return DiskChange::Conflict;
 }
 
-SourceWrite decideSourceWrite(SourceFileRecord& record, const std::string& text, const std::optional<std::string>& disk) {
+SourceWrite decideSourceWrite(SourceFileRecord& record, const std::string& text,
+                              const std::optional<std::string>& disk) {
     if (disk && *disk == text) {
         noteSourceWritten(record, text);
         return SourceWrite::Skip;

@@ -45,7 +45,8 @@ DiskChange noteDiskText(SourceFileRecord& record, const std::string& source, con
 enum class SourceWrite { Write, Skip, HoldBack };
 // Whether a save writes `text` over the file whose current text is `disk`; marks the record
 // when it holds the save back.
-SourceWrite decideSourceWrite(SourceFileRecord& record, const std::string& text, const std::optional<std::string>& disk);
+SourceWrite decideSourceWrite(SourceFileRecord& record, const std::string& text,
+                              const std::optional<std::string>& disk);
 
 // The program wrote `text` to the file, or took it from there: it is what the file holds.
 void noteSourceWritten(SourceFileRecord& record, const std::string& text);

@@ -43,8 +43,7 @@ uint32_t uploadAsDecoded(SDL_Surface& image) {
 
 }  // namespace
 
-Texture::Texture(const std::string& path)
-    : imageBytes(std::make_unique<ByteBuffer>(readWholeFile(path))), name(path) {
+Texture::Texture(const std::string& path) : imageBytes(std::make_unique<ByteBuffer>(readWholeFile(path))), name(path) {
     decodeAndUpload();
 }
 
@@ -55,8 +54,7 @@ Texture::Texture(std::string textureName, const void* bytes, std::size_t length)
 
 Texture::Texture(int blankWidth, int blankHeight) : width(blankWidth), height(blankHeight) {
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "Texture %p (%d x %d)", static_cast<void*>(this), width,
-                  height);
+    std::snprintf(buffer, sizeof buffer, "Texture %p (%d x %d)", static_cast<void*>(this), width, height);
     name = buffer;
     SurfacePtr canvas = makeRgbaSurface(width, height);
     glTexture = canvas ? makeClampedTexture(width, height, canvas->pixels) : 0;
@@ -76,8 +74,7 @@ void Texture::decodeAndUpload() {
     width = height = 0;
     if (shell().dataOnly) return;
     if (!imageBytes || imageBytes->empty() || imageBytes->length() > INT_MAX) return;
-    SDL_RWops* stream =
-        SDL_RWFromConstMem(imageBytes->data.data(), static_cast<int>(imageBytes->length()));
+    SDL_RWops* stream = SDL_RWFromConstMem(imageBytes->data.data(), static_cast<int>(imageBytes->length()));
     SurfacePtr image(IMG_Load_RW(stream, 1));
     if (!image) return;
     glTexture = uploadAsDecoded(*image);

@@ -15,10 +15,7 @@ UniformDef::UniformDef(JsonValue& value) { fromJson(value); }
 UniformDef::UniformDef(BinaryReader& in) { readBinary(in); }
 
 JsonValue UniformDef::toJson(bool) {
-    return JsonValue{{"name", name},
-                     {"min_val", minValue},
-                     {"max_val", maxValue},
-                     {"default_val", defaultValue}};
+    return JsonValue{{"name", name}, {"min_val", minValue}, {"max_val", maxValue}, {"default_val", defaultValue}};
 }
 
 void UniformDef::writeBinary(BinaryWriter& out) {
@@ -43,8 +40,7 @@ void UniformDef::readBinary(BinaryReader& in) {
 }
 
 bool isCameraDefinitionName(std::string_view name) {
-    return std::find(CameraDefinitionNames.begin(), CameraDefinitionNames.end(), name) !=
-           CameraDefinitionNames.end();
+    return std::find(CameraDefinitionNames.begin(), CameraDefinitionNames.end(), name) != CameraDefinitionNames.end();
 }
 
 void addCameraDefinitions(UniformDefList& defs, CameraDefinitionSet set) {
@@ -52,8 +48,7 @@ void addCameraDefinitions(UniformDefList& defs, CameraDefinitionSet set) {
     const float range = set == CameraDefinitionSet::Position ? 100.0f : 1.0f;
     for (std::size_t i = first; i < first + 3; ++i) {
         const std::string_view name = CameraDefinitionNames[i];
-        const bool present = std::any_of(defs.begin(), defs.end(),
-                                         [&](const auto& def) { return def->name == name; });
+        const bool present = std::any_of(defs.begin(), defs.end(), [&](const auto& def) { return def->name == name; });
         if (present) continue;
         const float defaultValue = name == "camera_up_y" ? 1.0f : 0.0f;
         defs.push_back(std::make_unique<UniformDef>(std::string(name), -range, range, defaultValue));

@@ -29,8 +29,8 @@ public:
     void fromJson(JsonValue& value) override;
     void readBinary(BinaryReader& in) override;
 
-    std::string name;           // GLSL uniform name, also the control-track name
-    float minValue = 0.0f;      // slider range
+    std::string name;       // GLSL uniform name, also the control-track name
+    float minValue = 0.0f;  // slider range
     float maxValue = 1.0f;
     float defaultValue = 0.0f;  // used outside any control point
     int location = -1;          // in the owning program's current link; -1 = not active
@@ -44,9 +44,8 @@ using UniformDefList = std::vector<std::unique_ptr<UniformDef>>;
 // The nine names that drive the camera of an effect's scene; a definition with one of these
 // names counts as present in its program even when the shader does not declare it.
 inline constexpr std::array<std::string_view, 9> CameraDefinitionNames = {
-    "camera_position_x",  "camera_position_y",  "camera_position_z",
-    "camera_direction_x", "camera_direction_y", "camera_direction_z",
-    "camera_up_x",        "camera_up_y",        "camera_up_z",
+    "camera_position_x",  "camera_position_y", "camera_position_z", "camera_direction_x", "camera_direction_y",
+    "camera_direction_z", "camera_up_x",       "camera_up_y",       "camera_up_z",
 };
 
 bool isCameraDefinitionName(std::string_view name);

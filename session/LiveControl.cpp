@@ -72,14 +72,15 @@ void LiveControl::configure(const LiveSettings& settings) {
     if (configured_ && configured_->bindings != settings.bindings) {
         // The last values are by binding index, which a removal shifts; a change of Hold keeps them.
         const auto& was = configured_->bindings;
-        const bool sameSources = was.size() == settings.bindings.size() &&
-                                 std::equal(was.begin(), was.end(), settings.bindings.begin(), [](const auto& a, const auto& b) {
-                                     return a.source == b.source && a.target == b.target;
-                                 });
+        const bool sameSources =
+            was.size() == settings.bindings.size() &&
+            std::equal(was.begin(), was.end(), settings.bindings.begin(),
+                       [](const auto& a, const auto& b) { return a.source == b.source && a.target == b.target; });
         if (!sameSources) lastValues_.assign(settings.bindings.size(), std::nullopt);
         // A binding that went, or whose Hold changed, no longer holds (or now holds) its value.
         values_.refreshHolds([&](bool uniform, const std::string& owner, const std::string& name) {
-            const LiveTarget target{uniform ? LiveTargetKind::EffectUniform : LiveTargetKind::EventVariable, owner, name};
+            const LiveTarget target{uniform ? LiveTargetKind::EffectUniform : LiveTargetKind::EventVariable, owner,
+                                    name};
             return std::any_of(settings.bindings.begin(), settings.bindings.end(),
                                [&](const LiveBinding& binding) { return binding.hold && binding.target == target; });
         });
@@ -144,7 +145,8 @@ void LiveControl::configureMidi(const std::vector<std::string>& ports) {
                                       [&](const auto& input) { return input->device && input->name == name; });
         if (open) continue;
         std::string error;
-        if (!openMidiPort(name, name, error)) failures.push_back("MIDI port \"" + name + "\" cannot be opened: " + error);
+        if (!openMidiPort(name, name, error))
+            failures.push_back("MIDI port \"" + name + "\" cannot be opened: " + error);
     }
     midiState_ = failures.empty() ? std::string() : failures.front();
     for (const std::string& failure : failures) announceStatus(failure, MessageSeverity::Error);
@@ -155,7 +157,8 @@ bool LiveControl::openMidiPort(const std::string& name, const std::string& prese
     input->name = name;  // bindings name the port as the project does
     MidiInput* target = input.get();
     input->device = platform::MidiInputPort::open(
-        present, [target](std::span<const uint8_t> bytes) {
+        present,
+        [target](std::span<const uint8_t> bytes) {
             LiveInput record;
             record.kind = LiveInput::Kind::Midi;
             record.midiSize = static_cast<uint8_t>(std::min<std::size_t>(bytes.size(), 3));
@@ -180,7 +183,8 @@ std::string_view withoutPortNumbers(std::string_view name) {
     const auto digits = [](std::string_view text) {
         return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    if (colon == std::string_view::npos || !digits(tail.substr(0, colon)) || !digits(tail.substr(colon + 1))) return name;
+    if (colon == std::string_view::npos || !digits(tail.substr(0, colon)) || !digits(tail.substr(colon + 1)))
+        return name;
     return name.substr(0, space);
 }
 
@@ -199,7 +203,7 @@ void LiveControl::reconnectMidi(const std::vector<std::string>& present) {
     std::erase_if(midiInputs_, [&](const std::unique_ptr<MidiInput>& input) {
         if (!input->device || presentPort(present, input->name)) return false;
         announceStatus("MIDI port \"" + input->name + "\" is disconnected; it is opened again when it returns",
-             MessageSeverity::Warning);
+                       MessageSeverity::Warning);
         return true;
     });
     for (const std::string& name : midiPortsWanted_) {
@@ -208,7 +212,8 @@ void LiveControl::reconnectMidi(const std::vector<std::string>& present) {
         const std::string* port = open ? nullptr : presentPort(present, name);
         if (!port) continue;
         std::string error;
-        if (openMidiPort(name, *port, error)) announceStatus("MIDI port \"" + name + "\" is connected again", MessageSeverity::Info);
+        if (openMidiPort(name, *port, error))
+            announceStatus("MIDI port \"" + name + "\" is connected again", MessageSeverity::Info);
     }
     const std::vector<std::string> missing = disconnectedMidiPorts();
     midiState_ = missing.empty() ? std::string() : "MIDI port \"" + missing.front() + "\" is disconnected";
@@ -341,9 +346,9 @@ void LiveControl::handleOsc(const LiveInput& input, Demo& demo, Transport& trans
         case OscRoute::Kind::Uniform:
         case OscRoute::Kind::Variable: {
             if (!number) return malformed("expects one number");
-            const LiveTarget target{route.kind == OscRoute::Kind::Uniform ? LiveTargetKind::EffectUniform
-                                                                          : LiveTargetKind::EventVariable,
-                                    route.owner, route.name};
+            const LiveTarget target{
+                route.kind == OscRoute::Kind::Uniform ? LiveTargetKind::EffectUniform : LiveTargetKind::EventVariable,
+                route.owner, route.name};
             if (!liveTargetRange(demo, target)) {
                 noteProblem(std::string(path) + ": no " + describeTarget(target), true);
                 return;

@@ -94,7 +94,9 @@ public:
     void holdVariable(const std::string& event, const std::string& variable, float value, float beat) {
         values_.setVariable(event, variable, LiveValue{value, beat, true});
     }
-    void releaseVariable(const std::string& event, const std::string& variable) { values_.eraseVariable(event, variable); }
+    void releaseVariable(const std::string& event, const std::string& variable) {
+        values_.eraseVariable(event, variable);
+    }
 
     // Learn: the next message that can drive a value is bound to `target`.
     void startLearn(const LiveTarget& target);

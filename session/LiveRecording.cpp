@@ -70,13 +70,15 @@ std::unique_ptr<ProjectUndoStep> LiveTake::commit(Demo& demo) {
             recorded.push_back(ControlPoint{beat - event->startBeat, value, {}});
         }
         if (recorded.empty()) continue;
-        std::sort(recorded.begin(), recorded.end(), [](const ControlPoint& a, const ControlPoint& b) { return a.beat < b.beat; });
+        std::sort(recorded.begin(), recorded.end(),
+                  [](const ControlPoint& a, const ControlPoint& b) { return a.beat < b.beat; });
         const float first = recorded.front().beat, last = recorded.back().beat;
 
         TakeStep::Change change{event, key.second, std::nullopt, {}};
         if (const ControlPointList* existing = event->findVariable(key.second)) change.before = *existing;
         ControlPointList after = change.before ? *change.before : ControlPointList{};
-        std::erase_if(after.points, [&](const ControlPoint& point) { return point.beat >= first && point.beat <= last; });
+        std::erase_if(after.points,
+                      [&](const ControlPoint& point) { return point.beat >= first && point.beat <= last; });
         after.points.insert(after.points.end(), recorded.begin(), recorded.end());
         std::stable_sort(after.points.begin(), after.points.end(),
                          [](const ControlPoint& a, const ControlPoint& b) { return a.beat < b.beat; });

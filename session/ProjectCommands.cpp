@@ -52,9 +52,7 @@ void makeCurrent(std::unique_ptr<Demo> demo) {
 
 }  // namespace
 
-void setProjectCommandHooks(ProjectCommandHooks installed) {
-    hooks() = std::move(installed);
-}
+void setProjectCommandHooks(ProjectCommandHooks installed) { hooks() = std::move(installed); }
 
 void startCurrentProject() {
     Demo& demo = currentDemo();
@@ -73,7 +71,8 @@ void loadBinaryCommand() {
     try {
         makeCurrent(loadBinaryProject(name));
         setStatus(loadedStatus(name, currentDemo().problems),
-                  currentDemo().problems.empty() ? MessageSeverity::Info : MessageSeverity::Warning, MessageSource::Load);
+                  currentDemo().problems.empty() ? MessageSeverity::Info : MessageSeverity::Warning,
+                  MessageSource::Load);
     } catch (const LoadError& error) {
         report(std::string("Load failed: ") + error.what(), MessageSource::Load);
     }
@@ -84,7 +83,8 @@ void loadJsonCommand() {
     try {
         makeCurrent(loadJsonProject(name));
         setStatus(loadedStatus(name, currentDemo().problems),
-                  currentDemo().problems.empty() ? MessageSeverity::Info : MessageSeverity::Warning, MessageSource::Load);
+                  currentDemo().problems.empty() ? MessageSeverity::Info : MessageSeverity::Warning,
+                  MessageSource::Load);
     } catch (const LoadError& error) {
         report(error.what(), MessageSource::Load);
     }
@@ -114,7 +114,8 @@ void saveJsonCommand(bool projectFiles) {
                                                   heldBack.end());
             std::string text = "Saved " + name + " but not ";
             if (!sources.empty())
-                text += joined(sources) + ": changed on disk by another program; choose \"Reload from disk\" or "
+                text += joined(sources) +
+                        ": changed on disk by another program; choose \"Reload from disk\" or "
                         "\"Keep mine\" in the Shader Editor";
             if (!others.empty())
                 text += (sources.empty() ? "" : "; nor ") + joined(others) +
@@ -126,8 +127,9 @@ void saveJsonCommand(bool projectFiles) {
         notify(hooks().projectSaved);
         // A complete project wins over resources/ when it loads: say that it holds everything.
         setStatus(projectFiles ? "Saved " + name
-                               : "Saved " + name + " complete: every resource and shader source is inside it; "
-                                 "no file in resources/ was written",
+                               : "Saved " + name +
+                                     " complete: every resource and shader source is inside it; "
+                                     "no file in resources/ was written",
                   MessageSeverity::Info, MessageSource::Save);
     } catch (const SaveError& error) {
         report(std::string("Save failed: ") + error.what(), MessageSource::Save);

@@ -10,18 +10,18 @@ namespace velloran {
 
 class Demo;
 
-void loadBinaryCommand();                   // "Load BIN": projectFileName
-void loadJsonCommand();                     // "Load JSON": projectFileName + ".json"
-void saveBinaryCommand();                   // "Save BIN"
-void saveJsonCommand(bool projectFiles);    // "Save JSON (complete)" / "Save JSON (project)"
-void exportExecutableCommand();             // "Export Executable": "demo.exe"
-void exportWindowsExecutableCommand();      // "Export Executable (Windows)": "demo.exe" for Windows
+void loadBinaryCommand();                 // "Load BIN": projectFileName
+void loadJsonCommand();                   // "Load JSON": projectFileName + ".json"
+void saveBinaryCommand();                 // "Save BIN"
+void saveJsonCommand(bool projectFiles);  // "Save JSON (complete)" / "Save JSON (project)"
+void exportExecutableCommand();           // "Export Executable": "demo.exe"
+void exportWindowsExecutableCommand();    // "Export Executable (Windows)": "demo.exe" for Windows
 // Where "Export Executable (Windows)" takes the Windows player from, and whether it is there.
 std::string windowsPlayerPath();
 bool windowsPlayerAvailable();
 // What to do when it is not there.
 constexpr const char* WindowsPlayerHint = "build the Windows player with tools/build-windows.sh";
-void importMusicCommand();                  // "Import resources/music.mp3": the soundtrack
+void importMusicCommand();  // "Import resources/music.mp3": the soundtrack
 
 // After a project became current: music from its start, effects primed, clock restarted.
 void startCurrentProject();

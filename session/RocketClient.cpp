@@ -78,7 +78,8 @@ void RocketClient::lose(const std::string& why) {
     since_ = std::chrono::steady_clock::now();
     state_ = why + "; trying again";
     // One line per loss, not one per retry while the editor stays away.
-    if (wasConnected || !lostReported_) announceStatus("Rocket: " + why, wasConnected ? MessageSeverity::Warning : MessageSeverity::Info);
+    if (wasConnected || !lostReported_)
+        announceStatus("Rocket: " + why, wasConnected ? MessageSeverity::Warning : MessageSeverity::Info);
     lostReported_ = true;
 }
 
@@ -126,11 +127,12 @@ void RocketClient::handle(const rocket::Message& message, Demo& demo, Transport&
             if (message.track >= tracks_.size())
                 return lose("the Rocket editor sent a key of track " + std::to_string(message.track) +
                             ", which was never asked for");
-            if (message.row > 2147483647u) return lose("the Rocket editor sent a key at row " + std::to_string(message.row));
+            if (message.row > 2147483647u)
+                return lose("the Rocket editor sent a key at row " + std::to_string(message.row));
             if (message.command == rocket::SetKey)
-                tracks_[message.track].set(TrackKey{static_cast<int32_t>(message.row), message.value, message.interpolation});
-            else
-                tracks_[message.track].remove(static_cast<int32_t>(message.row));
+                tracks_[message.track].set(
+                    TrackKey{static_cast<int32_t>(message.row), message.value, message.interpolation});
+            else tracks_[message.track].remove(static_cast<int32_t>(message.row));
             return;
         case rocket::SetRow: {
             transport.seekToBeat(static_cast<float>(static_cast<double>(message.row) / rowsPerBeat));
@@ -161,13 +163,13 @@ void RocketClient::save(Demo& demo, const RocketSettings& settings) {
         ++saved;
     }
     for (auto& [event, points] : before)
-        steps->add(std::make_unique<ValueChange<std::map<std::string, ControlPointList>>>(event->controlPoints,
-                                                                                         std::move(points),
-                                                                                         event->controlPoints));
+        steps->add(std::make_unique<ValueChange<std::map<std::string, ControlPointList>>>(
+            event->controlPoints, std::move(points), event->controlPoints));
     if (steps->empty()) return;
     markChanged(demo);
     edit_ = std::move(steps);
-    announceStatus("Rocket: the editor's tracks were saved into " + std::to_string(saved) + " variables", MessageSeverity::Info);
+    announceStatus("Rocket: the editor's tracks were saved into " + std::to_string(saved) + " variables",
+                   MessageSeverity::Info);
 }
 
 void RocketClient::sendRow(Transport& transport, int rowsPerBeat) {
@@ -249,7 +251,7 @@ void RocketClient::step(Demo& demo, Transport& transport, const RocketSettings& 
         state_ = "Connected to the Rocket editor at " + settings_->host + ":" + std::to_string(settings_->port);
         lostReported_ = false;
         announceStatus("Rocket: connected to the editor at " + settings_->host + ":" + std::to_string(settings_->port),
-             MessageSeverity::Info);
+                       MessageSeverity::Info);
         // A new connection numbers its tracks afresh, and the editor sends every key again.
         names_.clear();
         tracks_.clear();
@@ -260,7 +262,8 @@ void RocketClient::step(Demo& demo, Transport& transport, const RocketSettings& 
     if (settings.bindings != askedBindings_) askForTracks(settings);
     std::size_t at = 0;
     while (stage_ == Stage::Connected) {
-        const rocket::Parsed parsed = rocket::parseFromEditor(std::span<const uint8_t>(in_.data() + at, in_.size() - at));
+        const rocket::Parsed parsed =
+            rocket::parseFromEditor(std::span<const uint8_t>(in_.data() + at, in_.size() - at));
         if (parsed.kind == rocket::Parsed::Kind::NeedMore) break;
         if (parsed.kind == rocket::Parsed::Kind::Invalid) return lose("the Rocket editor sent " + parsed.problem);
         if (parsed.kind == rocket::Parsed::Kind::Unknown) {

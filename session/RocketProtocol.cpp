@@ -96,8 +96,7 @@ Parsed parseFromDemo(std::span<const uint8_t> bytes) {
             if (bytes.size() < 5) return need();
             const uint32_t length = big32(bytes.data() + 1);
             if (length == 0) return invalid("a track asked for with an empty name");
-            if (length > MaxTrackNameLength)
-                return invalid("a track name of " + std::to_string(length) + " bytes");
+            if (length > MaxTrackNameLength) return invalid("a track name of " + std::to_string(length) + " bytes");
             if (bytes.size() < 5 + std::size_t{length}) return need();
             Message m;
             m.command = GetTrack;

@@ -133,7 +133,7 @@ void RocketServer::accept() {
         if (peer_) {
             stream->close();
             announceStatus("Rocket: another demo tried to connect; one demo is served at a time, it was turned away",
-                 MessageSeverity::Warning);
+                           MessageSeverity::Warning);
             continue;
         }
         stream->setNoDelay();
@@ -150,7 +150,8 @@ void RocketServer::receive() {
         const long got = peer_->stream->receive(buffer, sizeof buffer);
         if (got < 0) {
             const bool greeted = peer_->greeted;
-            drop(greeted ? "Rocket: the demo disconnected" : "Rocket: a demo connected and left before greeting", false);
+            drop(greeted ? "Rocket: the demo disconnected" : "Rocket: a demo connected and left before greeting",
+                 false);
             return;
         }
         if (got == 0) return;
@@ -163,8 +164,7 @@ void RocketServer::receive() {
 
 void RocketServer::greet(Demo& demo, Transport& transport, int rowsPerBeat) {
     switch (rocket::checkGreeting(peer_->in, rocket::DemoGreeting)) {
-        case rocket::Greeting::Wrong:
-            return drop("Rocket: a connection that did not greet as a demo was closed", true);
+        case rocket::Greeting::Wrong: return drop("Rocket: a connection that did not greet as a demo was closed", true);
         case rocket::Greeting::Partial:
             if (std::chrono::steady_clock::now() - peer_->since > GreetingTimeout)
                 drop("Rocket: a demo that did not finish its greeting was closed", true);
@@ -192,13 +192,15 @@ void RocketServer::handleMessages(Demo& demo, Transport& transport, int rowsPerB
         const std::span<const uint8_t> rest(peer_->in.data() + at, peer_->in.size() - at);
         const rocket::Parsed parsed = rocket::parseFromDemo(rest);
         if (parsed.kind == rocket::Parsed::Kind::NeedMore) break;
-        if (parsed.kind == rocket::Parsed::Kind::Invalid) return drop("Rocket: the demo sent " + parsed.problem + "; it was closed", true);
+        if (parsed.kind == rocket::Parsed::Kind::Invalid)
+            return drop("Rocket: the demo sent " + parsed.problem + "; it was closed", true);
         at += parsed.used;
         if (parsed.kind == rocket::Parsed::Kind::Unknown) {
             // The tracker's editor skips bytes it does not know and reads on; so does this one.
             ++junk_;
             if (!peer_->reportedJunk)
-                announceStatus("Rocket: the demo sent bytes that are no command; they are skipped", MessageSeverity::Warning);
+                announceStatus("Rocket: the demo sent bytes that are no command; they are skipped",
+                               MessageSeverity::Warning);
             peer_->reportedJunk = true;
             continue;
         }
@@ -209,7 +211,8 @@ void RocketServer::handleMessages(Demo& demo, Transport& transport, int rowsPerB
 }
 
 void RocketServer::askedForTrack(Demo& demo, const std::string& name, int rowsPerBeat) {
-    auto found = std::find_if(peer_->tracks.begin(), peer_->tracks.end(), [&](const Track& t) { return t.name == name; });
+    auto found =
+        std::find_if(peer_->tracks.begin(), peer_->tracks.end(), [&](const Track& t) { return t.name == name; });
     std::size_t index = static_cast<std::size_t>(found - peer_->tracks.begin());
     if (found == peer_->tracks.end()) {
         peer_->tracks.push_back(Track{name, {}});

@@ -83,7 +83,7 @@ private:
     struct Track {
         std::string name;
         std::map<int32_t, TrackKey> sent;  // what the demo holds
-        uint64_t syncedRevision = 0;        // the project's revision when `sent` was last brought up to date
+        uint64_t syncedRevision = 0;       // the project's revision when `sent` was last brought up to date
     };
 
 public:

@@ -53,7 +53,8 @@ std::string loadedStatus(std::string_view name, const std::vector<std::string>& 
     std::string text = "Loaded " + std::string(name);
     if (problems.empty()) return text;
     text += "; warning: " + problems.front();
-    if (problems.size() > 1) text += " (and " + std::to_string(problems.size() - 1) + " more in Messages, Ctrl+Shift+O)";
+    if (problems.size() > 1)
+        text += " (and " + std::to_string(problems.size() - 1) + " more in Messages, Ctrl+Shift+O)";
     return text;
 }
 

@@ -38,8 +38,8 @@ Neighbours findNeighbours(const std::vector<ControlPoint>& p, float r, bool repe
 float catmullRom(float a, float b, float c, float d, float t) {
     const float t2 = t * t;
     const float t3 = t * t * t;
-    return 0.5f * ((2.0f * a - 5.0f * b + 4.0f * c - d) * t2 + ((c - a) * t + 2.0f * b) +
-                   (3.0f * b - a - 3.0f * c + d) * t3);
+    return 0.5f *
+           ((2.0f * a - 5.0f * b + 4.0f * c - d) * t2 + ((c - a) * t + 2.0f * b) + (3.0f * b - a - 3.0f * c + d) * t3);
 }
 
 // A tracker's track: the points in beat order whatever their stored order, the point at or before
@@ -118,8 +118,8 @@ std::string curveTextAt(const ControlPointList& list, float spanStart, float spa
     if (charactersPerBeat == -1 || k == static_cast<int>(p.size()) - 1) return s;
 
     const float length = static_cast<float>(s.size());
-    const float t = (beat - p[k].beat - spanStart) / (p[k + 1].beat - p[k].beat) * length *
-                    static_cast<float>(charactersPerBeat);
+    const float t =
+        (beat - p[k].beat - spanStart) / (p[k + 1].beat - p[k].beat) * length * static_cast<float>(charactersPerBeat);
     const float shownFloat = std::floor(t) + 1.0f;
     // A zero or negative distance between the points gives an infinite or NaN count: whole text.
     if (s.empty() || !(shownFloat >= 0.0f) || shownFloat >= length) return s;

@@ -26,23 +26,23 @@ inline constexpr std::array<const char*, 4> InterpolationModeLabels = {"Last val
 
 // The curve from a point to the next one in a PerKey list, with a sync tracker's numbering.
 enum RocketInterpolation : uint8_t {
-    RocketStep = 0,    // the point's value until the next point
+    RocketStep = 0,  // the point's value until the next point
     RocketLinear = 1,
     RocketSmooth = 2,  // smoothstep: t' = t * t * (3 - 2t)
     RocketRamp = 3,    // t' = t squared
 };
 inline constexpr int RocketInterpolationCount = 4;
-inline constexpr std::array<const char*, RocketInterpolationCount> RocketInterpolationLabels = {"Step", "Linear", "Smooth",
-                                                                                              "Ramp"};
+inline constexpr std::array<const char*, RocketInterpolationCount> RocketInterpolationLabels = {"Step", "Linear",
+                                                                                                "Smooth", "Ramp"};
 static_assert(RocketInterpolationLabels.size() == RocketRamp + 1);
 
 // The value between two keys at `t` in [0, 1), computed in double as the tracker's player does.
 double rocketSegmentValue(uint8_t interpolation, double from, double to, double t);
 
 struct ControlPoint {
-    float beat = 0.0f;   // relative to the event's start
+    float beat = 0.0f;  // relative to the event's start
     float value = 0.0f;
-    std::string text;    // non-empty for a text point
+    std::string text;                    // non-empty for a text point
     uint8_t interpolation = RocketStep;  // a PerKey list's curve to the next point; else unused
     bool operator==(const ControlPoint&) const = default;
 };
@@ -51,15 +51,14 @@ struct ControlPoint {
 struct ControlPointList {
     std::vector<ControlPoint> points;
     InterpolationMode mode = InterpolationMode::Linear;  // a list created on demand interpolates linearly
-    bool repeat = false;    // neighbour lookups wrap around the ends
+    bool repeat = false;                                 // neighbour lookups wrap around the ends
     bool operator==(const ControlPointList&) const = default;
 };
 
 // Names of the camera variables, in the order of the camera's nine floats (position, direction, up).
 inline constexpr std::array<std::string_view, 9> cameraVariableNames = {
-    "camera_position_x",  "camera_position_y",  "camera_position_z",
-    "camera_direction_x", "camera_direction_y", "camera_direction_z",
-    "camera_up_x",        "camera_up_y",        "camera_up_z",
+    "camera_position_x",  "camera_position_y", "camera_position_z", "camera_direction_x", "camera_direction_y",
+    "camera_direction_z", "camera_up_x",       "camera_up_y",       "camera_up_z",
 };
 
 // Value of a variable at an absolute beat for an event spanning [spanStart, spanEnd]

@@ -60,7 +60,8 @@ ControlPoint pointFromJson(const JsonValue& element) {
 
 JsonValue listToJson(const ControlPointList& list) {
     JsonValue points = JsonValue::array();
-    for (const ControlPoint& point : list.points) points.append(pointToJson(point, list.mode == InterpolationMode::PerKey));
+    for (const ControlPoint& point : list.points)
+        points.append(pointToJson(point, list.mode == InterpolationMode::PerKey));
     JsonValue out = JsonValue::object();
     out.member("mode") = JsonValue(static_cast<int32_t>(list.mode));
     out.member("repeat") = JsonValue(list.repeat);
@@ -73,7 +74,7 @@ ControlPointList listFromJson(const JsonValue& value) {
     ControlPointList list;
     const JsonValue* mode = value.find("mode");
     list.mode = mode && mode->kind() == JsonValue::Kind::Integral ? static_cast<InterpolationMode>(mode->toInt())
-                                                                : InterpolationMode::LastValue;
+                                                                  : InterpolationMode::LastValue;
     const JsonValue* repeat = value.find("repeat");
     list.repeat = repeat && repeat->toBool();
     if (const JsonValue* points = value.find("control_points")) {

@@ -40,8 +40,8 @@ public:
     Event() = default;
     explicit Event(JsonValue& value);  // runs fromJson; references are resolved later
     explicit Event(BinaryReader& in);  // reads the record; identities are remapped later
-    Event(std::string name, Effect* effect, float startBeat, float endBeat);  // effect event
-    Event(std::string name, AudioSample* sample, float beat);                 // sample event, one beat long
+    Event(std::string name, Effect* effect, float startBeat, float endBeat);     // effect event
+    Event(std::string name, AudioSample* sample, float beat);                    // sample event, one beat long
     Event(std::string name, EventGroup* group, float startBeat, float endBeat);  // group event
 
     JsonValue toJson(bool projectFiles) override;
@@ -50,8 +50,8 @@ public:
     void readBinary(BinaryReader& in) override;
 
     // Reads "effect", "audio_sample" or "group" (by type) from the event's JSON object.
-    void resolveReferences(JsonValue& value, const NameMap<Effect>& effects,
-                           const NameMap<AudioSample>& samples, const NameMap<EventGroup>& groups);
+    void resolveReferences(JsonValue& value, const NameMap<Effect>& effects, const NameMap<AudioSample>& samples,
+                           const NameMap<EventGroup>& groups);
     // Replaces the identity read by readBinary with the object of the right kind (or none).
     void remapReferences(const IdentityMap<Effect>& effects, const IdentityMap<AudioSample>& samples,
                          const IdentityMap<EventGroup>& groups);
@@ -80,7 +80,7 @@ public:
     float endBeat = 0.0f;
     std::string name;
     std::map<std::string, ControlPointList> controlPoints;  // byte-wise key order
-    EventGroup* group = nullptr;  // not owned
+    EventGroup* group = nullptr;                            // not owned
     bool visible = true;
 
 private:

@@ -15,7 +15,8 @@ EventGroup::EventGroup(JsonValue& value) { fromJson(value); }
 
 EventGroup::EventGroup(BinaryReader& in) { readBinary(in); }
 
-EventGroup::EventGroup(std::string name, std::vector<Event*> events) : name(std::move(name)), events(std::move(events)) {}
+EventGroup::EventGroup(std::string name, std::vector<Event*> events)
+    : name(std::move(name)), events(std::move(events)) {}
 
 JsonValue EventGroup::toJson(bool /*projectFiles*/) {
     JsonValue members = JsonValue::array();

@@ -125,8 +125,11 @@ void Event::applyUniforms(float beat, Event* parent, const RenderContext* contex
             // without one, the member's own curve is the one whose keys it gives way to.
             if (live) {
                 const LiveValue* value = live->variable(parent->name, key);
-                const bool stands = value && (override ? liveValueStands(*value, override, parentBeat - parent->startBeat, context->beat)
-                                                       : liveValueStands(*value, findVariable(definition.name), beat - startBeat, context->beat));
+                const bool stands =
+                    value &&
+                    (override
+                         ? liveValueStands(*value, override, parentBeat - parent->startBeat, context->beat)
+                         : liveValueStands(*value, findVariable(definition.name), beat - startBeat, context->beat));
                 if (stands) return value->value;
             }
             if (override) {
@@ -216,8 +219,7 @@ Effect* Event::render(RenderContext& context, float beat, bool paused, Event* pa
             }
             return result;
         }
-        default:
-            return nullptr;
+        default: return nullptr;
     }
 }
 

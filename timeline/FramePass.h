@@ -13,7 +13,7 @@ struct RenderContext;
 
 // Renders the events at `beat` into the current target. The caller has uploaded the sound
 // texture and filled `context` (beat, sound inputs, camera). Returns the effect drawn last.
-Effect* renderEventsAtBeat(std::span<const std::unique_ptr<Event>> events, RenderContext& context,
-                           float beat, bool paused);
+Effect* renderEventsAtBeat(std::span<const std::unique_ptr<Event>> events, RenderContext& context, float beat,
+                           bool paused);
 
 }  // namespace velloran

@@ -296,7 +296,8 @@ int run(std::vector<std::string> args) {
     } else if (command == "convert") {
         if (isJsonProjectName(args[2])) {
             std::error_code error;
-            const bool inPlace = std::filesystem::equivalent(platform::utf8Path(args[1]), platform::utf8Path(args[2]), error);
+            const bool inPlace =
+                std::filesystem::equivalent(platform::utf8Path(args[1]), platform::utf8Path(args[2]), error);
             saveJsonProject(*demo, args[2], false);
             // The editor then loads everything from this file, no longer from resources/.
             if (inPlace)

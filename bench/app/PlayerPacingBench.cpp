@@ -73,7 +73,8 @@ const char* loopName(Loop loop) {
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
+    const std::size_t at =
+        std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
     return values[at];
 }
 
@@ -119,17 +120,21 @@ void run(Loop loop, double seconds, SDL_Window* window, Demo& demo, FrameTarget&
 
     std::vector<double> intervals;
     for (std::size_t i = 1; i < swapEnds.size(); ++i) intervals.push_back((swapEnds[i] - swapEnds[i - 1]) * 1e3);
-    const double mean = intervals.empty() ? 0 : std::accumulate(intervals.begin(), intervals.end(), 0.0) / static_cast<double>(intervals.size());
+    const double mean = intervals.empty() ? 0
+                                          : std::accumulate(intervals.begin(), intervals.end(), 0.0) /
+                                                static_cast<double>(intervals.size());
     double variance = 0;
     for (double v : intervals) variance += (v - mean) * (v - mean);
     const double spread = intervals.empty() ? 0 : std::sqrt(variance / static_cast<double>(intervals.size()));
-    std::printf("%-14s %7.1f fps  main thread %6.1f %%  process %6.1f %%  | frame ms: mean %6.2f sd %5.2f p50 %6.2f p95 %6.2f p99 %6.2f max %6.2f",
-                loopName(loop), static_cast<double>(swapEnds.size()) / wall, 100 * threadCpu / wall,
-                100 * processCpu / wall, mean, spread, percentile(intervals, 0.5), percentile(intervals, 0.95),
-                percentile(intervals, 0.99), percentile(intervals, 1.0));
+    std::printf(
+        "%-14s %7.1f fps  main thread %6.1f %%  process %6.1f %%  | frame ms: mean %6.2f sd %5.2f p50 %6.2f p95 %6.2f p99 %6.2f max %6.2f",
+        loopName(loop), static_cast<double>(swapEnds.size()) / wall, 100 * threadCpu / wall, 100 * processCpu / wall,
+        mean, spread, percentile(intervals, 0.5), percentile(intervals, 0.95), percentile(intervals, 0.99),
+        percentile(intervals, 1.0));
     if (loop == Loop::DisplaySynced)
-        std::printf("  (swap interval %d, %s)", display.swapInterval(),
-                    display.pacer().sleeping() ? "the swap waited for nothing: paced by sleeping" : "paced by the swap");
+        std::printf(
+            "  (swap interval %d, %s)", display.swapInterval(),
+            display.pacer().sleeping() ? "the swap waited for nothing: paced by sleeping" : "paced by the swap");
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -156,9 +161,10 @@ int main(int argc, char** argv) {
     FrameTarget target;
     SDL_DisplayMode mode{};
     SDL_GetWindowDisplayMode(gl.window(), &mode);
-    std::printf("showcase at %d x %d for %.0f s each, display refresh %d Hz (0: not told; paced at 60)\n", width, height,
-                seconds, mode.refresh_rate);
-    for (Loop loop : {Loop::Unpaced, Loop::DisplaySynced, Loop::Fixed60}) run(loop, seconds, gl.window(), *demo, target, width, height);
+    std::printf("showcase at %d x %d for %.0f s each, display refresh %d Hz (0: not told; paced at 60)\n", width,
+                height, seconds, mode.refresh_rate);
+    for (Loop loop : {Loop::Unpaced, Loop::DisplaySynced, Loop::Fixed60})
+        run(loop, seconds, gl.window(), *demo, target, width, height);
     Mix_HaltMusic();
     demo.release();  // its GL objects and sounds go with the process, as in the player
     Mix_CloseAudio();

@@ -20,7 +20,8 @@ std::vector<uint8_t> musicLikeBlock() {
     std::vector<int16_t> samples(Frames * 2);
     for (int i = 0; i < Frames; ++i) {
         const double t = i / 44100.0;
-        const double v = 0.4 * std::sin(2 * std::numbers::pi * 110 * t) + 0.2 * std::sin(2 * std::numbers::pi * 1830 * t) +
+        const double v = 0.4 * std::sin(2 * std::numbers::pi * 110 * t) +
+                         0.2 * std::sin(2 * std::numbers::pi * 1830 * t) +
                          0.1 * std::sin(2 * std::numbers::pi * 7200 * t);
         samples[i * 2] = samples[i * 2 + 1] = static_cast<int16_t>(v * 32767);
     }

@@ -20,8 +20,8 @@ constexpr int FileLines = 20000;
 // The shader editor colours GLSL with the C++ definition plus the GLSL words.
 SyntaxLanguage glslLanguage() {
     SyntaxLanguage language = SyntaxLanguage::CppLanguage();
-    for (const char* word : {"vec2", "vec3", "vec4", "mat3", "mat4", "uniform", "in", "out",
-                             "sampler2D", "texture", "mix", "smoothstep", "sin", "cos", "length"})
+    for (const char* word : {"vec2", "vec3", "vec4", "mat3", "mat4", "uniform", "in", "out", "sampler2D", "texture",
+                             "mix", "smoothstep", "sin", "cos", "length"})
         language.keywords.insert(word);
     return language;
 }

@@ -120,7 +120,8 @@ void useLongList(LongList list, bool add) {
         if (list == LongList::Samples) {
             // Copies of the showcase's own sample, so each one decodes as it does.
             const ByteBuffer& bytes = demo.audioSamples.front()->audioBuffer;
-            demo.audioSamples.push_back(std::make_unique<AudioSample>(name + ".wav", bytes.data.data(), bytes.data.size()));
+            demo.audioSamples.push_back(
+                std::make_unique<AudioSample>(name + ".wav", bytes.data.data(), bytes.data.size()));
         }
         if (list == LongList::Messages)
             diagnostic(i % 7 == 0 ? MessageSeverity::Warning : MessageSeverity::Info, MessageSource::Command,
@@ -256,7 +257,8 @@ int main(int argc, char** argv) {
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) == 0)
         Mix_QuerySpec(&state.audioSpec.frequency, &state.audioSpec.format, &state.audioSpec.channels);
     else
-        std::fprintf(stderr, "editor_bench: no mixer (%s); the timeline is measured without its waveform\n", Mix_GetError());
+        std::fprintf(stderr, "editor_bench: no mixer (%s); the timeline is measured without its waveform\n",
+                     Mix_GetError());
     state.resolution = {Width, Height, Width, Height};
     state.editorVisible = state.editorOpened = true;
     state.mainWindow = gl.window();

@@ -56,17 +56,17 @@ std::string longFragmentSource() {
             const std::string k = std::to_string(i + 1) + ".25";
             if (i % 6 == 0)
                 text += "    v += sin(p.x * " + k + " + beat) * 0.5; // @amp" + std::to_string(i) + "=[0:2]\n";
-            else
-                text += "    v += cos(p.y * " + k + " - p.x * 0.75) * 0.125;\n";
+            else text += "    v += cos(p.y * " + k + " - p.x * 0.75) * 0.125;\n";
         }
         text += "    return v;\n}\n";
         line += 2;
         calls += "    c += layer" + std::to_string(function) + "(uv);\n";
         ++function;
     }
-    text += "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
-            "    vec2 uv = fragCoord / iResolution.xy;\n"
-            "    float c = 0.0;\n";
+    text +=
+        "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
+        "    vec2 uv = fragCoord / iResolution.xy;\n"
+        "    float c = 0.0;\n";
     text += calls;
     text += "    fragColor = vec4(vec3(0.2, 0.4, 0.8) * c, 1.0); // @tint=[0:1]\n}\n";
     // Comment lines behind the header make it exactly SourceLines lines.

@@ -54,6 +54,11 @@ void BM_JsonParse_Escapes(benchmark::State& state) {
 
 // 200, 400 and 800 KB of errors; 250 Ki, 500 Ki and 1 Mi escapes.
 BENCHMARK(BM_JsonParse_Errors)->Arg(200)->Arg(400)->Arg(800)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JsonParse_Escapes)->Arg(250)->Arg(500)->Arg(1000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParse_Escapes)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

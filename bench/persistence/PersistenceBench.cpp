@@ -40,7 +40,8 @@ const std::string& shaderCorpus() {
         std::string s;
         int shader = 0;
         while (s.size() < (1u << 20)) {
-            s += "#version 150\n// effect " + std::to_string(shader++) + "\nuniform float beat;\n"
+            s += "#version 150\n// effect " + std::to_string(shader++) +
+                 "\nuniform float beat;\n"
                  "uniform vec2 resolution;\nuniform sampler2D tex;\nout vec4 fragColor;\n\n";
             for (int f = 0; f < 4; ++f) {
                 s += pick(types) + " " + pick(names) + std::to_string(f) + "(vec3 " + pick(names) + ") {\n";
@@ -50,7 +51,8 @@ const std::string& shaderCorpus() {
                 s += "    return " + pick(names) + ";\n}\n\n";
             }
             s += "void main() {\n    vec2 uv = gl_FragCoord.xy / resolution.xy;\n"
-                 "    fragColor = vec4(texture(tex, uv).rgb * " + number() + ", 1.0);\n}\n\n";
+                 "    fragColor = vec4(texture(tex, uv).rgb * " +
+                 number() + ", 1.0);\n}\n\n";
         }
         return s;
     }();
@@ -65,8 +67,11 @@ const std::string& projectJson() {
         JsonValue root = JsonValue::object();
         JsonValue& events = root.member("events");
         for (int i = 0; i < 12000; ++i) {
-            JsonValue event{{"start_beat", i * 0.25}, {"end_beat", i * 0.25 + 4.0}, {"layer", i % 8},
-                            {"visible", (i % 3) != 0}, {"effect", "effect_" + std::to_string(i % 50)}};
+            JsonValue event{{"start_beat", i * 0.25},
+                            {"end_beat", i * 0.25 + 4.0},
+                            {"layer", i % 8},
+                            {"visible", (i % 3) != 0},
+                            {"effect", "effect_" + std::to_string(i % 50)}};
             JsonValue& points = event.member("control_points");
             for (int k = 0; k < 3; ++k)
                 points.append(JsonValue{{"beat", k * 1.5}, {"value", static_cast<double>(rng() % 1000) / 7.0}});
@@ -134,7 +139,8 @@ void BM_Compress_LZ4(benchmark::State& state) {
     std::vector<char> packed(LZ4_compressBound(static_cast<int>(in.size())));
     int out = 0;
     for (auto _ : state) {
-        out = LZ4_compress_default(in.data(), packed.data(), static_cast<int>(in.size()), static_cast<int>(packed.size()));
+        out = LZ4_compress_default(in.data(), packed.data(), static_cast<int>(in.size()),
+                                   static_cast<int>(packed.size()));
         benchmark::DoNotOptimize(packed.data());
     }
     reportRatio(state, in.size(), static_cast<std::size_t>(out));

@@ -59,8 +59,9 @@ void makeMixedEdits(Demo& demo, EditHistory& history) {
                 EventFields before = captureFields(event);
                 event.variable("bench").points.push_back({static_cast<float>(i % 64), 0.5f, {}});
                 markChanged(demo);
-                history.record(demo, "Edit event",
-                               std::make_unique<FieldsChange<Event, EventFields>>(event, std::move(before), captureFields(event)));
+                history.record(
+                    demo, "Edit event",
+                    std::make_unique<FieldsChange<Event, EventFields>>(event, std::move(before), captureFields(event)));
                 break;
             }
         }
@@ -72,8 +73,7 @@ void BM_UndoMixedEdits(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < EditCount; ++i) r.history.undo(*r.demo);
         state.PauseTiming();
-        while (r.history.redo(*r.demo)) {
-        }
+        while (r.history.redo(*r.demo)) {}
         state.ResumeTiming();
     }
     state.counters["per_edit"] = benchmark::Counter(static_cast<double>(state.iterations()) * EditCount,
@@ -85,8 +85,7 @@ void BM_RedoMixedEdits(benchmark::State& state) {
     Run& r = run();
     for (auto _ : state) {
         state.PauseTiming();
-        while (r.history.undo(*r.demo)) {
-        }
+        while (r.history.undo(*r.demo)) {}
         state.ResumeTiming();
         for (int i = 0; i < EditCount; ++i) r.history.redo(*r.demo);
     }

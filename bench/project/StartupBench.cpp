@@ -53,7 +53,7 @@ namespace {
 constexpr int Width = 1280;
 constexpr int Height = 720;
 constexpr int Repetitions = 6;
-constexpr int ImageCount = 4;      // of ImageSide x ImageSide noise, about 12.6 MB of PNG each
+constexpr int ImageCount = 4;  // of ImageSide x ImageSide noise, about 12.6 MB of PNG each
 constexpr int ImageSide = 2048;
 
 double secondsOf(const std::function<void()>& work) {
@@ -93,8 +93,8 @@ std::string largeProjectText() {
     JsonValue& textures = json.member("textures");
     for (int i = 0; i < ImageCount; ++i) {
         const std::string png = noisePng(static_cast<uint32_t>(i + 1));
-        textures.append(JsonValue{{"name", "resources/noise" + std::to_string(i) + ".png"},
-                                  {"image_buffer", base64Encode(png)}});
+        textures.append(
+            JsonValue{{"name", "resources/noise" + std::to_string(i) + ".png"}, {"image_buffer", base64Encode(png)}});
     }
     return json.dump(1, "  ");
 }
@@ -132,7 +132,8 @@ double imageDecodingSeconds(const Demo& demo) {
         if (!texture->imageBytes || texture->imageBytes->empty()) continue;
         const ByteBuffer& bytes = *texture->imageBytes;
         total += secondsOf([&] {
-            SDL_Surface* image = IMG_Load_RW(SDL_RWFromConstMem(bytes.data.data(), static_cast<int>(bytes.length())), 1);
+            SDL_Surface* image =
+                IMG_Load_RW(SDL_RWFromConstMem(bytes.data.data(), static_cast<int>(bytes.length())), 1);
             SDL_FreeSurface(image);
         });
     }
@@ -229,29 +230,35 @@ int main() {
     std::printf("milliseconds (x: over reading the bytes)   first run          warm (median of %d)\n", Repetitions - 1);
     const std::vector<double> later(bytes.begin() + 1, bytes.end());
     const double bytesFirst = bytes[0], bytesWarm = median(later);
-    std::printf("  %-24s %9.1f %8s %11.1f %8s\n", "reading the bytes", bytesFirst * 1e3, "1.0x", bytesWarm * 1e3, "1.0x");
+    std::printf("  %-24s %9.1f %8s %11.1f %8s\n", "reading the bytes", bytesFirst * 1e3, "1.0x", bytesWarm * 1e3,
+                "1.0x");
     double firstTotal = 0, warmTotal = 0;
     auto row = [&](const char* name, double first, double warm) {
-        std::printf("  %-24s %9.1f %7.1fx %11.1f %7.1fx\n", name, first * 1e3, first / bytesFirst, warm * 1e3, warm / bytesWarm);
+        std::printf("  %-24s %9.1f %7.1fx %11.1f %7.1fx\n", name, first * 1e3, first / bytesFirst, warm * 1e3,
+                    warm / bytesWarm);
         firstTotal += first;
         warmTotal += warm;
     };
-    auto warmOf = [](const std::vector<double>& values) { return median(std::vector<double>(values.begin() + 1, values.end())); };
+    auto warmOf = [](const std::vector<double>& values) {
+        return median(std::vector<double>(values.begin() + 1, values.end()));
+    };
     row("read", read[0], warmOf(read));
     row("parse", parse[0], warmOf(parse));
     row("object construction", build[0], warmOf(build));
     row("image decoding", images[0], warmOf(images));
     std::vector<double> upload;
-    for (std::size_t i = 0; i < build.size(); ++i) upload.push_back(std::max(0.0, buildWithGl[i] - build[i] - images[i]));
+    for (std::size_t i = 0; i < build.size(); ++i)
+        upload.push_back(std::max(0.0, buildWithGl[i] - build[i] - images[i]));
     row("GL upload", upload[0], warmOf(upload));
     row("prime, first frame", firstFrame[0], warmOf(firstFrame));
-    std::printf("  %-24s %9.1f %7.1fx %11.1f %7.1fx\n", "total of the stages", firstTotal * 1e3, firstTotal / bytesFirst,
-                warmTotal * 1e3, warmTotal / bytesWarm);
+    std::printf("  %-24s %9.1f %7.1fx %11.1f %7.1fx\n", "total of the stages", firstTotal * 1e3,
+                firstTotal / bytesFirst, warmTotal * 1e3, warmTotal / bytesWarm);
     std::printf("  %-24s %9.1f %7.1fx %11.1f %7.1fx\n", "whole start-up", whole[0] * 1e3, whole[0] / bytesFirst,
                 warmOf(whole) * 1e3, warmOf(whole) / bytesWarm);
-    std::printf("object construction: data-only (base64 decoding and the objects' own work, no GL);\n"
-                "GL upload: the full construction less the data-only one and the image decoding;\n"
-                "whole start-up: loadJsonProject, priming and the first frame in one go, before the stages.\n");
+    std::printf(
+        "object construction: data-only (base64 decoding and the objects' own work, no GL);\n"
+        "GL upload: the full construction less the data-only one and the image decoding;\n"
+        "whole start-up: loadJsonProject, priming and the first frame in one go, before the stages.\n");
 
     Mix_CloseAudio();
     return 0;

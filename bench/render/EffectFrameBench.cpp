@@ -52,14 +52,11 @@ struct Frame {
     std::vector<std::unique_ptr<Effect>> mains;
 
     Frame() {
-        inputProgram = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource),
-                                                       defaultFragmentSource());
-        mainProgram = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource),
-                                                      withShaderToyHeader(MainBody));
+        inputProgram = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), defaultFragmentSource());
+        mainProgram = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), withShaderToyHeader(MainBody));
         for (int i = 0; i < EffectCount; ++i) {
             inputs.push_back(std::make_unique<Effect>("input", inputProgram.get()));
-            mains.push_back(
-                std::make_unique<Effect>("main", mainProgram.get(), nullptr, inputs.back().get()));
+            mains.push_back(std::make_unique<Effect>("main", mainProgram.get(), nullptr, inputs.back().get()));
         }
     }
 };
@@ -143,10 +140,8 @@ void BM_CaptureShare(benchmark::State& state) {
     auto timed = [&](int kind) {
         const Clock::time_point start = Clock::now();
         const double cpuStart = threadCpuMs();
-        if (kind == With)
-            drawFrameWithCaptures(f);
-        else
-            drawFrameWithoutCaptures(f, kind == Waits);
+        if (kind == With) drawFrameWithCaptures(f);
+        else drawFrameWithoutCaptures(f, kind == Waits);
         finishFrame(state);
         cpu[kind] += threadCpuMs() - cpuStart;
         wall[kind] += std::chrono::duration<double, std::milli>(Clock::now() - start).count();

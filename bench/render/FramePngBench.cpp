@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Frame {
-    std::vector<uint8_t> rows;  // RGB, bottom row first
+    std::vector<uint8_t> rows;      // RGB, bottom row first
     std::vector<uint8_t> rgbaRows;  // the same with alpha, as the offline render reads them back
     int width = 0;
     int height = 0;

@@ -45,7 +45,9 @@ std::string bufferBody(int n) {
     return "void mainImage(out vec4 o, in vec2 p)\n{\n"
            "    vec2 uv = p / iResolution.xy;\n"
            "    vec4 last = texture(iChannel0, uv);\n"
-           "    o = last * 0.97 + 0.03 * vec4(0.5 + 0.5 * sin(iTime * " + std::to_string(n + 1) + ".0 + uv.xyx * 9.0), 1.0);\n"
+           "    o = last * 0.97 + 0.03 * vec4(0.5 + 0.5 * sin(iTime * " +
+           std::to_string(n + 1) +
+           ".0 + uv.xyx * 9.0), 1.0);\n"
            "}\n";
 }
 
@@ -70,8 +72,10 @@ std::string threeBufferDocument(const std::string& filter) {
     std::string passes;
     for (int n = 0; n < 3; ++n) {
         passes += R"({"type": "buffer", "outputs": [{"id": )" + std::to_string(257 + n) + R"(, "channel": 0}],
-            "inputs": [{"ctype": "buffer", "id": )" + std::to_string(257 + n) + R"(, "channel": 0,
-            )" + sampler + R"(}], "code": ")" + escaped(bufferBody(n)) + "\"},";
+            "inputs": [{"ctype": "buffer", "id": )" +
+                  std::to_string(257 + n) + R"(, "channel": 0,
+            )" + sampler +
+                  R"(}], "code": ")" + escaped(bufferBody(n)) + "\"},";
     }
     passes += R"({"type": "image", "inputs": [)";
     for (int n = 0; n < 3; ++n)
@@ -156,7 +160,8 @@ void BM_Turns(benchmark::State& state) {
             const Clock::time_point start = Clock::now();
             if (runImported) drawImported(imported);
             else drawHandWritten();
-            (runImported ? importedMs : handMs) += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            (runImported ? importedMs : handMs) +=
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
         importedFirst = !importedFirst;
     }
@@ -168,7 +173,13 @@ void BM_Turns(benchmark::State& state) {
     state.counters["ratio"] = importedMs / handMs;
 }
 
-BENCHMARK(BM_ImportedThreeBuffers)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ImportedThreeBuffers)
+    ->ArgName("linear")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 BENCHMARK(BM_HandWrittenThreeBuffers)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Turns)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
 
@@ -182,7 +193,8 @@ int main(int argc, char** argv) {
     frameTarget = std::make_unique<FrameTarget>();
     auto import = [](const std::string& filter) {
         auto demo = std::make_unique<Demo>();
-        addShaderToyImport(*demo, buildShaderToyImport(*demo, parseShaderToyDocument(threeBufferDocument(filter)), 1e6f, {}));
+        addShaderToyImport(*demo,
+                           buildShaderToyImport(*demo, parseShaderToyDocument(threeBufferDocument(filter)), 1e6f, {}));
         for (auto& program : demo->shaders)
             if (!program->sharedSource && !program->isLinked())
                 std::fprintf(stderr, "shadertoy_bench: %s\n", program->compileLog.c_str());

@@ -94,7 +94,9 @@ void OscPacketToFrameValue(benchmark::State& state) {
     // On a loaded machine the scheduler now and then holds a thread back: the median and the
     // 99th percentile say more than the mean.
     std::sort(times.begin(), times.end());
-    auto at = [&](double q) { return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))] * 1e3; };
+    auto at = [&](double q) {
+        return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))] * 1e3;
+    };
     state.counters["p50_ms"] = at(0.5);
     state.counters["p99_ms"] = at(0.99);
     state.counters["max_ms"] = times.back() * 1e3;
@@ -145,7 +147,8 @@ void OscFlood10kPerSecondFor10s(benchmark::State& state) {
         state.counters["update_mean_ms"] = total / std::max(frames, 1) * 1e3;
         state.counters["received"] = static_cast<double>(stats.received);
         state.counters["dropped"] = static_cast<double>(stats.dropped);
-        state.counters["lost_on_the_way"] = static_cast<double>(PerSecond * Seconds) - static_cast<double>(stats.received + stats.dropped);
+        state.counters["lost_on_the_way"] =
+            static_cast<double>(PerSecond * Seconds) - static_cast<double>(stats.received + stats.dropped);
         state.counters["rss_growth_kb"] = static_cast<double>(residentKilobytes() - residentBefore);
         state.counters["last_value"] = rig.value();
     }

@@ -100,7 +100,8 @@ struct DemoThread {
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
-    const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
+    const std::size_t index =
+        std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
     return values[index];
 }
 
@@ -160,7 +161,9 @@ void ServeThousandTracks(benchmark::State& state) {
     Rig rig;
     std::vector<TrackKey> keys;
     for (int k = 0; k < Keys; ++k) keys.push_back({k * 4, static_cast<float>(k), static_cast<uint8_t>(k % 4)});
-    for (int t = 0; t < Tracks; ++t) setListKeys(ensureRocketTrack(*rig.demo, "group" + std::to_string(t % 10) + ":track" + std::to_string(t)), keys, 8);
+    for (int t = 0; t < Tracks; ++t)
+        setListKeys(ensureRocketTrack(*rig.demo, "group" + std::to_string(t % 10) + ":track" + std::to_string(t)), keys,
+                    8);
     markChanged(*rig.demo);
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};

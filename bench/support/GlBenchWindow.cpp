@@ -45,8 +45,7 @@ void GlBenchWindow::drawLikeThePlayer() const {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-ShowcaseCopy::ShowcaseCopy(const char* folderName)
-    : folder_(std::filesystem::temp_directory_path() / folderName) {
+ShowcaseCopy::ShowcaseCopy(const char* folderName) : folder_(std::filesystem::temp_directory_path() / folderName) {
     std::filesystem::remove_all(folder_);
     std::filesystem::copy(std::filesystem::path(VELLORAN_SOURCE_DIR) / "examples" / "showcase", folder_,
                           std::filesystem::copy_options::recursive);

@@ -22,8 +22,8 @@ const std::string Dated = "env SOURCE_DATE_EPOCH=1700000000";
 
 // The chunks starting at `starts` (the last one asks for more frames than are left), rendered
 // last first, joined, and compared with one render.
-std::string joinedDifference(const fs::path& dir, const std::string& project, int fps, const std::vector<int64_t>& starts,
-                             const std::string& size = "32x18") {
+std::string joinedDifference(const fs::path& dir, const std::string& project, int fps,
+                             const std::vector<int64_t>& starts, const std::string& size = "32x18") {
     const std::string common = project + " --size " + size + " --fps " + std::to_string(fps);
     const ToolOutcome one = runTool(dir, "render " + common + " --out one", Dated);
     if (one.exitCode != 0) return "one render: " + one.err;
@@ -31,8 +31,9 @@ std::string joinedDifference(const fs::path& dir, const std::string& project, in
     for (std::size_t i = starts.size(); i-- > 0;) {
         const int64_t count = i + 1 < starts.size() ? starts[i + 1] - starts[i] : 100000;
         const std::string folder = "chunk" + std::to_string(i);
-        const ToolOutcome chunk = runTool(dir, "render " + common + " --out " + folder + " --first-frame " +
-                                                   std::to_string(starts[i]) + " --frame-count " + std::to_string(count),
+        const ToolOutcome chunk = runTool(dir,
+                                          "render " + common + " --out " + folder + " --first-frame " +
+                                              std::to_string(starts[i]) + " --frame-count " + std::to_string(count),
                                           Dated);
         if (chunk.exitCode != 0) return folder + ": " + chunk.err;
         chunks = folder + " " + chunks;
@@ -73,11 +74,12 @@ TEST(ChunkEndToEnd, JoinedChunksAreOneRenderByteForByte) {
 // ShaderToy buffer passes that read themselves, Common code and a sound channel, as imported.
 TEST(ChunkEndToEnd, ImportedShaderToyBuffersJoinAsOneRender) {
     ScratchDir dir;
-    const ToolOutcome import =
-        runTool(dir.path(), "import-shadertoy '" + testDataPath("../../examples/shadertoy/trails.json") + "' --out st --end 1");
+    const ToolOutcome import = runTool(
+        dir.path(), "import-shadertoy '" + testDataPath("../../examples/shadertoy/trails.json") + "' --out st --end 1");
     ASSERT_EQ(import.exitCode, 0) << import.err;
     EXPECT_EQ(joinedDifference(dir.path() / "st", "content.dat.json", 30, {0, 11, 17, 25}), "");
-    const std::string info = runCommand("cd '" + dir.file("st") + "' && " + binaryPath("velloran-tool") + " info content.dat.json");
+    const std::string info =
+        runCommand("cd '" + dir.file("st") + "' && " + binaryPath("velloran-tool") + " info content.dat.json");
     EXPECT_NE(info.find("warm_up: a render starting after beat 0.000000 first draws"), std::string::npos) << info;
 }
 
@@ -85,7 +87,8 @@ TEST(ChunkEndToEnd, RerunsSkipFinishedChunksAndJoinRefusesWhatIsNotOneRender) {
     ScratchDir dir;
     writeFixture(dir.path(), FixtureKind::Feedback);
     const fs::path d = dir.path();
-    const std::string info = runCommand("cd '" + d.string() + "' && " + binaryPath("velloran-tool") + " info project.json");
+    const std::string info =
+        runCommand("cd '" + d.string() + "' && " + binaryPath("velloran-tool") + " info project.json");
     EXPECT_NE(info.find("warm_up: a render starting after beat 0.500000 first draws, unwritten, every frame from there "
                         "to its first frame (effects drawing from earlier frames: \"trail\", \"show\")"),
               std::string::npos)
@@ -105,7 +108,8 @@ TEST(ChunkEndToEnd, RerunsSkipFinishedChunksAndJoinRefusesWhatIsNotOneRender) {
     const auto written = fs::last_write_time(d / "b/frames/00005.png");
     const ToolOutcome again = chunk("b", 4, 7);
     EXPECT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_NE(again.err.find("frames 4 to 10 are complete in b already; nothing to do"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("frames 4 to 10 are complete in b already; nothing to do"), std::string::npos)
+        << again.err;
     EXPECT_EQ(fs::last_write_time(d / "b/frames/00005.png"), written);
     // One that lost a frame is rendered again.
     fs::remove(d / "b/frames/00007.png");
@@ -113,8 +117,11 @@ TEST(ChunkEndToEnd, RerunsSkipFinishedChunksAndJoinRefusesWhatIsNotOneRender) {
     EXPECT_EQ(mended.exitCode, 0) << mended.err;
     EXPECT_TRUE(fs::exists(d / "b/frames/00007.png"));
 
-    ASSERT_EQ(runTool(d, "render project.json --size 16x16 --fps 12 --out other --first-frame 4 --frame-count 9").exitCode, 0);
-    ASSERT_EQ(runTool(d, "render project.json --size 16x8 --fps 10 --out small --first-frame 4 --frame-count 7").exitCode, 0);
+    ASSERT_EQ(
+        runTool(d, "render project.json --size 16x16 --fps 12 --out other --first-frame 4 --frame-count 9").exitCode,
+        0);
+    ASSERT_EQ(
+        runTool(d, "render project.json --size 16x8 --fps 10 --out small --first-frame 4 --frame-count 7").exitCode, 0);
     struct Case {
         const char* name;
         const char* chunks;

@@ -95,8 +95,10 @@ TEST(ClusterEndToEnd, AJobArrayAndItsJoinGiveOneRenderByteForByte) {
     runUntilDone(1);
     for (const int chunk : {0, 1, 3})
         EXPECT_TRUE(fs::exists(project / ("farm/chunk-" + std::to_string(chunk)) / "chunk.json"))
-            << "chunk " << chunk << ": " << readFile((project / ("farm/logs/chunk-" + std::to_string(chunk) + ".log")).string());
-    EXPECT_NE(readFile((project / "farm/logs/chunk-2.log").string()).find("cannot create the output folder"), std::string::npos)
+            << "chunk " << chunk << ": "
+            << readFile((project / ("farm/logs/chunk-" + std::to_string(chunk) + ".log")).string());
+    EXPECT_NE(readFile((project / "farm/logs/chunk-2.log").string()).find("cannot create the output folder"),
+              std::string::npos)
         << readFile((project / "farm/logs/chunk-2.log").string());
     EXPECT_FALSE(fs::exists(project / "farm/demo.mp4")) << "the join ran though a task failed";
 
@@ -126,11 +128,11 @@ TEST(ClusterEndToEnd, GnuParallelChunksJoinAsOneRender) {
                                     "env SOURCE_DATE_EPOCH=1700000000");
     ASSERT_EQ(one.exitCode, 0) << one.err;
     int code = -1;
-    const std::string out = runCommand("cd '" + project.string() + "' && env VELLORAN_TOOL='" + binaryPath("velloran-tool") +
-                                           "' SOURCE_DATE_EPOCH=1700000000 timeout 120 '" + Scripts +
-                                           "/parallel-render.sh' hosts project.json farm 3 --video farm/demo.mp4 " + options +
-                                           " 2>&1",
-                                       &code);
+    const std::string out =
+        runCommand("cd '" + project.string() + "' && env VELLORAN_TOOL='" + binaryPath("velloran-tool") +
+                       "' SOURCE_DATE_EPOCH=1700000000 timeout 120 '" + Scripts +
+                       "/parallel-render.sh' hosts project.json farm 3 --video farm/demo.mp4 " + options + " 2>&1",
+                   &code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_EQ(renderDifference(project / "one", project / "farm/joined"), "");
     EXPECT_TRUE(readFile((project / "one.mp4").string()) == readFile((project / "farm/demo.mp4").string()));
@@ -144,11 +146,14 @@ TEST(ClusterEndToEnd, AChunkTaskTriesAgainAfterAFailureOfTheMachine) {
     // A tool whose first render fails as a machine without GL would.
     writeFile((project / "flaky-tool").string(),
               "#!/bin/sh\nif [ \"$1\" = render ] && [ \"$3\" != --count-frames ] && [ ! -e failed-once ]; then\n"
-              "  : > failed-once; exit 75\nfi\nexec '" + binaryPath("velloran-tool") + "' \"$@\"\n");
+              "  : > failed-once; exit 75\nfi\nexec '" +
+                  binaryPath("velloran-tool") + "' \"$@\"\n");
     fs::permissions(project / "flaky-tool", fs::perms::owner_all);
-    const std::string task = "cd '" + project.string() + "' && env CHUNK_TASK=1 CHUNK_TASKS=2 VELLORAN_RETRY_WAIT=0 VELLORAN_TOOL=";
+    const std::string task =
+        "cd '" + project.string() + "' && env CHUNK_TASK=1 CHUNK_TASKS=2 VELLORAN_RETRY_WAIT=0 VELLORAN_TOOL=";
     int code = -1;
-    const std::string out = runCommand(task + "./flaky-tool '" + Scripts + "/render-chunk.sh' project.json farm --size 16x16 --fps 10 2>&1", &code);
+    const std::string out = runCommand(
+        task + "./flaky-tool '" + Scripts + "/render-chunk.sh' project.json farm --size 16x16 --fps 10 2>&1", &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("chunk 1 failed on this machine (exit 75), try 2 of 3"), std::string::npos) << out;
     // 11 frames in two tasks: the second holds frames 5 to 10.

@@ -19,7 +19,7 @@ constexpr int FileMenuX = 194;
 constexpr int MenuBarTextY = 9;
 constexpr int ExportVideoframesX = 230;
 constexpr int ExportVideoframesY = 19 + 8 + 13 / 2 + 7 * 17 + 2 * 4;  // 7 items and 2 separators above it
-constexpr int ImportMusicY = 19 + 8 + 13 / 2 + 5 * 17 + 4;              // 5 items and 1 separator above it
+constexpr int ImportMusicY = 19 + 8 + 13 / 2 + 5 * 17 + 4;            // 5 items and 1 separator above it
 // The unsaved-changes question sizes itself around its text and buttons and sits at the centre
 // of the 1280x720 window: its title bar, and its "Save" button.
 constexpr int QuestionTitleX = 560, QuestionTitleY = 334;
@@ -65,9 +65,9 @@ std::string layout(const std::string& tool) {
         return "[Window][" + title + "]\nPos=" + pos + "\nSize=" + size + "\nCollapsed=" + (collapsed ? "1" : "0") +
                "\n\n";
     };
-    std::string ini = window(MainWindowTitle, "0,560", "1280,160", false) + window("Viewport", "0,20", "400,260", false) +
-                      window("Effect Manager", "0,290", "400,240", false) +
-                      window("Scene Manager", "420,535", "300,200", true);
+    std::string ini =
+        window(MainWindowTitle, "0,560", "1280,160", false) + window("Viewport", "0,20", "400,260", false) +
+        window("Effect Manager", "0,290", "400,240", false) + window("Scene Manager", "420,535", "300,200", true);
     for (const char* big : {"Shader Editor", "Event Group Manager"})
         ini += big == tool ? window(big, "410,20", "860,510", false) : window(big, "740,535", "300,200", true);
     return ini;
@@ -99,8 +99,9 @@ struct RunningEditor : RunningVelloran {
 
     void ctrlShiftKey(const std::string& key) {
         int rc = 0;
-        runCommand("xdotool windowfocus --sync " + std::to_string(window) + " keydown ctrl keydown shift sleep 0.2 keydown " +
-                       key + " sleep 0.2 keyup " + key + " sleep 0.2 keyup shift keyup ctrl",
+        runCommand("xdotool windowfocus --sync " + std::to_string(window) +
+                       " keydown ctrl keydown shift sleep 0.2 keydown " + key + " sleep 0.2 keyup " + key +
+                       " sleep 0.2 keyup shift keyup ctrl",
                    &rc);
         ASSERT_EQ(rc, 0) << "xdotool failed";
     }
@@ -112,7 +113,8 @@ struct RunningEditor : RunningVelloran {
         std::string command = "xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
                               std::to_string(y) + " sleep 0.3 mousedown 1 sleep 0.3";
         for (int step = 0; step < 10; ++step)
-            command += " mousemove_relative -- " + std::to_string(dx / 10) + " " + std::to_string(dy / 10) + " sleep 0.15";
+            command +=
+                " mousemove_relative -- " + std::to_string(dx / 10) + " " + std::to_string(dy / 10) + " sleep 0.15";
         int rc = 0;
         runCommand(command + " sleep 0.3 mouseup 1", &rc);
         ASSERT_EQ(rc, 0) << "xdotool failed";
@@ -172,9 +174,8 @@ struct RunningEditor : RunningVelloran {
     // The tool's output without the "Loading file ..." lines a project with resource files prints.
     std::string tool(const std::string& args) {
         int rc = 0;
-        std::string out = runCommand("cd " + dir.path().string() + " && " + binaryPath("velloran-tool") + " " + args +
-                                         " 2>&1",
-                                     &rc);
+        std::string out =
+            runCommand("cd " + dir.path().string() + " && " + binaryPath("velloran-tool") + " " + args + " 2>&1", &rc);
         EXPECT_EQ(rc, 0) << args << ": " << out;
         std::string report;
         for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
@@ -208,7 +209,8 @@ TEST_F(RunningEditor, CtrlSSavesAProjectThatLoadsBackWithTheSameObjects) {
     showEditor();
     ctrlKey("s");
     ASSERT_TRUE(waitUntil([&] { return readFile(dir.file("content.dat.json")) != original; }, 10s))
-        << "content.dat.json was not written; output:\n" << output();
+        << "content.dat.json was not written; output:\n"
+        << output();
     quitWithCtrlQ();
 
     EXPECT_TRUE(std::filesystem::exists(dir.file("resources/fill.frag")));
@@ -234,7 +236,8 @@ TEST_F(RunningEditor, ExportVideoframesWritesOneFramePerSixtiethOfASecondUpToThe
     std::this_thread::sleep_for(300ms);
     click(ExportVideoframesX, ExportVideoframesY);
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(dir.file("render/00000.png")); }, 5s))
-        << "the export did not start; output:\n" << output();
+        << "the export did not start; output:\n"
+        << output();
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(dir.file("render/00060.png")); }, 20s)) << output();
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(std::filesystem::exists(dir.file("render/00061.png"))) << "frames past the end beat";
@@ -311,7 +314,7 @@ TEST_F(RunningEditor, KeysTheCodeEditorUsesLeaveThePlayheadAlone) {
     std::this_thread::sleep_for(300ms);
     ctrlKey("space");  // pauses, the code editor keeping the keyboard
     std::this_thread::sleep_for(300ms);
-    ctrlKey("Home");   // the start of the text, not the cue at beat 0
+    ctrlKey("Home");  // the start of the text, not the cue at beat 0
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(isBlue(x.pixel(window, ViewportX, ViewportY))) << "Ctrl+Home in the code editor went to the cue";
     ctrlKey("Left");
@@ -348,7 +351,8 @@ TEST_F(RunningEditor, QuitRemembersAWindowMovedJustBefore) {
 TEST_F(RunningEditor, CtrlSAfterACompleteProjectNeverWritesOverAFileChangedOutside) {
     const std::string project = yellowProject(600.0f);
     std::filesystem::create_directories(dir.file("resources"));
-    const std::string edited = "#version 150\nout vec4 fragColor;\n// changed outside\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n";
+    const std::string edited =
+        "#version 150\nout vec4 fragColor;\n// changed outside\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n";
     writeFile(dir.file("resources/fill.frag"), edited);
     start(project);
     showEditor();
@@ -363,7 +367,8 @@ TEST_F(RunningEditor, CtrlSAfterACompleteProjectNeverWritesOverAFileChangedOutsi
     const std::string converted = tool("convert content.dat.json content.dat.json");
     EXPECT_NE(converted.find("resources/"), std::string::npos) << converted;
     ASSERT_NE(readFile(dir.file("content.dat.json")).find("changed outside"), std::string::npos);
-    const std::string later = "#version 150\nout vec4 fragColor;\n// changed again\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n";
+    const std::string later =
+        "#version 150\nout vec4 fragColor;\n// changed again\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n";
     writeFile(dir.file("resources/fill.frag"), later);
     ASSERT_NO_FATAL_FAILURE(launch(20s));
     ASSERT_TRUE(waitUntil([&] { return isYellow(x.pixel(window, 640, 400)); }, 10s)) << "the demo never drew";
@@ -416,7 +421,8 @@ TEST_F(RunningEditor, ASoundImportIntoAProjectWithMusicAsksAndNeverDestroysTheMu
     click(602, 387);  // "Replace the soundtrack"
     ASSERT_TRUE(waitUntil([&] { return !questionShown(); }, 10s));
     saved = this->saved();
-    EXPECT_TRUE(readFile(dir.file("resources/music.mp3")) == music) << "the replaced soundtrack's file was written over";
+    EXPECT_TRUE(readFile(dir.file("resources/music.mp3")) == music)
+        << "the replaced soundtrack's file was written over";
     const std::string wav = readFile(dir.file("resources/music.wav"));
     ASSERT_GT(wav.size(), 44u);
     EXPECT_EQ(wav.substr(0, 4) + wav.substr(8, 4), "RIFFWAVE");

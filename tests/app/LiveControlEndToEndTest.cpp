@@ -55,7 +55,8 @@ TEST(LiveControlEndToEnd, APortInUseIsReportedAndTheDemoPlaysOn) {
     ChildProcess program(binaryPath("velloran"), {}, dir.path(), dir.file("output.txt"));
     auto window = x.waitForWindow("Velloran :: 0.10", 20s);
     ASSERT_TRUE(window) << readFile(dir.file("output.txt"));
-    const std::string expected = "OSC cannot listen on 127.0.0.1:" + std::to_string(held.port) + ": Address already in use";
+    const std::string expected =
+        "OSC cannot listen on 127.0.0.1:" + std::to_string(held.port) + ": Address already in use";
     EXPECT_TRUE(waitFor([&] { return readFile(dir.file("output.txt")).find(expected) != std::string::npos; }, 20s))
         << readFile(dir.file("output.txt"));
     const long before = processCpuTicks(program.pid());

@@ -14,7 +14,11 @@ TEST(Platform, ExecutablePathNamesThisTest) {
 
 // '|' in `expected` is the separator joinPath adds: the platform's own ('\\' on Windows).
 TEST(Platform, JoinPath) {
-    struct Case { const char* base; const char* name; const char* expected; } cases[] = {
+    struct Case {
+        const char* base;
+        const char* name;
+        const char* expected;
+    } cases[] = {
         {"render", "audio.raw", "render|audio.raw"},
         {"render/", "audio.raw", "render/audio.raw"},
         {"render", "/audio.raw", "render|audio.raw"},

@@ -22,7 +22,8 @@ TEST_F(RunningPlayer, OpensABorderlessDesktopWideWindowAndKeepsDrawing) {
     EXPECT_TRUE(x.isBorderless(window));
 
     long before = processCpuTicks(program->pid());
-    EXPECT_TRUE(velloran::test::waitFor([&] { return processCpuTicks(program->pid()) > before; }, 30s)) << "the frame loop stopped";
+    EXPECT_TRUE(velloran::test::waitFor([&] { return processCpuTicks(program->pid()) > before; }, 30s))
+        << "the frame loop stopped";
     EXPECT_TRUE(program->running());
     EXPECT_TRUE(velloran::test::waitFor(
         [&] {

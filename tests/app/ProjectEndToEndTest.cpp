@@ -27,18 +27,20 @@ std::string toneWav() {
 // A complete JSON project: one effect filling the screen with `colour`, drawn from beat 0 to
 // the end beat; 120 bpm and no offset, so a beat is half a second.
 std::string colourProject(const char* colour, float endBeat, const std::string& music = "") {
-    const std::string fragment = std::string("#version 150\\nout vec4 fragColor;\\nvoid main() { fragColor = vec4(") +
-                                 colour + "); }\\n";
+    const std::string fragment =
+        std::string("#version 150\\nout vec4 fragColor;\\nvoid main() { fragColor = vec4(") + colour + "); }\\n";
     char end[32];
     std::snprintf(end, sizeof end, "%.6f", endBeat);
     return std::string(R"({
   "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/fill.frag",
       "vertex_shader_source" : "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n",
-      "fragment_shader_source" : ")") + fragment + R"(", "uniform_defs" : []}],
+      "fragment_shader_source" : ")") +
+           fragment + R"(", "uniform_defs" : []}],
   "effects" : [{"name" : "fill", "program" : "resources/fill.frag", "textures" : [], "effects" : [], "font_textures" : [],
       "feedback" : false, "screen_texture" : false}],
   "events" : [{"type" : 1, "name" : "fill", "effect" : "fill", "start_beat" : 0.0, "end_beat" : 64.0, "visible" : "true"}],
-  "music" : ")" + base64Encode(music) + R"(", "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" + end + "\n}";
+  "music" : ")" +
+           base64Encode(music) + R"(", "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" + end + "\n}";
 }
 
 std::string output(const ScratchDir& dir) { return readFile(dir.file("output.txt")); }
@@ -54,8 +56,11 @@ TEST(ProjectEndToEnd, JsonProjectIsOnScreenAndThePlayerEndsByItself) {
     auto window = x.waitForWindow(Title, 20s);
     ASSERT_TRUE(window) << output(dir);
     auto g = x.geometry(*window);
-    EXPECT_TRUE(velloran::test::waitFor([&] { return colourNear(x.pixel(*window, g.width / 2, g.height / 2), {255, 0, 0, 255}, 8); },
-                              30s))
+    EXPECT_TRUE(velloran::test::waitFor(
+        [&] {
+            return colourNear(x.pixel(*window, g.width / 2, g.height / 2), {255, 0, 0, 255}, 8);
+        },
+        30s))
         << output(dir);
     EXPECT_EQ(player.wait(30s), 0) << "the demo should end after beat 6; output:\n" << output(dir);
     EXPECT_FALSE(std::filesystem::exists(dir.file("crash.txt")));
@@ -64,7 +69,8 @@ TEST(ProjectEndToEnd, JsonProjectIsOnScreenAndThePlayerEndsByItself) {
 TEST(ProjectEndToEnd, ExportedPlayerPlaysItsProjectOnceAndEnds) {
     ScratchDir dir;
     writeFile(dir.file("project.json"), colourProject("0.0, 0.0, 1.0, 1.0", 2.0f, toneWav()));
-    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "player"}, dir.path(), dir.file("tool.txt"));
+    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "player"}, dir.path(),
+                      dir.file("tool.txt"));
     ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
     std::filesystem::remove(dir.file("project.json"));
 
@@ -91,7 +97,8 @@ TEST(ProjectEndToEnd, ExportedPlayerPlaysItsProjectOnceAndEnds) {
 TEST(ProjectEndToEnd, EscapeDuringThePlayersLoaderHoldEndsIt) {
     ScratchDir dir;
     writeFile(dir.file("project.json"), colourProject("0.0, 1.0, 0.0, 1.0", 64.0f));
-    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "player"}, dir.path(), dir.file("tool.txt"));
+    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "player"}, dir.path(),
+                      dir.file("tool.txt"));
     ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
     std::filesystem::remove(dir.file("project.json"));
 
@@ -109,7 +116,8 @@ TEST(ProjectEndToEnd, EscapeDuringThePlayersLoaderHoldEndsIt) {
 TEST(ProjectEndToEnd, DamagedAppendedProjectsEndWithAMessageInCrashTxt) {
     ScratchDir dir;
     writeFile(dir.file("project.json"), colourProject("0.0, 1.0, 0.0, 1.0", 2.0f));
-    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "good"}, dir.path(), dir.file("tool.txt"));
+    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "good"}, dir.path(),
+                      dir.file("tool.txt"));
     ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
     std::filesystem::remove(dir.file("project.json"));
     const std::string good = readFile(dir.file("good"));
@@ -120,7 +128,10 @@ TEST(ProjectEndToEnd, DamagedAppendedProjectsEndWithAMessageInCrashTxt) {
         return f + "DEMO";
     };
 
-    struct Case { const char* name; std::string bytes; } cases[] = {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
         {"truncated record", program + record.substr(0, record.size() / 2) + footer(uint32_t(record.size() / 2))},
         {"footer longer than the file", program + record + footer(0x7fffff00u)},
         {"cut short, footer and all", program + record.substr(0, record.size() / 2)},
@@ -152,9 +163,10 @@ TEST(ProjectEndToEnd, ToolReportsProblemsAndFailsClearly) {
     EXPECT_NE(info.find("bpm: 120.000000\n"), std::string::npos) << info;
     EXPECT_NE(info.find("problems: 0\n"), std::string::npos) << info;
 
-    std::string converted = runCommand("cd " + dir.path().string() + " && " + tool +
-                                       " convert project.json content.dat && " + tool +
-                                       " convert content.dat back.json 2>&1", &rc);
+    std::string converted =
+        runCommand("cd " + dir.path().string() + " && " + tool + " convert project.json content.dat && " + tool +
+                       " convert content.dat back.json 2>&1",
+                   &rc);
     EXPECT_EQ(rc, 0) << converted;
     EXPECT_NE(readFile(dir.file("back.json")).find("\"resources/fill.frag\""), std::string::npos);
 
@@ -167,7 +179,8 @@ TEST(ProjectEndToEnd, ToolReportsProblemsAndFailsClearly) {
 TEST(ProjectEndToEnd, ShowcaseLoadsWithoutProblems) {
     int rc = 0;
     const std::string info = runCommand(std::string("cd ") + VELLORAN_SOURCE_DIR + "/examples/showcase && " +
-                                        binaryPath("velloran-tool") + " info content.dat.json 2>&1", &rc);
+                                            binaryPath("velloran-tool") + " info content.dat.json 2>&1",
+                                        &rc);
     EXPECT_EQ(rc, 0) << info;
     EXPECT_NE(info.find("problems: 0\n"), std::string::npos) << info;
     EXPECT_NE(info.find("scenes: 1\n"), std::string::npos) << info;
@@ -181,11 +194,13 @@ TEST(ProjectEndToEnd, AMissingResourceFileOfAnyKindStopsStartUpAndShowsInInfo) {
         SCOPED_TRACE(c.kind);
         ScratchDir dir;
         std::filesystem::create_directory(dir.file("resources"));
-        writeFile(dir.file("resources/ok.vert"), "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
+        writeFile(dir.file("resources/ok.vert"),
+                  "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
         writeFile(dir.file("resources/ok.frag"), "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
         writeFile(dir.file("resources/needs-buffer.gltf"),
                   R"({"asset": {"version": "2.0"}, "buffers": [{"uri": "gone.bin", "byteLength": 36}]})");
-        writeFile(dir.file("resources/needs-image.gltf"), R"({"asset": {"version": "2.0"}, "images": [{"uri": "gone.jpg"}]})");
+        writeFile(dir.file("resources/needs-image.gltf"),
+                  R"({"asset": {"version": "2.0"}, "images": [{"uri": "gone.jpg"}]})");
         writeFile(dir.file("content.dat.json"), c.json);
 
         ChildProcess program(binaryPath("velloran"), {}, dir.path(), dir.file("output.txt"));

@@ -43,7 +43,8 @@ int16_t soundtrackValue(std::size_t frame, int channel) {
 // event at SampleBeat, a one-second soundtrack and an end beat of 2.
 void writeProject(const ScratchDir& dir) {
     fs::create_directories(dir.path() / "resources");
-    writeFile(dir.file("resources/default.vert"), "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
+    writeFile(dir.file("resources/default.vert"),
+              "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
     writeFile(dir.file("resources/sound.frag"),
               "#version 150\nuniform sampler2D sound_texture;\nout vec4 c;\n"
               "void main() { c = vec4(texelFetch(sound_texture, ivec2(gl_FragCoord.xy), 0).rgb, 1.0); }\n");
@@ -71,8 +72,8 @@ struct Outcome {
 Outcome runRender(const fs::path& dir, const std::string& args, const std::string& env = "") {
     const fs::path errFile = dir / "render-stderr.txt";
     Outcome outcome;
-    runCommand("cd '" + dir.string() + "' && timeout 120 " + env + " " + binaryPath("velloran-tool") + " render " + args +
-                   " 2>'" + errFile.string() + "'",
+    runCommand("cd '" + dir.string() + "' && timeout 120 " + env + " " + binaryPath("velloran-tool") + " render " +
+                   args + " 2>'" + errFile.string() + "'",
                &outcome.exitCode);
     outcome.err = readFile(errFile.string());
     fs::remove(errFile);
@@ -91,11 +92,14 @@ std::vector<fs::path> framesIn(const fs::path& folder) {
 std::vector<int16_t> wavLeft(const std::string& bytes) {
     std::vector<int16_t> left;
     for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4)
-        left.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+        left.push_back(
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
     return left;
 }
 
-bool haveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool haveProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 }  // namespace
 
@@ -103,7 +107,8 @@ TEST(RenderEndToEnd, TwoRendersOfASpanAreIdenticalAndHoldEveryFrame) {
     ScratchDir dir;
     writeProject(dir);
     for (const char* out : {"a", "b"}) {
-        const Outcome outcome = runRender(dir.path(), std::string("project.json --out ") + out + " --size 96x54 --fps 10");
+        const Outcome outcome =
+            runRender(dir.path(), std::string("project.json --out ") + out + " --size 96x54 --fps 10");
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
         EXPECT_NE(outcome.err.find("frame 11 of 11"), std::string::npos) << outcome.err;
     }
@@ -156,7 +161,8 @@ TEST(RenderEndToEnd, BinaryProjectsAndExportedPlayersRenderAsTheirJson) {
     writeProject(dir);
     int code = -1;
     runCommand("cd '" + dir.path().string() + "' && " + binaryPath("velloran-tool") +
-                   " convert project.json content.dat && " + binaryPath("velloran-tool") + " export project.json player",
+                   " convert project.json content.dat && " + binaryPath("velloran-tool") +
+                   " export project.json player",
                &code);
     ASSERT_EQ(code, 0);
     struct Case {
@@ -166,13 +172,14 @@ TEST(RenderEndToEnd, BinaryProjectsAndExportedPlayersRenderAsTheirJson) {
     const Case cases[] = {{"JSON", "project.json"}, {"binary", "content.dat"}, {"exported player", "player"}};
     std::string reference;
     for (const Case& c : cases) {
-        const Outcome outcome =
-            runRender(dir.path(), std::string(c.project) + " --out " + c.project + "-out --size 64x36 --from 1.5 --to 1.5");
+        const Outcome outcome = runRender(
+            dir.path(), std::string(c.project) + " --out " + c.project + "-out --size 64x36 --from 1.5 --to 1.5");
         ASSERT_EQ(outcome.exitCode, 0) << c.name << ": " << outcome.err;
         const std::string frame = readFile(dir.file(std::string(c.project) + "-out/frames/00000.png"));
         if (reference.empty()) reference = frame;
         EXPECT_TRUE(frame == reference) << c.name << " renders differently";
-        EXPECT_TRUE(readFile(dir.file(std::string(c.project) + "-out/audio.wav")) == readFile(dir.file("project.json-out/audio.wav")))
+        EXPECT_TRUE(readFile(dir.file(std::string(c.project) + "-out/audio.wav")) ==
+                    readFile(dir.file("project.json-out/audio.wav")))
             << c.name << " sounds differently";
     }
 }
@@ -320,11 +327,13 @@ TEST(RenderEndToEnd, CtrlCStopsAndKeepsTheFramesWrittenWithTheirSound) {
         EXPECT_NE(png, nullptr) << frames[i] << " is not a whole PNG";
         SDL_FreeSurface(png);
     }
-    EXPECT_EQ(readFile(dir.file("out/audio.wav")).size(), 44u + frames.size() * 735u * 4u) << "sound for the frames kept";
+    EXPECT_EQ(readFile(dir.file("out/audio.wav")).size(), 44u + frames.size() * 735u * 4u)
+        << "sound for the frames kept";
 }
 
 TEST(RenderEndToEnd, VideoHoldsEveryFrameAndTheSound) {
-    if (!haveProgram("ffmpeg") || !haveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed (tools/install-deps.sh installs it)";
+    if (!haveProgram("ffmpeg") || !haveProgram("ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed (tools/install-deps.sh installs it)";
     ScratchDir dir;
     writeProject(dir);
     const Outcome outcome = runRender(dir.path(), "project.json --out out --size 95x53 --fps 10 --video demo.mp4");
@@ -367,7 +376,8 @@ TEST(RenderEndToEnd, InterruptedEncodeStopsWithTheFramesKept) {
                             {"PATH=" + dir.file("bin") + ":/usr/bin:/bin", binaryPath("velloran-tool"), "render",
                              "project.json", "--out", "out", "--size", "32x18", "--fps", "10", "--video", "v.mp4"},
                             dir.path(), log);
-        ASSERT_TRUE(waitFor([&] { return fs::exists(dir.file("v.mp4.part")); }, std::chrono::seconds(60))) << readFile(log);
+        ASSERT_TRUE(waitFor([&] { return fs::exists(dir.file("v.mp4.part")); }, std::chrono::seconds(60)))
+            << readFile(log);
         ::kill(render.pid(), signal);
         EXPECT_EQ(render.wait(std::chrono::seconds(30)), 130) << "signal " << signal << ": " << readFile(log);
         const std::string err = readFile(log);
@@ -383,7 +393,8 @@ TEST(RenderEndToEnd, InterruptedEncodeStopsWithTheFramesKept) {
 TEST(RenderEndToEnd, ProgramsThatDoNotBuildStopTheRenderUnlessAskedToGoOn) {
     ScratchDir dir;
     writeProject(dir);
-    writeFile(dir.file("resources/sound.frag"), "#version 150\nout vec4 c;\nvoid main() {\n  c = vec4(undeclared);\n}\n");
+    writeFile(dir.file("resources/sound.frag"),
+              "#version 150\nout vec4 c;\nvoid main() {\n  c = vec4(undeclared);\n}\n");
     const Outcome stopped = runRender(dir.path(), "project.json --out out --size 16x16 --fps 10");
     EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
     EXPECT_NE(stopped.err.find("velloran-tool: resources/sound.frag:4: error: "), std::string::npos) << stopped.err;
@@ -393,7 +404,8 @@ TEST(RenderEndToEnd, ProgramsThatDoNotBuildStopTheRenderUnlessAskedToGoOn) {
 
     const Outcome anyway = runRender(dir.path(), "project.json --out out --size 16x16 --fps 10 --ignore-build-errors");
     EXPECT_EQ(anyway.exitCode, 0) << anyway.err;
-    EXPECT_NE(anyway.err.find("velloran-tool: warning: resources/sound.frag:4: error: "), std::string::npos) << anyway.err;
+    EXPECT_NE(anyway.err.find("velloran-tool: warning: resources/sound.frag:4: error: "), std::string::npos)
+        << anyway.err;
     EXPECT_EQ(framesIn(dir.path() / "out").size(), 11u);
 }
 

@@ -48,9 +48,10 @@ inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind, dou
               "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
               "    fragColor = vec4(fract(float(iFrame) / 13.0), fract(iDate.w * 0.37 + iDate.z * 0.1),\n"
               "                     fract(iTimeDelta * 7.0 + fragCoord.x / iResolution.x), 1.0);\n}\n");
-    writeFile((dir / "resources/delta.frag").string(),
-              "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
-              "    fragColor = vec4(fract(iDate.w * 0.37), fract(iTimeDelta * 1000.0), fract(iTimeDelta * 1.0e6), 1.0);\n}\n");
+    writeFile(
+        (dir / "resources/delta.frag").string(),
+        "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
+        "    fragColor = vec4(fract(iDate.w * 0.37), fract(iTimeDelta * 1000.0), fract(iTimeDelta * 1.0e6), 1.0);\n}\n");
     writeFile((dir / "resources/trail.frag").string(),
               "#version 150\nuniform sampler2D tex;\nuniform float beat;\nuniform vec2 resolution;\nout vec4 c;\n"
               "void main() {\n  vec2 uv = gl_FragCoord.xy / resolution;\n"
@@ -61,7 +62,8 @@ inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind, dou
               "void main() { c = vec4(texture(tex, gl_FragCoord.xy / resolution).rgb, 0.6); }\n");
     const std::vector<uint8_t> music = makeWav(44100, 2, 44100, [](std::size_t frame, int channel) {
         const double t = static_cast<double>(frame) / 44100.0;
-        return static_cast<int16_t>((channel == 0 ? 9000.0 : 6000.0) * std::sin(2.0 * 3.14159265358979 * (220.0 + 400.0 * t) * t));
+        return static_cast<int16_t>((channel == 0 ? 9000.0 : 6000.0) *
+                                    std::sin(2.0 * 3.14159265358979 * (220.0 + 400.0 * t) * t));
     });
     writeFile((dir / "resources/music.mp3").string(), std::string(music.begin(), music.end()));
     const std::vector<uint8_t> hit = makeWav(2205, 2, 44100, [](std::size_t, int) { return int16_t{12000}; });
@@ -69,8 +71,9 @@ inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind, dou
 
     std::string shaders, effects, events;
     auto program = [&](const char* file) {
-        shaders += std::string(shaders.empty() ? "" : ",\n") + R"({"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : ")" +
-                   file + R"(", "uniform_defs" : []})";
+        shaders += std::string(shaders.empty() ? "" : ",\n") +
+                   R"({"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : ")" + file +
+                   R"(", "uniform_defs" : []})";
     };
     auto effect = [&](const char* name, const char* file, const char* inputs, bool feedback) {
         effects += std::string(effects.empty() ? "" : ",\n") + R"({"name" : ")" + name + R"(", "program" : ")" + file +
@@ -116,11 +119,15 @@ inline void writeFixture(const std::filesystem::path& dir, FixtureKind kind, dou
             event("show", "show", 0.5, 8.0);
             break;
     }
-    writeFile((dir / "project.json").string(), "{\n  \"shaders\" : [" + shaders + "],\n  \"effects\" : [" + effects +
-                                                   "],\n  \"audio_samples\" : [{\"name\" : \"resources/hit.wav\"}],\n"
-                                                   "  \"events\" : [" + events +
-                                                   R"({"type" : 2, "name" : "hit", "audio_sample" : "resources/hit.wav", "beat" : 1.5, "visible" : "true"}],
-  "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" + std::to_string(endBeat) + "\n}");
+    writeFile(
+        (dir / "project.json").string(),
+        "{\n  \"shaders\" : [" + shaders + "],\n  \"effects\" : [" + effects +
+            "],\n  \"audio_samples\" : [{\"name\" : \"resources/hit.wav\"}],\n"
+            "  \"events\" : [" +
+            events +
+            R"({"type" : 2, "name" : "hit", "audio_sample" : "resources/hit.wav", "beat" : 1.5, "visible" : "true"}],
+  "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" +
+            std::to_string(endBeat) + "\n}");
 }
 
 // Empty when the two render folders hold the same frame files and sound, byte for byte; else
@@ -130,16 +137,19 @@ inline std::string renderDifference(const std::filesystem::path& a, const std::f
     auto names = [](const fs::path& folder) {
         std::vector<std::string> list;
         if (fs::is_directory(folder / "frames"))
-            for (const auto& entry : fs::directory_iterator(folder / "frames")) list.push_back(entry.path().filename().string());
+            for (const auto& entry : fs::directory_iterator(folder / "frames"))
+                list.push_back(entry.path().filename().string());
         std::sort(list.begin(), list.end());
         return list;
     };
     const std::vector<std::string> na = names(a), nb = names(b);
     if (na != nb)
-        return "the frame names differ (" + std::to_string(na.size()) + " and " + std::to_string(nb.size()) + " frames)";
+        return "the frame names differ (" + std::to_string(na.size()) + " and " + std::to_string(nb.size()) +
+               " frames)";
     if (na.empty()) return "no frames";
     for (const std::string& name : na)
-        if (readFile((a / "frames" / name).string()) != readFile((b / "frames" / name).string())) return "frame " + name + " differs";
+        if (readFile((a / "frames" / name).string()) != readFile((b / "frames" / name).string()))
+            return "frame " + name + " differs";
     if (readFile((a / "audio.wav").string()) != readFile((b / "audio.wav").string())) return "audio.wav differs";
     return {};
 }

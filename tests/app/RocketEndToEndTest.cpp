@@ -28,7 +28,8 @@ constexpr int DeleteX = 952, DeleteY = 175;
 
 std::string layout() {
     auto window = [](const std::string& title, const char* pos, const char* size, bool collapsed) {
-        return "[Window][" + title + "]\nPos=" + pos + "\nSize=" + size + "\nCollapsed=" + (collapsed ? "1" : "0") + "\n\n";
+        return "[Window][" + title + "]\nPos=" + pos + "\nSize=" + size + "\nCollapsed=" + (collapsed ? "1" : "0") +
+               "\n\n";
     };
     return window(MainWindowTitle, "0,560", "1280,160", false) + window("Viewport", "0,20", "400,260", false) +
            window("Effect Manager", "0,290", "400,240", true) + window("Scene Manager", "420,535", "300,200", true) +
@@ -78,10 +79,13 @@ TEST_F(RocketEndToEnd, AKeyDeletedInTheWindowAndItsUndoReachTheDemo) {
     auto pause = [] { std::this_thread::sleep_for(10ms); };
     RocketPeer demo;
     demo.pump = pause;
-    ASSERT_TRUE(waitFor([&] {
-        demo = connectDemo(port, pause);
-        return demo.open();
-    }, 20s)) << output();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            demo = connectDemo(port, pause);
+            return demo.open();
+        },
+        20s))
+        << output();
     demo.send(bytesOf(rocket::DemoGreeting));
     EXPECT_EQ(hex(demo.take(12)), hex(bytesOf("hello, demo!")));
     const Bytes rowAndPause = demo.take(7);

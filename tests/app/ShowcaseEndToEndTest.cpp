@@ -23,7 +23,8 @@ struct RunningShowcase : RunningVelloran {
         std::filesystem::remove(project);
         ctrlKey("s");
         ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(project); }, 30s))
-            << "content.dat.json was not written; output:\n" << output();
+            << "content.dat.json was not written; output:\n"
+            << output();
         std::this_thread::sleep_for(500ms);  // the file is written whole; let the writer finish
     }
     // Ctrl+S over the file as it is: a save that changes no byte leaves it untouched.

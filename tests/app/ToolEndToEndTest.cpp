@@ -17,12 +17,14 @@ namespace {
 // effect drawing them from beat 0 to 8. `textures` is the effect's texture list.
 void writeProject(const ScratchDir& dir, const std::string& textures = "") {
     std::filesystem::create_directories(dir.path() / "resources");
-    writeFile(dir.file("resources/default.vert"), "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
+    writeFile(dir.file("resources/default.vert"),
+              "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
     writeFile(dir.file("resources/fill.frag"), "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
     writeFile(dir.file("project.json"), R"({
   "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/fill.frag",
       "uniform_defs" : []}],
-  "effects" : [{"name" : "fill", "program" : "resources/fill.frag", "textures" : [)" + textures + R"(], "effects" : [],
+  "effects" : [{"name" : "fill", "program" : "resources/fill.frag", "textures" : [)" +
+                                            textures + R"(], "effects" : [],
       "font_textures" : [], "feedback" : false, "screen_texture" : false}],
   "events" : [{"type" : 1, "name" : "fill", "effect" : "fill", "start_beat" : 0.0, "end_beat" : 8.0, "visible" : "true"}],
   "music" : "", "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : 8.0
@@ -32,7 +34,8 @@ void writeProject(const ScratchDir& dir, const std::string& textures = "") {
 std::string reportOf(const std::string& problems) {
     return "events: 1\neffects: 1\nshaders: 1\ntextures: 0\naudio_samples: 0\nevent_groups: 0\nfonts: 0\n"
            "font_textures: 0\ndatas: 0\nmodels: 0\nscenes: 0\nend_beat: 8.000000\nbpm: 120.000000\n"
-           "beat_offset: 0.000000\n" + problems;
+           "beat_offset: 0.000000\n" +
+           problems;
 }
 
 struct Outcome {
@@ -46,15 +49,18 @@ struct Outcome {
 Outcome runTool(const std::filesystem::path& dir, const std::string& args, bool withoutDisplay) {
     const std::filesystem::path errFile = dir / "tool-stderr.txt";
     Outcome outcome;
-    outcome.out = runCommand("cd '" + dir.string() + "' && " + (withoutDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "") +
-                                 "timeout 60 " + binaryPath("velloran-tool") + " " + args + " 2>'" + errFile.string() + "'",
-                             &outcome.exitCode);
+    outcome.out =
+        runCommand("cd '" + dir.string() + "' && " + (withoutDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "") +
+                       "timeout 60 " + binaryPath("velloran-tool") + " " + args + " 2>'" + errFile.string() + "'",
+                   &outcome.exitCode);
     outcome.err = readFile(errFile.string());
     std::filesystem::remove(errFile);
     return outcome;
 }
 
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace
 
@@ -172,7 +178,8 @@ TEST(ToolEndToEnd, ProblemsAreInTheReportAndNoticesStayOnStandardError) {
 // The showcase uses every kind of object (model, font, sound sample, groups); its report is
 // exactly these lines, with no display.
 TEST(ToolEndToEnd, ShowcaseReportIsExactlyItsLinesWithoutADisplay) {
-    const Outcome info = runTool(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", "info content.dat.json", true);
+    const Outcome info =
+        runTool(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase", "info content.dat.json", true);
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_EQ(info.out,
               "events: 10\neffects: 4\nshaders: 4\ntextures: 0\naudio_samples: 1\nevent_groups: 1\nfonts: 1\n"
@@ -196,19 +203,22 @@ TEST(ToolEndToEnd, AResultThatCannotBeWrittenFails) {
 TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
     ScratchDir dir;
     const std::string fixtures = std::string(VELLORAN_TEST_DATA) + "/shadertoy/";
-    const Outcome made = runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out made --end 12", true);
+    const Outcome made =
+        runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out made --end 12", true);
     ASSERT_EQ(made.exitCode, 0) << made.err;
     EXPECT_EQ(lineCount(made.out), 1u);
     EXPECT_NE(made.err.find("rocks.jpg"), std::string::npos) << made.err;  // the stand-in is named
     const Outcome info = runTool(dir.path() / "made", "info content.dat.json", true);
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("effects: 2\n"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("end_beat: 12.000000\nbpm: 60.000000\nbeat_offset: 0.000000\nproblems: 0\n"), std::string::npos)
+    EXPECT_NE(info.out.find("end_beat: 12.000000\nbpm: 60.000000\nbeat_offset: 0.000000\nproblems: 0\n"),
+              std::string::npos)
         << info.out;
 
     writeFile(dir.file("broken.json"), R"({"Shader": {"renderpass": [{"type": "buffer", "code": ""}]}})");
     writeFile(dir.file("project.json"), R"({"events": []})");
-    std::filesystem::copy_file(std::string(VELLORAN_SOURCE_DIR) + "/examples/shadertoy/trails.json", dir.file("sound.json"));
+    std::filesystem::copy_file(std::string(VELLORAN_SOURCE_DIR) + "/examples/shadertoy/trails.json",
+                               dir.file("sound.json"));
     struct Case {
         const char* args;
         int exitCode;
@@ -252,10 +262,12 @@ TEST(ToolEndToEnd, ImportShaderToyWritesAProjectOrNothing) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             if (entry.path().filename().string().starts_with(".full")) left.push_back(entry.path().string());
         EXPECT_TRUE(left.empty()) << left.front();
-        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "full") && std::filesystem::is_empty(dir.path() / "full"))
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "full") &&
+                    std::filesystem::is_empty(dir.path() / "full"))
             << limit;
     }
-    const Outcome retried = runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out full --end 12", true);
+    const Outcome retried =
+        runTool(dir.path(), "import-shadertoy " + fixtures + "counter_api.json --out full --end 12", true);
     EXPECT_EQ(retried.exitCode, 0) << retried.err;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "full" / "content.dat.json"));
 }
@@ -293,7 +305,8 @@ TEST(ToolEndToEnd, ImportShaderToyReadsPassFilesAndHostileSources) {
         {"type": "image", "code": "", "filename": "image.glsl",
          "inputs": [{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}]}]}})");
     const std::string blanks(40000, ' ');
-    const std::string image = R"({"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"})";
+    const std::string image =
+        R"({"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"})";
     writeFile(dir.file("blanks.json"), R"({"Shader": {"renderpass": [)" + image +
                                            R"(, {"type": "sound", "code": "vec2 mainSound)" + blanks +
                                            R"((int s, float t) { return vec2(0.0); }"}]}})");
@@ -301,7 +314,8 @@ TEST(ToolEndToEnd, ImportShaderToyReadsPassFilesAndHostileSources) {
                                             R"(, {"type": "sound", "code": "// mainSound)" + blanks +
                                             R"((\nvec2 mainSound(int s, float t) { return vec2(0.0); }"}]}})");
     writeFile(dir.file("in/neither.json"), R"({"Shader": {"renderpass": [{"type": "image", "code": ""}]}})");
-    writeFile(dir.file("in/missing.json"), R"({"Shader": {"renderpass": [{"type": "image", "filename": "gone.glsl"}]}})");
+    writeFile(dir.file("in/missing.json"),
+              R"({"Shader": {"renderpass": [{"type": "image", "filename": "gone.glsl"}]}})");
     struct Case {
         const char* args;
         int exitCode;
@@ -343,7 +357,8 @@ TEST(ToolEndToEnd, ImportedSoundtracksAreNamedForWhatTheyHold) {
     int n = 0;
     for (const Case& c : cases) {
         const std::filesystem::path out = dir.path() / ("made" + std::to_string(n++));
-        const Outcome made = runTool(dir.path(), "import-shadertoy '" + c.document + "' --out " + out.string() + " --end 2", false);
+        const Outcome made =
+            runTool(dir.path(), "import-shadertoy '" + c.document + "' --out " + out.string() + " --end 2", false);
         ASSERT_EQ(made.exitCode, 0) << c.document << ": " << made.err;
         EXPECT_FALSE(std::filesystem::exists(out / "resources/music.mp3")) << c.document;
         if (*c.written) {
@@ -377,8 +392,9 @@ TEST(ToolEndToEnd, RefusalsNameTheFileAndTheReason) {
         {"info /", "velloran-tool: cannot read /: it is a folder, not a project file\n"},
         {"info /dev/null",
          "velloran-tool: cannot read /dev/null: it is not a regular file (a device, a pipe or a socket)\n"},
-        {"info notes.txt", "velloran-tool: cannot read notes.txt: not a Velloran project (neither a JSON project, a "
-                           "binary project nor an exported player)\n"},
+        {"info notes.txt",
+         "velloran-tool: cannot read notes.txt: not a Velloran project (neither a JSON project, a "
+         "binary project nor an exported player)\n"},
         {"info empty.dat", "velloran-tool: cannot read empty.dat: the file is empty\n"},
         {"export project.json nowhere/player",
          "velloran-tool: Cannot create nowhere/player: the folder nowhere does not exist\n"},
@@ -388,8 +404,9 @@ TEST(ToolEndToEnd, RefusalsNameTheFileAndTheReason) {
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     if (!root)
-        all.push_back({"info locked.json", "velloran-tool: cannot read locked.json: Cannot open locked.json for reading: "
-                                           "Permission denied\n"});
+        all.push_back({"info locked.json",
+                       "velloran-tool: cannot read locked.json: Cannot open locked.json for reading: "
+                       "Permission denied\n"});
     for (const Case& c : all) {
         const Outcome outcome = runTool(dir.path(), c.args, true);
         EXPECT_EQ(outcome.exitCode, 1) << c.args;

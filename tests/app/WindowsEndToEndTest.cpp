@@ -28,10 +28,10 @@ namespace {
 std::string windowsProgram(const std::string& name) { return std::string(VELLORAN_WINDOWS_BUILD) + "/" + name; }
 
 // The DLLs that every Windows since 7 has: a shipped program may import nothing else.
-const std::set<std::string> WindowsDlls = {
-    "advapi32.dll", "gdi32.dll",  "imm32.dll",   "iphlpapi.dll", "kernel32.dll", "msvcrt.dll",
-    "ole32.dll",    "oleaut32.dll", "opengl32.dll", "setupapi.dll", "shell32.dll",  "shlwapi.dll",
-    "user32.dll",   "version.dll", "winmm.dll",   "ws2_32.dll"};
+const std::set<std::string> WindowsDlls = {"advapi32.dll", "gdi32.dll",    "imm32.dll",   "iphlpapi.dll",
+                                           "kernel32.dll", "msvcrt.dll",   "ole32.dll",   "oleaut32.dll",
+                                           "opengl32.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
+                                           "user32.dll",   "version.dll",  "winmm.dll",   "ws2_32.dll"};
 
 std::vector<std::string> importedDlls(const std::string& program) {
     int rc = 0;
@@ -110,7 +110,8 @@ struct WindowsPrograms : RunningVelloran {
             ADD_FAILURE() << "the window shows no drawn frame; output:\n" << output();
             return -1;
         }
-        return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count());
+        return long(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count());
     }
 
     void stopPlayer() {
@@ -170,16 +171,21 @@ TEST_F(WindowsPrograms, AnExportedWindowsPlayerIsOneFileThatPlaysAndEnds) {
     auto found = x.waitForWindow(MainWindowTitle, 60s);
     EXPECT_TRUE(found) << readFile(party.file("output.txt"));
     if (found)
-        EXPECT_TRUE(waitFor([&] { return colourNear(x.pixel(*found, 40, 40), Rgba{255, 128, 0, 255}, 8); }, 30s))
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return colourNear(x.pixel(*found, 40, 40), Rgba{255, 128, 0, 255}, 8);
+            },
+            30s))
             << "the project's orange is not on screen";
-    EXPECT_EQ(player->wait(60s), 0) << "the demo should end after beat 4; output:\n" << readFile(party.file("output.txt"));
+    EXPECT_EQ(player->wait(60s), 0) << "the demo should end after beat 4; output:\n"
+                                    << readFile(party.file("output.txt"));
     EXPECT_EQ(std::vector<std::string>({"demo.exe", "output.txt"}), [&] {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(party.path())) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(party.path()))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }()) << "a player writes nothing beside itself (imgui.ini, crash.txt) while it plays";
-
 }
 
 // Without the Windows player beside it, the tool says how to build it and writes nothing.
@@ -199,8 +205,8 @@ TEST_F(WindowsPrograms, ExportForWindowsWithoutTheWindowsPlayerSaysHowToBuildIt)
 // both decode with mpg123).
 TEST_F(WindowsPrograms, ToolRenderGivesTheSameBytesAsThisBuild) {
     copyShowcase(dir.path());
-    const std::vector<std::string> render = {"render", "content.dat.json", "--size", "320x180", "--fps", "10",
-                                             "--from", "22", "--to", "26"};
+    const std::vector<std::string> render = {"render", "content.dat.json", "--size", "320x180", "--fps",
+                                             "10",     "--from",           "22",     "--to",    "26"};
     std::vector<std::string> linuxArgs = render, wineArgs = render;
     linuxArgs.insert(linuxArgs.end(), {"--out", "linux"});
     wineArgs.insert(wineArgs.end(), {"--out", "wine"});
@@ -224,7 +230,8 @@ TEST_F(WindowsPrograms, ToolRenderGivesTheSameBytesAsThisBuild) {
 // A player without a console still says why it stopped: in crash.txt, exit code 1.
 TEST_F(WindowsPrograms, AFatalErrorGoesToCrashTxt) {
     fs::create_directory(dir.file("resources"));
-    writeFile(dir.file("resources/ok.vert"), "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
+    writeFile(dir.file("resources/ok.vert"),
+              "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
     writeFile(dir.file("content.dat.json"),
               singleObjectProject("shaders", R"({"vertex_shader_filename": "resources/ok.vert", )"
                                              R"("fragment_shader_filename": "resources/gone.frag"})"));
@@ -246,8 +253,9 @@ TEST_F(WindowsPrograms, NonAsciiFolderAndFileNamesWork) {
     writeFile((folder / fs::path(u8"resources/br\u00fbl\u00e9.frag")).string(),
               "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
     writeFile((folder / "content.dat.json").string(),
-              singleObjectProject("shaders", "{\"vertex_shader_filename\": \"resources/\xc3\xb6k.vert\", "
-                                             "\"fragment_shader_filename\": \"resources/br\xc3\xbbl\xc3\xa9.frag\"}"));
+              singleObjectProject("shaders",
+                                  "{\"vertex_shader_filename\": \"resources/\xc3\xb6k.vert\", "
+                                  "\"fragment_shader_filename\": \"resources/br\xc3\xbbl\xc3\xa9.frag\"}"));
 
     auto info = start(windowsProgram("velloran-tool.exe"), {"info", "content.dat.json"}, folder,
                       (folder / "info.txt").string());

@@ -21,9 +21,7 @@ std::unique_ptr<AudioSample> sampleOf(const std::vector<uint8_t>& wav, const std
     return std::make_unique<AudioSample>(name, wav.data(), wav.size());
 }
 
-int musicVolume() {
-    return Mix_VolumeMusic(-1);
-}
+int musicVolume() { return Mix_VolumeMusic(-1); }
 
 class AudioSamplePlayback : public ::testing::Test {
 protected:

@@ -51,8 +51,7 @@ bool pictureIsWhole(const SoundPicture& picture) {
 }
 
 TEST(AudioHandOver, MainThreadSeesWholeBlocksAndExportClosesBetweenAppends) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("velloran-handover-" + std::to_string(::getpid()));
+    const auto folder = std::filesystem::temp_directory_path() / ("velloran-handover-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);

@@ -30,7 +30,10 @@ TEST(OfflineMix, SampleStartsFollowTheLiveRules) {
         {"a restart exactly at the event's end does not happen", {{100, 200}}, 50, {100, 150}},
         {"a second event while the sample sounds starts nothing", {{100, 200}, {150, 250}}, 300, {100}},
         {"a second event after the sample ended starts it anew", {{300, 400}, {100, 200}}, 150, {100, 300}},
-        {"an event that begins while the sample sounds takes over when it ends", {{100, 110}, {105, 400}}, 100, {100, 200, 300}},
+        {"an event that begins while the sample sounds takes over when it ends",
+         {{100, 110}, {105, 400}},
+         100,
+         {100, 200, 300}},
         {"an undecoded sample never sounds", {{100, 200}}, 0, {}},
         {"an empty span plays nothing", {{100, 100}}, 10, {}},
     };
@@ -85,7 +88,8 @@ TEST(OfflineMix, SoundPictureIsTheAnalysisOfTheBlockEndingAtTheFrame) {
         const char* name;
         int64_t at;
     };
-    const Case cases[] = {{"inside the mix", 300 + 4000}, {"reaching before the mix", 300 + 500}, {"at the mix's start", 300}};
+    const Case cases[] = {
+        {"inside the mix", 300 + 4000}, {"reaching before the mix", 300 + 500}, {"at the mix's start", 300}};
     for (const Case& c : cases) {
         std::vector<int16_t> block(2048, 0);
         for (int64_t f = 0; f < 1024; ++f) {
@@ -101,14 +105,17 @@ TEST(OfflineMix, SoundPictureIsTheAnalysisOfTheBlockEndingAtTheFrame) {
         EXPECT_TRUE(offline.spectrum == live.picture().spectrum) << c.name;
         EXPECT_EQ(soundLevel(offline.levelRing), soundLevel(live.picture().levelRing)) << c.name;
     }
-    EXPECT_TRUE(soundPictureAt(pcm, mixStart, mixStart).spectrum == SoundPicture().spectrum) << "silence before the mix";
+    EXPECT_TRUE(soundPictureAt(pcm, mixStart, mixStart).spectrum == SoundPicture().spectrum)
+        << "silence before the mix";
 }
 
 TEST(OfflineMix, WavFileHeaderDescribesSixteenBitStereo) {
     const std::vector<int16_t> pcm = {1, -1, 256, -32768};
     const std::vector<uint8_t> wav = wavFileBytes(pcm, 44100);
     ASSERT_EQ(wav.size(), 44u + 8u);
-    auto u32 = [&](std::size_t at) { return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | static_cast<uint32_t>(wav[at + 3]) << 24; };
+    auto u32 = [&](std::size_t at) {
+        return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | static_cast<uint32_t>(wav[at + 3]) << 24;
+    };
     auto u16 = [&](std::size_t at) { return static_cast<uint32_t>(wav[at] | wav[at + 1] << 8); };
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), 44u);

@@ -55,10 +55,10 @@ TEST(WaveformPeaks, ASquareWaveGivesItsLevelsPerBucketInEveryFormat) {
     // Four buckets of 8 frames: +0.5, then -0.25, then half +0.75 half -0.75, then silence.
     auto square = [](std::size_t frame, int) -> double {
         switch (frame / 8) {
-        case 0: return 0.5;
-        case 1: return -0.25;
-        case 2: return frame % 8 < 4 ? 0.75 : -0.75;
-        default: return 0.0;
+            case 0: return 0.5;
+            case 1: return -0.25;
+            case 2: return frame % 8 < 4 ? 0.75 : -0.75;
+            default: return 0.0;
         }
     };
     const WaveformPeak expected[] = {{0.5f, 0.5f}, {-0.25f, -0.25f}, {-0.75f, 0.75f}, {0.0f, 0.0f}};

@@ -27,7 +27,8 @@ std::vector<uint8_t> makeBlock(std::size_t frames, Left left, Right right) {
 }
 
 std::vector<uint8_t> constantBlock(std::size_t frames, int16_t value) {
-    return makeBlock(frames, [=](std::size_t) { return value; }, [=](std::size_t) { return value; });
+    return makeBlock(
+        frames, [=](std::size_t) { return value; }, [=](std::size_t) { return value; });
 }
 
 int16_t sampleAt(const std::vector<uint8_t>& block, std::size_t valueIndex) {
@@ -36,9 +37,7 @@ int16_t sampleAt(const std::vector<uint8_t>& block, std::size_t valueIndex) {
     return value;
 }
 
-uint8_t spectrumTexel(const SoundPicture& picture, std::size_t column) {
-    return picture.spectrum[column * 4];
-}
+uint8_t spectrumTexel(const SoundPicture& picture, std::size_t column) { return picture.spectrum[column * 4]; }
 
 uint8_t waveformTexel(const SoundPicture& picture, std::size_t column) {
     return picture.spectrum[RowBytes + column * 4];
@@ -57,10 +56,10 @@ TEST(SpectrumAnalyser, SilenceGivesEmptySpectrumFlatWaveformAndNoLevel) {
     analyser.analyseBlock(block.data(), block.size(), FullVolume);
     const SoundPicture& picture = analyser.picture();
     EXPECT_EQ(picture.blockBytes, 4096);
-    EXPECT_TRUE(std::all_of(picture.spectrum.begin(), picture.spectrum.begin() + RowBytes,
-                            [](uint8_t b) { return b == 0; }));
-    EXPECT_TRUE(std::all_of(picture.spectrum.begin() + RowBytes, picture.spectrum.end(),
-                            [](uint8_t b) { return b == 128; }));
+    EXPECT_TRUE(
+        std::all_of(picture.spectrum.begin(), picture.spectrum.begin() + RowBytes, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(picture.spectrum.begin() + RowBytes, picture.spectrum.end(), [](uint8_t b) { return b == 128; }));
     EXPECT_EQ(soundLevel(picture.levelRing), 0);
 }
 
@@ -112,7 +111,8 @@ TEST(SpectrumAnalyser, WaveformRowShowsTheLeftChannel) {
     const Case cases[] = {{-32768, 0}, {-256, 127}, {-255, 128}, {0, 128}, {255, 128}, {256, 129}, {32767, 255}};
     for (const Case& c : cases) {
         SpectrumAnalyser analyser;
-        auto block = makeBlock(1024, [&](std::size_t) { return c.left; }, [](std::size_t) { return int16_t{-32768}; });
+        auto block = makeBlock(
+            1024, [&](std::size_t) { return c.left; }, [](std::size_t) { return int16_t{-32768}; });
         analyser.analyseBlock(block.data(), block.size(), FullVolume);
         EXPECT_EQ(waveformTexel(analyser.picture(), 0), c.texel) << "left sample " << c.left;
         EXPECT_EQ(waveformTexel(analyser.picture(), 1023), c.texel) << "left sample " << c.left;
@@ -140,9 +140,9 @@ TEST(SpectrumAnalyser, VolumeScalingTruncatesTowardZero) {
         int volume;
         int16_t scaled;
     };
-    const Case cases[] = {{3, 64, 1},          {-3, 64, -1},   {-1, 127, 0},      {255, 1, 1},
+    const Case cases[] = {{3, 64, 1},          {-3, 64, -1},        {-1, 127, 0},      {255, 1, 1},
                           {-255, 1, -1},       {32767, 127, 32511}, {-32768, 1, -256}, {-32768, 128, -32768},
-                          {12345, 128, 12345}, {100, 0, 0}, {1000, 300, 1000}, {1000, -5, 0}};
+                          {12345, 128, 12345}, {100, 0, 0},         {1000, 300, 1000}, {1000, -5, 0}};
     for (const Case& c : cases) {
         SpectrumAnalyser analyser;
         auto block = constantBlock(4, c.sample);
@@ -183,7 +183,7 @@ TEST(SpectrumAnalyser, TinyBlocksStayInsideTheirBytes) {
         std::size_t bytes;
         int64_t expectedRingValues;
     };
-    const Case cases[] = {{"empty", 0, 0}, {"one byte", 1, 0}, {"one value", 2, 1},
+    const Case cases[] = {{"empty", 0, 0},     {"one byte", 1, 0},         {"one value", 2, 1},
                           {"one frame", 4, 2}, {"frame and a half", 7, 3}, {"two frames", 8, 4}};
     for (const Case& c : cases) {
         SpectrumAnalyser analyser;
@@ -191,8 +191,8 @@ TEST(SpectrumAnalyser, TinyBlocksStayInsideTheirBytes) {
         analyser.analyseBlock(block.data(), block.size(), 64);
         const SoundPicture& picture = analyser.picture();
         EXPECT_EQ(picture.blockBytes, static_cast<int64_t>(c.bytes)) << c.name;
-        const auto ringValues = std::count_if(picture.levelRing.begin(), picture.levelRing.end(),
-                                              [](int16_t v) { return v != 0; });
+        const auto ringValues =
+            std::count_if(picture.levelRing.begin(), picture.levelRing.end(), [](int16_t v) { return v != 0; });
         EXPECT_EQ(ringValues, c.expectedRingValues) << c.name;
         if (c.bytes >= 4) EXPECT_EQ(waveformTexel(picture, 0), 4112 / 256 + 128) << c.name;
         if (c.bytes == 7) EXPECT_EQ(sampleAt(block, 2), 4112) << c.name << ": half frame left unscaled";
@@ -202,8 +202,9 @@ TEST(SpectrumAnalyser, TinyBlocksStayInsideTheirBytes) {
 
 TEST(SpectrumAnalyser, ShortBlockSpreadsFramesOverAllColumns) {
     SpectrumAnalyser analyser;
-    auto block = makeBlock(2, [](std::size_t i) { return static_cast<int16_t>(i ? 32767 : -32768); },
-                           [](std::size_t) { return int16_t{0}; });
+    auto block = makeBlock(
+        2, [](std::size_t i) { return static_cast<int16_t>(i ? 32767 : -32768); },
+        [](std::size_t) { return int16_t{0}; });
     analyser.analyseBlock(block.data(), block.size(), FullVolume);
     EXPECT_EQ(waveformTexel(analyser.picture(), 0), 0);
     EXPECT_EQ(waveformTexel(analyser.picture(), 1023), 255);

@@ -37,9 +37,7 @@ struct Editor {
     }
 };
 
-std::string describe(TextPosition p) {
-    return "(" + std::to_string(p.line) + ", " + std::to_string(p.column) + ")";
-}
+std::string describe(TextPosition p) { return "(" + std::to_string(p.line) + ", " + std::to_string(p.column) + ")"; }
 
 }  // namespace
 
@@ -71,8 +69,7 @@ TEST(CodeEditorModel, TabsAdvanceColumnsToTheNextStop) {
         int index;
     };
     const Case cases[] = {{0, 0}, {2, 1}, {4, 1}, {5, 2}, {6, 3}, {7, 4}, {8, 4}, {9, 5}};
-    for (const Case& c : cases)
-        EXPECT_EQ(e.model.charIndex({0, c.column}), c.index) << "column " << c.column;
+    for (const Case& c : cases) EXPECT_EQ(e.model.charIndex({0, c.column}), c.index) << "column " << c.column;
     EXPECT_EQ(e.model.lineMaxColumn(0), 9);
     EXPECT_EQ(e.model.sanitize({0, 40}), (TextPosition{0, 9}));
     EXPECT_EQ(e.model.sanitize({7, 3}), (TextPosition{0, 9}));
@@ -89,11 +86,14 @@ TEST(CodeEditorModel, TabIndentsAndShiftTabUnindentsSelectedLines) {
         std::string expected;
     };
     const Case cases[] = {
-        {"selection ending at column 0 leaves that line alone", "l0\nline1\nl2\nl3\nl4", {1, 2}, {4, 0},
-         false, "l0\n\tline1\n\tl2\n\tl3\nl4"},
+        {"selection ending at column 0 leaves that line alone",
+         "l0\nline1\nl2\nl3\nl4",
+         {1, 2},
+         {4, 0},
+         false,
+         "l0\n\tline1\n\tl2\n\tl3\nl4"},
         {"selection ending inside a line indents it too", "a\nb\nc", {0, 1}, {1, 1}, false, "\ta\n\tb\nc"},
-        {"shift removes up to tab-size spaces", "a\n   b\n      c\nd", {1, 0}, {2, 2}, true,
-         "a\nb\n  c\nd"},
+        {"shift removes up to tab-size spaces", "a\n   b\n      c\nd", {1, 0}, {2, 2}, true, "a\nb\n  c\nd"},
         {"shift removes one leading tab before spaces", "\t\tx\n\t y", {0, 1}, {1, 1}, true, "\tx\n y"},
         {"tab inside one line replaces the selection", "abcd", {0, 1}, {0, 3}, false, "a\td"},
         {"tab without a selection types a tab", "abc", {0, 1}, {0, 1}, false, "a\tbc"},
@@ -173,7 +173,9 @@ TEST(CodeEditorModel, EnterCopiesTheIndentationBeforeTheCursor) {
 
 TEST(CodeEditorModel, DeletingJoinsLinesAndRemovesWholeUtf8Characters) {
     // "aé€😀b": the characters take 1, 2, 3, 4 and 1 bytes, one column each.
-    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";
+    const std::string text =
+        "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+        "b";
     struct Case {
         const char* name;
         std::string text;
@@ -187,11 +189,27 @@ TEST(CodeEditorModel, DeletingJoinsLinesAndRemovesWholeUtf8Characters) {
         {"backspace on the first line's start does nothing", "ab\ncd", {0, 0}, false, "ab\ncd", {0, 0}},
         {"delete at a line end joins the next line", "ab\ncd", {0, 2}, true, "abcd", {0, 2}},
         {"delete at the document end does nothing", "ab\ncd", {1, 2}, true, "ab\ncd", {1, 2}},
-        {"backspace removes a 4-byte character", text, {0, 4}, false,
-         "a\xC3\xA9\xE2\x82\xAC" "b", {0, 3}},
-        {"backspace removes a 2-byte character", text, {0, 2}, false,
-         "a\xE2\x82\xAC\xF0\x9F\x98\x80" "b", {0, 1}},
-        {"delete removes a 3-byte character", text, {0, 2}, true, "a\xC3\xA9\xF0\x9F\x98\x80" "b", {0, 2}},
+        {"backspace removes a 4-byte character",
+         text,
+         {0, 4},
+         false,
+         "a\xC3\xA9\xE2\x82\xAC"
+         "b",
+         {0, 3}},
+        {"backspace removes a 2-byte character",
+         text,
+         {0, 2},
+         false,
+         "a\xE2\x82\xAC\xF0\x9F\x98\x80"
+         "b",
+         {0, 1}},
+        {"delete removes a 3-byte character",
+         text,
+         {0, 2},
+         true,
+         "a\xC3\xA9\xF0\x9F\x98\x80"
+         "b",
+         {0, 2}},
         {"backspace removes a tab", "a\tb", {0, 4}, false, "ab", {0, 1}},
     };
     for (const Case& c : cases) {
@@ -348,11 +366,11 @@ TEST(CodeEditorModel, WordBoundariesFollowColourSlots) {
         TextPosition start, end;
     };
     const Case cases[] = {
-        {{0, 2}, {0, 0}, {0, 5}},    // keyword plus its blank
-        {{0, 6}, {0, 5}, {0, 8}},    // identifier up to the "="
-        {{0, 10}, {0, 9}, {0, 12}},  // known identifier "abs"
-        {{0, 16}, {0, 14}, {0, 18}}, // ");" and the trailing blanks
-        {{1, 0}, {1, 0}, {1, 2}},    // leading blanks
+        {{0, 2}, {0, 0}, {0, 5}},     // keyword plus its blank
+        {{0, 6}, {0, 5}, {0, 8}},     // identifier up to the "="
+        {{0, 10}, {0, 9}, {0, 12}},   // known identifier "abs"
+        {{0, 16}, {0, 14}, {0, 18}},  // ");" and the trailing blanks
+        {{1, 0}, {1, 0}, {1, 2}},     // leading blanks
     };
     for (const Case& c : cases) {
         EXPECT_EQ(e.model.wordStart(c.at), c.start) << "start at " << describe(c.at);

@@ -32,8 +32,7 @@ protected:
         ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 150"));
         editor.setLanguage(SyntaxLanguage::CppLanguage());
         std::string text;
-        for (int i = 0; i < 200; ++i)
-            text += "\tfloat v" + std::to_string(i) + " = abs(sin(beat)) * 2.0; // line\n";
+        for (int i = 0; i < 200; ++i) text += "\tfloat v" + std::to_string(i) + " = abs(sin(beat)) * 2.0; // line\n";
         editor.setText(text);
     }
 

@@ -15,17 +15,17 @@ namespace {
 // One letter per glyph for its colour slot.
 char slotLetter(ColorSlot slot) {
     switch (slot) {
-    case ColorSlot::PlainText: return '.';
-    case ColorSlot::KeywordText: return 'K';
-    case ColorSlot::NumberText: return 'N';
-    case ColorSlot::StringText: return 'S';
-    case ColorSlot::CharLiteralText: return 'C';
-    case ColorSlot::PunctuationText: return 'P';
-    case ColorSlot::PreprocessorText: return 'R';
-    case ColorSlot::IdentifierText: return 'I';
-    case ColorSlot::KnownIdentifierText: return 'W';
-    case ColorSlot::PreprocIdentifierText: return 'D';
-    default: return '?';
+        case ColorSlot::PlainText: return '.';
+        case ColorSlot::KeywordText: return 'K';
+        case ColorSlot::NumberText: return 'N';
+        case ColorSlot::StringText: return 'S';
+        case ColorSlot::CharLiteralText: return 'C';
+        case ColorSlot::PunctuationText: return 'P';
+        case ColorSlot::PreprocessorText: return 'R';
+        case ColorSlot::IdentifierText: return 'I';
+        case ColorSlot::KnownIdentifierText: return 'W';
+        case ColorSlot::PreprocIdentifierText: return 'D';
+        default: return '?';
     }
 }
 
@@ -76,8 +76,8 @@ TEST(SyntaxColoring, CppTokensGetTheirSlots) {
         {"float v = 1.5e3f;", "KKKKK.I.P.NNNNNNP"},
         {".5+0x1Fu", "NNNNNNNN"},
         {"0b101 12uL 3.f", "NNNNN.NNNN.NNN"},
-        {"1e", ".I"},            // an exponent without digits is no number
-        {"2.0e+", ".P.IP"},      // nor is one that stops at its sign
+        {"1e", ".I"},        // an exponent without digits is no number
+        {"2.0e+", ".P.IP"},  // nor is one that stops at its sign
         {"abs(y) max", "WWWPIP.WWW"},
         {"\"a\\\"b\" 'c' '\\n'", "SSSSSS.CCC.CCCC"},
         {"\"\\\\\" x", "SSSS.I"},  // an escaped backslash does not escape the closing quote
@@ -108,7 +108,8 @@ TEST(SyntaxColoring, CommentScanMarksCommentsStringsAndPreprocessorLines) {
         {"quotes inside comments start no string", "// \"q\n/* \" */ x\n// z", {"LLLLL", "BBBBBBB..", "LLLL"}},
         {"comment markers inside strings are text", "\"/*\" a // b", {".......LLLL"}},
         {"unterminated quote hides later comments until the next quote",
-         "a \"b\n// c\n\" // d", {"....", "....", "..LLLL"}},
+         "a \"b\n// c\n\" // d",
+         {"....", "....", "..LLLL"}},
         {"doubled quote stays inside the string", "\"a\"\"/*\" x", {"........."}},
     };
     for (const Case& c : cases) {
@@ -144,13 +145,10 @@ TEST(SyntaxColoring, DrawColourLetsCommentsWinAndBlendsPreprocessorLines) {
 
 TEST(SyntaxColoring, HlslRulesColourThroughRegularExpressions) {
     // Rules are tried in order, so the decimal rule takes the "0" of "0x1F" first.
-    const CodeEditorModel model = colored(
-        "#include \"a.h\"\nfloat4 c = tex2D(s, uv) * -2.5f + 0x1F;\nchar k = 'a';",
-        SyntaxLanguage::HlslLanguage());
-    EXPECT_EQ(slots(model), (std::vector<std::string>{
-                                "RRRRRRRR.SSSSS",
-                                "KKKKKK.I.P.WWWWWPIP.IIP.P.NNNNN.P.NIIIP",
-                                "IIII.I.P.CCCP"}));
+    const CodeEditorModel model = colored("#include \"a.h\"\nfloat4 c = tex2D(s, uv) * -2.5f + 0x1F;\nchar k = 'a';",
+                                          SyntaxLanguage::HlslLanguage());
+    EXPECT_EQ(slots(model),
+              (std::vector<std::string>{"RRRRRRRR.SSSSS", "KKKKKK.I.P.WWWWWPIP.IIP.P.NNNNN.P.NIIIP", "IIII.I.P.CCCP"}));
 }
 
 // Token rules are regular expressions; a token far longer than any real one (a pasted line of
@@ -249,7 +247,9 @@ TEST(SyntaxColoring, IncrementalCommentScanMatchesAFullScan) {
         model.setCursorPosition({line, column});
         const int action = std::uniform_int_distribution<int>(0, 9)(random);
         if (action < 6) {
-            model.enterCharacter(static_cast<unsigned char>(alphabet[std::uniform_int_distribution<int>(0, alphabet.size() - 1)(random)]), false);
+            model.enterCharacter(static_cast<unsigned char>(
+                                     alphabet[std::uniform_int_distribution<int>(0, alphabet.size() - 1)(random)]),
+                                 false);
         } else if (action < 8) {
             model.backspace();
         } else if (action < 9) {

@@ -33,19 +33,23 @@ TEST(TextSearch, AHundredAndSecondMatchOnlyOnTheLineOfTheHundredAndFirst) {
     };
     const std::vector<Case> cases = {
         {"101 on one line each, then more lines", std::vector<std::string>(150, "x"), 101},
-        {"100 single lines, then a line of three", [] {
+        {"100 single lines, then a line of three",
+         [] {
              std::vector<std::string> lines(100, "x");
              lines.push_back("xxx");
              lines.push_back("x");
              return lines;
-         }(), 103},
+         }(),
+         103},
         {"a line of 200 matches first", {std::string(200, 'x'), "x"}, 200},
-        {"exactly 100 then one", [] {
+        {"exactly 100 then one",
+         [] {
              std::vector<std::string> lines(100, "x");
              lines.push_back("x");
              lines.push_back("x");
              return lines;
-         }(), 101},
+         }(),
+         101},
     };
     for (const Case& c : cases) EXPECT_EQ(findAll(c.lines, "x").size(), c.expected) << c.name;
 }

@@ -8,7 +8,8 @@
 
 namespace velloran::test {
 
-inline ControlPointList listOf(std::vector<std::pair<float, float>> points, InterpolationMode mode = InterpolationMode::Linear) {
+inline ControlPointList listOf(std::vector<std::pair<float, float>> points,
+                               InterpolationMode mode = InterpolationMode::Linear) {
     ControlPointList list;
     list.mode = mode;
     for (auto [beat, value] : points) list.points.push_back(ControlPoint{beat, value, {}});

@@ -47,10 +47,14 @@ TEST(EditorCommands, CtrlKeysDispatch) {
         int32_t key;
         CtrlCommand command;
     } cases[] = {
-        {SDLK_RETURN, CtrlCommand::ToggleFullscreen}, {SDLK_l, CtrlCommand::LoadJson},
-        {SDLK_q, CtrlCommand::Quit},                  {SDLK_s, CtrlCommand::SaveJsonProject},
-        {SDLK_t, CtrlCommand::None},                  {0, CtrlCommand::None},
-        {SDLK_x, CtrlCommand::None},                  {SDLK_z, CtrlCommand::Undo},
+        {SDLK_RETURN, CtrlCommand::ToggleFullscreen},
+        {SDLK_l, CtrlCommand::LoadJson},
+        {SDLK_q, CtrlCommand::Quit},
+        {SDLK_s, CtrlCommand::SaveJsonProject},
+        {SDLK_t, CtrlCommand::None},
+        {0, CtrlCommand::None},
+        {SDLK_x, CtrlCommand::None},
+        {SDLK_z, CtrlCommand::Undo},
         {SDLK_y, CtrlCommand::Redo},
     };
     for (const Case& c : cases) EXPECT_EQ(ctrlCommand(c.key), c.command) << "key " << c.key;
@@ -61,12 +65,12 @@ TEST(EditorCommands, CtrlShiftKeysToggleTheirWindow) {
         int32_t key;
         bool EditorWindows::*flag;
     } cases[] = {
-        {SDLK_v, &EditorWindows::showViewport},         {SDLK_s, &EditorWindows::showShaderEditor},
-        {SDLK_x, &EditorWindows::showTextureManager},   {SDLK_c, &EditorWindows::showEffectManager},
-        {SDLK_e, &EditorWindows::showEventManager},     {SDLK_m, &EditorWindows::showSampleManager},
+        {SDLK_v, &EditorWindows::showViewport},          {SDLK_s, &EditorWindows::showShaderEditor},
+        {SDLK_x, &EditorWindows::showTextureManager},    {SDLK_c, &EditorWindows::showEffectManager},
+        {SDLK_e, &EditorWindows::showEventManager},      {SDLK_m, &EditorWindows::showSampleManager},
         {SDLK_g, &EditorWindows::showEventGroupManager}, {SDLK_f, &EditorWindows::showFontManager},
-        {SDLK_d, &EditorWindows::showDataManager},      {SDLK_i, &EditorWindows::showSceneManager},
-        {SDLK_o, &EditorWindows::showMessages},         {SDLK_l, &EditorWindows::showLiveControl},
+        {SDLK_d, &EditorWindows::showDataManager},       {SDLK_i, &EditorWindows::showSceneManager},
+        {SDLK_o, &EditorWindows::showMessages},          {SDLK_l, &EditorWindows::showLiveControl},
     };
     for (const Case& c : cases) {
         EditorState state;
@@ -142,10 +146,12 @@ TEST(EditorCommands, ArrangeGivesEveryOpenWindowAPlaceOfItsOwn) {
             EXPECT_GE(placement->x, 0) << w.title;
             EXPECT_GE(placement->y, 16) << w.title;
             EXPECT_LE(placement->x + placement->width, d.width + 0.5f) << w.title;
-            EXPECT_LE(placement->y + placement->height, 3 * d.height / 4 + 0.5f) << w.title << " stays above the main window";
+            EXPECT_LE(placement->y + placement->height, 3 * d.height / 4 + 0.5f)
+                << w.title << " stays above the main window";
             EXPECT_GT(placement->width, 100) << w.title;
             EXPECT_GT(placement->height, 60) << w.title;
-            for (const auto& [title, other] : placed) EXPECT_FALSE(overlap(*placement, other)) << w.title << " over " << title;
+            for (const auto& [title, other] : placed)
+                EXPECT_FALSE(overlap(*placement, other)) << w.title << " over " << title;
             placed.emplace_back(w.title, *placement);
         }
     }
@@ -177,7 +183,7 @@ TEST(EditorCommands, ViewportKeepsTheStartUpAspect) {
 TEST(EditorCommands, BpmTapsEvery500MsSettleAt120AfterTheEleventh) {
     BpmTapState tap;
     startBpmTap(tap, 1000);
-    startBpmTap(tap, 5000);  // only the first draw starts the clock
+    startBpmTap(tap, 5000);      // only the first draw starts the clock
     uint32_t now = 1000 + 3210;  // the first tap comes some time after the window appeared
     for (int i = 1; i <= 11; ++i) {
         tapBpm(tap, now);

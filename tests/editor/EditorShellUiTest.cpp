@@ -376,7 +376,8 @@ TEST_F(EditorShell, WindowsOpenedByTheirKeysOpenAtPlacesOfTheirOwn) {
         const ImGuiWindow* window = ui.window(title);
         ASSERT_TRUE(window) << title;
         for (const ImVec2& other : places)
-            EXPECT_FALSE(other.x == window->Pos.x && other.y == window->Pos.y) << title << " opened over another window";
+            EXPECT_FALSE(other.x == window->Pos.x && other.y == window->Pos.y)
+                << title << " opened over another window";
         places.push_back(window->Pos);
         EXPECT_GE(window->Pos.x, 0) << title;
         EXPECT_GE(window->Pos.y, 16) << title;
@@ -432,7 +433,8 @@ TEST_F(EditorShell, TempoFieldsRefuseWhatTheTimelineCannotUse) {
         ui.pressKey(SDL_SCANCODE_RETURN);
         ui.frames(2);
         EXPECT_EQ(currentDemo().tempo.*c.field, kept) << c.label << " " << c.typed;
-        EXPECT_NE(currentStatus().find(c.status), std::string::npos) << c.label << " " << c.typed << ": " << currentStatus();
+        EXPECT_NE(currentStatus().find(c.status), std::string::npos)
+            << c.label << " " << c.typed << ": " << currentStatus();
     }
     ui.replaceText(rightOf("End beat:"), "96");
     ui.pressKey(SDL_SCANCODE_RETURN);

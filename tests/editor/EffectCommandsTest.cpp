@@ -33,12 +33,17 @@ TEST(EffectFilter, MatchesCaseSensitiveSubstringsAndNeverAnEmptyName) {
         const char* filter;
         bool shown;
     } cases[] = {
-        {"backdrop", "", true},   {"", "", true},          {"", "a", false},
-        {"backdrop", "drop", true}, {"backdrop", "Drop", false}, {"back", "backdrop", false},
+        {"backdrop", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"backdrop", "drop", true},
+        {"backdrop", "Drop", false},
+        {"back", "backdrop", false},
         {"a\xc3\xa9z", "\xc3\xa9", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(effectMatchesFilter(c.name, c.filter), c.shown) << "'" << c.name << "' with filter '" << c.filter << "'";
+        EXPECT_EQ(effectMatchesFilter(c.name, c.filter), c.shown)
+            << "'" << c.name << "' with filter '" << c.filter << "'";
 }
 
 class EffectEdits : public ::testing::Test {
@@ -176,10 +181,11 @@ class ChannelEdits : public ::testing::Test {
 protected:
     void SetUp() override {
         shell().dataOnly = true;  // programs and textures without GL objects
-        program = addObject(demo, std::make_unique<ShaderProgram>(
-                                      "", "uniform samplerCube iChannel1; // uniform samplerCube iChannel0;\n"
-                                          "uniform /* a 3-D one */ sampler3D iChannel2;\n"
-                                          "void mainImage(out vec4 c, in vec2 p) { c = vec4(0); }\n"));
+        program = addObject(
+            demo, std::make_unique<ShaderProgram>("",
+                                                  "uniform samplerCube iChannel1; // uniform samplerCube iChannel0;\n"
+                                                  "uniform /* a 3-D one */ sampler3D iChannel2;\n"
+                                                  "void mainImage(out vec4 c, in vec2 p) { c = vec4(0); }\n"));
         noise = addTexture("resources/pass noise.bmp");
         photo = addTexture("resources/photo.png");
         faces = addObject(demo, std::make_unique<Effect>("faces"));
@@ -248,15 +254,15 @@ TEST_F(ChannelEdits, AChannelOnlyTakesWhatItsDeclaredSamplerReads) {
         int32_t index;
         const char* refusal;  // a part of the reason, or null when accepted
     } cases[] = {
-        {1, ChannelSource::Effect, 1, nullptr},             // a cube-map pass on a cube channel
+        {1, ChannelSource::Effect, 1, nullptr},  // a cube-map pass on a cube channel
         {1, ChannelSource::CubeStandIn, 0, nullptr},
-        {1, ChannelSource::None, 0, nullptr},               // nothing fits every declaration
+        {1, ChannelSource::None, 0, nullptr},  // nothing fits every declaration
         {1, ChannelSource::Texture, 0, "samplerCube"},
-        {1, ChannelSource::Effect, 0, "samplerCube"},       // a 2-D pass
+        {1, ChannelSource::Effect, 0, "samplerCube"},  // a 2-D pass
         {1, ChannelSource::VolumeStandIn, 0, "samplerCube"},
         {2, ChannelSource::CubeStandIn, 0, "sampler3D"},
-        {0, ChannelSource::Effect, 0, nullptr},             // itself, its previous frame
-        {0, ChannelSource::Effect, 1, "sampler2D"},         // a cube map on a 2-D channel
+        {0, ChannelSource::Effect, 0, nullptr},      // itself, its previous frame
+        {0, ChannelSource::Effect, 1, "sampler2D"},  // a cube map on a 2-D channel
         {0, ChannelSource::CubeStandIn, 0, "sampler2D"},
         {0, ChannelSource::Keyboard, 0, nullptr},
         {0, ChannelSource::Texture, 1, "no texture 1"},
@@ -264,8 +270,8 @@ TEST_F(ChannelEdits, AChannelOnlyTakesWhatItsDeclaredSamplerReads) {
         {4, ChannelSource::Keyboard, 0, "no iChannel4"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "iChannel" << c.channel << " source " << static_cast<int>(c.source) << " index "
-                                        << c.index);
+        SCOPED_TRACE(testing::Message() << "iChannel" << c.channel << " source " << static_cast<int>(c.source)
+                                        << " index " << c.index);
         pass->channels = {channelOf(ChannelSource::Texture), channelOf(ChannelSource::CubeStandIn),
                           channelOf(ChannelSource::VolumeStandIn)};
         const auto before = pass->channels;
@@ -319,8 +325,9 @@ TEST_F(ChannelEdits, ChoosingAProjectTextureAddsItToTheListAndUndoesAsOneStep) {
     ASSERT_TRUE(history.undo(demo));
     ASSERT_TRUE(history.undo(demo));
     EXPECT_EQ(pass->textures, (std::vector<Texture*>{noise}));
-    EXPECT_EQ(pass->channels, (std::vector<EffectChannel>{channelOf(ChannelSource::Texture), channelOf(ChannelSource::CubeStandIn),
-                                                          channelOf(ChannelSource::VolumeStandIn)}));
+    EXPECT_EQ(pass->channels,
+              (std::vector<EffectChannel>{channelOf(ChannelSource::Texture), channelOf(ChannelSource::CubeStandIn),
+                                          channelOf(ChannelSource::VolumeStandIn)}));
     ASSERT_TRUE(history.redo(demo));
     EXPECT_EQ(pass->channels[0], channelOf(ChannelSource::Texture, 1));
 }
@@ -340,10 +347,10 @@ TEST_F(ChannelEdits, ChoosingAProjectEffectAddsItToTheInputsUnlessItCannotBeRead
     EXPECT_EQ(pass->inputEffects.size(), 3u) << "an input the list holds is not added again";
 
     const auto cube = setChannelEffect(demo, *pass, 0, addObject(demo, [] {
-        auto made = std::make_unique<Effect>("sky");
-        made->floatTarget = made->cubeTarget = true;
-        return made;
-    }()));
+                                           auto made = std::make_unique<Effect>("sky");
+                                           made->floatTarget = made->cubeTarget = true;
+                                           return made;
+                                       }()));
     ASSERT_TRUE(cube);
     EXPECT_NE(cube->find("samplerCube"), std::string::npos) << *cube;
     EXPECT_EQ(pass->inputEffects.size(), 3u) << "a refused effect does not stay in the list";
@@ -463,7 +470,8 @@ TEST_F(ChannelEdits, UseChannelsReadsWhatTheUnitsReadInTheirOrder) {
 
     plain->feedback = false;
     EXPECT_FALSE(useChannels(demo, *plain));
-    std::vector<EffectChannel> expected = {channelOf(ChannelSource::Texture, 0), channelOf(ChannelSource::FontTexture, 0),
+    std::vector<EffectChannel> expected = {channelOf(ChannelSource::Texture, 0),
+                                           channelOf(ChannelSource::FontTexture, 0),
                                            channelOf(ChannelSource::Effect, 0), channelOf(ChannelSource::Effect, 1)};
     for (EffectChannel& channel : expected) channel.filter = ChannelFilter::Nearest;
     EXPECT_EQ(plain->channels, expected);

@@ -32,7 +32,9 @@ constexpr const char* Title = "Effect Manager";
 
 class EffectWindow : public test::ManagerUiFixture {
 protected:
-    void SetUp() override { open(Title, [](EditorState& s, Demo& d) { drawEffectManager(s, d); }); }
+    void SetUp() override {
+        open(Title, [](EditorState& s, Demo& d) { drawEffectManager(s, d); });
+    }
     // A test that attached the history leaves no recorder behind, even when it stopped early.
     void TearDown() override {
         setProjectEditRecorder(nullptr);

@@ -32,7 +32,8 @@ protected:
         group = addObject(demo, std::move(burst));
         addObject(demo, std::make_unique<EventGroup>("burst", std::vector<Event*>{}));  // same name, no members
         groupEvent = addObject(demo, std::make_unique<Event>("burst at 100", group, 100.0f, 116.0f));
-        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        setProjectEditListener(
+            [this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
         ui.setDraw([this] {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(900, 400));

@@ -35,8 +35,8 @@ TEST(NumberChecks, AnEventsEndStaysAfterItsStart) {
         const char* name;
         bool sample;  // an audio sample event, always one beat long
         EventSpanField edited;
-        float start, end;              // as typed
-        float keptStart, keptEnd;      // as corrected
+        float start, end;          // as typed
+        float keptStart, keptEnd;  // as corrected
         bool corrected;
     } cases[] = {
         {"end as typed", false, EventSpanField::End, 24, 40, 24, 40, false},
@@ -90,7 +90,12 @@ TEST(KeyframeTools, EditTheMarkedPointsAroundTheCurrentBeat) {
     const Case cases[] = {
         {"delete the first point within half a beat", {{0, 0}, {3.8f, 1}, {4.2f, 2}}, 4, 0, del, true, {0, 4.2f}},
         {"delete nothing a half beat away", {{0, 0}, {4.5f, 1}}, 4, 0, del, false, {0, 4.5f}},
-        {"move the point and its window neighbours", {{0, 0}, {3.9f, 1}, {4.3f, 2}, {8, 3}}, 4, 10, move, true,
+        {"move the point and its window neighbours",
+         {{0, 0}, {3.9f, 1}, {4.3f, 2}, {8, 3}},
+         4,
+         10,
+         move,
+         true,
          {0, 10, 10.4f, 8}},
         {"move nothing outside the window", {{0, 0}, {8, 3}}, 4, 10, move, false, {0, 8}},
         {"shift every point from the beat on", {{0, 0}, {4, 1}, {8, 2}}, 4, 2, shift, true, {0, 6, 10}},
@@ -104,7 +109,8 @@ TEST(KeyframeTools, EditTheMarkedPointsAroundTheCurrentBeat) {
         EXPECT_EQ(c.tool(list, c.rel, c.destination), c.changed) << c.name;
         const std::vector<float> beats = beatsOf(list);
         ASSERT_EQ(beats.size(), c.beats.size()) << c.name;
-        for (std::size_t i = 0; i < beats.size(); ++i) EXPECT_FLOAT_EQ(beats[i], c.beats[i]) << c.name << " point " << i;
+        for (std::size_t i = 0; i < beats.size(); ++i)
+            EXPECT_FLOAT_EQ(beats[i], c.beats[i]) << c.name << " point " << i;
     }
 }
 
@@ -355,8 +361,7 @@ TEST(CurveCsvFormat, RowsThatCannotBeReadAreRefusedWithTheirLine) {
         {"three fields for a value", "1,2,3\n", false, "line 1: more than two fields"},
         {"a quote left open", "1,a\n2,\"open\n3,b\n", true, "line 2: a quoted field is not closed"},
         {"text after the closing quote", "1,\"a\"b\n", true, "line 1: text after the closing quote"},
-        {"line numbers count the lines inside quotes", "1,\"a\nb\nc\"\n2\n", true,
-         "line 4: no comma after the beat"},
+        {"line numbers count the lines inside quotes", "1,\"a\nb\nc\"\n2\n", true, "line 4: no comma after the beat"},
     };
     for (const Case& c : cases) {
         const CsvPoints parsed = parseControlPointsCsv(c.bytes, c.textMode);
@@ -439,7 +444,8 @@ TEST(CurveCsvFiles, MissingFilesAndRefusedNamesLeaveThePoints) {
     std::ofstream("resources/damaged.csv") << "1,0.5\n2,oops\n";
     const CsvImport damaged = importControlPoints(list, "damaged", false);
     EXPECT_FALSE(damaged.imported);
-    EXPECT_EQ(damaged.message, "resources/damaged.csv: line 2: the value \"oops\" is not a number; nothing was imported");
+    EXPECT_EQ(damaged.message,
+              "resources/damaged.csv: line 2: the value \"oops\" is not a number; nothing was imported");
     ASSERT_EQ(list.points.size(), 1u) << "a damaged file changes nothing";
     EXPECT_EQ(list.points[0].value, 2.0f);
 }
@@ -454,8 +460,10 @@ TEST(EventList, FilterIsCaseSensitiveAndMatchesAnywhere) {
         bool shown;
     };
     const Case cases[] = {
-        {"inside", "intro_text", "ro_t", true},  {"lower case against upper", "Intro", "intro", false},
-        {"empty filter", "", "", true},           {"empty name never matches", "", "a", false},
+        {"inside", "intro_text", "ro_t", true},
+        {"lower case against upper", "Intro", "intro", false},
+        {"empty filter", "", "", true},
+        {"empty name never matches", "", "a", false},
     };
     for (const Case& c : cases) EXPECT_EQ(eventMatchesFilter(c.event, c.filter), c.shown) << c.name;
 

@@ -43,7 +43,8 @@ protected:
         shell().loopEvent = nullptr;
         setTransport(&transport);
         transport.setTempo(&demo->tempo);
-        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        setProjectEditListener(
+            [this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
         ui.setDraw([this] {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(1400, 1000));
@@ -261,7 +262,8 @@ TEST_F(EventManagerWindow, OverridingAGroupMembersVariableCopiesItIntoTheGroupEv
     EXPECT_EQ(copy->mode, InterpolationMode::Linear);
 
     // Unticking erases the override; the member keeps its own.
-    ui.click(ImVec2(ui.findText("burst_rings.amount", Title)->Min.x - 20, ui.textCentre("burst_rings.amount", Title).y));
+    ui.click(
+        ImVec2(ui.findText("burst_rings.amount", Title)->Min.x - 20, ui.textCentre("burst_rings.amount", Title).y));
     EXPECT_EQ(event("burst_cyan").findVariable("burst_rings.amount"), nullptr);
     EXPECT_EQ(event("burst_rings").variable("amount").points.size(), 3u);
 }
@@ -360,8 +362,8 @@ TEST_F(EventManagerWindow, CameraControlAddsNoVariablesAndTheCameraCurvesAreList
     EXPECT_EQ(names(), before) << "ticking the box added variables";
     EXPECT_EQ(event("cube").controlPoints.size(), 5u);
     EXPECT_TRUE(ui.findText("5 variables", Title));
-    for (const char* name : {"camera_position_x", "camera_position_y", "camera_position_z", "camera_direction_x",
-                             "camera_up_y"})
+    for (const char* name :
+         {"camera_position_x", "camera_position_y", "camera_position_z", "camera_direction_x", "camera_up_y"})
         EXPECT_TRUE(ui.findText(name, Title)) << name << " is not listed";
     ui.clickText("WSAD Camera Control", Title);
 
@@ -574,8 +576,8 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
     struct Case {
         Field field;
         const char* typed;
-        float start, end;        // what "cube" (24 to 48) holds afterwards
-        const char* status;      // a part of the status text
+        float start, end;    // what "cube" (24 to 48) holds afterwards
+        const char* status;  // a part of the status text
     } cases[] = {
         {End, "1e39", 24, 48, "finite"},
         {Start, "1e39", 24, 48, "finite"},
@@ -588,7 +590,10 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
     select("cube");
     Event& cube = event("cube");
     for (const Case& c : cases) {
-        const std::string name = std::string(c.field == Start ? "Start" : c.field == End ? "End" : "Length") + " " + c.typed;
+        const std::string name = std::string(c.field == Start ? "Start"
+                                             : c.field == End ? "End"
+                                                              : "Length") +
+                                 " " + c.typed;
         cube.startBeat = 24;
         cube.endBeat = 48;
         setStatus("");
@@ -599,7 +604,8 @@ TEST_F(EventManagerWindow, EventBeatFieldsKeepOnlyValuesThatSurviveASave) {
         ImVec2 field;
         if (c.field == Start) field = ImVec2(row->Min.x + 150 + 30, row->GetCenter().y);
         if (c.field == End) field = ImVec2(row->Min.x + 150 + 110 + 30, row->GetCenter().y);
-        if (c.field == Length) field = ImVec2(ui.findText("Length", Title)->Min.x - 100, ui.textCentre("Length", Title).y);
+        if (c.field == Length)
+            field = ImVec2(ui.findText("Length", Title)->Min.x - 100, ui.textCentre("Length", Title).y);
         ui.replaceText(field, c.typed);
         ui.pressKey(SDL_SCANCODE_RETURN);
         ui.frames(2);

@@ -87,7 +87,8 @@ TEST_F(LiveControlUi, LearnBindsTheKnobThatMovesAndOneUndoTakesItBack) {
 }
 
 TEST_F(LiveControlUi, RecordWritesOneTakeThinnedToOnePointPerFrameAsOneUndoEntry) {
-    demo->live.bindings.push_back({{LiveSourceKind::MidiControl, "", "", 0, 7}, {LiveTargetKind::EventVariable, "backdrop", "warp"}, false});
+    demo->live.bindings.push_back(
+        {{LiveSourceKind::MidiControl, "", "", 0, 7}, {LiveTargetKind::EventVariable, "backdrop", "warp"}, false});
     const ControlPointList before = *backdrop().findVariable("warp");
     demo->tempo.paused = false;
     ui.frames(2);

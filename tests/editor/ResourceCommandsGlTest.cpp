@@ -192,7 +192,8 @@ TEST_F(ShowcaseCopy, ImportsSayWhatWentWrongWithAFile) {
         const ImportOutcome outcome = c.import();
         EXPECT_EQ(outcome.added, c.added) << c.what;
         EXPECT_EQ(demo->totalObjects(), before + (c.added ? 1 : 0)) << c.what;
-        if (*c.messagePart) EXPECT_NE(outcome.message.find(c.messagePart), std::string::npos) << c.what << ": " << outcome.message;
+        if (*c.messagePart)
+            EXPECT_NE(outcome.message.find(c.messagePart), std::string::npos) << c.what << ": " << outcome.message;
         else EXPECT_EQ(outcome.message, "") << c.what;
     }
     EXPECT_EQ(demo->fonts.back()->name, "resources/box.frag (12 pt)");

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 TEST(ResourceListing, ListsRegularFilesWithTheExtensionsCaseSensitivelyInByteOrder) {
     test::ScratchDir dir;
-    for (const char* name : {"b.wav", "a.WAV", "c.Wav", "Z.wav", "notes.txt", "wav", ".wav", "x.wav.bak", "\xc3\xa9.wav"})
+    for (const char* name :
+         {"b.wav", "a.WAV", "c.Wav", "Z.wav", "notes.txt", "wav", ".wav", "x.wav.bak", "\xc3\xa9.wav"})
         test::writeFile(dir.file(name), "x");
     fs::create_directory(dir.path() / "folder.wav");  // a directory named like a file
 
@@ -41,7 +42,7 @@ TEST(ResourceListing, ExtensionMatchesNeedTheDot) {
         const char* name;
         bool listed;
     } cases[] = {
-        {"a.png", true}, {"a.jpeg", true}, {"a.PNG", false}, {"apng", false},
+        {"a.png", true}, {"a.jpeg", true},  {"a.PNG", false},     {"apng", false},
         {"png", false},  {"a.xpng", false}, {"a.png.txt", false}, {"dir.v1.jpg", true},
     };
     for (const Case& c : cases) EXPECT_EQ(hasListedExtension(c.name, images), c.listed) << c.name;

@@ -65,7 +65,8 @@ TEST_F(ManagerWindow, TheTextureManagerImportsAnImageThroughThePicker) {
 TEST_F(ManagerWindow, AnImportIsSelectedAgainWhenItsUndoIsRedone) {
     open("Texture Manager", [](EditorState& s, Demo& d) { drawTextureManager(s, d); });
     attachHistory(state, *demo);
-    setProjectRestoreListener([this](ObjectKind kind, const void* object) { selectObject(state, *demo, kind, object); });
+    setProjectRestoreListener(
+        [this](ObjectKind kind, const void* object) { selectObject(state, *demo, kind, object); });
     SurfacePtr image = makeRgbaSurface(8, 4);
     ASSERT_EQ(IMG_SavePNG(image.get(), "resources/wide.png"), 0);
     pick("Import image...", "Import image file", "wide.png");

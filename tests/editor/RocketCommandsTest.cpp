@@ -30,7 +30,7 @@ TEST_F(RocketCommands, KeysAreSetMovedAndDeletedOnTheRowGridEachOneUndo) {
     EXPECT_FALSE(addRocketTrack(state, demo, ""));
     setTrackKey(state, demo, "cam:x", 8, 2.0f, RocketLinear);
     setTrackKey(state, demo, "cam:x", 0, 1.0f, RocketStep);
-    setTrackKey(state, demo, "cam:x", 8, 3.0f, RocketRamp);  // the row's key is replaced
+    setTrackKey(state, demo, "cam:x", 8, 3.0f, RocketRamp);   // the row's key is replaced
     setTrackKey(state, demo, "cam:x", -1, 3.0f, RocketRamp);  // refused: rows start at 0
     EXPECT_EQ(keys("cam:x"), (std::vector<TrackKey>{{0, 1.0f, 0}, {8, 3.0f, 3}}));
     setTrackKeyRow(state, demo, "cam:x", 0, 8);  // onto the other key: it replaces it

@@ -38,7 +38,8 @@ class ShaderCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(scratch.path() / "resources");
-        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        setProjectEditListener(
+            [this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
         a = addProgram("resources/a.frag", Red);
         a->uniformDefs.push_back(std::make_unique<UniformDef>("speed", -2.0f, 5.0f, 1.5f));
         a->uniformDefs.push_back(std::make_unique<UniformDef>("camera_up_y", -1.0f, 1.0f, 1.0f));
@@ -213,7 +214,8 @@ TEST_F(ShaderCommands, AnEditOfTheSharedSourceRebuildsEveryPassAndEachPaneMarksI
         applyPaneEdit(state, demo, ShaderStage::Fragment, "float level()\n{\n    return nothing;\n}\n");
         EXPECT_EQ(editor().fragmentEditor.errorMarkers().count(2), 1u) << common.compileLog;
         EXPECT_NE(common.compileLog.find("resources/lit_common.frag:3: "), std::string::npos) << common.compileLog;
-        for (ShaderProgram* pass : passes) EXPECT_NE(pass->compileLog.find("resources/lit_common.frag:3: "), std::string::npos) << pass->compileLog;
+        for (ShaderProgram* pass : passes)
+            EXPECT_NE(pass->compileLog.find("resources/lit_common.frag:3: "), std::string::npos) << pass->compileLog;
         selectProgram(state, demo, imageIndex);
         EXPECT_TRUE(editor().fragmentEditor.errorMarkers().empty());
         if (!keepLastGood) {  // else the pass's Errors show its log: the last good program is still built
@@ -229,7 +231,8 @@ TEST_F(ShaderCommands, AnEditOfTheSharedSourceRebuildsEveryPassAndEachPaneMarksI
         applyPaneEdit(state, demo, ShaderStage::Fragment,
                       "void mainImage(out vec4 o, in vec2 p)\n{\n    o = vec4(level() + nothing);\n}\n");
         EXPECT_EQ(editor().fragmentEditor.errorMarkers().count(2), 1u) << passes[1]->compileLog;
-        applyPaneEdit(state, demo, ShaderStage::Fragment, "void mainImage(out vec4 o, in vec2 p) { o = vec4(level()); }");
+        applyPaneEdit(state, demo, ShaderStage::Fragment,
+                      "void mainImage(out vec4 o, in vec2 p) { o = vec4(level()); }");
         EXPECT_TRUE(passes[1]->isLinked()) << passes[1]->compileLog;
     }
 
@@ -245,7 +248,8 @@ TEST_F(ShaderCommands, AnEditOfTheSharedSourceRebuildsEveryPassAndEachPaneMarksI
 }
 
 TEST_F(ShaderCommands, AVertexErrorIsMarkedInTheVertexPane) {
-    applyPaneEdit(state, demo, ShaderStage::Vertex, "#version 150\nin vec3 vp;\nvoid main() {\n\n  gl_Position = vp;\n}\n");
+    applyPaneEdit(state, demo, ShaderStage::Vertex,
+                  "#version 150\nin vec3 vp;\nvoid main() {\n\n  gl_Position = vp;\n}\n");
     EXPECT_EQ(editor().vertexEditor.errorMarkers().count(4), 1u);
     EXPECT_TRUE(editor().fragmentEditor.errorMarkers().empty());
     ShaderMessage located;
@@ -320,7 +324,8 @@ TEST_F(ShaderCommands, APastedMainImageFileLoadsWithoutItsMarkAndItsErrorsStayOn
     const int headerLines = static_cast<int>(std::count(ShaderToyHeader.begin(), ShaderToyHeader.end(), '\n'));
     EXPECT_EQ(editor().fragmentEditor.errorMarkers().count(headerLines + 2), 1u) << a->compileLog;
 
-    applyPaneEdit(state, demo, ShaderStage::Fragment, withShaderToyHeader("void mainImage(out vec4 c, in vec2 p)\n{\n    c = vec4(1.0);\n}\n"));
+    applyPaneEdit(state, demo, ShaderStage::Fragment,
+                  withShaderToyHeader("void mainImage(out vec4 c, in vec2 p)\n{\n    c = vec4(1.0);\n}\n"));
     compileSelected(state, demo);
     EXPECT_TRUE(a->isLinked()) << a->compileLog;
     EXPECT_TRUE(editor().fragmentEditor.errorMarkers().empty());
@@ -487,9 +492,10 @@ namespace {
 // An annotated float uniform typed into the source is defined at once, with the annotation's
 // range; a name the program already defines keeps its own definition.
 TEST_F(ShaderCommands, AnAnnotatedUniformInTheSourceIsDefinedAtOnce) {
-    const std::string source = "#version 150\nout vec4 fragColor;\nuniform float amount; // @amount=[0:4]\n"
-                               "uniform float speed; // @speed=[0:1]\n"
-                               "void main() { fragColor = vec4(amount * speed); }\n";
+    const std::string source =
+        "#version 150\nout vec4 fragColor;\nuniform float amount; // @amount=[0:4]\n"
+        "uniform float speed; // @speed=[0:1]\n"
+        "void main() { fragColor = vec4(amount * speed); }\n";
     const uint64_t before = demo.revision;
     applyPaneEdit(state, demo, ShaderStage::Fragment, source);
     ASSERT_EQ(a->uniformDefs.size(), 3u);

@@ -39,8 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* Title = "Shader Editor";
-constexpr int ColourLine = 3;    // the line of fragColor
-constexpr int RedColumn = 21;    // "    fragColor = vec4(" then the red literal
+constexpr int ColourLine = 3;  // the line of fragColor
+constexpr int RedColumn = 21;  // "    fragColor = vec4(" then the red literal
 const std::string Fragment =
     "#version 150\nout vec4 fragColor;\nvoid main() {\n"
     "    fragColor = vec4(0.0, 0.0, 0.0, 1.0); // @colour=[0:1]\n}\n";
@@ -53,7 +53,8 @@ protected:
         made->fragmentFilename = "resources/solid.frag";
         program = addObject(demo, std::move(made));
         effect = addObject(demo, std::make_unique<Effect>("solid", program));
-        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        setProjectEditListener(
+            [this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
         ui.setDraw([this] {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(1100, 900));
@@ -106,10 +107,27 @@ protected:
 
 TEST_F(ShaderEditorWindow, ShowsTheProgramAndEveryControl) {
     EXPECT_EQ(state.selections.selectedProgramIndex, 0);
-    for (const char* label : {"Fragment name", "Vertex name", "New", "Delete", "Duplicate", "Auto-recompile",
-                              "Keep last good program", "Load", "Save", "Add ShaderToy header", "Constants",
-                              "Uniforms", "Search:", "First", "Next", "No matches", "Fragment", "Vertex", "Edit",
-                              "View", "Compilation successful."})
+    for (const char* label : {"Fragment name",
+                              "Vertex name",
+                              "New",
+                              "Delete",
+                              "Duplicate",
+                              "Auto-recompile",
+                              "Keep last good program",
+                              "Load",
+                              "Save",
+                              "Add ShaderToy header",
+                              "Constants",
+                              "Uniforms",
+                              "Search:",
+                              "First",
+                              "Next",
+                              "No matches",
+                              "Fragment",
+                              "Vertex",
+                              "Edit",
+                              "View",
+                              "Compilation successful."})
         EXPECT_TRUE(ui.findText(label, Title)) << label;
     EXPECT_FALSE(ui.findText("Compile", Title) && !ui.findText("Compilation", Title));
 }

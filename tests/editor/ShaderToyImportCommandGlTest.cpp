@@ -29,7 +29,8 @@ TEST(ShaderToyImportCommand, AddsEveryPassAsOneUndoEntryAndRefusesDamagedFilesUn
     test::ScratchDir scratch;
     test::WorkingDirectory inside(scratch.path());
     std::filesystem::create_directories("resources");
-    std::filesystem::copy_file(std::string(VELLORAN_TEST_DATA) + "/shadertoy/counter_api.json", "resources/counter.json");
+    std::filesystem::copy_file(std::string(VELLORAN_TEST_DATA) + "/shadertoy/counter_api.json",
+                               "resources/counter.json");
     test::writeFile("resources/rocks.jpg", "not really an image");  // the media the shader names is here
     test::writeFile("resources/broken.json", R"({"Shader": {"renderpass": [{"type": "image"}]}})");
 
@@ -154,7 +155,8 @@ TEST(ShaderToyImportCommand, ImportingSoundIntoAProjectWithMusicAsksAndNeverDest
     EXPECT_EQ(test::readFile("resources/music.mp3"), mp3) << "the replaced soundtrack's file was written over";
     const std::string wav = test::readFile("resources/music.wav");
     EXPECT_TRUE(std::vector<uint8_t>(wav.begin(), wav.end()) == demo->music.data);
-    EXPECT_TRUE(loadJsonProject("content.dat.json")->music.data == demo->music.data) << "the WAV soundtrack does not load back";
+    EXPECT_TRUE(loadJsonProject("content.dat.json")->music.data == demo->music.data)
+        << "the WAV soundtrack does not load back";
     setProjectEditRecorder(nullptr);
 }
 

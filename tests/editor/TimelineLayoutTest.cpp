@@ -57,7 +57,7 @@ TEST(TimelineDrag, SlowDragsAddUpToWholeBeatsInBothDirections) {
     };
     const Case cases[] = {
         {"bar right", DragPart::Bar, 3.0f, {50, 70}},
-        {"bar left", DragPart::Bar, -3.0f, {0, 20}},  // -10..10 stops at 0 with its length
+        {"bar left", DragPart::Bar, -3.0f, {0, 20}},              // -10..10 stops at 0 with its length
         {"start handle right", DragPart::Start, 3.0f, {40, 50}},  // passes the end at 50 and swaps
         {"end handle right", DragPart::End, 3.0f, {20, 70}},
         {"end handle left", DragPart::End, -1.0f, {20, 30}},
@@ -176,8 +176,14 @@ TEST(TimelineGrid, OneLinePerSixteenBeats) {
         float endBeat;
         int expected;
     };
-    const Case cases[] = {{0, 0}, {15.9f, 0}, {16, 1}, {63.9f, 3}, {480, 30}, {-32, 0},
-                          {1e12f, MaxGridLines}, {std::numeric_limits<float>::infinity(), MaxGridLines},
+    const Case cases[] = {{0, 0},
+                          {15.9f, 0},
+                          {16, 1},
+                          {63.9f, 3},
+                          {480, 30},
+                          {-32, 0},
+                          {1e12f, MaxGridLines},
+                          {std::numeric_limits<float>::infinity(), MaxGridLines},
                           {std::nanf(""), 0}};
     for (const Case& c : cases) EXPECT_EQ(gridLineCount(c.endBeat), c.expected) << "end beat " << c.endBeat;
 }

@@ -39,7 +39,8 @@ protected:
         state.selections = {};
         state.history.reset(demo);
         setProjectEditRecorder(&state.history);
-        setProjectEditListener([](ObjectKind kind, const void* object) { forgetObject(editorState().selections, kind, object); });
+        setProjectEditListener(
+            [](ObjectKind kind, const void* object) { forgetObject(editorState().selections, kind, object); });
         demo.tempo.endBeat = 64;
         demo.tempo.paused = false;
         transport.setTempo(&demo.tempo);
@@ -184,9 +185,8 @@ TEST_F(TimelineUi, DragsSnapToTheChoiceAndAltPlacesFreely) {
         float startAfter;  // the bar dragged right by 2.3 beats
     };
     const Case cases[] = {
-        {SnapChoice::Beat, false, 18.0f},    {SnapChoice::Half, false, 18.0f},
-        {SnapChoice::Quarter, false, 18.25f}, {SnapChoice::Eighth, false, 18.25f},
-        {SnapChoice::Off, false, 18.3f},     {SnapChoice::Beat, true, 18.3f},
+        {SnapChoice::Beat, false, 18.0f},    {SnapChoice::Half, false, 18.0f}, {SnapChoice::Quarter, false, 18.25f},
+        {SnapChoice::Eighth, false, 18.25f}, {SnapChoice::Off, false, 18.3f},  {SnapChoice::Beat, true, 18.3f},
     };
     for (const Case& c : cases) {
         event.startBeat = 16;

@@ -29,8 +29,8 @@ TEST(TimelineSnap, EachChoiceStoresExactMultiplesTruncatedTowardZero) {
         BeatSpan expected;
     };
     const Case cases[] = {
-        {SnapChoice::Beat, 137, {21, 25}},          // 21.37 -> 21: the whole-beat truncation
-        {SnapChoice::Half, 137, {21, 25}},          // 21.37 -> 21.0
+        {SnapChoice::Beat, 137, {21, 25}},  // 21.37 -> 21: the whole-beat truncation
+        {SnapChoice::Half, 137, {21, 25}},  // 21.37 -> 21.0
         {SnapChoice::Half, 163, {21.5f, 25.5f}},
         {SnapChoice::Quarter, 163, {21.5f, 25.5f}},  // 21.63 -> 21.5
         {SnapChoice::Quarter, 180, {21.75f, 25.75f}},

@@ -72,8 +72,8 @@ TEST(MalformedGltf, OutOfRangeDocumentsAreRefused) {
          "accessor 1 reads past the end of buffer view 1"},
         {"accessor count past its view", "Box.gltf", [](json& d) { d["accessors"][2]["count"] = 25; },
          "accessor 2 reads past the end of buffer view 1"},
-        {"count that overflows", "Triangle.gltf",
-         [](json& d) { d["accessors"][1]["count"] = 4611686018427387904ull; }, "accessor 1 reads past the end"},
+        {"count that overflows", "Triangle.gltf", [](json& d) { d["accessors"][1]["count"] = 4611686018427387904ull; },
+         "accessor 1 reads past the end"},
         {"view past its buffer", "Triangle.gltf", [](json& d) { d["bufferViews"][1]["byteLength"] = 40; },
          "buffer view 1 reaches past the end of buffer 0"},
         {"view offset that overflows", "Triangle.gltf",
@@ -113,7 +113,10 @@ TEST(MalformedGltf, OutOfRangeDocumentsAreRefused) {
          "is its own ancestor"},
         {"short translation", "SimpleMeshes.gltf", [](json& d) { d["nodes"][1]["translation"] = {1.0}; },
          "node 1 has a translation without 3 values"},
-        {"short matrix", "Box.gltf", [](json& d) { d["nodes"][0]["matrix"] = {1.0, 0.0}; },
+        {"short matrix", "Box.gltf",
+         [](json& d) {
+             d["nodes"][0]["matrix"] = {1.0, 0.0};
+         },
          "node 0 has a matrix without 16 values"},
         {"scene of a missing node", "Triangle.gltf", [](json& d) { d["scenes"][0]["nodes"] = {4}; },
          "scene 0 refers to missing node 4"},

@@ -148,8 +148,7 @@ TEST(ModelDraw, NodeHierarchyDrawsItsSilhouette) {
         {"beside the second root", {3.8f, -1.0f, 0.0f}, false},
         {"origin", {0.0f, 0.0f, 0.0f}, false},
     };
-    for (const Case& c : cases)
-        EXPECT_TRUE(colourNear(colourAt(c.world), c.covered ? Ink : Background)) << c.what;
+    for (const Case& c : cases) EXPECT_TRUE(colourNear(colourAt(c.world), c.covered ? Ink : Background)) << c.what;
     glDeleteProgram(program);
 }
 

@@ -231,7 +231,8 @@ TEST(ModelRecord, JsonWithProjectFilesWritesTheFileInsideTheWorkingDirectoryOnly
     EXPECT_TRUE(back.parsed);
     EXPECT_EQ(back.buffer, model->buffer);
 
-    for (const char* outside : {"/tmp/velloran-model-test.gltf", "../escaped.gltf", "resources/../../escaped.gltf", ""}) {
+    for (const char* outside :
+         {"/tmp/velloran-model-test.gltf", "../escaped.gltf", "resources/../../escaped.gltf", ""}) {
         model->filename = outside;
         EXPECT_THROW(model->toJson(true), SaveError) << outside;
     }
@@ -310,7 +311,7 @@ TEST(SceneCamera, AnimatedFieldsDriveTheDrawingCameraButNotTheSavedOne) {
     linked.camera_scene = &viewer;
     const std::string saved = viewer.toJson(false).dump(1, "  ");
 
-    viewer.animateCameraField(0, 9.0f);  // camera_position_x
+    viewer.animateCameraField(0, 9.0f);   // camera_position_x
     viewer.animateCameraField(7, -1.0f);  // camera_up_y
     linked.animateCameraField(2, 5.0f);   // the linked scene's own camera, not the one it draws through
     EXPECT_EQ(viewer.toJson(false).dump(1, "  "), saved);

@@ -21,8 +21,8 @@ TEST(RenderPlan, OptionsTakeDefaultsAndEveryValue) {
     EXPECT_FALSE(defaults.toBeat);
     EXPECT_TRUE(defaults.videoFile.empty());
 
-    const RenderOptions all = parseRenderOptions(
-        {"--fps", "25", "demo.exe", "--size", "1280x720", "--from", "8", "--to", "16.5", "--out", "o", "--video", "v.mp4"});
+    const RenderOptions all = parseRenderOptions({"--fps", "25", "demo.exe", "--size", "1280x720", "--from", "8",
+                                                  "--to", "16.5", "--out", "o", "--video", "v.mp4"});
     EXPECT_EQ(all.project, "demo.exe");
     EXPECT_EQ(all.fps, 25);
     EXPECT_EQ(all.width, 1280);
@@ -104,7 +104,8 @@ TEST(RenderPlan, HostileSpansAreRefusedAndNothingOverflows) {
             planFrames(c.from, c.to, c.bpm, 60);
             ADD_FAILURE() << c.name << " planned";
         } catch (const RenderUsageError& error) {
-            EXPECT_NE(std::string(error.what()).find("lies beyond frame 2147483648"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("lies beyond frame 2147483648"), std::string::npos)
+                << error.what();
         }
     }
     const FramePlan longest = planFrames(0, (static_cast<double>(MaxRenderFrames) - 2.0) * 2.0 / 60.0, 120, 60);
@@ -170,7 +171,8 @@ TEST(RenderPlan, ChunkOptionsGoTogetherAndAloneFromBeats) {
         {"--out", "o", "--first-frame", "2000000000000", "--frame-count", "3"},
         {"--out", "o", "--first-frame", "0", "--frame-count", "3", "--from", "2"},
     };
-    for (const auto& args : refused) EXPECT_THROW(parseRenderOptions(args), RenderUsageError) << args[2] << " " << args[3];
+    for (const auto& args : refused)
+        EXPECT_THROW(parseRenderOptions(args), RenderUsageError) << args[2] << " " << args[3];
 }
 
 TEST(RenderPlan, ProgressShowsCountRateAndTimeLeft) {

@@ -164,8 +164,11 @@ TEST(BinaryStream, DamagedInputRaisesLoadErrorNamingTheStream) {
          "f.dat: count 2 is larger than the data left can hold"},
         {"text longer than the rest", withCount(1ull << 62, "x"), [](BinaryReader& r) { r.readString(); },
          "f.dat: text record of 4611686018427387904 bytes is longer than the 1 bytes left"},
-        {"damaged text", withCount(5, scrambled(std::string("\x02\x07" "abc", 5))), [](BinaryReader& r) { r.readString(); },
-         "f.dat: damaged text record: Malformed data while uncompressing"},
+        {"damaged text",
+         withCount(5, scrambled(std::string("\x02\x07"
+                                            "abc",
+                                            5))),
+         [](BinaryReader& r) { r.readString(); }, "f.dat: damaged text record: Malformed data while uncompressing"},
         {"text ends early", withCount(3, scrambled(std::string("\x05\x0B\x61", 3))),
          [](BinaryReader& r) { r.readString(); }, "f.dat: damaged text record: Malformed data while uncompressing"},
         {"text declares too much", withCount(tooLarge.size(), scrambled(tooLarge)),
@@ -196,6 +199,7 @@ TEST(BinaryStream, TextsOfAStreamAreBoundedTogether) {
             for (int i = 0; i < 4; ++i, ++read) reader.readString();
         });
         EXPECT_EQ(read, c.readable) << c.limit;
-        if (c.readable < 4) EXPECT_NE(message.find("f.dat: its texts would take more than"), std::string::npos) << message;
+        if (c.readable < 4)
+            EXPECT_NE(message.find("f.dat: its texts would take more than"), std::string::npos) << message;
     }
 }

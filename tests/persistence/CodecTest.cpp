@@ -24,10 +24,14 @@ std::string randomBytes(std::size_t n, uint32_t seed) {
 }
 
 std::string shaderLikeText(std::size_t n) {
-    const char* lines[] = {
-        "uniform float beat;\n", "uniform vec2 resolution;\n", "void main() {\n",
-        "    vec2 uv = gl_FragCoord.xy / resolution;\n", "    float d = length(uv - 0.5) * 2.0;\n",
-        "    gl_FragColor = vec4(vec3(sin(beat * 3.14159 + d)), 1.0);\n", "}\n", "// glow pass\n"};
+    const char* lines[] = {"uniform float beat;\n",
+                           "uniform vec2 resolution;\n",
+                           "void main() {\n",
+                           "    vec2 uv = gl_FragCoord.xy / resolution;\n",
+                           "    float d = length(uv - 0.5) * 2.0;\n",
+                           "    gl_FragColor = vec4(vec3(sin(beat * 3.14159 + d)), 1.0);\n",
+                           "}\n",
+                           "// glow pass\n"};
     std::mt19937 rng(7);
     std::string s;
     while (s.size() < n) s += lines[rng() % 8];
@@ -200,9 +204,8 @@ TEST(Codec, RejectsDamagedInput) {
         {"literal past the declared length", bytes({2, 7, 'a', 'b', 'c'}), 0, false},
         {"back-reference before the start", bytes({10, 3, 'a', 32 + 2}), 0, false},
         {"back-reference past the declared length", bytes({6, 3, 'a', 16 + 2 * 3}), 0, false},
-        {"long back-reference past the end", bytes({20, 3, 'a', 16, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                     0xFF, 0x01}),
-         0, false},
+        {"long back-reference past the end",
+         bytes({20, 3, 'a', 16, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), 0, false},
         {"varint longer than 64 bits", bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), 0, false},
         {"declared length over the maximum", bytes({101, 3, 'a'}), 100, true},
     };
@@ -236,8 +239,7 @@ TEST(Codec, DecodesVarintsOfEveryLength) {
     const std::string trailing(40, '#');  // keeps plenty of input after the message
     for (int width = 1; width <= 10; ++width) {
         // 36 bytes: a literal 'x', then distance 1 with length 35 in the two-varint form (35 - 4 = 31).
-        const std::string message =
-            padded(36, width) + padded(3, width) + "x" + padded(16, width) + padded(31, width);
+        const std::string message = padded(36, width) + padded(3, width) + "x" + padded(16, width) + padded(31, width);
         Decompressor whole;
         std::string leftover;
         ASSERT_TRUE(whole.feed(message + trailing, &leftover)) << width << " bytes";
@@ -264,8 +266,8 @@ TEST(Codec, DecodesLiteralRunsOfEveryShortLengthAndFarBackReferences) {
         std::string expected;
         for (uint64_t i = 0; i < n; ++i) expected += static_cast<char>('A' + i % 26 + (i / 26) % 2 * 32);
         for (int i = 0; i < 40; ++i) expected += expected[expected.size() - n];
-        const std::string message = varint(expected.size()) + varint(2 * n + 1) + expected.substr(0, n) +
-                                    varint(16 * n) + varint(36);
+        const std::string message =
+            varint(expected.size()) + varint(2 * n + 1) + expected.substr(0, n) + varint(16 * n) + varint(36);
         Decompressor decoder;
         std::string leftover;
         ASSERT_TRUE(decoder.feed(message + trailing, &leftover)) << n;
@@ -275,9 +277,8 @@ TEST(Codec, DecodesLiteralRunsOfEveryShortLengthAndFarBackReferences) {
     // Twenty bytes, a 16 MiB run of the last one, then the twenty bytes again from 16 MiB + 20 back.
     const std::string first = "0123456789abcdefghij";
     const uint64_t run = uint64_t{1} << 24;
-    const std::string message = varint(2 * first.size() + run) + varint(2 * first.size() + 1) + first +
-                                varint(16 * 1) + varint(run - 4) + varint(16 * (run + first.size())) +
-                                varint(first.size() - 4);
+    const std::string message = varint(2 * first.size() + run) + varint(2 * first.size() + 1) + first + varint(16 * 1) +
+                                varint(run - 4) + varint(16 * (run + first.size())) + varint(first.size() - 4);
     Decompressor decoder;
     ASSERT_TRUE(decoder.feed(message + trailing));
     const std::string& output = decoder.output();

@@ -90,7 +90,7 @@ TEST(JsonValue, AccessorsAreStrictByKind) {
         bool asBool;
         const char* asText;
     } cases[] = {
-        {"f", 1.5, 0, false, ""}, {"i", 0.0, 7, false, ""}, {"s", 0.0, 0, false, "x"},
+        {"f", 1.5, 0, false, ""}, {"i", 0.0, 7, false, ""},       {"s", 0.0, 0, false, "x"},
         {"b", 0.0, 0, true, ""},  {"missing", 0.0, 0, false, ""},
     };
     for (const auto& c : cases) {
@@ -167,13 +167,9 @@ TEST(JsonValue, DumpWritesTheProjectLayout) {
 }
 
 TEST(JsonValue, DumpThenParseGivesAnEqualValue) {
-    JsonValue doc{{"name", "effect \"one\"\n\\path"},
-                  {"bpm", 130.5},
-                  {"count", -7},
-                  {"on", true},
-                  {"nothing", nullptr},
-                  {"empty", JsonValue::object()},
-                  {"unicode", "\\u00e9"}};
+    JsonValue doc{
+        {"name", "effect \"one\"\n\\path"}, {"bpm", 130.5},        {"count", -7}, {"on", true}, {"nothing", nullptr},
+        {"empty", JsonValue::object()},     {"unicode", "\\u00e9"}};
     JsonValue list = JsonValue::array();
     for (int i = 0; i < 5; ++i) list.append(JsonValue{{"start_beat", i * 1.25}, {"layer", i}});
     list.append(JsonValue::array());
@@ -233,8 +229,8 @@ TEST(JsonValue, ParseFailuresReportAndGiveThePartialResult) {
         {"missing colon", "{\"a\" 1}", "1:6: Error: Object: Expected colon, found '1'", "{\n\n}"},
         {"missing comma", "{\"a\": 1 \"b\": 2}", "1:9: ERROR: Object: Expected comma, found '\"'", "{\n  \"a\" : 1\n}"},
         {"array closed by brace", "[1, 2}", "1:6: ERROR: Array: Expected ',' or ']', found '}'", "[]"},
-        {"bad unicode escape", "\"ab\\u12x4\"", "1:8: ERROR: String: Expected hex character in unicode escape, found 'x'",
-         "\"\""},
+        {"bad unicode escape", "\"ab\\u12x4\"",
+         "1:8: ERROR: String: Expected hex character in unicode escape, found 'x'", "\"\""},
         {"bad bool", "[tru]", "1:2: ERROR: Bool: Expected 'true' or 'false', found 'tru]'", "[]"},
         {"bad null", "[nul ]", "1:2: ERROR: Null: Expected 'null', found 'nul '", "[]"},
         {"bad exponent end", "[1e5x]", "1:5: ERROR: Number: Expected a number for exponent, found 'x'", "[null]"},
@@ -243,12 +239,13 @@ TEST(JsonValue, ParseFailuresReportAndGiveThePartialResult) {
         {"no digits", "[-]", "1:2: ERROR: Number: Expected digits, found '-'", "[null]"},
         {"double minus", "[--1]", "1:2: ERROR: Number: Expected digits, found '--1'", "[null]"},
         {"exponent without digits", "[1e+]", "1:5: ERROR: Number: Expected a number for exponent, found ']'", "[null]"},
-        {"integer too large", "[2147483648]", "1:2: ERROR: Number: Integer out of the signed 32-bit range, found '2147483648'",
-         "[null]"},
+        {"integer too large", "[2147483648]",
+         "1:2: ERROR: Number: Integer out of the signed 32-bit range, found '2147483648'", "[null]"},
         {"unterminated string", "{\"a\": \"abc", "1:11: ERROR: String: Expected closing quote, found '(end of text)'",
          "{\n  \"a\" : null\n}"},
         {"trailing backslash", "[\"abc\\", "1:7: ERROR: String: Expected closing quote, found '(end of text)'", "[]"},
-        {"unclosed object", "{\"a\": 1 ", "1:9: ERROR: Object: Expected comma, found '(end of text)'", "{\n  \"a\" : 1\n}"},
+        {"unclosed object", "{\"a\": 1 ", "1:9: ERROR: Object: Expected comma, found '(end of text)'",
+         "{\n  \"a\" : 1\n}"},
         {"number ends text in array", "[1, 2", "1:6: ERROR: Number: unexpected character '(end of text)'", "[]"},
         {"empty text", "", "1:1: ERROR: Parse: Unknown starting character '(end of text)'", "null"},
         {"control character", "[\x01]", "1:2: ERROR: Parse: Unknown starting character '\\x01'", "[]"},
@@ -281,7 +278,8 @@ TEST(JsonValue, ParseFailuresInADamagedFileNameLineAndColumn) {
          "content.dat.json:2:19: ERROR: Object: Expected comma, found 'x'"},
         {"CRLF lines", "{\r\n  \"a\" : tru\r\n}",
          "content.dat.json:2:9: ERROR: Bool: Expected 'true' or 'false', found 'tru\\x0D\\x0A'"},
-        {"tab before a missing colon", "{\n\t\"a\" 1\n}", "content.dat.json:2:6: Error: Object: Expected colon, found '1'"},
+        {"tab before a missing colon", "{\n\t\"a\" 1\n}",
+         "content.dat.json:2:6: Error: Object: Expected colon, found '1'"},
         {"letter after a nested number", "{\n  \"list\" : [\n    1,\n    2x\n  ]\n}",
          "content.dat.json:4:6: ERROR: Number: unexpected character 'x'"},
         {"digits of a too large integer", "{\n  \"n\" : 99999999999\n}",
@@ -381,7 +379,8 @@ TEST(JsonValue, LongStringsAndEscapesAtEveryOffsetReadBack) {
     EXPECT_EQ(JsonValue(plain).dump(), "\"" + plain + "\"");
 
     std::string big(6u << 20, 'A');
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64];
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64];
     big[3] = '\n';
     big[big.size() / 2] = '"';
     big.back() = '\\';
@@ -453,7 +452,8 @@ TEST(JsonValue, ManyMembersWithOneKeyKeepTheLast) {
 
     // Many different keys arriving in reverse order are all kept, in key order.
     std::string reversed = "{";
-    for (int i = 9999; i >= 0; --i) reversed += "\"" + std::to_string(100000 + i) + "\" : " + std::to_string(i) + (i ? ", " : "}");
+    for (int i = 9999; i >= 0; --i)
+        reversed += "\"" + std::to_string(100000 + i) + "\" : " + std::to_string(i) + (i ? ", " : "}");
     const JsonValue many = parseQuiet(reversed, messages);
     ASSERT_EQ(many.size(), 10000);
     int expected = 0;

@@ -107,35 +107,47 @@ TEST(ShaderToyDocument, DamagedAndUnsupportedDocumentsAreRefusedWithOneLineSayin
         {"no Image pass", R"({"Shader": {"renderpass": [{"type": "buffer", "code": "x"}]}})", "0 Image passes"},
         {"unknown pass type", R"({"Shader": {"renderpass": [)" + image + R"(, {"type": "vertex", "code": "x"}]}})",
          "unsupported type \"vertex\""},
-        {"pass without code", R"({"Shader": {"renderpass": [{"type": "image"}]}})", "neither \"code\" nor \"filename\""},
-        {"unknown input type", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "hologram", "channel": 0}]}]}})",
+        {"pass without code", R"({"Shader": {"renderpass": [{"type": "image"}]}})",
+         "neither \"code\" nor \"filename\""},
+        {"unknown input type",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "hologram", "channel": 0}]}]}})",
          "unsupported input type \"hologram\""},
-        {"channel out of range", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 4}]}]}})",
+        {"channel out of range",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 4}]}]}})",
          "channel 4"},
-        {"two inputs on a channel", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 1}, {"ctype": "mic", "channel": 1}]}]}})",
+        {"two inputs on a channel",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 1}, {"ctype": "mic", "channel": 1}]}]}})",
          "two inputs on channel 1"},
-        {"a buffer nobody writes", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "buffer", "id": 99, "channel": 0}]}]}})",
+        {"a buffer nobody writes",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "buffer", "id": 99, "channel": 0}]}]}})",
          "no pass writes"},
-        {"a channel past 32 bits", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 4294967297}]}]}})",
+        {"a channel past 32 bits",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 4294967297}]}]}})",
          "32-bit"},
-        {"a channel just past 32 bits", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 2147483648}]}]}})",
+        {"a channel just past 32 bits",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 2147483648}]}]}})",
          "32-bit"},
-        {"a fractional channel", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 1.0}]}]}})",
+        {"a fractional channel",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 1.0}]}]}})",
          "no \"channel\" number"},
-        {"a channel in a text", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": "1"}]}]}})",
+        {"a channel in a text",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": "1"}]}]}})",
          "no \"channel\" number"},
-        {"a negative channel", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": -1}]}]}})",
+        {"a negative channel",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": -1}]}]}})",
          "channel -1"},
         {"a huge id elsewhere", R"({"Shader": {"info": {"viewed": 99999999999}, "renderpass": [)" + image + "]}}",
          "32-bit"},
         {"empty code", R"({"Shader": {"renderpass": [{"type": "image", "code": ""}]}})", "pass \"Image\" has no code"},
         {"empty code in a buffer", R"({"Shader": {"renderpass": [)" + image + R"(, {"type": "buffer", "code": ""}]}})",
          "pass \"Buf A\" has no code"},
-        {"code that is no text", R"({"Shader": {"renderpass": [{"type": "image", "code": 7}]}})", "\"code\" is not a text"},
+        {"code that is no text", R"({"Shader": {"renderpass": [{"type": "image", "code": 7}]}})",
+         "\"code\" is not a text"},
         {"a filename that is no text", R"({"Shader": {"renderpass": [{"type": "image", "filename": 7}]}})",
          "\"filename\" is not a text"},
         {"trailing commas", R"({"Shader": {"renderpass": [)" + image + ",]}}", "not a JSON document"},
-        {"an unknown filter", R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 0, "sampler": {"filter": "cubic"}}]}]}})",
+        {"an unknown filter",
+         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 0, "sampler": {"filter": "cubic"}}]}]}})",
          "filter \"cubic\""},
     };
     for (const Case& c : cases) {
@@ -156,18 +168,21 @@ TEST(ShaderToyDocument, APassWithoutCodeReadsTheFileItNamesInTheDocumentsFolder)
     test::ScratchDir scratch;
     std::filesystem::create_directories(scratch.path() / "doc" / "passes");
     test::writeFile(scratch.file("doc/image.glsl"), "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }");
-    test::writeFile(scratch.file("doc/passes/buf.glsl"), "\xEF\xBB\xBFvoid mainImage(out vec4 c, in vec2 p) { c = vec4(0.5); }\n");
+    test::writeFile(scratch.file("doc/passes/buf.glsl"),
+                    "\xEF\xBB\xBFvoid mainImage(out vec4 c, in vec2 p) { c = vec4(0.5); }\n");
     test::writeFile(scratch.file("doc/empty.glsl"), "");
     test::writeFile(scratch.file("secret.glsl"), "void mainImage(out vec4 c, in vec2 p) {}");
     struct Case {
         const char* what;
-        std::string pass;     // the Image pass's members besides "type"
-        const char* code;     // the code read, or nullptr when refused
-        const char* reason;   // a part of the message when refused
+        std::string pass;    // the Image pass's members besides "type"
+        const char* code;    // the code read, or nullptr when refused
+        const char* reason;  // a part of the message when refused
     };
     const Case cases[] = {
-        {"no code, a file", R"("filename": "image.glsl")", "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }", ""},
-        {"empty code, a file", R"("code": "", "filename": "image.glsl")", "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }", ""},
+        {"no code, a file", R"("filename": "image.glsl")", "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }",
+         ""},
+        {"empty code, a file", R"("code": "", "filename": "image.glsl")",
+         "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }", ""},
         {"null code, a file in a subfolder, a byte-order mark", R"("code": null, "filename": "passes/buf.glsl")",
          "void mainImage(out vec4 c, in vec2 p) { c = vec4(0.5); }\n", ""},
         {"code and a file: the code wins", R"("code": "kept", "filename": "image.glsl")", "kept", ""},
@@ -176,11 +191,13 @@ TEST(ShaderToyDocument, APassWithoutCodeReadsTheFileItNamesInTheDocumentsFolder)
         {"an empty file", R"("filename": "empty.glsl")", nullptr, "\"empty.glsl\" is empty"},
         {"a file above the folder", R"("filename": "../secret.glsl")", nullptr, "outside the project folder"},
         // Written with '/' so that the path needs no escapes in JSON on any system.
-        {"an absolute file", R"("filename": ")" + std::filesystem::path(scratch.file("secret.glsl")).generic_string() + "\"",
-         nullptr, "outside the project folder"},
+        {"an absolute file",
+         R"("filename": ")" + std::filesystem::path(scratch.file("secret.glsl")).generic_string() + "\"", nullptr,
+         "outside the project folder"},
     };
     for (const Case& c : cases) {
-        const std::string text = R"({"Shader": {"info": {"name": "t"}, "renderpass": [{"type": "image", )" + c.pass + "}]}}";
+        const std::string text =
+            R"({"Shader": {"info": {"name": "t"}, "renderpass": [{"type": "image", )" + c.pass + "}]}}";
         try {
             auto shaders = parseShaderToyDocument(text);
             readShaderToyPassFiles(shaders, scratch.file("doc"));

@@ -39,20 +39,20 @@ std::vector<uint8_t> peFile(bool signedFile) {
     put(bytes, 0x3C, 0x80, 4);
     std::memcpy(bytes.data() + 0x80, "PE\0\0", 4);
     const std::size_t coff = 0x84;
-    put(bytes, coff + 2, 2, 2);        // sections
-    put(bytes, coff + 8, 0x1400, 4);   // symbol table
-    put(bytes, coff + 12, 10, 4);      // symbols of 18 bytes
-    put(bytes, coff + 16, 240, 2);     // optional header size
+    put(bytes, coff + 2, 2, 2);       // sections
+    put(bytes, coff + 8, 0x1400, 4);  // symbol table
+    put(bytes, coff + 12, 10, 4);     // symbols of 18 bytes
+    put(bytes, coff + 16, 240, 2);    // optional header size
     const std::size_t optional = coff + 20;
-    put(bytes, optional, 0x20B, 2);    // PE32+
+    put(bytes, optional, 0x20B, 2);  // PE32+
     const std::size_t sections = optional + 240;
-    put(bytes, sections + 16, 0x600, 4);          // .text: raw size
-    put(bytes, sections + 20, 0x400, 4);          //        at
-    put(bytes, sections + 40 + 16, 0x200, 4);     // .data: raw size
-    put(bytes, sections + 40 + 20, 0x1000, 4);    //        at (the furthest section ends at 0x1200)
-    put(bytes, 0x1400 + 10 * 18, 0x40, 4);        // string table of 0x40 bytes: ends at 0x14F4
+    put(bytes, sections + 16, 0x600, 4);        // .text: raw size
+    put(bytes, sections + 20, 0x400, 4);        //        at
+    put(bytes, sections + 40 + 16, 0x200, 4);   // .data: raw size
+    put(bytes, sections + 40 + 20, 0x1000, 4);  //        at (the furthest section ends at 0x1200)
+    put(bytes, 0x1400 + 10 * 18, 0x40, 4);      // string table of 0x40 bytes: ends at 0x14F4
     if (signedFile) {
-        put(bytes, optional + 112 + 4 * 8, 0x1800, 4);  // certificate table at
+        put(bytes, optional + 112 + 4 * 8, 0x1800, 4);     // certificate table at
         put(bytes, optional + 112 + 4 * 8 + 4, 0x300, 4);  // of this size: ends at 0x1B00
     }
     return bytes;

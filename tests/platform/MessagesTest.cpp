@@ -29,7 +29,8 @@ TEST(MessageLog, KeepsOrderSeverityAndSourceNewestLast) {
     log.add(message(MessageSeverity::Error, "Cannot write demo.exe", MessageSource::Save));
     const std::vector<Message> all = log.snapshot();
     ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(texts(log), (std::vector<std::string>{"Loaded content.dat.json", "would make a cycle", "Cannot write demo.exe"}));
+    EXPECT_EQ(texts(log),
+              (std::vector<std::string>{"Loaded content.dat.json", "would make a cycle", "Cannot write demo.exe"}));
     EXPECT_EQ(all[1].severity, MessageSeverity::Warning);
     EXPECT_EQ(all[2].source, MessageSource::Save);
     EXPECT_EQ(messageLine(all[2]).substr(8), "  error  save  Cannot write demo.exe");

@@ -17,15 +17,18 @@ namespace velloran::platform {
 namespace {
 
 TEST(Process, WindowsArgumentsSurviveTheRunTimesParser) {
-    struct Case { const char* arg; const char* quoted; } cases[] = {
+    struct Case {
+        const char* arg;
+        const char* quoted;
+    } cases[] = {
         {"plain", "plain"},
         {"", "\"\""},
         {"two words", "\"two words\""},
         {"tab\there", "\"tab\there\""},
         {"say \"hi\"", "\"say \\\"hi\\\"\""},
-        {"C:\\dir\\", "C:\\dir\\"},                       // no space: backslashes stay as they are
-        {"C:\\my dir\\", "\"C:\\my dir\\\\\""},           // doubled before the closing quote
-        {"a\\\"b", "\"a\\\\\\\"b\""},                     // backslash then quote: 2n+1 backslashes
+        {"C:\\dir\\", "C:\\dir\\"},              // no space: backslashes stay as they are
+        {"C:\\my dir\\", "\"C:\\my dir\\\\\""},  // doubled before the closing quote
+        {"a\\\"b", "\"a\\\\\\\"b\""},            // backslash then quote: 2n+1 backslashes
         {"pad=ceil(iw/2)*2:ceil(ih/2)*2", "pad=ceil(iw/2)*2:ceil(ih/2)*2"},
         {"r\xc3\xa9sum\xc3\xa9 file.png", "\"r\xc3\xa9sum\xc3\xa9 file.png\""},
     };
@@ -51,7 +54,8 @@ TEST(Utf8Names, NarrowFilesAndPathsAgreeOnNonAsciiNames) {
     { std::ofstream(file, std::ios::binary) << "x"; }
     EXPECT_TRUE(std::filesystem::is_regular_file(utf8Path(file))) << "a path from the same UTF-8 text finds it";
     std::vector<std::string> listed;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) listed.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        listed.push_back(entry.path().filename().string());
     EXPECT_EQ(listed, std::vector<std::string>{name}) << "listed names come back as the UTF-8 they were written with";
     EXPECT_EQ(test::readFile(file), "x");
 }

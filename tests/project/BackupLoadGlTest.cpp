@@ -41,7 +41,8 @@ TEST(ProjectBackups, ABackupLoadsBackAsTheSameProjectWithoutTouchingTheProjectFi
         auto demo = loadJsonProject("content.dat.json");
         auto now = std::chrono::system_clock::from_time_t(1765795500);
         std::string status;
-        ProjectBackups backups(BackupFolder, [&now] { return now; }, [&status](const std::string& t) { status = t; });
+        ProjectBackups backups(
+            BackupFolder, [&now] { return now; }, [&status](const std::string& t) { status = t; });
         backups.setBaseline(completeText(*demo));
         backups.tick([&] { return completeText(*demo); });
 
@@ -77,12 +78,13 @@ TEST(ProjectBackups, PlayingTheShowcaseLeavesItsSaveByteForByteAndWritesNoBackup
     const std::string loaded = test::readFile("content.dat.json");
     auto demo = loadJsonProject("content.dat.json");
     demo->primeEffects();
-    EXPECT_TRUE(jsonProjectText(*demo, true) == loaded)
-        << "the first save rewrites the showcase:\n" << test::difference(loaded, jsonProjectText(*demo, true));
+    EXPECT_TRUE(jsonProjectText(*demo, true) == loaded) << "the first save rewrites the showcase:\n"
+                                                        << test::difference(loaded, jsonProjectText(*demo, true));
 
     auto now = std::chrono::system_clock::from_time_t(1765795500);
     std::string status;
-    ProjectBackups backups(BackupFolder, [&now] { return now; }, [&status](const std::string& t) { status = t; });
+    ProjectBackups backups(
+        BackupFolder, [&now] { return now; }, [&status](const std::string& t) { status = t; });
     backups.setBaseline(completeText(*demo));
     backups.tick([&] { return completeText(*demo); });
     for (float beat = 0.0f; beat <= 64.0f; beat += 0.25f) demo->renderAtBeat(beat);

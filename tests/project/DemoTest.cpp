@@ -196,8 +196,9 @@ TEST(Demo, ProjectFilesSaveWritesResourcesAndLoadsBack) {
     const std::string complete = dumpOf(*demo);
 
     saveJsonProject(*demo, "content.dat.json", true);
-    for (const char* file : {"resources/music.mp3", "resources/icon.png", "resources/full.frag", "resources/full.vert",
-                             "resources/DejaVuSans.ttf", "resources/notes.bin", "resources/Box.gltf.glb", "resources/hit.mp3"}) {
+    for (const char* file :
+         {"resources/music.mp3", "resources/icon.png", "resources/full.frag", "resources/full.vert",
+          "resources/DejaVuSans.ttf", "resources/notes.bin", "resources/Box.gltf.glb", "resources/hit.mp3"}) {
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
     }
     const std::string projectJson = test::readFile("content.dat.json");
@@ -267,10 +268,12 @@ TEST(Demo, HostileTempoInABinaryRecordIsRefusedNamingTheField) {
         const char* field;
         float endBeat, bpm, beatOffset;
     } cases[] = {
-        {"bpm", 64.0f, 1e-45f, 0.0f},     {"bpm", 64.0f, 0.0f, 0.0f},      {"bpm", 64.0f, -120.0f, 0.0f},
-        {"bpm", 64.0f, nan, 0.0f},        {"bpm", 64.0f, 3.4e38f, 0.0f},   {"beat_offset", 64.0f, 120.0f, nan},
+        {"bpm", 64.0f, 1e-45f, 0.0f},        {"bpm", 64.0f, 0.0f, 0.0f},
+        {"bpm", 64.0f, -120.0f, 0.0f},       {"bpm", 64.0f, nan, 0.0f},
+        {"bpm", 64.0f, 3.4e38f, 0.0f},       {"beat_offset", 64.0f, 120.0f, nan},
         {"beat_offset", 64.0f, 120.0f, inf}, {"beat_offset", 64.0f, 120.0f, -3.4e38f},
-        {"end_beat", 0.0f, 120.0f, 0.0f}, {"end_beat", -inf, 120.0f, 0.0f}, {"end_beat", 3.4e38f, 120.0f, 0.0f},
+        {"end_beat", 0.0f, 120.0f, 0.0f},    {"end_beat", -inf, 120.0f, 0.0f},
+        {"end_beat", 3.4e38f, 120.0f, 0.0f},
     };
     for (const auto& c : cases) {
         Demo demo;
@@ -436,7 +439,8 @@ TEST(ProjectFiles, RocketSettingsAndTracksAreKeptInEveryForm) {
     EXPECT_TRUE(appended->live.rocket == demo->live.rocket);
 
     demo->live = LiveSettings{};
-    removeObject(*demo, ObjectKind::Event, static_cast<std::size_t>(indexOfObject(demo->events, findRocketTracks(*demo))));
+    removeObject(*demo, ObjectKind::Event,
+                 static_cast<std::size_t>(indexOfObject(demo->events, findRocketTracks(*demo))));
     EXPECT_EQ(binaryProjectBytes(*demo), plain);
     EXPECT_EQ(dumpOf(*demo), json);
 }
@@ -510,7 +514,8 @@ TEST(ProjectFiles, DamagedTrailingBlocksRefuseTheProjectNamingTheBlock) {
             Demo loaded(in);
             ADD_FAILURE() << c.name << " loaded";
         } catch (const LoadError& error) {
-            const std::string expected = std::string("content.dat: the ") + c.block + " after the project record is damaged: ";
+            const std::string expected =
+                std::string("content.dat: the ") + c.block + " after the project record is damaged: ";
             EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << c.name << ": " << error.what();
         }
     }
@@ -569,7 +574,10 @@ TEST(ProjectFiles, DamagedPlayersAreRefusedWhereverTheyAreCut) {
 
 TEST(ProjectFiles, BrokenFootersAreLoadErrors) {
     ScratchDir dir;
-    struct Case { const char* name; std::string bytes; } cases[] = {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
         {"length larger than the file", std::string("abc") + std::string("\xff\xff\x00\x00", 4) + "DEMO"},
         {"length of an empty project", std::string("program") + std::string("\x00\x00\x00\x00", 4) + "DEMO"},
         {"length pointing into the program", std::string(200, 'x') + std::string("\x40\x00\x00\x00", 4) + "DEMO"},
@@ -605,7 +613,8 @@ TEST(ProjectFiles, DamagedFilesNeverCrash) {
     }
     for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> bytes = binary;
-        for (int flips = 1 + round % 4; flips > 0; --flips) bytes[random() % bytes.size()] ^= uint8_t(1 + random() % 255);
+        for (int flips = 1 + round % 4; flips > 0; --flips)
+            bytes[random() % bytes.size()] ^= uint8_t(1 + random() % 255);
         attempt([&] {
             BinaryReader in(bytes.data(), bytes.size(), "mutated");
             Demo d(in);
@@ -613,7 +622,8 @@ TEST(ProjectFiles, DamagedFilesNeverCrash) {
     }
     for (int round = 0; round < 150; ++round) {
         std::string text = json.substr(0, json.size() - random() % (round % 3 == 0 ? json.size() : 8));
-        for (int flips = round % 3; flips > 0 && !text.empty(); --flips) text[random() % text.size()] = char(random() % 128);
+        for (int flips = round % 3; flips > 0 && !text.empty(); --flips)
+            text[random() % text.size()] = char(random() % 128);
         attempt([&] {
             std::vector<std::string> messages;
             JsonValue value = JsonValue::parse(text, &messages);

@@ -60,15 +60,22 @@ TEST_F(EditHistoryTest, EveryKindOfEditUndoesAndRedoesToTheSameProject) {
         const char* label;  // the Edit menu's "Undo <label>"
         std::function<void(EditHistory&, Demo&)> edit;
     } cases[] = {
-        {"add effect", "Add effect \"new one\"", [](EditHistory&, Demo& d) { addObject(d, std::make_unique<Effect>("new one")); }},
+        {"add effect", "Add effect \"new one\"",
+         [](EditHistory&, Demo& d) { addObject(d, std::make_unique<Effect>("new one")); }},
         {"insert event", "Add event \"first\"",
-         [](EditHistory&, Demo& d) { insertObject(d, std::make_unique<Event>("first", d.effects[1].get(), 1.0f, 2.0f), 0); }},
-        {"remove effect", "Delete effect \"input\"", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Effect, 0); }},
+         [](EditHistory&, Demo& d) {
+             insertObject(d, std::make_unique<Event>("first", d.effects[1].get(), 1.0f, 2.0f), 0);
+         }},
+        {"remove effect", "Delete effect \"input\"",
+         [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Effect, 0); }},
         {"remove program", "Delete shader \"resources/a.frag\"",
          [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::ShaderProgram, 0); }},
-        {"remove event", "Delete event \"intro\"", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Event, 0); }},
-        {"remove model", "Delete model \"resources/box.gltf.glb\"", [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Model, 0); }},
-        {"move event", "Move event \"intro\" down", [](EditHistory&, Demo& d) { moveObject(d, ObjectKind::Event, 0, 4); }},
+        {"remove event", "Delete event \"intro\"",
+         [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Event, 0); }},
+        {"remove model", "Delete model \"resources/box.gltf.glb\"",
+         [](EditHistory&, Demo& d) { removeObject(d, ObjectKind::Model, 0); }},
+        {"move event", "Move event \"intro\" down",
+         [](EditHistory&, Demo& d) { moveObject(d, ObjectKind::Event, 0, 4); }},
         {"swap effects", "Swap effect \"main\" with \"blur\"",
          [](EditHistory&, Demo& d) { swapObjects(d, ObjectKind::Effect, 1, 2); }},
         {"rename scene", "Rename scene \"far\" to \"distant\"",
@@ -169,8 +176,7 @@ TEST_F(EditHistoryTest, EveryRemovalUndoes) {
         }
     }
     EXPECT_EQ(demo->totalObjects(), 0u);
-    while (history.undo(*demo)) {
-    }
+    while (history.undo(*demo)) {}
     EXPECT_EQ(difference(dumpOf(*demo), original), "");
     EXPECT_EQ(history.undoCount(), 0u);
     EXPECT_EQ(history.size(), total);
@@ -211,8 +217,7 @@ TEST_F(EditHistoryTest, ANewEditDropsTheRedoSideAndTheOldestEntriesGoPastTheCapa
     setProjectEditRecorder(&small);
     for (int i = 0; i < 5; ++i) renameObject(*demo, ObjectKind::Event, 1, "name " + std::to_string(i));
     EXPECT_EQ(small.undoCount(), 3u);
-    while (small.undo(*demo)) {
-    }
+    while (small.undo(*demo)) {}
     EXPECT_EQ(demo->events[1]->name, "name 1");
     setProjectEditRecorder(&history);
     EXPECT_GE(EditHistory::DefaultCapacity, 500u);

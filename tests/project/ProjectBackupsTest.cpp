@@ -86,7 +86,8 @@ TEST_F(BackupsFixture, AnUnchangedProjectWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder);
-        ProjectBackups fresh(folder, [this] { return now; }, [](const std::string&) {});
+        ProjectBackups fresh(
+            folder, [this] { return now; }, [](const std::string&) {});
         edit(0);
         fresh.setBaseline(project);
         if (c.editBeforeFirstBackup) edit(1);

@@ -32,12 +32,12 @@ using namespace velloran;
 namespace {
 
 constexpr ObjectKind AllKinds[] = {
-    ObjectKind::Event, ObjectKind::Effect,      ObjectKind::ShaderProgram, ObjectKind::Texture,
-    ObjectKind::AudioSample, ObjectKind::EventGroup, ObjectKind::Font,     ObjectKind::FontTexture,
-    ObjectKind::Data,  ObjectKind::Model,       ObjectKind::Scene,
+    ObjectKind::Event,       ObjectKind::Effect,     ObjectKind::ShaderProgram, ObjectKind::Texture,
+    ObjectKind::AudioSample, ObjectKind::EventGroup, ObjectKind::Font,          ObjectKind::FontTexture,
+    ObjectKind::Data,        ObjectKind::Model,      ObjectKind::Scene,
 };
-constexpr const char* KindNames[] = {"event", "effect", "program", "texture", "sample", "group",
-                                     "font", "font texture", "data", "model", "scene"};
+constexpr const char* KindNames[] = {"event", "effect",       "program", "texture", "sample", "group",
+                                     "font",  "font texture", "data",    "model",   "scene"};
 const char* kindName(ObjectKind kind) { return KindNames[static_cast<int>(kind)]; }
 
 std::string dumpOf(Demo& demo) { return demo.toJson(false).dump(1, "  "); }
@@ -108,7 +108,8 @@ std::vector<std::pair<std::string, const void*>> referencesIn(Demo& demo) {
     }
     for (auto& scene : demo.scenes) {
         if (scene->camera_scene) add("scene " + scene->name + " linked scene", scene->camera_scene);
-        if (scene->root_node && scene->root_node->model) add("scene " + scene->name + " model", scene->root_node->model);
+        if (scene->root_node && scene->root_node->model)
+            add("scene " + scene->name + " model", scene->root_node->model);
     }
     if (shell().loopEvent) add("loop event", shell().loopEvent);
     if (demo.cameraControlEvent) add("camera-control event", demo.cameraControlEvent);
@@ -193,20 +194,30 @@ TEST_F(ProjectEdits, RemovalRecordsEverySlotItCleared) {
         size_t index;
         std::vector<std::pair<ReferenceField, size_t>> cleared;  // field and list position
     } cases[] = {
-        {ObjectKind::Event, 0,  // "intro"
-         {{ReferenceField::GroupMember, 0}, {ReferenceField::GroupMember, 2}, {ReferenceField::GroupMember, 1},
-          {ReferenceField::LoopEvent, 0}, {ReferenceField::CameraControlEvent, 0}}},
+        {ObjectKind::Event,
+         0,  // "intro"
+         {{ReferenceField::GroupMember, 0},
+          {ReferenceField::GroupMember, 2},
+          {ReferenceField::GroupMember, 1},
+          {ReferenceField::LoopEvent, 0},
+          {ReferenceField::CameraControlEvent, 0}}},
         {ObjectKind::Event, 4, {{ReferenceField::GroupMember, 0}}},  // "replay", in "chorus"
-        {ObjectKind::Effect, 0,  // "input"
-         {{ReferenceField::EventEffect, 0}, {ReferenceField::EventEffect, 0}, {ReferenceField::EffectInputEffect, 0},
-          {ReferenceField::EffectInputEffect, 2}, {ReferenceField::EffectInputEffect, 0}}},
+        {ObjectKind::Effect,
+         0,  // "input"
+         {{ReferenceField::EventEffect, 0},
+          {ReferenceField::EventEffect, 0},
+          {ReferenceField::EffectInputEffect, 0},
+          {ReferenceField::EffectInputEffect, 2},
+          {ReferenceField::EffectInputEffect, 0}}},
         {ObjectKind::ShaderProgram, 0, {{ReferenceField::EffectProgram, 0}, {ReferenceField::EffectProgram, 0}}},
-        {ObjectKind::Texture, 0,
+        {ObjectKind::Texture,
+         0,
          {{ReferenceField::EffectTexture, 0}, {ReferenceField::EffectTexture, 0}, {ReferenceField::EffectTexture, 2}}},
         {ObjectKind::AudioSample, 0, {{ReferenceField::EventAudioSample, 0}}},
         {ObjectKind::EventGroup, 0, {{ReferenceField::EventGroup, 0}, {ReferenceField::EventGroup, 0}}},
         {ObjectKind::Font, 0, {{ReferenceField::FontTextureFont, 0}, {ReferenceField::FontTextureFont, 0}}},
-        {ObjectKind::FontTexture, 1,  // "subtitle"
+        {ObjectKind::FontTexture,
+         1,  // "subtitle"
          {{ReferenceField::EffectFontTexture, 1}, {ReferenceField::EffectFontTexture, 0}}},
         {ObjectKind::Data, 0, {}},
         {ObjectKind::Model, 0, {{ReferenceField::NodeModel, 0}, {ReferenceField::NodeModel, 0}}},
@@ -242,10 +253,10 @@ TEST_F(ProjectEdits, ARemovedObjectKeepsItsGlResourcesUntilTheRecordDies) {
 // Undo takes removals back last first; the project then comes back whole.
 TEST_F(ProjectEdits, RemovalsUndoneInReverseOrderGiveTheSameProject) {
     std::vector<RemovedObject> removals;
-    removals.push_back(removeObject(*demo, ObjectKind::Effect, 1));   // "main", which event "main" draws
-    removals.push_back(removeObject(*demo, ObjectKind::Event, 3));    // event "main", in group "verse"
+    removals.push_back(removeObject(*demo, ObjectKind::Effect, 1));  // "main", which event "main" draws
+    removals.push_back(removeObject(*demo, ObjectKind::Event, 3));   // event "main", in group "verse"
     removals.push_back(removeObject(*demo, ObjectKind::EventGroup, 0));
-    removals.push_back(removeObject(*demo, ObjectKind::Event, 0));    // "intro", the loop event
+    removals.push_back(removeObject(*demo, ObjectKind::Event, 0));  // "intro", the loop event
     removals.push_back(removeObject(*demo, ObjectKind::Scene, 1));
     removals.push_back(removeObject(*demo, ObjectKind::Model, 0));
     EXPECT_EQ(danglingReference(*demo), "");

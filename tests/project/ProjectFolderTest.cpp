@@ -34,7 +34,8 @@ protected:
         test::writeFile(scratch.file("secret.txt"), Sentinel);
         test::writeFile(scratch.file("secret.bin"), Sentinel);
         inside = std::make_unique<test::WorkingDirectory>(scratch.path() / "project");
-        test::writeFile("resources/ok.vert", "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
+        test::writeFile("resources/ok.vert",
+                        "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n");
     }
 
     test::ScratchDir scratch;
@@ -52,7 +53,7 @@ std::string quoted(const std::string& text) {
 
 TEST_F(ProjectFolder, NoResourceNameReadsOutsideTheFolder) {
     const std::string absolute = (scratch.path() / "secret.txt").string();
-    const std::string names[] = {absolute, "../secret.txt", "resources/../../secret.txt", "C:secret.txt",
+    const std::string names[] = {absolute,         "../secret.txt",  "resources/../../secret.txt",   "C:secret.txt",
                                  "C:\\secret.txt", "..\\secret.txt", "resources\\..\\..\\secret.txt"};
     struct Kind {
         const char* collection;
@@ -61,15 +62,18 @@ TEST_F(ProjectFolder, NoResourceNameReadsOutsideTheFolder) {
         {"datas", [](const std::string& n) { return "{\"name\": " + quoted(n) + "}"; }},
         {"textures", [](const std::string& n) { return "{\"name\": " + quoted(n) + "}"; }},
         {"audio_samples", [](const std::string& n) { return "{\"name\": " + quoted(n) + "}"; }},
-        {"fonts", [](const std::string& n) { return "{\"name\": \"f\", \"ptsize\": 12, \"filename\": " + quoted(n) + "}"; }},
+        {"fonts",
+         [](const std::string& n) { return "{\"name\": \"f\", \"ptsize\": 12, \"filename\": " + quoted(n) + "}"; }},
         {"models", [](const std::string& n) { return "{\"filename\": " + quoted(n) + "}"; }},
         {"shaders",
          [](const std::string& n) {
-             return "{\"vertex_shader_filename\": \"resources/ok.vert\", \"fragment_shader_filename\": " + quoted(n) + "}";
+             return "{\"vertex_shader_filename\": \"resources/ok.vert\", \"fragment_shader_filename\": " + quoted(n) +
+                    "}";
          }},
         {"shaders",
          [](const std::string& n) {
-             return "{\"vertex_shader_filename\": " + quoted(n) + ", \"fragment_shader_filename\": \"resources/x.frag\"}";
+             return "{\"vertex_shader_filename\": " + quoted(n) +
+                    ", \"fragment_shader_filename\": \"resources/x.frag\"}";
          }},
     };
     for (const Kind& kind : kinds) {
@@ -160,8 +164,9 @@ TEST_F(ProjectFolder, EmbeddedModelsWithExternalFilesOutsideAreRefusedToo) {
     // A complete JSON project carries the .gltf text; its external buffer is still a file.
     const std::string gltf = triangleWithBuffer("../../secret.bin");
     const std::string embedded = base64Encode(gltf);
-    test::writeFile("content.dat.json",
-                    test::singleObjectProject("models", "{\"filename\": \"resources/m.gltf\", \"buffer\": \"" + embedded + "\"}"));
+    test::writeFile(
+        "content.dat.json",
+        test::singleObjectProject("models", "{\"filename\": \"resources/m.gltf\", \"buffer\": \"" + embedded + "\"}"));
     testing::internal::CaptureStderr();
     auto demo = loadJsonProject("content.dat.json");
     testing::internal::GetCapturedStderr();
@@ -179,10 +184,10 @@ TEST_F(ProjectFolder, AMissingFileOfAnyKindIsNamedAndTheProjectRefused) {
     test::writeFile("resources/needs-image.gltf", triangleWithBuffer("tri.bin", "gone.jpg"));
     const std::string embeddedNeedsBuffer = base64Encode(triangleWithBuffer("gone.bin"));
     std::vector<test::MissingFileProject> cases = test::missingFileProjects();
-    cases.push_back(
-        {"glTF buffer of an embedded model",
-         test::singleObjectProject("models", R"({"filename": "resources/m.gltf", "buffer": ")" + embeddedNeedsBuffer + "\"}"),
-         "resources/gone.bin"});
+    cases.push_back({"glTF buffer of an embedded model",
+                     test::singleObjectProject(
+                         "models", R"({"filename": "resources/m.gltf", "buffer": ")" + embeddedNeedsBuffer + "\"}"),
+                     "resources/gone.bin"});
     for (const test::MissingFileProject& c : cases) {
         SCOPED_TRACE(c.kind);
         test::writeFile("content.dat.json", c.json);

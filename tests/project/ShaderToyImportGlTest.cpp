@@ -68,7 +68,8 @@ protected:
         glBindTexture(GL_TEXTURE_2D, target->current());
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
-        const std::size_t at = static_cast<std::size_t>(((target->height() / 2) * target->width() + target->width() / 2) * 4);
+        const std::size_t at =
+            static_cast<std::size_t>(((target->height() / 2) * target->width() + target->width() / 2) * 4);
         return {texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
     }
 
@@ -172,7 +173,7 @@ TEST_F(ShaderToyImportGl, BuffersCountFromTheirEventsStartStartAgainGoingBackAnd
     EXPECT_EQ(value[0], 10.0f);
     EXPECT_EQ(value[1], 9.0f);
     frameAt(1.0f + 10.0f / 60.0f);  // a step while paused (a scrub) draws a frame
-    buffer.program->recompile();     // so does an edit of the pass, once
+    buffer.program->recompile();    // so does an edit of the pass, once
     frameAt(1.0f + 10.0f / 60.0f);
     frameAt(1.0f + 10.0f / 60.0f);
     demo.tempo.paused = false;
@@ -204,13 +205,48 @@ TEST_F(ShaderToyImportGl, EachSamplerSettingChangesWhatAChannelReads) {
         test::Rgba expected;
     };
     const Case cases[] = {
-        {"nearest", ChannelFilter::Nearest, ChannelWrap::Clamp, false, "texture(iChannel0, vec2(0.45, 0.25))", {255, 0, 0, 255}},
-        {"linear", ChannelFilter::Linear, ChannelWrap::Clamp, false, "texture(iChannel0, vec2(0.45, 0.25))", {153, 102, 0, 255}},
-        {"clamp", ChannelFilter::Nearest, ChannelWrap::Clamp, false, "texture(iChannel0, vec2(1.25, 0.25))", {0, 255, 0, 255}},
-        {"repeat", ChannelFilter::Nearest, ChannelWrap::Repeat, false, "texture(iChannel0, vec2(1.25, 0.25))", {255, 0, 0, 255}},
-        {"vflip", ChannelFilter::Nearest, ChannelWrap::Clamp, true, "texture(iChannel0, vec2(0.25, 0.25))", {0, 0, 255, 255}},
-        {"mipmap", ChannelFilter::Mipmap, ChannelWrap::Clamp, false, "textureLod(iChannel0, vec2(0.25), 1.0)", {128, 128, 128, 255}},
-        {"no mipmap", ChannelFilter::Linear, ChannelWrap::Clamp, false, "textureLod(iChannel0, vec2(0.25), 1.0)", {255, 0, 0, 255}},
+        {"nearest",
+         ChannelFilter::Nearest,
+         ChannelWrap::Clamp,
+         false,
+         "texture(iChannel0, vec2(0.45, 0.25))",
+         {255, 0, 0, 255}},
+        {"linear",
+         ChannelFilter::Linear,
+         ChannelWrap::Clamp,
+         false,
+         "texture(iChannel0, vec2(0.45, 0.25))",
+         {153, 102, 0, 255}},
+        {"clamp",
+         ChannelFilter::Nearest,
+         ChannelWrap::Clamp,
+         false,
+         "texture(iChannel0, vec2(1.25, 0.25))",
+         {0, 255, 0, 255}},
+        {"repeat",
+         ChannelFilter::Nearest,
+         ChannelWrap::Repeat,
+         false,
+         "texture(iChannel0, vec2(1.25, 0.25))",
+         {255, 0, 0, 255}},
+        {"vflip",
+         ChannelFilter::Nearest,
+         ChannelWrap::Clamp,
+         true,
+         "texture(iChannel0, vec2(0.25, 0.25))",
+         {0, 0, 255, 255}},
+        {"mipmap",
+         ChannelFilter::Mipmap,
+         ChannelWrap::Clamp,
+         false,
+         "textureLod(iChannel0, vec2(0.25), 1.0)",
+         {128, 128, 128, 255}},
+        {"no mipmap",
+         ChannelFilter::Linear,
+         ChannelWrap::Clamp,
+         false,
+         "textureLod(iChannel0, vec2(0.25), 1.0)",
+         {255, 0, 0, 255}},
     };
     for (const Case& c : cases) {
         ShaderProgram program(std::string(DefaultVertexSource),
@@ -260,8 +296,9 @@ TEST_F(ShaderToyImportGl, TheKeyboardChannelShowsKeysDownPressedThisFrameAndTogg
 // The Common code is one program that every pass includes: the passes' own texts hold none of
 // it, and messages of either text name the lines of that text.
 TEST_F(ShaderToyImportGl, CommonIsOneSharedSourceEveryPassIncludesAndMessagesKeepTheirLines) {
-    EXPECT_EQ(withCommonSource("float f() { return 1.0; }", "void mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }"),
-              "#line 1000001 1\nfloat f() { return 1.0; }\n#line 1 0\nvoid mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }");
+    EXPECT_EQ(
+        withCommonSource("float f() { return 1.0; }", "void mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }"),
+        "#line 1000001 1\nfloat f() { return 1.0; }\n#line 1 0\nvoid mainImage(out vec4 o, in vec2 p) { o = vec4(f()); }");
     EXPECT_EQ(withCommonSource("float f();", "#version 330\nvoid main() {}"),
               "#version 330\n#line 1000001 1\nfloat f();\n#line 2 0\nvoid main() {}");
 
@@ -312,7 +349,8 @@ TEST_F(ShaderToyImportGl, CommonIsOneSharedSourceEveryPassIncludesAndMessagesKee
         for (std::size_t i = 1; i < demo.shaders.size(); ++i) {
             const ShaderProgram& included = *demo.shaders[i];
             EXPECT_EQ(included.common, &common);
-            EXPECT_EQ(included.fragmentSource.find(c.common), std::string::npos) << "no copy of Common in " << included.fragmentFilename;
+            EXPECT_EQ(included.fragmentSource.find(c.common), std::string::npos)
+                << "no copy of Common in " << included.fragmentFilename;
             const bool failing = included.fragmentFilename.find(c.failing) != std::string::npos;
             EXPECT_EQ(included.isLinked(), !failing) << included.fragmentFilename << "\n" << included.compileLog;
             if (failing) EXPECT_NE(included.compileLog.find(c.where), std::string::npos) << included.compileLog;
@@ -403,7 +441,7 @@ TEST_F(ShaderToyImportGl, TheShaderToyClockRunsInSecondsOfMusicTimeAtAnotherTemp
         float bpm;
         float beatOffset;
         bool seconds;
-        float time;   // iTime at beat 6.5, one frame of 1/60 beat after beat 6.5 - 1/60
+        float time;  // iTime at beat 6.5, one frame of 1/60 beat after beat 6.5 - 1/60
         float delta;
     };
     const Case cases[] = {
@@ -419,8 +457,9 @@ TEST_F(ShaderToyImportGl, TheShaderToyClockRunsInSecondsOfMusicTimeAtAnotherTemp
         demo.tempo.bpm = c.bpm;
         demo.tempo.beatOffset = c.beatOffset;
         ShaderToyImport import = buildShaderToyImport(demo, shaders, 10.0f, {});
-        const bool noted = std::any_of(import.notes.begin(), import.notes.end(),
-                                       [](const std::string& note) { return note.find("iTime in seconds") != std::string::npos; });
+        const bool noted = std::any_of(import.notes.begin(), import.notes.end(), [](const std::string& note) {
+            return note.find("iTime in seconds") != std::string::npos;
+        });
         EXPECT_EQ(noted, c.seconds);
         addShaderToyImport(demo, std::move(import));
         ASSERT_EQ(demo.effects.size(), 1u);
@@ -428,8 +467,11 @@ TEST_F(ShaderToyImportGl, TheShaderToyClockRunsInSecondsOfMusicTimeAtAnotherTemp
         demo.renderAtBeat(6.5f - 1.0f / 60.0f);
         demo.renderAtBeat(6.5f);
         const test::Rgba pixel = test::readPixel(Size / 2, Size / 2);
-        const auto level = [](float value) { return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
-        EXPECT_TRUE(test::colourNear(pixel, {level(c.time / 20.0f), level(c.delta * 10.0f), level(c.time / 20.0f), 255}, 3));
+        const auto level = [](float value) {
+            return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+        };
+        EXPECT_TRUE(
+            test::colourNear(pixel, {level(c.time / 20.0f), level(c.delta * 10.0f), level(c.time / 20.0f), 255}, 3));
     }
 }
 
@@ -465,7 +507,8 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     const auto shaders = parseShaderToyDocument(std::string(R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
         {"type": "common", "code": "float level() { return 0.25; }"},
         {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
-        {"type": "sound", "code": ")") + "vec2 mainSound(int s, float t) { return vec2(level()); }" + R"("}]}})");
+        {"type": "sound", "code": ")") + "vec2 mainSound(int s, float t) { return vec2(level()); }" +
+                                                R"("}]}})");
     Demo demo;
     ShaderToyImport import = buildShaderToyImport(demo, shaders, 2.0f, {});
     renderShaderToySoundtrack(import, 2.0);
@@ -475,10 +518,10 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
     const std::vector<uint8_t>& wav = demo.music.data;
     ASSERT_EQ(wav.size(), 44u + 2u * ShaderToySoundRate * 4u);
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-    EXPECT_EQ(wav[22], 2);                                    // stereo
+    EXPECT_EQ(wav[22], 2);  // stereo
     EXPECT_EQ(wav[24] | (wav[25] << 8) | (wav[26] << 16), 44100);
     EXPECT_EQ(static_cast<int16_t>(wav[44] | (wav[45] << 8)), 8192);  // 0.25 of full scale
-    EXPECT_EQ(demo.events.size(), 1u);                        // the Image alone is drawn
+    EXPECT_EQ(demo.events.size(), 1u);                                // the Image alone is drawn
 
     // The Sound program edited and rendered again, still reading Common: the soundtrack and its
     // file follow, over the project's length; a text that does not build changes nothing.
@@ -517,7 +560,8 @@ TEST_F(ShaderToyImportGl, ASoundPassPlayedOutOnTheGpuMatchesTheSameFunctionOnThe
         program->fragmentSource += "\nnot glsl";
     }
     for (const double seconds : {-1.0, 1200.001, 1e9, std::nan("")})
-        EXPECT_TRUE(renderSoundPass("", "vec2 mainSound(float t) { return vec2(0.0); }", seconds).pcm.empty()) << seconds;
+        EXPECT_TRUE(renderSoundPass("", "vec2 mainSound(float t) { return vec2(0.0); }", seconds).pcm.empty())
+            << seconds;
     EXPECT_FALSE(soundPassLengthProblem(1200.0));
 }
 
@@ -549,48 +593,63 @@ TEST_F(ShaderToyImportGl, GolfedMacrosAndPassesFromFilesBuildAndDraw) {
             "code": "void mainImage(out vec4 o, in vec2 p) { o = texture(iChannel0, vec3(1.0, 0.0, 0.0)); }"})J";
     struct Case {
         const char* label;
-        std::string passes;  // the document's "renderpass" entries
+        std::string passes;                                      // the document's "renderpass" entries
         std::vector<std::pair<std::string, std::string>> files;  // beside the document
         test::Rgba colour;
     };
     const Case cases[] = {
         {"a macro mainImage without a final line feed",
-         R"J({"type": "image", "code": "#define mainImage(O,u) O = vec4(1.0, 0.0, 0.0, 1.0)"})J", {}, {255, 0, 0, 255}},
+         R"J({"type": "image", "code": "#define mainImage(O,u) O = vec4(1.0, 0.0, 0.0, 1.0)"})J",
+         {},
+         {255, 0, 0, 255}},
         {"a macro mainImage with a final line feed",
-         R"J({"type": "image", "code": "#define mainImage(O,u) O = vec4(0.0, 1.0, 0.0, 1.0)\n"})J", {}, {0, 255, 0, 255}},
+         R"J({"type": "image", "code": "#define mainImage(O,u) O = vec4(0.0, 1.0, 0.0, 1.0)\n"})J",
+         {},
+         {0, 255, 0, 255}},
         {"Common macros used by a macro mainImage",
          R"J({"type": "common", "code": "#define G 1.0\n#define C vec4(0.0, 0.0, G, 1.0)"},
-            {"type": "image", "code": "#define mainImage(O,u) O = C"})J", {}, {0, 0, 255, 255}},
+            {"type": "image", "code": "#define mainImage(O,u) O = C"})J",
+         {},
+         {0, 0, 255, 255}},
         {"mainImage defined by the Common code alone",
          R"J({"type": "common", "code": "#define mainImage(O,u) O = vec4(1.0, 1.0, 0.0, 1.0)"},
-            {"type": "image", "code": "// all in Common"})J", {}, {255, 255, 0, 255}},
+            {"type": "image", "code": "// all in Common"})J",
+         {},
+         {255, 255, 0, 255}},
         {"the Image in a file, no code",
          R"J({"type": "image", "filename": "image.glsl"})J",
-         {{"image.glsl", "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0, 0.0, 1.0, 1.0); }"}}, {255, 0, 255, 255}},
+         {{"image.glsl", "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0, 0.0, 1.0, 1.0); }"}},
+         {255, 0, 255, 255}},
         {"the Image in a file, empty code, a macro without a line feed",
          R"J({"type": "image", "code": "", "filename": "image.glsl"})J",
-         {{"image.glsl", "#define mainImage(O,u) O = vec4(0.0, 1.0, 1.0, 1.0)"}}, {0, 255, 255, 255}},
+         {{"image.glsl", "#define mainImage(O,u) O = vec4(0.0, 1.0, 1.0, 1.0)"}},
+         {0, 255, 255, 255}},
         {"a Cubemap pass in a file",
          R"J({"type": "cubemap", "outputs": [{"id": 41, "channel": 0}], "filename": "cube.glsl"}, )J" + cubeImage,
-         {{"cube.glsl", "void mainCubemap(out vec4 fragColor, in vec2 fragCoord, in vec3 rayOri, in vec3 rayDir)\n"
-                        "{\n    fragColor = vec4(rayDir * 0.5 + 0.5, 1.0);\n}"}}, {255, 128, 128, 255}},
+         {{"cube.glsl",
+           "void mainCubemap(out vec4 fragColor, in vec2 fragCoord, in vec3 rayOri, in vec3 rayDir)\n"
+           "{\n    fragColor = vec4(rayDir * 0.5 + 0.5, 1.0);\n}"}},
+         {255, 128, 128, 255}},
         {"a Cubemap pass written as a macro, Common defining mainImage",
          R"J({"type": "common", "code": "#define mainImage(O,u) O = vec4(0.0)"},
             {"type": "cubemap", "outputs": [{"id": 41, "channel": 0}], "code": "#define mainCubemap(O,u,o,d) O = vec4(d * 0.5 + 0.5, 1.0)"},
             {"type": "image", "inputs": [{"ctype": "cubemap", "id": 41, "channel": 0, "src": "/media/previz/cubemap00.png"}],
              "code": "#undef mainImage\nvoid mainImage(out vec4 o, in vec2 p) { o = texture(iChannel0, vec3(1.0, 0.0, 0.0)); }"})J",
-         {}, {255, 128, 128, 255}},
+         {},
+         {255, 128, 128, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fs::create_directories("doc");
         for (const auto& [name, text] : c.files) test::writeFile("doc/" + name, text);
-        auto shaders = parseShaderToyDocument(R"J({"Shader": {"info": {"name": "Golf"}, "renderpass": [)J" + c.passes + "]}}");
+        auto shaders =
+            parseShaderToyDocument(R"J({"Shader": {"info": {"name": "Golf"}, "renderpass": [)J" + c.passes + "]}}");
         readShaderToyPassFiles(shaders, "doc");
         Demo demo;
         addShaderToyImport(demo, buildShaderToyImport(demo, shaders, 10.0f, {}));
         for (auto& program : demo.shaders)
-            if (!program->sharedSource) EXPECT_TRUE(program->isLinked()) << program->fragmentSource << "\n" << program->compileLog;
+            if (!program->sharedSource)
+                EXPECT_TRUE(program->isLinked()) << program->fragmentSource << "\n" << program->compileLog;
         demo.renderAtBeat(0.0f);
         EXPECT_TRUE(test::colourNear(test::readPixel(Size / 2, Size / 2), c.colour, 4));
         fs::remove_all("doc");
@@ -607,9 +666,9 @@ TEST_F(ShaderToyImportGl, ChannelsFollowTheEntriesARemovalTakesOutAndAnUndoPutsB
     RemovedObject removed = removeObject(*demo, ObjectKind::Effect, 0);
     ASSERT_EQ(removed.object.get(), static_cast<ISerializable*>(a));
     ASSERT_EQ(b.inputEffects.size(), 1u);
-    EXPECT_LT(b.channels[0].index, 0);                   // A's channel reads nothing
+    EXPECT_LT(b.channels[0].index, 0);  // A's channel reads nothing
     EXPECT_EQ(b.inputEffects[static_cast<std::size_t>(b.channels[1].index)], &effectNamed(*demo, "Pass Order Buf C"));
-    renderFrames(*demo, 2);                              // and draws without it
+    renderFrames(*demo, 2);  // and draws without it
 
     restoreObject(*demo, std::move(removed));
     EXPECT_EQ(b.channels, before);

@@ -116,7 +116,8 @@ TEST_F(EffectCaptureGl, GpuCopyEqualsTheReadBackOnReferenceFrames) {
                  glUseProgram(t.gradient->programId);
                  input.applyUniformDefaults();
                  input.render(context, true);
-                 t.expectSameAsReadBack(input, [&] { input.captureScreen(); }, "input capture");
+                 t.expectSameAsReadBack(
+                     input, [&] { input.captureScreen(); }, "input capture");
                  user.drawForEvent(context);
              }
          }},
@@ -131,7 +132,8 @@ TEST_F(EffectCaptureGl, GpuCopyEqualsTheReadBackOnReferenceFrames) {
                  background.drawForEvent(context);
                  looped.drawForEvent(context);
                  // The viewport's capture after the frame is what feedback sees next frame.
-                 t.expectSameAsReadBack(looped, [&] { looped.captureScreen(); }, "capture after the frame");
+                 t.expectSameAsReadBack(
+                     looped, [&] { looped.captureScreen(); }, "capture after the frame");
              }
          }},
         {"screen texture copied while binding",
@@ -142,7 +144,8 @@ TEST_F(EffectCaptureGl, GpuCopyEqualsTheReadBackOnReferenceFrames) {
              RenderContext context;
              context.beat = 3.0f;
              background.drawForEvent(context);
-             t.expectSameAsReadBack(screen, [&] { screen.drawForEvent(context); }, "screen copy");
+             t.expectSameAsReadBack(
+                 screen, [&] { screen.drawForEvent(context); }, "screen copy");
          }},
     };
     for (const bool offscreen : {false, true}) {

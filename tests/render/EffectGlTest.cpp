@@ -162,9 +162,7 @@ TEST_F(EffectGl, EventDrawBindsTheSoundTextureAndTakesEventUniforms) {
     effect.render(context, false);
     expectPixel(10, 10, {0, 128, 0, 255}, "plain render: default gain, no sound texture");
 
-    effect.drawForEvent(context, [](ShaderProgram& p) {
-        glUniform1f(p.uniformDefs[0]->location, 1.0f);
-    });
+    effect.drawForEvent(context, [](ShaderProgram& p) { glUniform1f(p.uniformDefs[0]->location, 1.0f); });
     expectPixel(10, 10, {255, 255, 0, 255}, "event draw: sound texture and the event's gain");
     GLint bound = -1;
     glActiveTexture(GL_TEXTURE0 + SoundTextureUnit);

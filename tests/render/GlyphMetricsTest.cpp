@@ -31,9 +31,8 @@ protected:
     }
     std::string entry(float x, float y, float w, float h, const char* separator, char c) {
         char line[200];
-        std::snprintf(line, sizeof line, "    vec4(%0.6f, %0.6f, %0.6f, %0.6f)%s // %c\n",
-                      static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
-                      static_cast<double>(h), separator, c);
+        std::snprintf(line, sizeof line, "    vec4(%0.6f, %0.6f, %0.6f, %0.6f)%s // %c\n", static_cast<double>(x),
+                      static_cast<double>(y), static_cast<double>(w), static_cast<double>(h), separator, c);
         return line;
     }
 
@@ -49,8 +48,7 @@ TEST_F(GlyphMetrics, OneLineGivesOneEntryPerCharacter) {
     const float h = static_cast<float>(lineSkip) / 64.0f;
     ASSERT_GT(a, 0.0f);
     const std::string expected = "const int coord_count = 2;\nconst vec4 coords[2] = vec4[2](\n" +
-                                 entry(0, 0, a / 256.0f, h, ",", 'a') +
-                                 entry(a / 256.0f, 0, b / 256.0f, h, "", 'b') +
+                                 entry(0, 0, a / 256.0f, h, ",", 'a') + entry(a / 256.0f, 0, b / 256.0f, h, "", 'b') +
                                  "\n);\n\n/*\nab\n*/";
     EXPECT_EQ(glyphMetricsGlsl(font, "ab", 256, 64), expected);
 }
@@ -61,9 +59,8 @@ TEST_F(GlyphMetrics, LineBreaksAndCarriageReturnsMakeNoEntry) {
     const float h = static_cast<float>(lineSkip) / 64.0f;
     // A trailing line feed leaves the last entry's comma in place.
     EXPECT_EQ(glyphMetricsGlsl(font, "a\r\nb\n", 256, 64),
-              "const int coord_count = 2;\nconst vec4 coords[2] = vec4[2](\n" +
-                  entry(0, 0, a / 256.0f, h, ",", 'a') + entry(0, h, b / 256.0f, h, ",", 'b') +
-                  "\n);\n\n/*\na\r\nb\n\n*/");
+              "const int coord_count = 2;\nconst vec4 coords[2] = vec4[2](\n" + entry(0, 0, a / 256.0f, h, ",", 'a') +
+                  entry(0, h, b / 256.0f, h, ",", 'b') + "\n);\n\n/*\na\r\nb\n\n*/");
     EXPECT_EQ(glyphMetricsGlsl(font, "", 256, 64),
               "const int coord_count = 0;\nconst vec4 coords[0] = vec4[0](\n\n);\n\n/*\n\n*/");
 }

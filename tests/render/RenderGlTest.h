@@ -34,8 +34,7 @@ protected:
         glDisable(GL_BLEND);
         // Nothing the renderer does on its normal paths, failed builds included, may raise a GL error.
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        while (glGetError() != GL_NO_ERROR) {}
     }
 
     static void clear(float r, float g, float b) {
@@ -64,8 +63,8 @@ inline Rgba texturePixel(GLuint texture, int width, int height, int x, int y) {
 }
 
 inline std::string describe(Rgba c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-           ", " + std::to_string(c.a) + ")";
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
+           std::to_string(c.a) + ")";
 }
 
 }  // namespace velloran::test

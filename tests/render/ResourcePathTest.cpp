@@ -23,6 +23,5 @@ TEST(ResourcePath, WritesStayInsideTheWorkingDirectory) {
         {"resources\\..\\..\\outside.frag", false},
         {"resources/..", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(isInsideProjectFolder(c.path), c.writable) << "path: " << c.path;
+    for (const Case& c : cases) EXPECT_EQ(isInsideProjectFolder(c.path), c.writable) << "path: " << c.path;
 }

@@ -218,8 +218,8 @@ TEST_F(SerializationGl, FontTextureRoundTripsAndFindsItsFont) {
         const char* json;
         int charsPerBeat;
     };
-    const Case speeds[] = {{R"({"name": "t"})", -1}, {R"({"chars_per_beat": 1.5})", 0},
-                           {R"({"chars_per_beat": 2})", 2}};
+    const Case speeds[] = {
+        {R"({"name": "t"})", -1}, {R"({"chars_per_beat": 1.5})", 0}, {R"({"chars_per_beat": 2})", 2}};
     for (const Case& c : speeds) {
         JsonValue value = JsonValue::parse(c.json);
         EXPECT_EQ(FontTexture(value).charsPerBeat, c.charsPerBeat) << c.json;
@@ -251,23 +251,20 @@ TEST_F(SerializationGl, EffectRoundTripsItsReferences) {
     original.fontTextures.push_back(&title);
 
     JsonValue json = reparsed(original.toJson(false));
-    EXPECT_EQ(json, JsonValue::parse(
-                        R"({"effects": ["input"], "feedback": true, "font_textures": ["title"],)"
-                        R"( "name": "main", "program": "resources/red.frag", "screen_texture": false,)"
-                        R"( "textures": ["resources/t.png"]})"));
+    EXPECT_EQ(json, JsonValue::parse(R"({"effects": ["input"], "feedback": true, "font_textures": ["title"],)"
+                                     R"( "name": "main", "program": "resources/red.frag", "screen_texture": false,)"
+                                     R"( "textures": ["resources/t.png"]})"));
 
     Effect fromJson(json);
     EXPECT_EQ(fromJson.name, "main");
     EXPECT_TRUE(fromJson.feedback);
     Effect shadowed("input", program.get());  // a later effect of the same name wins
-    fromJson.resolveReferences(json, {{"input", &shadowed}, {"main", &fromJson}},
-                               {{"resources/t.png", &texture}},
+    fromJson.resolveReferences(json, {{"input", &shadowed}, {"main", &fromJson}}, {{"resources/t.png", &texture}},
                                {{"resources/red.frag", program.get()}}, {{"title", &title}}, {});
 
     auto fromBinary = binaryCopy(original);
     fromBinary->remapReferences({{identityOf(&input), &input}}, {{identityOf(&texture), &texture}},
-                                {{identityOf(program.get()), program.get()}},
-                                {{identityOf(&title), &title}}, {});
+                                {{identityOf(program.get()), program.get()}}, {{identityOf(&title), &title}}, {});
 
     EXPECT_EQ(fromJson.inputEffects, std::vector<Effect*>{&shadowed});
     EXPECT_EQ(fromBinary->inputEffects, std::vector<Effect*>{&input});
@@ -283,9 +280,9 @@ TEST_F(SerializationGl, EffectRoundTripsItsReferences) {
     }
 
     // Missing keys give empty lists; unknown names keep their slot empty and are reported.
-    JsonValue sparse = JsonValue::parse(
-        R"({"name": "sparse", "textures": ["nowhere.png", "resources/t.png"], "program": "none.frag",)"
-        R"( "scene": "no scene", "feedback": 1})");
+    JsonValue sparse =
+        JsonValue::parse(R"({"name": "sparse", "textures": ["nowhere.png", "resources/t.png"], "program": "none.frag",)"
+                         R"( "scene": "no scene", "feedback": 1})");
     Effect partial(sparse);
     testing::internal::CaptureStderr();
     partial.resolveReferences(sparse, {}, {{"resources/t.png", &texture}}, {}, {}, {});
@@ -297,8 +294,7 @@ TEST_F(SerializationGl, EffectRoundTripsItsReferences) {
     EXPECT_TRUE(partial.fontTextures.empty());
     EXPECT_EQ(partial.program, nullptr);
     EXPECT_EQ(partial.scene, nullptr);
-    EXPECT_NE(report.find("Effect \"sparse\": texture \"nowhere.png\" not found"), std::string::npos)
-        << report;
+    EXPECT_NE(report.find("Effect \"sparse\": texture \"nowhere.png\" not found"), std::string::npos) << report;
     EXPECT_NE(report.find("program \"none.frag\" not found"), std::string::npos) << report;
     RenderContext context;
     partial.render(context, false);  // no program: draws nothing, does not crash

@@ -45,9 +45,11 @@ TEST(ShaderErrors, DriverFormats) {
           {0, 0, "ERROR: 2 compilation errors.  No code generated.", false}}},
         {"success", "Compilation successful.", {}},
         {"empty", "", {}},
-        {"CRLF line ends and no final line end", "0:5(1): error: x\r\n0:6(1): error: y",
+        {"CRLF line ends and no final line end",
+         "0:5(1): error: x\r\n0:6(1): error: y",
          {{0, 5, "error: x", false}, {0, 6, "error: y", false}}},
-        {"digits that are no location", "0:12: nothing\n12(a) : nope",
+        {"digits that are no location",
+         "0:12: nothing\n12(a) : nope",
          {{0, 0, "0:12: nothing", false}, {0, 0, "12(a) : nope", false}}},
     };
     for (const Case& c : cases) EXPECT_EQ(parseShaderLog(c.log), c.expected) << c.driver;

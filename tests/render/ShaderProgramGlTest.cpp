@@ -41,8 +41,7 @@ TEST_F(ShaderProgramGl, ShaderToyStyleSourceCompilesWithTheHeader) {
 }
 
 TEST_F(ShaderProgramGl, FailedBuildsKeepTheirMessageAndDrawNothing) {
-    const std::string goodFragment =
-        "#version 150\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n";
+    const std::string goodFragment = "#version 150\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n";
     struct Case {
         const char* label;
         std::string vertex;
@@ -53,8 +52,7 @@ TEST_F(ShaderProgramGl, FailedBuildsKeepTheirMessageAndDrawNothing) {
         {"broken fragment", std::string(DefaultVertexSource),
          "#version 150\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0) }\n", false},
         {"empty fragment", std::string(DefaultVertexSource), "", false},
-        {"broken vertex", "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vp; }\n",
-         goodFragment, true},
+        {"broken vertex", "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vp; }\n", goodFragment, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -63,8 +61,7 @@ TEST_F(ShaderProgramGl, FailedBuildsKeepTheirMessageAndDrawNothing) {
         EXPECT_FALSE(program.isLinked());
         if (c.vertexFails) {
             // The fragment stage compiled last and cleanly; the vertex failure shows through the link.
-            EXPECT_EQ(program.compileLog.rfind("Compilation successful.\nLINKER ERROR: ", 0), 0u)
-                << program.compileLog;
+            EXPECT_EQ(program.compileLog.rfind("Compilation successful.\nLINKER ERROR: ", 0), 0u) << program.compileLog;
         } else {
             EXPECT_NE(program.compileLog, CompileSuccessMessage);
             EXPECT_FALSE(program.compileLog.empty());

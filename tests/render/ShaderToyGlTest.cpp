@@ -132,9 +132,8 @@ TEST_F(ShaderToyGl, SourcesBehindTheHeaderCompileAsWritten) {
         {"iMouse as a vec2",
          withShaderToyHeader(open + "    vec2 m = iMouse;\n"
                                     "    fragColor = vec4(fragCoord.x / iResolution.x + m.x, m.y, 0.0, 1.0);\n}\n")},
-        {"fragCoord in a helper",
-         withShaderToyHeader("vec2 uv() { return fragCoord / resolution; }\n\n" + open +
-                             "    fragColor = vec4(uv(), 1.0, 1.0);\n}\n")},
+        {"fragCoord in a helper", withShaderToyHeader("vec2 uv() { return fragCoord / resolution; }\n\n" + open +
+                                                      "    fragColor = vec4(uv(), 1.0, 1.0);\n}\n")},
         {"the header's own names",
          withShaderToyHeader(open + "    vec2 uv = fragCoord / resolution;\n"
                                     "    fragColor = vec4(uv.x * beat / 2.0, uv.y, texture(tex, uv).r, 1.0);\n}\n")},
@@ -224,9 +223,11 @@ TEST_F(ShaderToyGl, EachSourceIsCompiledAtMostTwice) {
         {"plain main", "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", 1, true},
         {"broken plain main", "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0) }\n", 1, false},
         {"header, builds as written", defaultFragmentSource(), 1, true},
-        {"header, needs the ShaderToy inputs", withShaderToyHeader(mainImage + "    fragColor = vec4(iTimeDelta);\n}\n"), 2, true},
+        {"header, needs the ShaderToy inputs",
+         withShaderToyHeader(mainImage + "    fragColor = vec4(iTimeDelta);\n}\n"), 2, true},
         {"header, broken either way", withShaderToyHeader(mainImage + "    fragColor = vec4(nothing);\n}\n"), 2, false},
-        {"header and its own main, broken", withShaderToyHeader("void main() { fragColor = vec4(nothing); }\n"), 1, false},
+        {"header and its own main, broken", withShaderToyHeader("void main() { fragColor = vec4(nothing); }\n"), 1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

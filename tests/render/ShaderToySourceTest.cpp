@@ -32,8 +32,8 @@ std::vector<std::string> linesOf(std::string_view text) {
 // closing main.
 std::vector<std::string> userPart(const std::string& driverText) {
     std::vector<std::string> lines = linesOf(driverText);
-    const auto directive = std::find_if(lines.begin(), lines.end(),
-                                        [](const std::string& line) { return line.starts_with("#line "); });
+    const auto directive =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("#line "); });
     EXPECT_NE(directive, lines.end()) << driverText;
     if (directive == lines.end()) return {};
     EXPECT_EQ(lines.back(), "void main() { mainImage(fragColor, gl_FragCoord.xy); }");
@@ -166,12 +166,15 @@ TEST(ShaderToySource, AMacroMainImageGetsTheEpilogueOnALineOfItsOwn) {
         {"no final line feed", macro, true, macro},
         {"a final line feed", macro + "\n", true, macro},
         {"a final carriage return and line feed", macro + "\r\n", true, macro + "\r"},
-        {"spaced", "  #  define  mainImage( O , u ) O = vec4(1.0)", true, "  #  define  mainImage( O , u ) O = vec4(1.0)"},
-        {"after Common macros", "#define R iResolution.xy\n#define T iTime\n#define mainImage(O,u) O = vec4(u / R, T, 1.0)", true,
+        {"spaced", "  #  define  mainImage( O , u ) O = vec4(1.0)", true,
+         "  #  define  mainImage( O , u ) O = vec4(1.0)"},
+        {"after Common macros",
+         "#define R iResolution.xy\n#define T iTime\n#define mainImage(O,u) O = vec4(u / R, T, 1.0)", true,
          "#define mainImage(O,u) O = vec4(u / R, T, 1.0)"},
         {"continued over lines, ending in a backslash", "#define mainImage(O,u) \\\n  O = vec4(1.0); \\", true, ""},
         {"a comment after it", macro + " // golfed", true, macro + " // golfed"},
-        {"a macro that defines the function", "#define mainImage(O,u) void mainImage(out vec4 O, vec2 u)\nmainImage(O,u) { O = vec4(1.0); }", true,
+        {"a macro that defines the function",
+         "#define mainImage(O,u) void mainImage(out vec4 O, vec2 u)\nmainImage(O,u) { O = vec4(1.0); }", true,
          "mainImage(O,u) { O = vec4(1.0); }"},
         {"behind #if 0", "#if 0\n" + macro + "\n#endif\n", false, ""},
         {"behind #ifdef GL_ES", "#ifdef GL_ES\n" + macro + "\n#endif\n", false, ""},
@@ -221,14 +224,18 @@ TEST(ShaderToySource, CodeTokensAreFoundWhateverTheTextsShape) {
         {"an unended comment", "vec2 mainSound /*" + blanks, false},
         {"another type", "vec2 mainSound" + blanks + "(int s, float t);", false},
         {"a longer name", "vec2 mainSoundX(float t);", false},
-        {"40000 negations in a condition", "#if " + std::string(40000, '!') + "1\nvec2 mainSound(float t);\n#endif\n", true},
-        {"40000 parentheses in a condition", "#if " + std::string(40000, '(') + "0\nvec2 mainSound(float t);\n#endif\n", true},
+        {"40000 negations in a condition", "#if " + std::string(40000, '!') + "1\nvec2 mainSound(float t);\n#endif\n",
+         true},
+        {"40000 parentheses in a condition", "#if " + std::string(40000, '(') + "0\nvec2 mainSound(float t);\n#endif\n",
+         true},
         {"a skipped block", "#if 0\nvec2 mainSound(float t);\n#endif\n", false},
-        {"40000 unclosed calls", [] {
+        {"40000 unclosed calls",
+         [] {
              std::string text;
              for (int i = 0; i < 40000; ++i) text += "mainImage(";
              return text;
-         }(), false},
+         }(),
+         false},
     };
     for (const Case& c : cases) EXPECT_EQ(hasCodeTokens(c.source, {"mainSound", "(", "float"}), c.found) << c.label;
     EXPECT_FALSE(usesMainImageConvention(cases[std::size(cases) - 1].source));
@@ -249,18 +256,25 @@ TEST(ShaderToySource, SourcesBehindTheHeaderAreTriedAsWrittenFirst) {
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {"header and mainImage", withShaderToyHeader(Body),
+        {"header and mainImage",
+         withShaderToyHeader(Body),
          {withShaderToyHeader(Body), driverFragmentSource(withShaderToyHeader(Body), target)}},
-        {"the default source", defaultFragmentSource(),
+        {"the default source",
+         defaultFragmentSource(),
          {defaultFragmentSource(), driverFragmentSource(defaultFragmentSource(), target)}},
-        {"header and a guarded main", withShaderToyHeader(guarded),
+        {"header and a guarded main",
+         withShaderToyHeader(guarded),
          {withShaderToyHeader(guarded), driverFragmentSource(withShaderToyHeader(guarded), target)}},
         {"header and its own main", withShaderToyHeader(ownMain), {withShaderToyHeader(ownMain)}},
         {"the header alone", std::string(ShaderToyHeader), {std::string(ShaderToyHeader)}},
         {"bare mainImage", Body, {driverFragmentSource(Body, target)}},
         {"a guarded main without the header", guarded, {driverFragmentSource(guarded, target)}},
-        {"plain main", "#version 150\nout vec4 fragColor;\n" + ownMain, {"#version 150\nout vec4 fragColor;\n" + ownMain}},
-        {"the header not at the start", "\n" + withShaderToyHeader(Body), {driverFragmentSource("\n" + withShaderToyHeader(Body), target)}},
+        {"plain main",
+         "#version 150\nout vec4 fragColor;\n" + ownMain,
+         {"#version 150\nout vec4 fragColor;\n" + ownMain}},
+        {"the header not at the start",
+         "\n" + withShaderToyHeader(Body),
+         {driverFragmentSource("\n" + withShaderToyHeader(Body), target)}},
     };
     for (const Case& c : cases) EXPECT_EQ(fragmentCompileTexts(c.source, target), c.texts) << c.label;
     EXPECT_NE(driverFragmentSource(guarded, target), guarded) << "a guarded main gets the ShaderToy form";
@@ -268,9 +282,8 @@ TEST(ShaderToySource, SourcesBehindTheHeaderAreTriedAsWrittenFirst) {
 
 TEST(ShaderToySource, OtherSourcesReachTheDriverUnchanged) {
     const GlslTarget target{330, {"GL_ARB_shading_language_420pack"}};
-    for (const std::string& source :
-         {std::string("#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n"), std::string(),
-          withShaderToyHeader("void main() { fragColor = vec4(1.0); }\n")})
+    for (const std::string& source : {std::string("#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n"),
+                                      std::string(), withShaderToyHeader("void main() { fragColor = vec4(1.0); }\n")})
         EXPECT_EQ(driverFragmentSource(source, target), source);
 }
 
@@ -292,16 +305,15 @@ TEST(ShaderToySource, TheUsersLinesKeepTheirNumbers) {
         {"own version line", "#version 300 es\n" + Body, after({std::string(15, ' ')})},
         {"version after a comment", "// by someone\n  #  version 150 // old\n" + Body,
          after({"// by someone", std::string(17, ' ') + "// old"})},
-        {"version inside a block comment stays", "/*\n#version 150\n*/\n" + Body,
-         after({"/*", "#version 150", "*/"})},
-        {"a later version line is the user's error", "\n" + Body + "#version 150\n", [&] {
+        {"version inside a block comment stays", "/*\n#version 150\n*/\n" + Body, after({"/*", "#version 150", "*/"})},
+        {"a later version line is the user's error", "\n" + Body + "#version 150\n",
+         [&] {
              std::vector<std::string> lines = after({""});
              lines.push_back("#version 150");
              return lines;
          }()},
         {"no final line feed", Body.substr(0, Body.size() - 1), bodyLines},
-        {"behind the header", withShaderToyHeader(Body),
-         after(std::vector<std::string>(16, std::string()))},
+        {"behind the header", withShaderToyHeader(Body), after(std::vector<std::string>(16, std::string()))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -332,9 +344,9 @@ TEST(ShaderToySource, TheHeaderKeepsItsOwnNamesAndGetsItsChannelSamplers) {
     const GlslTarget target{330, {}};
     const std::string bare = driverFragmentSource(Body, target);
     const std::string behind = driverFragmentSource(withShaderToyHeader(Body), target);
-    for (const char* declaration : {"uniform int sound;", "uniform float beat;", "uniform sampler2D tex;",
-                                    "uniform vec2 resolution;", "uniform sampler2D tex1;",
-                                    "uniform sampler2D tex2;", "uniform sampler2D tex3;"}) {
+    for (const char* declaration :
+         {"uniform int sound;", "uniform float beat;", "uniform sampler2D tex;", "uniform vec2 resolution;",
+          "uniform sampler2D tex1;", "uniform sampler2D tex2;", "uniform sampler2D tex3;"}) {
         EXPECT_NE(behind.find(declaration), std::string::npos) << declaration;
         EXPECT_EQ(bare.find(declaration), std::string::npos) << declaration << ": a bare shader may use the name";
     }
@@ -356,12 +368,9 @@ TEST(ShaderToySource, TimeDeltaIsNeverZero) {
         float advance, bpm, frameRate, delta;
     };
     const Case cases[] = {
-        {"moving forward", 0.25f, 120.0f, 60.0f, 0.25f},
-        {"first or paused frame", 0.0f, 120.0f, 60.0f, 2.0f / 60.0f},
-        {"rewound", -3.0f, 120.0f, 30.0f, 2.0f / 30.0f},
-        {"not a number", std::nanf(""), 120.0f, 60.0f, 2.0f / 60.0f},
-        {"no tempo", 0.0f, 0.0f, 60.0f, 1.0f / 60.0f},
-        {"no frame rate yet", 0.0f, 120.0f, 0.0f, 2.0f / 60.0f},
+        {"moving forward", 0.25f, 120.0f, 60.0f, 0.25f}, {"first or paused frame", 0.0f, 120.0f, 60.0f, 2.0f / 60.0f},
+        {"rewound", -3.0f, 120.0f, 30.0f, 2.0f / 30.0f}, {"not a number", std::nanf(""), 120.0f, 60.0f, 2.0f / 60.0f},
+        {"no tempo", 0.0f, 0.0f, 60.0f, 1.0f / 60.0f},   {"no frame rate yet", 0.0f, 120.0f, 0.0f, 2.0f / 60.0f},
     };
     for (const Case& c : cases) {
         const float delta = shaderToyTimeDelta(c.advance, c.bpm, c.frameRate);

@@ -18,8 +18,7 @@ struct Expected {
     float maxValue;
 };
 
-void expectConstants(const std::string& label, const std::string& source,
-                     const std::vector<Expected>& expected) {
+void expectConstants(const std::string& label, const std::string& source, const std::vector<Expected>& expected) {
     const std::vector<SourceConstant> found = scanConstants(source);
     ASSERT_EQ(found.size(), expected.size()) << label;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -27,8 +26,7 @@ void expectConstants(const std::string& label, const std::string& source,
         const Expected& e = expected[i];
         SCOPED_TRACE(label + ", constant " + std::to_string(i));
         EXPECT_EQ(c.literalText, e.literal);
-        EXPECT_EQ(source.substr(static_cast<std::size_t>(c.start),
-                                static_cast<std::size_t>(c.end - c.start)),
+        EXPECT_EQ(source.substr(static_cast<std::size_t>(c.start), static_cast<std::size_t>(c.end - c.start)),
                   e.literal);
         EXPECT_EQ(c.line, e.line);
         EXPECT_EQ(c.annotated, e.annotated);
@@ -61,20 +59,16 @@ TEST(ScanConstants, LiteralsCommentsAndAnnotations) {
         {"annotated", "float speed = 2.5; // @speed=[0:10]", {{"2.5", 0, true, "speed", 0, 10}}},
         {"colour row",
          "vec3 col = vec3(0.2, 0.4, 0.8); // @colour=[0:1]",
-         {{"0.2", 0, true, "colour", 0, 1}, {"0.4", 0, true, "colour", 0, 1},
-          {"0.8", 0, true, "colour", 0, 1}}},
+         {{"0.2", 0, true, "colour", 0, 1}, {"0.4", 0, true, "colour", 0, 1}, {"0.8", 0, true, "colour", 0, 1}}},
         {"block comment annotates only what comes before",
          "x = 0.5 /* @a=[0:1] */ + 0.25;",
          {{"0.5", 0, true, "a", 0, 1}, {"0.25", 0, false, "", 0, 1}}},
         {"annotation on the next line", "x = 1.0;\n// @a=[0:2]\n", {{"1.0", 0, false, "", 0, 1}}},
         {"bare @", "x = 1.0; // @\n", {{"1.0", 0, true, "", 0, 1}}},
         {"name only", "x = 1.0; // @gain", {{"1.0", 0, true, "gain", 0, 1}}},
-        {"no closing bracket, doubled opening, bad bound",
-         "x = 1.0; // @n=[[-5:abc", {{"1.0", 0, true, "n", -5, 0}}},
-        {"long name is cut", "x = 1.0; // @" + longName + "=[2:3]",
-         {{"1.0", 0, true, longName.substr(0, 255), 2, 3}}},
-        {"text stops at a zero byte", std::string("x = 1.0;\0y = 2.0;", 17),
-         {{"1.0", 0, false, "", 0, 1}}},
+        {"no closing bracket, doubled opening, bad bound", "x = 1.0; // @n=[[-5:abc", {{"1.0", 0, true, "n", -5, 0}}},
+        {"long name is cut", "x = 1.0; // @" + longName + "=[2:3]", {{"1.0", 0, true, longName.substr(0, 255), 2, 3}}},
+        {"text stops at a zero byte", std::string("x = 1.0;\0y = 2.0;", 17), {{"1.0", 0, false, "", 0, 1}}},
     };
     for (const Case& c : cases) expectConstants(c.label, c.source, c.expected);
 }
@@ -83,8 +77,7 @@ TEST(ScanConstants, RewritesSingleLiteralsAndRows) {
     const std::string single = "float speed = 2.5; // @speed=[0:10]";
     const auto singleConstants = scanConstants(single);
     ASSERT_EQ(singleConstants.size(), 1u);
-    EXPECT_EQ(writeConstant(single, singleConstants[0], 7.25f),
-              "float speed = 7.250; // @speed=[0:10]");
+    EXPECT_EQ(writeConstant(single, singleConstants[0], 7.25f), "float speed = 7.250; // @speed=[0:10]");
 
     const std::string row = "vec3 col = vec3(0.2, 0.4, 0.8); // @colour=[0:1]";
     const auto rowConstants = scanConstants(row);
@@ -117,7 +110,8 @@ TEST(AnnotatedUniforms, AFloatUniformWithARangeOnItsLine) {
         {"two declarations on one line", "uniform float a; uniform float b; // @a=[0:1]", "a", 0, 1},
     };
     for (const Case& c : cases) {
-        const std::vector<AnnotatedUniform> found = annotatedUniforms(std::string("#version 150\n") + c.line + "\nvoid main() {}\n");
+        const std::vector<AnnotatedUniform> found =
+            annotatedUniforms(std::string("#version 150\n") + c.line + "\nvoid main() {}\n");
         if (!c.uniform) {
             EXPECT_TRUE(found.empty()) << c.name;
             continue;

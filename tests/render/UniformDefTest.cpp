@@ -42,10 +42,8 @@ TEST(UniformDef, JsonReadsBoundsOnlyFromFloatingNumbers) {
         float minValue, maxValue, defaultValue;
     };
     const Case cases[] = {
-        {"floats", R"({"name": "gain", "min_val": -1.5, "max_val": 2.0, "default_val": 0.25})",
-         -1.5f, 2.0f, 0.25f},
-        {"integer bound", R"({"name": "gain", "min_val": 0.0, "max_val": 1, "default_val": 0.5})",
-         0.0f, 0.0f, 0.5f},
+        {"floats", R"({"name": "gain", "min_val": -1.5, "max_val": 2.0, "default_val": 0.25})", -1.5f, 2.0f, 0.25f},
+        {"integer bound", R"({"name": "gain", "min_val": 0.0, "max_val": 1, "default_val": 0.5})", 0.0f, 0.0f, 0.5f},
         {"absent bounds", R"({"name": "gain"})", 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -62,8 +60,7 @@ TEST(UniformDef, JsonReadsBoundsOnlyFromFloatingNumbers) {
 TEST(UniformDef, RoundTripsThroughJsonAndBinary) {
     UniformDef original("speed", -2.5f, 10.0f, 0.75f);
     JsonValue json = JsonValue::parse(original.toJson(false).dump());
-    EXPECT_EQ(json, JsonValue::parse(
-                        R"({"default_val": 0.75, "max_val": 10.0, "min_val": -2.5, "name": "speed"})"));
+    EXPECT_EQ(json, JsonValue::parse(R"({"default_val": 0.75, "max_val": 10.0, "min_val": -2.5, "name": "speed"})"));
     UniformDef fromJson(json);
     EXPECT_EQ(fromJson.name, "speed");
     EXPECT_EQ(fromJson.minValue, -2.5f);

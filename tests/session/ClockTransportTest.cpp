@@ -26,13 +26,14 @@ struct TransportFixture : ::testing::Test {
 }  // namespace
 
 TEST(Clock, MusicMillisecondsOfBeat) {
-    struct Case { float beat, bpm, offset; int32_t ms; } cases[] = {
-        {0.0f, 130.0f, 0.5f, 230},     // trunc(0.5 * 60000 / 130) = trunc(230.769)
-        {-0.5f, 130.0f, 0.5f, 0},
-        {20.0f, 130.0f, 0.5f, 9461},   // 20.5 * 60000 / 130 = 9461.538
-        {1.0f, 120.0f, 0.0f, 500},
-        {-2.0f, 120.0f, 0.0f, -1000},  // negative values are returned; callers clamp
-        {1e9f, 1.0f, 0.0f, 2147483647},  // saturates instead of overflowing
+    struct Case {
+        float beat, bpm, offset;
+        int32_t ms;
+    } cases[] = {
+        {0.0f, 130.0f, 0.5f, 230},                                     // trunc(0.5 * 60000 / 130) = trunc(230.769)
+        {-0.5f, 130.0f, 0.5f, 0},       {20.0f, 130.0f, 0.5f, 9461},   // 20.5 * 60000 / 130 = 9461.538
+        {1.0f, 120.0f, 0.0f, 500},      {-2.0f, 120.0f, 0.0f, -1000},  // negative values are returned; callers clamp
+        {1e9f, 1.0f, 0.0f, 2147483647},                                // saturates instead of overflowing
     };
     for (const auto& c : cases)
         EXPECT_EQ(musicMsOfBeat(c.beat, c.bpm, c.offset), c.ms) << "beat " << c.beat << " bpm " << c.bpm;
@@ -46,9 +47,11 @@ TEST(Clock, BeatOfTicksIsSinglePrecisionAndSurvivesWrap) {
 }
 
 TEST(Clock, StepTargets) {
-    struct Case { float beat, step, back, forward; } cases[] = {
-        {5.5f, 2.0f, 2.0f, 6.0f},   {4.0f, 2.0f, 2.0f, 6.0f},   {3.0f, 16.0f, 0.0f, 16.0f},
-        {16.0f, 16.0f, 0.0f, 32.0f}, {-0.5f, 16.0f, 0.0f, 16.0f}, {1.9f, 2.0f, 0.0f, 2.0f},
+    struct Case {
+        float beat, step, back, forward;
+    } cases[] = {
+        {5.5f, 2.0f, 2.0f, 6.0f},     {4.0f, 2.0f, 2.0f, 6.0f},    {3.0f, 16.0f, 0.0f, 16.0f},
+        {16.0f, 16.0f, 0.0f, 32.0f},  {-0.5f, 16.0f, 0.0f, 16.0f}, {1.9f, 2.0f, 0.0f, 2.0f},
         {15.99f, 16.0f, 0.0f, 16.0f},
     };
     for (const auto& c : cases) {
@@ -58,7 +61,10 @@ TEST(Clock, StepTargets) {
 }
 
 TEST(Clock, EndOfDemoRule) {
-    struct Case { float beat, end; bool visible, opened, quits; } cases[] = {
+    struct Case {
+        float beat, end;
+        bool visible, opened, quits;
+    } cases[] = {
         {480.5f, 480.0f, false, false, true},  {480.0f, 480.0f, false, false, false},
         {9999.0f, 480.0f, false, false, true}, {10000.0f, 480.0f, false, false, false},
         {500.0f, 480.0f, true, true, false},   {500.0f, 480.0f, false, true, false},
@@ -145,7 +151,10 @@ TEST_F(TransportFixture, LoopEventJumpsToItsStartInTheSameFrame) {
     loop.endBeat = 12.0f;
     shell.loopEvent = &loop;
     transport.restartClock();
-    struct Case { float beat; float after; } cases[] = {{11.99f, 11.99f}, {12.0f, 8.0f}, {13.5f, 8.0f}, {3.0f, 3.0f}};
+    struct Case {
+        float beat;
+        float after;
+    } cases[] = {{11.99f, 11.99f}, {12.0f, 8.0f}, {13.5f, 8.0f}, {3.0f, 3.0f}};
     for (const auto& c : cases) {
         shell.currentBeat = c.beat;
         transport.applyLoopRule();

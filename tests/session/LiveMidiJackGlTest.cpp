@@ -51,23 +51,26 @@ public:
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         log_ = (dir / "jackd.log").string();
-        process_ = std::make_unique<ChildProcess>(Jackd, std::vector<std::string>{"-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
-                                                  dir, log_);
+        process_ = std::make_unique<ChildProcess>(
+            Jackd, std::vector<std::string>{"-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"}, dir, log_);
         std::string lastError;
-        const bool up = waitFor([&] {
-            if (!process_->running()) return true;
-            try {
-                auto out = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "controller");
-                out->openVirtualPort("knobs");
-                controller = std::move(out);
-                return true;
-            } catch (const RtMidiError& error) {
-                lastError = error.getMessage();
-                return false;
-            }
-        }, std::chrono::milliseconds(8000));
+        const bool up = waitFor(
+            [&] {
+                if (!process_->running()) return true;
+                try {
+                    auto out = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "controller");
+                    out->openVirtualPort("knobs");
+                    controller = std::move(out);
+                    return true;
+                } catch (const RtMidiError& error) {
+                    lastError = error.getMessage();
+                    return false;
+                }
+            },
+            std::chrono::milliseconds(8000));
         if (!controller) {
-            return "jackd -d dummy did not come up (" + (up ? std::string("it exited") : lastError) + "): " + readFile(log_);
+            return "jackd -d dummy did not come up (" + (up ? std::string("it exited") : lastError) +
+                   "): " + readFile(log_);
         }
         return {};
     }
@@ -101,7 +104,8 @@ TEST(LiveMidiJack, AControllerPortDrivesItsBindingAndTheTransport) {
     demo->live.midiPorts = {"controller:knobs"};
     demo->live.midiTransport = true;
     demo->live.bindings.push_back({{LiveSourceKind::MidiControl, "", "controller:knobs", 1, 7},
-                                   {LiveTargetKind::EffectUniform, "fx", "speed"}, false});
+                                   {LiveTargetKind::EffectUniform, "fx", "speed"},
+                                   false});
     FakeTicks ticks;
     FakeMusic music;
     Transport transport{shell(), ticks, music};
@@ -111,10 +115,12 @@ TEST(LiveMidiJack, AControllerPortDrivesItsBindingAndTheTransport) {
     ASSERT_EQ(live.openMidiPorts(), std::vector<std::string>{"controller:knobs"}) << live.midiState();
 
     auto framesUntil = [&](auto done) {
-        return waitFor([&] {
-            live.update(*demo, transport);
-            return done();
-        }, std::chrono::milliseconds(3000));
+        return waitFor(
+            [&] {
+                live.update(*demo, transport);
+                return done();
+            },
+            std::chrono::milliseconds(3000));
     };
     jack.send({0xB0, 7, 127});
     ASSERT_TRUE(framesUntil([&] { return live.values().uniform("fx", "speed") != nullptr; }));
@@ -133,10 +139,13 @@ TEST(LiveMidiJack, AControllerPortDrivesItsBindingAndTheTransport) {
     EXPECT_NE(live.midiState().find("disconnected"), std::string::npos) << live.midiState();
     jack.controller = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "controller");
     jack.controller->openVirtualPort("knobs");
-    ASSERT_TRUE(waitFor([&] {
-        live.update(*demo, transport);
-        return !live.openMidiPorts().empty();
-    }, LiveControl::MidiRecheckInterval * 3)) << "the port did not reconnect by itself";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            live.update(*demo, transport);
+            return !live.openMidiPorts().empty();
+        },
+        LiveControl::MidiRecheckInterval * 3))
+        << "the port did not reconnect by itself";
     EXPECT_TRUE(live.disconnectedMidiPorts().empty());
     jack.send({0xB0, 7, 0});
     ASSERT_TRUE(framesUntil([&] { return live.values().uniform("fx", "speed")->value == 0.0f; }));

@@ -61,7 +61,8 @@ void sendRaw(int port, const void* bytes, std::size_t size) {
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(fd, static_cast<const char*>(bytes), static_cast<int>(size), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    sendto(fd, static_cast<const char*>(bytes), static_cast<int>(size), 0, reinterpret_cast<sockaddr*>(&to),
+           sizeof(to));
     close(fd);
 }
 
@@ -84,10 +85,12 @@ protected:
     // Frames until `done` holds (the socket's thread needs a moment), at most two seconds.
     template <class Done>
     bool framesUntil(Done done) {
-        return waitFor([&] {
-            live.update(*demo, transport);
-            return done();
-        }, std::chrono::milliseconds(2000));
+        return waitFor(
+            [&] {
+                live.update(*demo, transport);
+                return done();
+            },
+            std::chrono::milliseconds(2000));
     }
     uint64_t received() const { return live.statistics().received; }
     bool listed(const std::string& part) const {
@@ -148,14 +151,14 @@ TEST_F(LiveOsc, EveryAddressActsAtTheNextFrame) {
 }
 
 TEST_F(LiveOsc, MalformedAndUnknownAreDroppedCountedAndListedOnce) {
-    const char notOsc[] = "hello";                          // no address, not padded
-    const char cutShort[] = "/velloran/seek\0\0,f\0\0\0\0";  // a float tag without its float
+    const char notOsc[] = "hello";                                   // no address, not padded
+    const char cutShort[] = "/velloran/seek\0\0,f\0\0\0\0";          // a float tag without its float
     const char badBundle[] = "#bundle\0\0\0\0\0\0\0\0\1\0\0\0\x40";  // an element larger than the bundle
     sendRaw(live.oscPort(), notOsc, 5);
     sendRaw(live.oscPort(), cutShort, 20);
     sendRaw(live.oscPort(), badBundle, 20);
-    lo_send(to, "/velloran/seek", "s", "ten");              // the right address, the wrong argument
-    lo_send(to, "/velloran/uniform/fx/speed", "");          // no value
+    lo_send(to, "/velloran/seek", "s", "ten");      // the right address, the wrong argument
+    lo_send(to, "/velloran/uniform/fx/speed", "");  // no value
     for (int i = 0; i < 3; ++i) lo_send(to, "/velloran/save", "s", "content.dat");
     lo_send(to, "/velloran/load", "");
     lo_send(to, "/velloran/uniform/nofx/speed", "f", 1.0f);  // a well-formed address naming nothing
@@ -186,7 +189,8 @@ TEST_F(LiveOsc, PortInUseSaysSoAndTheProgramGoesOn) {
     LiveControl other;
     other.update(*second, transport);
     EXPECT_FALSE(other.oscOpen());
-    EXPECT_NE(other.oscState().find("OSC cannot listen on 127.0.0.1:" + std::to_string(live.oscPort())), std::string::npos)
+    EXPECT_NE(other.oscState().find("OSC cannot listen on 127.0.0.1:" + std::to_string(live.oscPort())),
+              std::string::npos)
         << other.oscState();
     EXPECT_NE(other.oscState().find("in use"), std::string::npos) << other.oscState();
     ASSERT_GT(messageLog().size(), before);
@@ -223,15 +227,15 @@ TEST_F(LiveOsc, OscOutSendsTheBeatEveryFrameAndThePlayingStateOnChange) {
         std::vector<std::string> paths;
         std::vector<float> beats;
     } heard;
-    lo_server_add_method(listener, nullptr, nullptr,
-                         [](const char* path, const char* types, lo_arg** argv, int argc, lo_message, void* data) -> int {
-                             auto* h = static_cast<Heard*>(data);
-                             h->paths.push_back(path);
-                             if (std::string(path) == "/velloran/beat" && argc == 1 && types[0] == 'f')
-                                 h->beats.push_back(argv[0]->f);
-                             return 0;
-                         },
-                         &heard);
+    lo_server_add_method(
+        listener, nullptr, nullptr,
+        [](const char* path, const char* types, lo_arg** argv, int argc, lo_message, void* data) -> int {
+            auto* h = static_cast<Heard*>(data);
+            h->paths.push_back(path);
+            if (std::string(path) == "/velloran/beat" && argc == 1 && types[0] == 'f') h->beats.push_back(argv[0]->f);
+            return 0;
+        },
+        &heard);
     demo->live.oscOut = OscOutSettings{"127.0.0.1", lo_server_get_port(listener)};
     auto frameAt = [&](float beat) {
         shell().currentBeat = beat;
@@ -242,8 +246,7 @@ TEST_F(LiveOsc, OscOutSendsTheBeatEveryFrameAndThePlayingStateOnChange) {
     demo->tempo.paused = true;
     frameAt(1.5f);
     frameAt(1.5f);
-    while (lo_server_recv_noblock(listener, 200) > 0) {
-    }
+    while (lo_server_recv_noblock(listener, 200) > 0) {}
     lo_server_free(listener);
     EXPECT_EQ(live.oscOutState(), "Sending the beat to 127.0.0.1:" + std::to_string(demo->live.oscOut->port));
     EXPECT_EQ(heard.beats, (std::vector<float>{1.0f, 1.5f, 1.5f, 1.5f}));

@@ -54,7 +54,8 @@ struct RocketClientTest : ::testing::Test {
         intro = addObject(demo, std::make_unique<Event>("intro", static_cast<Effect*>(nullptr), 2.0f, 40.0f));
         listen(0);
         settings.connect = RocketConnectSettings{"127.0.0.1", editor->port()};
-        settings.bindings = {{"intro", "speed", "cam:speed"}, {"intro", "fade", "fade"}, {"intro", "glow", "cam:speed"}};
+        settings.bindings = {
+            {"intro", "speed", "cam:speed"}, {"intro", "fade", "fade"}, {"intro", "glow", "cam:speed"}};
         client.configure(settings.connect);
     }
     ~RocketClientTest() override { shell().currentBeat = 0.0f; }
@@ -151,7 +152,8 @@ TEST_F(RocketClientTest, TheSaveCommandMakesTheTracksControlPointsInOneUndoEntry
     EXPECT_FLOAT_EQ(speed.points[1].beat, 2.0f);
     ASSERT_NE(intro->findVariable("glow"), nullptr);
     ASSERT_NE(intro->findVariable("fade"), nullptr);
-    EXPECT_TRUE(intro->findVariable("fade")->points.empty()) << "a track without keys is saved empty, as its player file";
+    EXPECT_TRUE(intro->findVariable("fade")->points.empty())
+        << "a track without keys is saved empty, as its player file";
     auto step = client.takeEdit();
     ASSERT_TRUE(step);
     EditHistory history;

@@ -17,7 +17,8 @@ namespace {
 
 Bytes fromHex(std::string_view text) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
@@ -59,7 +60,9 @@ TEST(RocketProtocol, MessagesAreTheBytesTheRealPeersSend) {
         return out;
     };
     const Case cases[] = {
-        {"SET_KEY track 2 row 16 value 2.5 step", build([](Bytes& b) { rocket::appendSetKey(b, 2, {16, 2.5f, 0}); }),
+        {"SET_KEY track 2 row 16 value 2.5 step", build([](Bytes& b) {
+             rocket::appendSetKey(b, 2, {16, 2.5f, 0});
+         }),
          "0000000002000000104020000000"},
         {"DELETE_KEY track 2 row 16", build([](Bytes& b) { rocket::appendDeleteKey(b, 2, 16); }), "010000000200000010"},
         {"SET_ROW 16", build([](Bytes& b) { rocket::appendSetRow(b, 16); }), "0300000010"},
@@ -97,7 +100,9 @@ TEST(RocketProtocol, EachSideReadsItsMessagesWholeOrWaitsForTheRest) {
     };
     for (const Case& c : cases) {
         const Bytes bytes = fromHex(c.bytes);
-        auto parse = [&](std::span<const uint8_t> b) { return c.fromDemo ? rocket::parseFromDemo(b) : rocket::parseFromEditor(b); };
+        auto parse = [&](std::span<const uint8_t> b) {
+            return c.fromDemo ? rocket::parseFromDemo(b) : rocket::parseFromEditor(b);
+        };
         const rocket::Parsed whole = parse(bytes);
         EXPECT_EQ(whole.kind, c.kind) << c.name;
         if (c.kind != K::Message) continue;
@@ -116,14 +121,16 @@ TEST(RocketProtocol, EachSideReadsItsMessagesWholeOrWaitsForTheRest) {
 
 TEST(RocketProtocol, GreetingsArePartialCompleteOrWrong) {
     EXPECT_EQ(rocket::checkGreeting(bytesOf("hello, sync"), rocket::DemoGreeting), rocket::Greeting::Partial);
-    EXPECT_EQ(rocket::checkGreeting(bytesOf("hello, synctracker!\x02"), rocket::DemoGreeting), rocket::Greeting::Complete);
+    EXPECT_EQ(rocket::checkGreeting(bytesOf("hello, synctracker!\x02"), rocket::DemoGreeting),
+              rocket::Greeting::Complete);
     EXPECT_EQ(rocket::checkGreeting(bytesOf("GET / HTTP/1.1"), rocket::DemoGreeting), rocket::Greeting::Wrong);
 }
 
 // Every interpolation at every quarter row, in the demo's keys and in a project's PerKey list,
 // against the library's formulas.
 TEST(RocketInterpolation, TracksEvaluateAsTheClientLibraryDoes) {
-    const std::vector<TrackKey> keys = {{4, 1.0f, 0}, {8, 3.0f, 1}, {16, -2.0f, 2}, {20, 5.0f, 3}, {28, 0.5f, 1}, {30, 7.0f, 0}};
+    const std::vector<TrackKey> keys = {{4, 1.0f, 0},  {8, 3.0f, 1},  {16, -2.0f, 2},
+                                        {20, 5.0f, 3}, {28, 0.5f, 1}, {30, 7.0f, 0}};
     rocket::TrackKeys track;
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) track.set(*it);  // any order
     ASSERT_EQ(track.keys(), keys);
@@ -158,14 +165,23 @@ TEST(RocketFiles, PlayerFilesAreNamedAndLaidOutAsTheLibraryReadsThem) {
     struct Case {
         const char* path;
         bool inside;
-    } paths[] = {{"sync_a.track", true}, {"sync_a/b.track", true}, {"sync_../x.track", true},
-                 {"sync_/../../x.track", false}, {"/etc/x", false}, {"..", false}, {"a/../b", false}};
+    } paths[] = {{"sync_a.track", true},    {"sync_a/b.track", true},
+                 {"sync_../x.track", true}, {"sync_/../../x.track", false},
+                 {"/etc/x", false},         {"..", false},
+                 {"a/../b", false}};
     for (const Case& c : paths) EXPECT_EQ(staysInsideFolder(c.path), c.inside) << c.path;
 
     const std::vector<TrackKey> keys = {{0, 0.0f, 0}, {8, 1.0f, 1}, {16, 0.5f, 2}, {24, 2.0f, 3}, {32, -1.0f, 0}};
     const Bytes file = encodeTrackFile(keys);
     ASSERT_EQ(file.size(), 49u);
-    EXPECT_EQ(hex(file).substr(0, 44), "05000000" "00000000" "00000000" "00" "08000000" "0000803f" "01");
+    EXPECT_EQ(hex(file).substr(0, 44),
+              "05000000"
+              "00000000"
+              "00000000"
+              "00"
+              "08000000"
+              "0000803f"
+              "01");
     EXPECT_EQ(decodeTrackFile(file, "t"), keys);
     Bytes shortened(file.begin(), file.end() - 1);
     EXPECT_THROW(decodeTrackFile(shortened, "t"), LoadError);
@@ -190,9 +206,10 @@ TEST(RocketFiles, EditorDocumentsReadBackAndForeignOnesAreRefused) {
         "doc");
     ASSERT_EQ(other.tracks.size(), 1u);
     EXPECT_EQ(other.tracks[0].keys, (std::vector<TrackKey>{{2, 1.0f, 0}, {9, 4.0f, 1}}));
-    for (const char* bad : {"<html/>", "<sync><tracks><track name=\"t\"><key row=\"x\" value=\"1\"/></track></tracks></sync>",
-                            "<sync><tracks><track name=\"t\"><key row=\"1\" value=\"1\" interpolation=\"7\"/></track></tracks></sync>",
-                            "<sync><tracks>", "not xml"})
+    for (const char* bad :
+         {"<html/>", "<sync><tracks><track name=\"t\"><key row=\"x\" value=\"1\"/></track></tracks></sync>",
+          "<sync><tracks><track name=\"t\"><key row=\"1\" value=\"1\" interpolation=\"7\"/></track></tracks></sync>",
+          "<sync><tracks>", "not xml"})
         EXPECT_THROW(readRocketDocument(bad, "doc"), LoadError) << bad;
 }
 
@@ -209,7 +226,8 @@ TEST(RocketProtocol, RandomBytesNeverReadPastWhatCame) {
             while (at < copy.size()) {
                 const std::span<const uint8_t> rest(copy.data() + at, copy.size() - at);
                 const rocket::Parsed parsed = fromDemo ? rocket::parseFromDemo(rest) : rocket::parseFromEditor(rest);
-                if (parsed.kind == rocket::Parsed::Kind::NeedMore || parsed.kind == rocket::Parsed::Kind::Invalid) break;
+                if (parsed.kind == rocket::Parsed::Kind::NeedMore || parsed.kind == rocket::Parsed::Kind::Invalid)
+                    break;
                 ASSERT_GT(parsed.used, 0u);
                 ASSERT_LE(parsed.used, rest.size());
                 at += parsed.used;
@@ -218,14 +236,12 @@ TEST(RocketProtocol, RandomBytesNeverReadPastWhatCame) {
         std::vector<uint8_t> file = bytes;
         try {
             decodeTrackFile(file, "random");
-        } catch (const LoadError&) {
-        }
+        } catch (const LoadError&) {}
     }
     const std::string document = writeRocketDocument({64, {{"t", {{0, 1.0f, 1}, {4, 2.0f, 0}}}}, {}});
     for (std::size_t cut = 0; cut < document.size(); cut += 7) {
         try {
             readRocketDocument(std::string_view(document).substr(0, cut), "cut");
-        } catch (const LoadError&) {
-        }
+        } catch (const LoadError&) {}
     }
 }

@@ -78,7 +78,9 @@ struct RocketServerTest : ::testing::Test {
     ~RocketServerTest() override { shell().currentBeat = 0.0f; }
 
     void frame() { server.update(demo, transport, 8); }
-    RocketPeer demoPeer() { return connectDemo(port, [this] { frame(); }); }
+    RocketPeer demoPeer() {
+        return connectDemo(port, [this] { frame(); });
+    }
     // A demo greeted and past the editor's first row and pause.
     RocketPeer greetedDemo() {
         RocketPeer peer = demoPeer();
@@ -142,12 +144,19 @@ TEST_F(RocketServerTest, EveryKeyEditReachesTheDemoAndUndoTakesItBack) {
         std::function<void()> edit;
         Bytes expected;
     } steps[] = {
-        {"add a key", [&] { a.points.push_back(ControlPoint{1.0f, 3.0f, {}, 1}); }, setKey(1, 8, 3.0f, 1)},
+        {"add a key",
+         [&] {
+             a.points.push_back(ControlPoint{1.0f, 3.0f, {}, 1});
+         },
+         setKey(1, 8, 3.0f, 1)},
         {"change its value", [&] { a.points[1].value = 4.0f; }, setKey(1, 8, 4.0f, 1)},
         {"change its interpolation", [&] { a.points[1].interpolation = 3; }, setKey(1, 8, 4.0f, 3)},
         {"move it two rows on", [&] { a.points[1].beat = 1.25f; }, join({deleteKey(1, 8), setKey(1, 10, 4.0f, 3)})},
         {"delete it", [&] { a.points.pop_back(); }, deleteKey(1, 10)},
-        {"a key off the grid goes to its nearest row", [&] { a.points.push_back(ControlPoint{0.3f, 5.0f, {}, 0}); },
+        {"a key off the grid goes to its nearest row",
+         [&] {
+             a.points.push_back(ControlPoint{0.3f, 5.0f, {}, 0});
+         },
          setKey(1, 2, 5.0f, 0)},
     };
     for (Step& step : steps) {

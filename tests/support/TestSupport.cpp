@@ -33,8 +33,7 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-WorkingDirectory::WorkingDirectory(const std::filesystem::path& dir)
-    : previous_(std::filesystem::current_path()) {
+WorkingDirectory::WorkingDirectory(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);
 }
 
@@ -158,8 +157,7 @@ void setEnvironment(const char* name, const char* value) {
 }
 
 bool colourNear(Rgba a, Rgba e, int t) {
-    return std::abs(a.r - e.r) <= t && std::abs(a.g - e.g) <= t && std::abs(a.b - e.b) <= t &&
-           std::abs(a.a - e.a) <= t;
+    return std::abs(a.r - e.r) <= t && std::abs(a.g - e.g) <= t && std::abs(a.b - e.b) <= t && std::abs(a.a - e.a) <= t;
 }
 
 std::string difference(const std::string& a, const std::string& b) {

@@ -83,8 +83,9 @@ bool X11Session::isBorderless(Window w) {
     int format;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, w, hints, 0, 5, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) != Success || !data) {
+    if (XGetWindowProperty(display_, w, hints, 0, 5, False, AnyPropertyType, &type, &format, &count, &after, &data) !=
+            Success ||
+        !data) {
         return false;
     }
     bool borderless = false;

@@ -25,7 +25,9 @@ public:
 
     // Waits for a mapped top-level window with this exact title.
     std::optional<Window> waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
-    struct Geometry { int x, y, width, height; };
+    struct Geometry {
+        int x, y, width, height;
+    };
     Geometry geometry(Window w);
     // True when the window asks for no decorations (Motif hints).
     bool isBorderless(Window w);

@@ -8,7 +8,8 @@ using namespace velloran;
 
 namespace {
 
-ControlPointList list(std::vector<std::pair<float, float>> points, InterpolationMode mode = InterpolationMode::Linear, bool repeat = false) {
+ControlPointList list(std::vector<std::pair<float, float>> points, InterpolationMode mode = InterpolationMode::Linear,
+                      bool repeat = false) {
     ControlPointList l;
     for (auto [b, v] : points) l.points.push_back({b, v, ""});
     l.mode = mode;
@@ -50,7 +51,8 @@ TEST(CurveValue, Table) {
         {"just before the step", list({{0, 1}, {2, 5}, {2, 9}, {4, 9}}), 11, 3},
         {"last value mode", list({{0, 1}, {2, 5}}, InterpolationMode::LastValue), 11.9f, 1},
         {"unknown mode", list({{0, 1}, {2, 5}}, static_cast<InterpolationMode>(7)), 11, 0},
-        {"repeat extrapolates linearly past the last point", list({{0, 0}, {4, 8}}, InterpolationMode::Linear, true), 16, 12},
+        {"repeat extrapolates linearly past the last point", list({{0, 0}, {4, 8}}, InterpolationMode::Linear, true),
+         16, 12},
         {"unsorted points follow the scan", unsortedList, 11, 10},
     };
     for (const auto& c : cases) EXPECT_FLOAT_EQ(curveValueAt(c.l, 10, 20, c.beat), c.expected) << c.name;
@@ -59,7 +61,12 @@ TEST(CurveValue, Table) {
 TEST(CurveValue, SmoothMatchesCatmullRom) {
     const auto smooth = list({{0, 1}, {1, 3}, {2, -2}, {4, 5}}, InterpolationMode::Smooth);
     const auto smoothRepeat = list({{0, 1}, {1, 3}, {2, -2}, {4, 5}}, InterpolationMode::Smooth, true);
-    struct Case { const char* name; const ControlPointList& l; float r; double a, b, c, d, t; } cases[] = {
+    struct Case {
+        const char* name;
+        const ControlPointList& l;
+        float r;
+        double a, b, c, d, t;
+    } cases[] = {
         {"first segment clamps its outer neighbour", smooth, 0.25, 1, 1, 3, -2, 0.25},
         {"inner segment", smooth, 1.5, 1, 3, -2, 5, 0.5},
         {"last segment clamps", smooth, 3, 3, -2, 5, 5, 0.5},
@@ -77,12 +84,15 @@ TEST(CurveValue, SmoothMatchesCatmullRom) {
 TEST(CurveText, Typewriter) {
     ControlPointList l;
     l.points = {{0, 0, "Hello"}, {4, 0, "World!"}};
-    struct Case { float beat; int32_t cpb; const char* expected; } cases[] = {
+    struct Case {
+        float beat;
+        int32_t cpb;
+        const char* expected;
+    } cases[] = {
         // 13.2f lies just below 13.2 in single precision and still shows four characters.
-        {10, 1, "H"},       {11, 1, "He"},      {13.2f, 1, "Hell"},  {13.21f, 1, "Hello"},
-        {14, 1, "World!"},  {20, 1, "World!"},  {11, -1, "Hello"},   {11, 2, "Hel"},
-        {12, 2, "Hello"},   {9.5f, 1, ""},
-        {20.5f, 1, ""},
+        {10, 1, "H"},      {11, 1, "He"},     {13.2f, 1, "Hell"}, {13.21f, 1, "Hello"},
+        {14, 1, "World!"}, {20, 1, "World!"}, {11, -1, "Hello"},  {11, 2, "Hel"},
+        {12, 2, "Hello"},  {9.5f, 1, ""},     {20.5f, 1, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(curveTextAt(l, 10, 20, c.beat, c.cpb), c.expected) << "beat " << c.beat << " cpb " << c.cpb;

@@ -41,7 +41,8 @@ std::vector<std::unique_ptr<Event>> sampleEvents(Targets& t) {
     std::vector<std::unique_ptr<Event>> events;
     auto effectEvent = std::make_unique<Event>("title", &t.effect, 2.5f, 18.0f);
     effectEvent->controlPoints["speed"] = valueList({{0, 1.5f, ""}, {4, -2, ""}}, InterpolationMode::Smooth, true);
-    effectEvent->controlPoints["caption"] = valueList({{0, 0, "Hi \"there\"\n"}, {2, 0, "x"}}, InterpolationMode::LastValue, false);
+    effectEvent->controlPoints["caption"] =
+        valueList({{0, 0, "Hi \"there\"\n"}, {2, 0, "x"}}, InterpolationMode::LastValue, false);
     effectEvent->controlPoints["camera_position_x"] = valueList({}, InterpolationMode::Linear, false);
     effectEvent->visible = false;
     events.push_back(std::move(effectEvent));
@@ -124,11 +125,13 @@ TEST(EventForms, JsonReadingRules) {
         bool resolved;
     } cases[] = {
         {"defaults", R"({"effect": "glow"})", 1, true, 0, 0, true},
-        {"string true is visible", R"({"visible": "true", "start_beat": 4.0, "end_beat": 8.5, "effect": "glow"})", 1, true, 4, 8.5f, true},
+        {"string true is visible", R"({"visible": "true", "start_beat": 4.0, "end_beat": 8.5, "effect": "glow"})", 1,
+         true, 4, 8.5f, true},
         {"boolean true is hidden", R"({"visible": true, "effect": "glow"})", 1, false, 0, 0, true},
         {"string false is hidden", R"({"visible": "false"})", 1, false, 0, 0, false},
         {"integer beats read as 0", R"({"start_beat": 4, "end_beat": 8})", 1, true, 0, 0, false},
-        {"sample event lasts one beat", R"({"type": 2, "beat": 3.0, "end_beat": 9.0, "audio_sample": "kick.wav"})", 2, true, 3, 4, true},
+        {"sample event lasts one beat", R"({"type": 2, "beat": 3.0, "end_beat": 9.0, "audio_sample": "kick.wav"})", 2,
+         true, 3, 4, true},
         {"group event", R"({"type": 3, "start_beat": 1.0, "end_beat": 2.0, "group": "intro"})", 3, true, 1, 2, true},
         {"non-integer type reads as 0", R"({"type": "1", "effect": "glow"})", 0, true, 0, 0, false},
         {"unknown name leaves the reference empty", R"({"effect": "missing"})", 1, true, 0, 0, false},
@@ -220,14 +223,17 @@ TEST(EventForms, BinaryUnknownIdentityAndDamagedRecords) {
 TEST(EventCurves, EventSpanAndTypewriter) {
     Event event("t", static_cast<Effect*>(nullptr), 10.0f, 20.0f);
     event.controlPoints["text"].points = {{0, 0, "Hello"}, {4, 0, "World"}};
-    struct Case { float beat; const char* expected; } cases[] = {
+    struct Case {
+        float beat;
+        const char* expected;
+    } cases[] = {
         {9.9f, ""}, {10, "H"}, {11, "He"}, {13.25f, "Hello"}, {14, "World"}, {20, "World"}, {20.1f, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(event.textAt("text", c.beat, 1), c.expected) << "beat " << c.beat;
 
     EXPECT_EQ(event.textAt("missing", 12, 1), "");
     EXPECT_EQ(event.findVariable("missing"), nullptr);  // playing adds no variables to the event
-    EXPECT_EQ(event.findVariable("other"), nullptr);  // finding never creates
+    EXPECT_EQ(event.findVariable("other"), nullptr);    // finding never creates
 
     const ControlPointList ramp = valueList({{0, 0, ""}, {10, 10, ""}}, InterpolationMode::Linear, false);
     EXPECT_FLOAT_EQ(event.valueAt(ramp, 15), 5.0f);
@@ -285,7 +291,8 @@ TEST(EventGroupForms, SpanAndBase) {
 
 TEST(EventGroupForms, CycleDetection) {
     std::vector<std::unique_ptr<EventGroup>> groups;
-    for (const char* name : {"a", "b", "c", "d"}) groups.push_back(std::make_unique<EventGroup>(name, std::vector<Event*>{}));
+    for (const char* name : {"a", "b", "c", "d"})
+        groups.push_back(std::make_unique<EventGroup>(name, std::vector<Event*>{}));
     Event toA("toA", groups[0].get(), 0, 1), toB("toB", groups[1].get(), 0, 1), toC("toC", groups[2].get(), 0, 1),
         toD("toD", groups[3].get(), 0, 1);
     EXPECT_TRUE(findGroupCycles(groups).empty());

@@ -118,7 +118,7 @@ TEST_F(FramePassGl, LiveValuesStandInForTheCurve) {
 
     struct Case {
         const char* name;
-        LiveValue uniform;                 // for "fx" . level
+        LiveValue uniform;                  // for "fx" . level
         std::optional<LiveValue> variable;  // for "intro" . level
         float beat;
         uint8_t red;
@@ -127,7 +127,11 @@ TEST_F(FramePassGl, LiveValuesStandInForTheCurve) {
         {"past the next key the curve is back", {0.5f, 2.0f, false}, std::nullopt, 9, 255},
         {"before it came the curve plays", {0.5f, 2.0f, false}, std::nullopt, 1, 0},
         {"held, it stands past the key", {0.5f, 2.0f, true}, std::nullopt, 9, 128},
-        {"the event's variable comes before the effect's uniform", {0.5f, 2.0f, true}, LiveValue{0.25f, 2.0f, true}, 4, 64},
+        {"the event's variable comes before the effect's uniform",
+         {0.5f, 2.0f, true},
+         LiveValue{0.25f, 2.0f, true},
+         4,
+         64},
     };
     for (const auto& c : cases) {
         LiveValues live;
@@ -202,12 +206,9 @@ TEST_F(FramePassGl, GroupEventsPlayMembersOnTheirTimeBase) {
         float beat;
         Rgba expected;
     } cases[] = {
-        {"before the group event", 99.5f, Black},
-        {"the member that starts at 8 plays from 100", 100, Red},
-        {"a gap between the members", 105, Black},
-        {"the second member", 108, Green},
-        {"the group event's end", 116, Black},
-        {"nested group", 200, Red},
+        {"before the group event", 99.5f, Black},    {"the member that starts at 8 plays from 100", 100, Red},
+        {"a gap between the members", 105, Black},   {"the second member", 108, Green},
+        {"the group event's end", 116, Black},       {"nested group", 200, Red},
         {"nested group, second member", 209, Green},
     };
     for (const auto& c : cases) {

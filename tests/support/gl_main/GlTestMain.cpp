@@ -55,8 +55,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "GL tests: GLEW initialisation failed\n");
         return 1;
     }
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     int result = RUN_ALL_TESTS();
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
