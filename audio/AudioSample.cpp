@@ -23,23 +23,26 @@ void AudioSample::ChunkRelease::operator()(Mix_Chunk* chunk) const {
     Mix_FreeChunk(chunk);  // stops the channels still playing it
 }
 
-AudioSample::AudioSample(std::string path) : audioBuffer(readWholeFile(path)), name(std::move(path)) { decode(); }
-
-AudioSample::AudioSample(std::string sampleName, const void* bytes, std::size_t length)
-    : audioBuffer(length, bytes), name(std::move(sampleName)) {
+AudioSample::AudioSample(std::string path, LoadOptions options)
+    : loadOptions(options), audioBuffer(readWholeFile(path)), name(std::move(path)) {
     decode();
 }
 
-AudioSample::AudioSample(JsonValue& value) { fromJson(value); }
+AudioSample::AudioSample(std::string sampleName, const void* bytes, std::size_t length, LoadOptions options)
+    : loadOptions(options), audioBuffer(length, bytes), name(std::move(sampleName)) {
+    decode();
+}
 
-AudioSample::AudioSample(BinaryReader& in) { readBinary(in); }
+AudioSample::AudioSample(JsonValue& value, LoadOptions options) : loadOptions(options) { fromJson(value); }
+
+AudioSample::AudioSample(BinaryReader& in, LoadOptions options) : loadOptions(options) { readBinary(in); }
 
 AudioSample::~AudioSample() = default;
 
 void AudioSample::decode() {
     chunk_.reset();
     durationMs = 0;
-    if (shell().dataOnly) return;
+    if (loadOptions.dataOnly) return;
     // SDL reads memory through an int length.
     if (audioBuffer.empty() || audioBuffer.length() > static_cast<uint64_t>(INT_MAX)) return;
     SDL_RWops* stream = SDL_RWFromConstMem(audioBuffer.data.data(), static_cast<int>(audioBuffer.length()));

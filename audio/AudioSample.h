@@ -15,6 +15,7 @@
 #include "audio/SamplePlayback.h"
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
+#include "render/LoadOptions.h"
 
 struct Mix_Chunk;
 
@@ -22,16 +23,17 @@ namespace velloran {
 
 class AudioSample : public ISerializable {
 public:
+    LoadOptions loadOptions;
     ByteBuffer audioBuffer;  // the encoded sound file (WAV, MP3, OGG, ...)
     std::string name;        // display name and the path it was loaded from
     int32_t durationMs = 0;  // play length of the decoded sound; 0 when it did not decode
 
     // Reads the file at `path` (a missing file prints the not-found notice and gives no bytes).
-    explicit AudioSample(std::string path);
+    explicit AudioSample(std::string path, LoadOptions options = {});
     // Copies `length` bytes (built-in sounds).
-    AudioSample(std::string name, const void* bytes, std::size_t length);
-    explicit AudioSample(JsonValue& value);  // runs fromJson
-    explicit AudioSample(BinaryReader& in);  // reads the binary record
+    AudioSample(std::string name, const void* bytes, std::size_t length, LoadOptions options = {});
+    explicit AudioSample(JsonValue& value, LoadOptions options = {});  // runs fromJson
+    explicit AudioSample(BinaryReader& in, LoadOptions options = {});  // reads the binary record
     ~AudioSample() override;
     AudioSample(const AudioSample&) = delete;
     AudioSample& operator=(const AudioSample&) = delete;

@@ -60,7 +60,8 @@ bool effectMatchesFilter(std::string_view name, std::string_view filter) {
 int effectIndex(const Demo& demo, const Effect* effect) { return indexOfObject(demo.effects, effect); }
 
 Effect* addUntitledEffect(Demo& demo) {
-    return addObject(demo, std::make_unique<Effect>(freeName(demo, ObjectKind::Effect, "untitled effect")));
+    return addObject(demo, std::make_unique<Effect>(freeName(demo, ObjectKind::Effect, "untitled effect"), nullptr,
+                                                    nullptr, nullptr, false, false, nullptr, demo.loadOptions));
 }
 
 void deleteSelectedEffect(Demo& demo, Selections& selections) {

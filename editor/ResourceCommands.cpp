@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 #include <utility>
 
 #include "audio/AudioSample.h"
@@ -46,7 +47,11 @@ ImportOutcome importKeepingEmpty(Demo& demo, const std::string& path, Decoded de
     MessageScope scope(MessageSource::Import, path);
     if (nameTaken(demo, kindOf<T>(), path)) return alreadyThere<T>(path);
     const bool canRead = readable(path);
-    T* object = addObject(demo, std::make_unique<T>(path));
+    std::unique_ptr<T> made;
+    if constexpr (std::is_constructible_v<T, const std::string&, LoadOptions>)
+        made = std::make_unique<T>(path, demo.loadOptions);
+    else made = std::make_unique<T>(path);
+    T* object = addObject(demo, std::move(made));
     ImportOutcome outcome{true, {}};
     if (!canRead) outcome.message = unreadable(path) + ": added without contents";
     else if (!decoded(*object)) outcome.message = path + " " + notDecoded;
@@ -75,7 +80,7 @@ ImportOutcome importFont(Demo& demo, const std::string& path, int pointSize) {
     if (pointSize < 1) return {false, "A font needs a size of at least 1 point"};
     MessageScope scope(MessageSource::Import, path);
     try {
-        auto made = std::make_unique<Font>(path, pointSize);
+        auto made = std::make_unique<Font>(path, pointSize, demo.loadOptions);
         // A font is named after its file and size: the same file at another size is another font.
         if (nameTaken(demo, ObjectKind::Font, made->name)) return alreadyThere<Font>(made->name);
         Font* font = addObject(demo, std::move(made));
@@ -91,7 +96,7 @@ ImportOutcome importModel(Demo& demo, const std::string& path) {
     MessageScope scope(MessageSource::Import, path);
     if (nameTaken(demo, ObjectKind::Model, path)) return alreadyThere<Model>(path);
     try {
-        Model* model = addObject(demo, std::make_unique<Model>(path));
+        Model* model = addObject(demo, std::make_unique<Model>(path, demo.loadOptions));
         if (!model->parsed) return {true, path + " is not a glTF model that can be read"};
         return {true, {}};
     } catch (const LoadError& error) {
@@ -132,7 +137,7 @@ std::string createFontTexture(Demo& demo, std::string name, int width, int heigh
     if (name.empty()) return "A font texture needs a name";
     if (nameTaken(demo, ObjectKind::FontTexture, name)) return "Another font texture is already named \"" + name + "\"";
     if (width < 1 || height < 1) return "A font texture needs a width and height of at least 1 pixel";
-    auto fontTexture = std::make_unique<FontTexture>(name, width, height, font);
+    auto fontTexture = std::make_unique<FontTexture>(name, width, height, font, demo.loadOptions);
     fontTexture->previewText = std::move(name);  // something to see and type over at once
     fontTexture->setText(fontTexture->previewText);
     addObject(demo, std::move(fontTexture));

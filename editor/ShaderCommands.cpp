@@ -318,7 +318,8 @@ bool renameSourceFile(EditorState& state, Demo& demo, ShaderStage stage, std::st
 
 ShaderProgram* newProgram(EditorState& state, Demo& demo) {
     // A small shader that compiles and draws, to change rather than to start from nothing.
-    auto made = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), defaultFragmentSource());
+    auto made = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), defaultFragmentSource(), nullptr,
+                                                demo.loadOptions);
     made->fragmentFilename = freeName(demo, ObjectKind::ShaderProgram, made->fragmentFilename);
     ShaderProgram* program = addObject(demo, std::move(made));
     selectProgram(state, demo, programCount(demo) - 1);
@@ -341,7 +342,7 @@ ShaderProgram* duplicateSelectedProgram(EditorState& state, Demo& demo) {
         setStatus("No shader selected for duplication!", MessageSeverity::Warning);
         return nullptr;
     }
-    auto copy = std::make_unique<ShaderProgram>();
+    auto copy = std::make_unique<ShaderProgram>(demo.loadOptions);
     copy->vertexSource = source->vertexSource;
     copy->vertexFilename = source->vertexFilename;
     copy->fragmentSource = source->fragmentSource;

@@ -8,21 +8,20 @@
 #include "persistence/BinaryStream.h"
 #include "persistence/LoadError.h"
 #include "persistence/SaveError.h"
-#include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
 
 using namespace velloran;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    shell().dataOnly = true;
     std::vector<uint8_t> copy(data, data + size);
     BinaryReader in(copy.data(), copy.size(), "fuzz.dat");
     // Real projects hold far less text; a small bound keeps every run quick and lean.
     in.limitTexts(1u << 20);
+    constexpr LoadOptions dataOnly{.dataOnly = true};
     std::unique_ptr<Demo> demo;
     try {
-        demo = std::make_unique<Demo>(in);
+        demo = std::make_unique<Demo>(in, dataOnly);
     } catch (const LoadError&) {
         return 0;
     }
@@ -34,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     BinaryReader again(saved.data(), saved.size(), "again.dat");
     try {
-        Demo reloaded(again);
+        Demo reloaded(again, dataOnly);
         if (binaryProjectBytes(reloaded) != saved) std::abort();
     } catch (const LoadError&) {
         std::abort();  // what was saved must load again

@@ -108,9 +108,9 @@ void drawFrame(Demo& demo, const FramePlan& plan, int64_t frame, double startDat
     demo.renderAtBeat(beat);
 }
 
-std::unique_ptr<Demo> loadProject(const std::string& path) {
+std::unique_ptr<Demo> loadProject(const std::string& path, LoadOptions options) {
     try {
-        return loadProjectFile(path);
+        return loadProjectFile(path, MissingFiles::Refuse, options);
     } catch (const LoadError& error) {
         throw RenderFailure("cannot read " + path + ": " + error.what());
     }
@@ -217,8 +217,7 @@ int render(const RenderOptions& options, bool writeFiles, const std::string& too
     RenderSpan span;
     FrameHistory history;
     {
-        shell().dataOnly = true;
-        const std::unique_ptr<Demo> data = loadProject(options.project);
+        const std::unique_ptr<Demo> data = loadProject(options.project, {.dataOnly = true});
         span = spanOf(options, *data);
         if (options.countFrames) {
             std::printf("%lld\n", static_cast<long long>(span.whole.frameCount));
@@ -265,9 +264,8 @@ int render(const RenderOptions& options, bool writeFiles, const std::string& too
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    shell().dataOnly = false;
     shell().playerMode = true;
-    std::unique_ptr<Demo> demo = loadProject(options.project);
+    std::unique_ptr<Demo> demo = loadProject(options.project, {});
     const std::vector<std::string> failures = buildFailures(*demo);
     for (const std::string& failure : failures)
         std::fprintf(stderr, "velloran-tool: %s%s\n", options.ignoreBuildErrors ? "warning: " : "", failure.c_str());

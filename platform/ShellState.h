@@ -45,11 +45,7 @@ struct ShellState {
     bool editorOpened = false;              // Ctrl+T was pressed at least once in editor mode
     bool playerMode = false;                // the project came from the executable's own footer
     TextFocus textFocus = TextFocus::None;  // written by the editor at the end of each frame
-    // Project objects keep only their data: no GL, mixer or font objects are made, so no display
-    // or GL context is needed. velloran-tool's convert, info and export load this way; drawing,
-    // playing and building shaders are then never called.
-    bool dataOnly = false;
-    bool progressNotices = true;  // "Loading file ..." and the like (velloran-tool: only with --verbose)
+    bool progressNotices = true;            // "Loading file ..." and the like (velloran-tool: only with --verbose)
 
     float currentBeat = 0.0f;  // the beat every render and view uses this frame
     float cueBeat = 0.0f;

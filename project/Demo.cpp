@@ -136,10 +136,11 @@ uint64_t Demo::nextSerial() {
     return next++;
 }
 
-Demo::Demo() : soundTexture(std::make_unique<Texture>(SoundTextureWidth, SoundTextureHeight)) {}
+Demo::Demo(LoadOptions options)
+    : loadOptions(options), soundTexture(std::make_unique<Texture>(SoundTextureWidth, SoundTextureHeight, options)) {}
 
-Demo::Demo(JsonValue& value) : Demo() { fromJson(value); }
-Demo::Demo(BinaryReader& in) : Demo() { readBinary(in); }
+Demo::Demo(JsonValue& value, LoadOptions options) : Demo(options) { fromJson(value); }
+Demo::Demo(BinaryReader& in, LoadOptions options) : Demo(options) { readBinary(in); }
 
 Demo::~Demo() {
     if (keyboardTexture_ != 0) glDeleteTextures(1, &keyboardTexture_);
@@ -150,10 +151,11 @@ Demo::~Demo() {
     }
 }
 
-std::unique_ptr<Demo> Demo::makeDefault() {
-    auto demo = std::make_unique<Demo>();
-    auto program = std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), defaultFragmentSource());
-    auto effect = std::make_unique<Effect>("untitled", program.get());
+std::unique_ptr<Demo> Demo::makeDefault(LoadOptions options) {
+    auto demo = std::make_unique<Demo>(options);
+    auto program =
+        std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), defaultFragmentSource(), nullptr, options);
+    auto effect = std::make_unique<Effect>("untitled", program.get(), nullptr, nullptr, false, false, nullptr, options);
     demo->events.push_back(std::make_unique<Event>("untitled", effect.get(), 0.0f, 64.0f));
     demo->shaders.push_back(std::move(program));
     demo->effects.push_back(std::move(effect));
@@ -340,7 +342,9 @@ void Demo::readBinary(BinaryReader& in) {
             // Programs build once the blocks after the record say which include a shared source.
             std::unique_ptr<T> object;
             if constexpr (std::is_same_v<T, ShaderProgram>)
-                object = std::make_unique<T>(in, ShaderProgram::DeferBuild{});
+                object = std::make_unique<T>(in, ShaderProgram::DeferBuild{}, loadOptions);
+            else if constexpr (std::is_constructible_v<T, BinaryReader&, LoadOptions>)
+                object = std::make_unique<T>(in, loadOptions);
             else object = std::make_unique<T>(in);
             if (identity != 0) {
                 if (all.count(identity)) {
@@ -411,7 +415,10 @@ void Demo::fromJson(JsonValue& json) {
         if (!array) return;
         for (int64_t i = 0; i < array->size(); ++i) {
             JsonValue& element = array->element(static_cast<std::size_t>(i));
-            auto object = std::make_unique<T>(element);
+            std::unique_ptr<T> object;
+            if constexpr (std::is_constructible_v<T, JsonValue&, LoadOptions>)
+                object = std::make_unique<T>(element, loadOptions);
+            else object = std::make_unique<T>(element);
             enterName(names, keyOf(*object), object.get());
             afterCreate(*object, element);
             collection.push_back(std::move(object));
@@ -556,9 +563,9 @@ void Demo::uploadChannelInputs() {
         }
     }
     if (!keys && !sound) return;
-    auto upload = [](uint32_t& texture, int width, int height, const uint8_t* texels) {
+    auto upload = [this](uint32_t& texture, int width, int height, const uint8_t* texels) {
         glActiveTexture(GL_TEXTURE0);
-        if (texture == 0) texture = makeByteTexture(width, height);
+        if (texture == 0 && !loadOptions.dataOnly) texture = makeByteTexture(width, height);
         glBindTexture(GL_TEXTURE_2D, texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, texels);

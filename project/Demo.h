@@ -29,6 +29,7 @@
 #include "persistence/ResourceLedger.h"
 #include "project/LiveSettings.h"
 #include "project/Tempo.h"
+#include "render/LoadOptions.h"
 #include "render/RenderContext.h"
 #include "render/ShaderToyKeyboard.h"
 
@@ -57,16 +58,18 @@ std::string soundtrackFileName(const std::vector<uint8_t>& bytes);
 
 class Demo : public ISerializable {
 public:
-    Demo();                           // empty project with the default tempo
-    explicit Demo(JsonValue& value);  // throws LoadError
-    explicit Demo(BinaryReader& in);  // throws LoadError
+    // An empty project with the default tempo. Its objects, those it reads and those made for
+    // it by edits, are made with `options`.
+    explicit Demo(LoadOptions options = {});
+    explicit Demo(JsonValue& value, LoadOptions options = {});  // throws LoadError
+    explicit Demo(BinaryReader& in, LoadOptions options = {});  // throws LoadError
     ~Demo() override;
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
 
     // The default project: the ShaderToy-style program, effect "untitled" and an event
     // "untitled" drawing it from beat 0 to 64.
-    static std::unique_ptr<Demo> makeDefault();
+    static std::unique_ptr<Demo> makeDefault(LoadOptions options = {});
 
     JsonValue toJson(bool projectFiles) override;
     void writeBinary(BinaryWriter& out) override;
@@ -99,6 +102,7 @@ public:
     std::vector<std::unique_ptr<Data>> datas;
     std::vector<std::unique_ptr<Model>> models;
     std::vector<std::unique_ptr<Scene>> scenes;
+    LoadOptions loadOptions;  // what every object of the project is made with
     ByteBuffer music;
     Tempo tempo;                            // end_beat, bpm, beat_offset and the paused flag (never saved)
     std::unique_ptr<Texture> soundTexture;  // 1024 x 2, fed with the audio analysis every frame

@@ -33,12 +33,12 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // A Demo built while a ledger notes the resource files it reads; the ledger goes with it.
 template <class Source>
-std::unique_ptr<Demo> buildNoting(Source& source) {
+std::unique_ptr<Demo> buildNoting(Source& source, LoadOptions options) {
     ResourceLedger ledger;
     std::unique_ptr<Demo> demo;
     {
         ResourceLedgerScope scope(ledger);
-        demo = std::make_unique<Demo>(source);
+        demo = std::make_unique<Demo>(source, options);
     }
     demo->resourceFiles = std::move(ledger);
     return demo;
@@ -95,15 +95,15 @@ void writeOrRefuse(const std::string& path, const void* data, std::size_t count,
 
 }  // namespace
 
-std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles missing) {
+std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles missing, LoadOptions options) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) throw LoadError("Cannot open " + path + " for reading: " + std::strerror(errno));
     BinaryReader in(file.get(), path);
     MessageScope scope(MessageSource::Load, path);
-    return checked(buildNoting(in), path, missing);
+    return checked(buildNoting(in, options), path, missing);
 }
 
-std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing) {
+std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing, LoadOptions options) {
     // As text the file ends at its first zero byte (cut in place: a complete project can be tens
     // of megabytes, and a copy costs as much as the read).
     if (FilePtr probe(std::fopen(path.c_str(), "rb")); !probe && errno != ENOENT)
@@ -118,20 +118,20 @@ std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles miss
     if (!messages.empty()) throw LoadError(messages.front());
     if (json.kind() != JsonValue::Kind::Object) throw LoadError(path + ": a project must be a JSON object");
     MessageScope scope(MessageSource::Load, path);
-    return checked(buildNoting(json), path, missing);
+    return checked(buildNoting(json, options), path, missing);
 }
 
-std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing) {
+std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing, LoadOptions options) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status status = fs::status(platform::utf8Path(path), error);
     if (!fs::exists(status)) throw LoadError("no such file");
     if (fs::is_directory(status)) throw LoadError("it is a folder, not a project file");
     if (!fs::is_regular_file(status)) throw LoadError("it is not a regular file (a device, a pipe or a socket)");
-    if (isJsonProjectName(path)) return loadJsonProject(path, missing);
-    if (auto appended = loadAppendedProject(path, missing)) return appended;
+    if (isJsonProjectName(path)) return loadJsonProject(path, missing, options);
+    if (auto appended = loadAppendedProject(path, missing, options)) return appended;
     try {
-        return loadBinaryProject(path, missing);
+        return loadBinaryProject(path, missing, options);
     } catch (const LoadError&) {
         if (neverABinaryProject(path))
             throw LoadError(fs::file_size(platform::utf8Path(path), error) == 0 ? std::string("the file is empty")
@@ -140,7 +140,8 @@ std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles miss
     }
 }
 
-std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, MissingFiles missing) {
+std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, MissingFiles missing,
+                                          LoadOptions options) {
     FilePtr file(std::fopen(executablePath.c_str(), "rb"));
     if (!file) return nullptr;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
@@ -180,7 +181,7 @@ std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath, Mis
     BinaryReader in(record.data(), record.size(), executablePath);
     MessageScope scope(MessageSource::Load, executablePath);
     try {
-        return checked(buildNoting(in), executablePath, missing);
+        return checked(buildNoting(in, options), executablePath, missing);
     } catch (const LoadError& error) {
         std::string reason = error.what();
         if (reason.starts_with(executablePath + ": ")) reason.erase(0, executablePath.size() + 2);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "render/LoadOptions.h"
+
 namespace velloran {
 
 class Demo;
@@ -25,12 +27,15 @@ inline constexpr char FooterMagic[4] = {'D', 'E', 'M', 'O'};
 // or take it as it is with the files listed in Demo::missingFiles (a report on the project).
 enum class MissingFiles { Refuse, Keep };
 
-std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles missing = MissingFiles::Refuse);
+// Every load makes the project's objects with `options` (data-only: no GL, font or sound state).
+std::unique_ptr<Demo> loadBinaryProject(const std::string& path, MissingFiles missing = MissingFiles::Refuse,
+                                        LoadOptions options = {});
 // A JSON project; syntax errors are load errors (the first parser message names the problem).
-std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing = MissingFiles::Refuse);
+std::unique_ptr<Demo> loadJsonProject(const std::string& path, MissingFiles missing = MissingFiles::Refuse,
+                                      LoadOptions options = {});
 // The project appended to an executable, or null when its last four bytes are not "DEMO".
 std::unique_ptr<Demo> loadAppendedProject(const std::string& executablePath,
-                                          MissingFiles missing = MissingFiles::Refuse);
+                                          MissingFiles missing = MissingFiles::Refuse, LoadOptions options = {});
 
 // A project file name ending in ".json" names a JSON project; any other a binary one.
 bool isJsonProjectName(std::string_view name);
@@ -38,7 +43,8 @@ bool isJsonProjectName(std::string_view name);
 // Any of the three kinds by its name and content: a name ending in ".json" is a JSON project;
 // any other file is an exported player when it ends in "DEMO", else a binary project. The one
 // loader of the command-line tools, so every command takes all three.
-std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing = MissingFiles::Refuse);
+std::unique_ptr<Demo> loadProjectFile(const std::string& path, MissingFiles missing = MissingFiles::Refuse,
+                                      LoadOptions options = {});
 
 std::vector<uint8_t> binaryProjectBytes(Demo& demo);
 void saveBinaryProject(Demo& demo, const std::string& path);

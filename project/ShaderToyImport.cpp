@@ -134,7 +134,7 @@ public:
             description.member("fragment_shader_filename") = JsonValue(commonName);
             description.member("fragment_shader_source") = JsonValue(common);
             description.member("shared_source") = JsonValue(true);
-            result_.programs.push_back(std::make_unique<ShaderProgram>(description));
+            result_.programs.push_back(std::make_unique<ShaderProgram>(description, demo_.loadOptions));
             commonProgram[commonName] = result_.programs.back().get();
         }
 
@@ -160,10 +160,11 @@ public:
             if (pass.type == ShaderToyPassType::Cubemap) source += cubemapFaces();
             description.member("fragment_shader_source") = JsonValue(source);
             if (!commonName.empty()) description.member("common_shader") = JsonValue(commonName);
-            auto program = std::make_unique<ShaderProgram>(description);
+            auto program = std::make_unique<ShaderProgram>(description, demo_.loadOptions);
             program->resolveCommon(commonProgram);
             auto effect = std::make_unique<Effect>(
-                freeAmong(demo_, ObjectKind::Effect, shader.name + " " + pass.name, names_.effects), program.get());
+                freeAmong(demo_, ObjectKind::Effect, shader.name + " " + pass.name, names_.effects), program.get(),
+                nullptr, nullptr, false, false, nullptr, demo_.loadOptions);
             effect->floatTarget = pass.type == ShaderToyPassType::Buffer || pass.type == ShaderToyPassType::Cubemap;
             effect->cubeTarget = pass.type == ShaderToyPassType::Cubemap;
             effect->opaque = pass.type == ShaderToyPassType::Image;
@@ -271,7 +272,7 @@ private:
             for (const auto& texture : result_.textures)
                 if (texture->name == path) return texture.get();
             if (hasFile_ && input.type == ShaderToyInputType::Texture && hasFile_(path)) {
-                result_.textures.push_back(std::make_unique<Texture>(path));
+                result_.textures.push_back(std::make_unique<Texture>(path, demo_.loadOptions));
                 return result_.textures.back().get();
             }
         }
@@ -279,7 +280,7 @@ private:
             const std::vector<unsigned char> bytes = noiseBitmap(256);
             const std::string name = freeAmong(demo_, ObjectKind::Texture,
                                                "resources/" + fileStem(shader.name) + " noise.bmp", names_.textures);
-            result_.textures.push_back(std::make_unique<Texture>(name, bytes.data(), bytes.size()));
+            result_.textures.push_back(std::make_unique<Texture>(name, bytes.data(), bytes.size(), demo_.loadOptions));
             noise_ = result_.textures.back().get();
         }
         standIn(effect, input, "the noise image " + noise_->name);
@@ -369,7 +370,8 @@ void addShaderToyImport(Demo& demo, ShaderToyImport&& import, SoundPassUse sound
     for (auto& event : import.events) addObject(demo, std::move(event));
     if (!import.soundtrack.empty() && !import.soundFile.empty() && sound == SoundPassUse::Sample) {
         const std::string name = freeName(demo, ObjectKind::AudioSample, import.soundFile);
-        addObject(demo, std::make_unique<AudioSample>(name, import.soundtrack.data(), import.soundtrack.size()));
+        addObject(demo, std::make_unique<AudioSample>(name, import.soundtrack.data(), import.soundtrack.size(),
+                                                      demo.loadOptions));
     } else if (!import.soundtrack.empty() && !import.soundFile.empty()) {
         auto data = std::make_unique<Data>();
         data->name = import.soundFile;

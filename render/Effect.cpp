@@ -108,8 +108,9 @@ void selectReadBuffer() {
 }
 
 Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* texture, Effect* inputEffect,
-               bool withFeedback, bool withScreenTexture, Scene* effectScene)
-    : program(effectProgram),
+               bool withFeedback, bool withScreenTexture, Scene* effectScene, LoadOptions options)
+    : loadOptions(options),
+      program(effectProgram),
       scene(effectScene),
       name(std::move(effectName)),
       feedback(withFeedback),
@@ -119,9 +120,9 @@ Effect::Effect(std::string effectName, ShaderProgram* effectProgram, Texture* te
     if (program) buildQuad();
 }
 
-Effect::Effect(JsonValue& value) { fromJson(value); }
+Effect::Effect(JsonValue& value, LoadOptions options) : loadOptions(options) { fromJson(value); }
 
-Effect::Effect(BinaryReader& in) { readBinary(in); }
+Effect::Effect(BinaryReader& in, LoadOptions options) : loadOptions(options) { readBinary(in); }
 
 Effect::~Effect() {
     passTarget_.reset();
@@ -266,7 +267,7 @@ void Effect::deleteQuad() {
 
 void Effect::buildQuad() {
     deleteQuad();
-    if (shell().dataOnly) return;
+    if (loadOptions.dataOnly) return;
     glGenVertexArrays(1, &quadVertexArray);
     glBindVertexArray(quadVertexArray);
     glGenBuffers(1, &quadBuffer);
@@ -597,7 +598,8 @@ void Effect::ensureCapture() {
         if (captureTexture != 0) glDeleteTextures(1, &captureTexture);
         captureTexture = 0;
     }
-    if (captureTexture == 0) captureTexture = makeClampedTexture(width, height, captureBuffer->pixels.data());
+    if (captureTexture == 0 && !loadOptions.dataOnly)
+        captureTexture = makeClampedTexture(width, height, captureBuffer->pixels.data());
 }
 
 void Effect::captureScreen() {

@@ -38,6 +38,7 @@
 #include "persistence/ISerializable.h"
 #include "render/Buffer.h"
 #include "render/EffectChannels.h"
+#include "render/LoadOptions.h"
 #include "render/References.h"
 #include "render/RenderContext.h"
 #include "render/Surface.h"
@@ -59,9 +60,9 @@ public:
     // when a program is given.
     explicit Effect(std::string name, ShaderProgram* program = nullptr, Texture* texture = nullptr,
                     Effect* inputEffect = nullptr, bool feedback = false, bool screenTexture = false,
-                    Scene* scene = nullptr);
-    explicit Effect(JsonValue& value);  // own fields only; then resolveReferences
-    explicit Effect(BinaryReader& in);  // own fields and identities; then remapReferences
+                    Scene* scene = nullptr, LoadOptions options = {});
+    explicit Effect(JsonValue& value, LoadOptions options = {});  // own fields only; then resolveReferences
+    explicit Effect(BinaryReader& in, LoadOptions options = {});  // own fields and identities; then remapReferences
     ~Effect() override;
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;
@@ -121,6 +122,7 @@ public:
     // export); a read-back, since its pixels go to a file.
     static SurfacePtr grabFrame();
 
+    LoadOptions loadOptions;
     std::vector<Texture*> textures;
     std::vector<Effect*> inputEffects;
     std::vector<FontTexture*> fontTextures;

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdio>
 
-#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "render/GlyphMetrics.h"
@@ -17,24 +16,29 @@
 
 namespace velloran {
 
-Font::Font(std::string fontName, std::string path, std::vector<uint8_t> bytes, int size)
-    : name(std::move(fontName)), filename(std::move(path)), fontBytes(std::move(bytes)), pointSize(size) {
+Font::Font(std::string fontName, std::string path, std::vector<uint8_t> bytes, int size, LoadOptions options)
+    : loadOptions(options),
+      name(std::move(fontName)),
+      filename(std::move(path)),
+      fontBytes(std::move(bytes)),
+      pointSize(size) {
     openFont();
 }
 
-Font::Font(const std::string& path, int size) : filename(path), fontBytes(ByteBuffer::fromFile(path)), pointSize(size) {
+Font::Font(const std::string& path, int size, LoadOptions options)
+    : loadOptions(options), filename(path), fontBytes(ByteBuffer::fromFile(path)), pointSize(size) {
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer, "%s (%d pt)", path.c_str(), size);
     name = buffer;
     openFont();
 }
 
-Font::Font(JsonValue& value) {
+Font::Font(JsonValue& value, LoadOptions options) : loadOptions(options) {
     fromJson(value);
     openFont();
 }
 
-Font::Font(BinaryReader& in) {
+Font::Font(BinaryReader& in, LoadOptions options) : loadOptions(options) {
     readBinary(in);
     openFont();
 }
@@ -81,7 +85,7 @@ void Font::closeFont() {
 void Font::openFont() {
     closeFont();
     // The font is opened only to draw its atlas and texts.
-    if (shell().dataOnly) return;
+    if (loadOptions.dataOnly) return;
     if (!TTF_WasInit()) TTF_Init();
     if (!fontBytes.empty() && fontBytes.length() <= INT_MAX) {
         // The stream reads `fontBytes` in place; SDL_ttf closes it together with the font.

@@ -16,6 +16,7 @@
 
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
+#include "render/LoadOptions.h"
 
 struct _TTF_Font;
 
@@ -28,11 +29,11 @@ class Font : public ISerializable {
 public:
     // The font file at `path` (LoadError "File not found: <path>" when it cannot be opened),
     // named "<path> (<size> pt)".
-    Font(const std::string& path, int pointSize);
+    Font(const std::string& path, int pointSize, LoadOptions options = {});
     // Bytes already in memory; `name` is the display name and key.
-    Font(std::string name, std::string filename, std::vector<uint8_t> bytes, int pointSize);
-    explicit Font(JsonValue& value);  // fromJson, then openFont
-    explicit Font(BinaryReader& in);  // readBinary, then openFont
+    Font(std::string name, std::string filename, std::vector<uint8_t> bytes, int pointSize, LoadOptions options = {});
+    explicit Font(JsonValue& value, LoadOptions options = {});  // fromJson, then openFont
+    explicit Font(BinaryReader& in, LoadOptions options = {});  // readBinary, then openFont
     ~Font() override;
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -52,6 +53,7 @@ public:
     void fromJson(JsonValue& value) override;
     void readBinary(BinaryReader& in) override;
 
+    LoadOptions loadOptions;
     std::string name;
     std::string filename;
     ByteBuffer fontBytes;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "render/Font.h"
@@ -14,14 +13,15 @@
 
 namespace velloran {
 
-FontTexture::FontTexture(std::string textureName, int canvasWidth, int canvasHeight, Font* textFont)
-    : name(std::move(textureName)), width(canvasWidth), height(canvasHeight), font(textFont) {
+FontTexture::FontTexture(std::string textureName, int canvasWidth, int canvasHeight, Font* textFont,
+                         LoadOptions options)
+    : loadOptions(options), name(std::move(textureName)), width(canvasWidth), height(canvasHeight), font(textFont) {
     createCanvas();
 }
 
-FontTexture::FontTexture(JsonValue& value) { fromJson(value); }
+FontTexture::FontTexture(JsonValue& value, LoadOptions options) : loadOptions(options) { fromJson(value); }
 
-FontTexture::FontTexture(BinaryReader& in) { readBinary(in); }
+FontTexture::FontTexture(BinaryReader& in, LoadOptions options) : loadOptions(options) { readBinary(in); }
 
 FontTexture::~FontTexture() { releaseCanvas(); }
 
@@ -80,8 +80,8 @@ void FontTexture::releaseCanvas() {
 
 void FontTexture::createCanvas() {
     releaseCanvas();
-    currentText.clear();           // the new canvas shows no text yet
-    if (shell().dataOnly) return;  // no canvas: setText finds none and draws nothing
+    currentText.clear();               // the new canvas shows no text yet
+    if (loadOptions.dataOnly) return;  // no canvas: setText finds none and draws nothing
     const int w = std::max(0, width);
     const int h = std::max(0, height);
     surface = makeRgbaSurface(w, h);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "persistence/ISerializable.h"
+#include "render/LoadOptions.h"
 #include "render/References.h"
 #include "render/Surface.h"
 
@@ -23,9 +24,9 @@ class Font;
 
 class FontTexture : public ISerializable {
 public:
-    FontTexture(std::string name, int width, int height, Font* font);
-    explicit FontTexture(JsonValue& value);  // fromJson; no canvas yet
-    explicit FontTexture(BinaryReader& in);  // readBinary; no canvas yet
+    FontTexture(std::string name, int width, int height, Font* font, LoadOptions options = {});
+    explicit FontTexture(JsonValue& value, LoadOptions options = {});  // fromJson; no canvas yet
+    explicit FontTexture(BinaryReader& in, LoadOptions options = {});  // readBinary; no canvas yet
     ~FontTexture() override;
     FontTexture(const FontTexture&) = delete;
     FontTexture& operator=(const FontTexture&) = delete;
@@ -50,6 +51,7 @@ public:
     void fromJson(JsonValue& value) override;
     void readBinary(BinaryReader& in) override;
 
+    LoadOptions loadOptions;
     std::string name;   // key in JSON references and text-track name
     int32_t width = 0;  // canvas size; the width is also the wrap width
     int32_t height = 0;

@@ -10,7 +10,6 @@
 
 #include "platform/Platform.h"
 #include "platform/Diagnostics.h"
-#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
@@ -41,17 +40,17 @@ const void* byteOffset(size_t offset) { return reinterpret_cast<const void*>(off
 
 }  // namespace
 
-Model::Model(const std::string& path) {
+Model::Model(const std::string& path, LoadOptions options) : loadOptions(options) {
     loadFile(path);
     buildVertexArrays();
 }
 
-Model::Model(JsonValue& value) {
+Model::Model(JsonValue& value, LoadOptions options) : loadOptions(options) {
     fromJson(value);
     buildVertexArrays();
 }
 
-Model::Model(BinaryReader& in) {
+Model::Model(BinaryReader& in, LoadOptions options) : loadOptions(options) {
     readBinary(in);
     buildVertexArrays();
 }
@@ -154,7 +153,7 @@ void Model::releaseGlObjects() {
 
 void Model::buildVertexArrays() {
     releaseGlObjects();
-    if (shell().dataOnly) return;
+    if (loadOptions.dataOnly) return;
     glBuffers_.resize(gltf.buffers.size());
     if (!glBuffers_.empty()) glGenBuffers(static_cast<GLsizei>(glBuffers_.size()), glBuffers_.data());
     for (size_t i = 0; i < gltf.buffers.size(); ++i) {

@@ -24,6 +24,7 @@
 #include "persistence/ByteBuffer.h"
 #include "persistence/ISerializable.h"
 #include "render/GltfDocument.h"
+#include "render/LoadOptions.h"
 
 namespace velloran {
 
@@ -31,6 +32,7 @@ class Camera;
 
 class Model : public ISerializable {
 public:
+    LoadOptions loadOptions;
     tinygltf::Model gltf;  // the parsed document; empty when parsing failed or was refused
     ByteBuffer buffer;     // the model file's bytes exactly as loaded (or as converted)
     // Which entries of `vaos` belong to each mesh (first, count), one per primitive.
@@ -47,9 +49,9 @@ public:
     Model() = default;
     // Loads the file and uploads it (GL context required). Throws LoadError
     // ("File not found: <path>") when the file cannot be read.
-    explicit Model(const std::string& path);
-    explicit Model(JsonValue& value);  // fromJson, then the upload
-    explicit Model(BinaryReader& in);  // readBinary, then the upload
+    explicit Model(const std::string& path, LoadOptions options = {});
+    explicit Model(JsonValue& value, LoadOptions options = {});  // fromJson, then the upload
+    explicit Model(BinaryReader& in, LoadOptions options = {});  // readBinary, then the upload
     ~Model() override;
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "platform/Diagnostics.h"
-#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/LoadError.h"
@@ -105,15 +104,19 @@ std::string textureSamplerName(int unit) {
     return buffer;
 }
 
-ShaderProgram::ShaderProgram(Unbuilt) {
+ShaderProgram::ShaderProgram(Unbuilt, LoadOptions options) : loadOptions(options) {
     texLocations.fill(-1);
     shaderToyLocations.fill(-1);
 }
 
-ShaderProgram::ShaderProgram() : ShaderProgram(std::string(DefaultVertexSource), std::string()) {}
+ShaderProgram::ShaderProgram() : ShaderProgram(LoadOptions{}) {}
 
-ShaderProgram::ShaderProgram(std::string vertex, std::string fragment, const ShaderProgram* includes)
-    : ShaderProgram(Unbuilt{}) {
+ShaderProgram::ShaderProgram(LoadOptions options)
+    : ShaderProgram(std::string(DefaultVertexSource), std::string(), nullptr, options) {}
+
+ShaderProgram::ShaderProgram(std::string vertex, std::string fragment, const ShaderProgram* includes,
+                             LoadOptions options)
+    : ShaderProgram(Unbuilt{}, options) {
     vertexSource = std::move(vertex);
     fragmentSource = std::move(fragment);
     vertexFilename = DefaultVertexFilename;
@@ -122,11 +125,17 @@ ShaderProgram::ShaderProgram(std::string vertex, std::string fragment, const Sha
     build();
 }
 
-ShaderProgram::ShaderProgram(JsonValue& value) : ShaderProgram(Unbuilt{}) { fromJson(value); }
+ShaderProgram::ShaderProgram(JsonValue& value, LoadOptions options) : ShaderProgram(Unbuilt{}, options) {
+    fromJson(value);
+}
 
-ShaderProgram::ShaderProgram(BinaryReader& in) : ShaderProgram(Unbuilt{}) { readBinary(in); }
+ShaderProgram::ShaderProgram(BinaryReader& in, LoadOptions options) : ShaderProgram(Unbuilt{}, options) {
+    readBinary(in);
+}
 
-ShaderProgram::ShaderProgram(BinaryReader& in, DeferBuild) : ShaderProgram(Unbuilt{}) { readRecord(in); }
+ShaderProgram::ShaderProgram(BinaryReader& in, DeferBuild, LoadOptions options) : ShaderProgram(Unbuilt{}, options) {
+    readRecord(in);
+}
 
 ShaderProgram::~ShaderProgram() { deleteGlObjects(); }
 
@@ -300,7 +309,7 @@ void ShaderProgram::readRecord(BinaryReader& in) {
 
 void ShaderProgram::build() {
     if (sharedSource) compileLog = SharedSourceLog;
-    if (shell().dataOnly || sharedSource) return;
+    if (loadOptions.dataOnly || sharedSource) return;
     built_ = true;
     createShaders();
     compileShaders();

@@ -4,7 +4,7 @@
 //
 // Building never throws: a compile or link failure leaves the driver's message in `compileLog`
 // (and on standard error) and the program simply draws nothing until it builds again. Loaded
-// data-only (shell().dataOnly) nothing is built and no GL object is made.
+// data-only (LoadOptions) nothing is built and no GL object is made.
 //
 // Reserved names every draw sets (see Effect::setStandardUniforms):
 //   float beat, vec2 iTime2, int sound, sampler2D sound_texture (unit 16),
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "persistence/ISerializable.h"
+#include "render/LoadOptions.h"
 #include "render/References.h"
 #include "render/ShaderToySource.h"
 #include "render/SourceFileGuard.h"
@@ -61,17 +62,19 @@ public:
     // The default vertex shader and an empty fragment shader, built at once. The empty
     // fragment shader fails to compile; assign a fragment source and `recompile`.
     ShaderProgram();
+    explicit ShaderProgram(LoadOptions options);
     // Both texts given, built at once (with `common` in front of the fragment text); the file
     // names are the defaults.
-    ShaderProgram(std::string vertexSource, std::string fragmentSource, const ShaderProgram* common = nullptr);
+    ShaderProgram(std::string vertexSource, std::string fragmentSource, const ShaderProgram* common = nullptr,
+                  LoadOptions options = {});
     // Empty fields, then fromJson / readBinary (each ends with a build). An object naming a
     // "common_shader" is built by resolveCommon, once the program it names exists.
-    explicit ShaderProgram(JsonValue& value);
-    explicit ShaderProgram(BinaryReader& in);
+    explicit ShaderProgram(JsonValue& value, LoadOptions options = {});
+    explicit ShaderProgram(BinaryReader& in, LoadOptions options = {});
     // Read without the build: a project reads its programs' extension keys after the record
     // and then calls `recompile`.
     struct DeferBuild {};
-    ShaderProgram(BinaryReader& in, DeferBuild);
+    ShaderProgram(BinaryReader& in, DeferBuild, LoadOptions options = {});
     ~ShaderProgram() override;
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
@@ -130,6 +133,7 @@ public:
     // object's GL name may come back the same.
     uint32_t linkCount() const { return linkCount_; }
 
+    LoadOptions loadOptions;
     std::string vertexSource;
     std::string fragmentSource;
     std::string vertexFilename;
@@ -161,7 +165,7 @@ public:
 
 private:
     struct Unbuilt {};
-    explicit ShaderProgram(Unbuilt);
+    ShaderProgram(Unbuilt, LoadOptions options);
     void build();
     void readRecord(BinaryReader& in);
     void createShaders();

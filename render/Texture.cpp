@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdio>
 
-#include "platform/ShellState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/JsonValue.h"
 #include "persistence/ResourcePath.h"
@@ -43,26 +42,28 @@ uint32_t uploadAsDecoded(SDL_Surface& image) {
 
 }  // namespace
 
-Texture::Texture(const std::string& path) : imageBytes(std::make_unique<ByteBuffer>(readWholeFile(path))), name(path) {
+Texture::Texture(const std::string& path, LoadOptions options)
+    : loadOptions(options), imageBytes(std::make_unique<ByteBuffer>(readWholeFile(path))), name(path) {
     decodeAndUpload();
 }
 
-Texture::Texture(std::string textureName, const void* bytes, std::size_t length)
-    : imageBytes(std::make_unique<ByteBuffer>(length, bytes)), name(std::move(textureName)) {
+Texture::Texture(std::string textureName, const void* bytes, std::size_t length, LoadOptions options)
+    : loadOptions(options), imageBytes(std::make_unique<ByteBuffer>(length, bytes)), name(std::move(textureName)) {
     decodeAndUpload();
 }
 
-Texture::Texture(int blankWidth, int blankHeight) : width(blankWidth), height(blankHeight) {
+Texture::Texture(int blankWidth, int blankHeight, LoadOptions options)
+    : loadOptions(options), width(blankWidth), height(blankHeight) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "Texture %p (%d x %d)", static_cast<void*>(this), width, height);
     name = buffer;
     SurfacePtr canvas = makeRgbaSurface(width, height);
-    glTexture = canvas ? makeClampedTexture(width, height, canvas->pixels) : 0;
+    glTexture = canvas && !loadOptions.dataOnly ? makeClampedTexture(width, height, canvas->pixels) : 0;
 }
 
-Texture::Texture(JsonValue& value) { fromJson(value); }
+Texture::Texture(JsonValue& value, LoadOptions options) : loadOptions(options) { fromJson(value); }
 
-Texture::Texture(BinaryReader& in) { readBinary(in); }
+Texture::Texture(BinaryReader& in, LoadOptions options) : loadOptions(options) { readBinary(in); }
 
 Texture::~Texture() {
     if (glTexture != 0) glDeleteTextures(1, &glTexture);
@@ -72,7 +73,7 @@ void Texture::decodeAndUpload() {
     if (glTexture != 0) glDeleteTextures(1, &glTexture);
     glTexture = 0;
     width = height = 0;
-    if (shell().dataOnly) return;
+    if (loadOptions.dataOnly) return;
     if (!imageBytes || imageBytes->empty() || imageBytes->length() > INT_MAX) return;
     SDL_RWops* stream = SDL_RWFromConstMem(imageBytes->data.data(), static_cast<int>(imageBytes->length()));
     SurfacePtr image(IMG_Load_RW(stream, 1));

@@ -2,8 +2,6 @@
 
 #include <GL/glew.h>
 
-#include "platform/ShellState.h"
-
 namespace velloran {
 
 namespace {
@@ -22,8 +20,6 @@ uint32_t generate(int wrap) {
 }  // namespace
 
 uint32_t makeTexture(int width, int height, const void* pixels, int wrap) {
-    // Without a GL context there is nothing to upload into; texture 0 binds nothing.
-    if (shell().dataOnly) return 0;
     const uint32_t texture = generate(wrap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -31,7 +27,6 @@ uint32_t makeTexture(int width, int height, const void* pixels, int wrap) {
 }
 
 uint32_t makeByteTexture(int width, int height) {
-    if (shell().dataOnly) return 0;
     const uint32_t texture = generate(GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     return texture;
@@ -42,7 +37,6 @@ uint32_t makeClampedTexture(int width, int height, const void* pixels) {
 }
 
 uint32_t makeClampedRgbTexture(int width, int height, const void* pixels) {
-    if (shell().dataOnly) return 0;
     const uint32_t texture = generate(GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);

@@ -8,7 +8,7 @@
 // Run it from the project's folder: JSON projects name their resource files relative to it.
 //
 // Pipelines run where there is no display, and convert, export and info only read and write
-// files: the project is loaded data-only (shell().dataOnly), so no window, GL context, mixer or
+// files: the project is loaded data-only (LoadOptions), so no window, GL context, mixer or
 // font engine is ever opened. render draws, so it opens a GL context on a hidden window (see
 // output/OfflineRender.h). Standard output carries the result alone; notices go to standard error.
 
@@ -191,8 +191,7 @@ int importShaderToy(const std::vector<std::string>& args) {
         return 1;
     }
 
-    shell().dataOnly = true;
-    Demo demo;
+    Demo demo({.dataOnly = true});
     demo.tempo.bpm = 60.0f;
     demo.tempo.endBeat = endSeconds;
     demo.tempo.beatOffset = 0.0f;
@@ -285,12 +284,10 @@ int run(std::vector<std::string> args) {
         std::fprintf(stderr, "velloran-tool: unknown command or wrong arguments (see velloran-tool --help)\n");
         return 2;
     }
-    shell().dataOnly = true;
-
     // info reports missing resource files as problems; convert and export refuse them, since the
     // result would silently lack the files' contents.
     std::unique_ptr<Demo> demo =
-        loadProjectFile(args[1], command == "info" ? MissingFiles::Keep : MissingFiles::Refuse);
+        loadProjectFile(args[1], command == "info" ? MissingFiles::Keep : MissingFiles::Refuse, {.dataOnly = true});
     if (command == "info") {
         std::fputs(formatReport(inspectProject(*demo)).c_str(), stdout);
     } else if (command == "convert") {

@@ -96,12 +96,10 @@ const std::string& showcaseJson() {
     static const std::string text = [] {
         const std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(std::string(VELLORAN_SOURCE_DIR) + "/examples/showcase");
-        shell().dataOnly = true;
         shell().progressNotices = false;
-        std::unique_ptr<Demo> demo = loadJsonProject("content.dat.json");
+        std::unique_ptr<Demo> demo = loadJsonProject("content.dat.json", MissingFiles::Refuse, {.dataOnly = true});
         std::string json = jsonProjectText(*demo, false);
         demo.reset();
-        shell().dataOnly = false;
         std::filesystem::current_path(before);
         return json;
     }();

@@ -85,11 +85,9 @@ std::string noisePng(uint32_t seed) {
 
 // The showcase as a complete JSON project with the noise images added to its textures.
 std::string largeProjectText() {
-    shell().dataOnly = true;
-    std::unique_ptr<Demo> showcase = loadJsonProject("content.dat.json");
+    std::unique_ptr<Demo> showcase = loadJsonProject("content.dat.json", MissingFiles::Refuse, {.dataOnly = true});
     JsonValue json = showcase->toJson(false);
     showcase.reset();
-    shell().dataOnly = false;
     JsonValue& textures = json.member("textures");
     for (int i = 0; i < ImageCount; ++i) {
         const std::string png = noisePng(static_cast<uint32_t>(i + 1));
@@ -202,10 +200,8 @@ int main() {
 
         {
             JsonValue copy = json;
-            shell().dataOnly = true;
             std::unique_ptr<Demo> demo;
-            build.push_back(secondsOf([&] { demo = std::make_unique<Demo>(copy); }));
-            shell().dataOnly = false;
+            build.push_back(secondsOf([&] { demo = std::make_unique<Demo>(copy, LoadOptions{.dataOnly = true}); }));
             images.push_back(imageDecodingSeconds(*demo));
             demo.reset();
         }

@@ -44,11 +44,12 @@ namespace {
 // window or GL context is needed to take values in.
 struct Rig {
     Rig() {
-        shell().dataOnly = true;
-        demo = std::make_unique<Demo>();
-        auto program = std::make_unique<ShaderProgram>();
+        constexpr LoadOptions dataOnly{.dataOnly = true};
+        demo = std::make_unique<Demo>(dataOnly);
+        auto program = std::make_unique<ShaderProgram>(dataOnly);
         program->uniformDefs.push_back(std::make_unique<UniformDef>("speed", 0.0f, 1e9f, 0.0f));
-        demo->effects.push_back(std::make_unique<Effect>("fx", program.get()));
+        demo->effects.push_back(
+            std::make_unique<Effect>("fx", program.get(), nullptr, nullptr, false, false, nullptr, dataOnly));
         demo->shaders.push_back(std::move(program));
         demo->live.osc = OscInSettings{0, std::nullopt};
         transport.setTempo(&demo->tempo);

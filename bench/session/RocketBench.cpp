@@ -41,9 +41,8 @@ namespace {
 
 struct Rig {
     Rig() {
-        shell().dataOnly = true;
         shell().currentBeat = 0.0f;
-        demo = std::make_unique<Demo>();
+        demo = std::make_unique<Demo>(LoadOptions{.dataOnly = true});
         demo->tempo.paused = true;
         demo->tempo.endBeat = 1e6f;
         transport.setTempo(&demo->tempo);

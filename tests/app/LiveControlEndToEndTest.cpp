@@ -46,11 +46,9 @@ TEST(LiveControlEndToEnd, APortInUseIsReportedAndTheDemoPlaysOn) {
     ASSERT_GT(held.port, 0);
     {
         // The default project, listening on the held port; written without a GL context.
-        shell().dataOnly = true;
-        auto demo = Demo::makeDefault();
+        auto demo = Demo::makeDefault({.dataOnly = true});
         demo->live.osc = OscInSettings{held.port, std::nullopt};
         saveJsonProject(*demo, dir.file("content.dat.json"), false);
-        shell().dataOnly = false;
     }
     ChildProcess program(binaryPath("velloran"), {}, dir.path(), dir.file("output.txt"));
     auto window = x.waitForWindow("Velloran :: 0.10", 20s);

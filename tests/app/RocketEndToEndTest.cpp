@@ -67,12 +67,10 @@ TEST_F(RocketEndToEnd, AKeyDeletedInTheWindowAndItsUndoReachTheDemo) {
     const int port = freePort();
     ASSERT_GT(port, 0);
     {
-        shell().dataOnly = true;
-        auto demo = Demo::makeDefault();
+        auto demo = Demo::makeDefault({.dataOnly = true});
         demo->live.rocket.serve = RocketServeSettings{port, std::nullopt};
         setListKeys(ensureRocketTrack(*demo, "cam:x"), {{0, 1.0f, 0}, {8, 2.0f, 1}}, 8);
         saveJsonProject(*demo, dir.file("content.dat.json"), false);
-        shell().dataOnly = false;
     }
     writeFile(dir.file("imgui.ini"), layout());
     ASSERT_NO_FATAL_FAILURE(launch(20s));

@@ -180,17 +180,17 @@ EffectChannel channelOf(ChannelSource source, int32_t index = 0) {
 class ChannelEdits : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell().dataOnly = true;  // programs and textures without GL objects
         program = addObject(
             demo, std::make_unique<ShaderProgram>("",
                                                   "uniform samplerCube iChannel1; // uniform samplerCube iChannel0;\n"
                                                   "uniform /* a 3-D one */ sampler3D iChannel2;\n"
-                                                  "void mainImage(out vec4 c, in vec2 p) { c = vec4(0); }\n"));
+                                                  "void mainImage(out vec4 c, in vec2 p) { c = vec4(0); }\n",
+                                                  nullptr, DataOnly));
         noise = addTexture("resources/pass noise.bmp");
         photo = addTexture("resources/photo.png");
-        faces = addObject(demo, std::make_unique<Effect>("faces"));
+        faces = addObject(demo, dataEffect("faces"));
         faces->floatTarget = faces->cubeTarget = true;
-        pass = addObject(demo, std::make_unique<Effect>("Shader Buf A"));
+        pass = addObject(demo, dataEffect("Shader Buf A"));
         pass->program = program;
         pass->floatTarget = true;
         pass->textures = {noise};
@@ -198,14 +198,18 @@ protected:
         pass->channels = {channelOf(ChannelSource::Texture), channelOf(ChannelSource::CubeStandIn),
                           channelOf(ChannelSource::VolumeStandIn)};
     }
-    void TearDown() override { shell().dataOnly = false; }
+    // Programs, textures and effects without GL objects.
+    static constexpr LoadOptions DataOnly{.dataOnly = true};
+    static std::unique_ptr<Effect> dataEffect(std::string name) {
+        return std::make_unique<Effect>(std::move(name), nullptr, nullptr, nullptr, false, false, nullptr, DataOnly);
+    }
 
     Texture* addTexture(const char* name) {
         const std::string bytes = "not decoded";
-        return addObject(demo, std::make_unique<Texture>(name, bytes.data(), bytes.size()));
+        return addObject(demo, std::make_unique<Texture>(name, bytes.data(), bytes.size(), DataOnly));
     }
 
-    Demo demo;
+    Demo demo{DataOnly};
     ShaderProgram* program = nullptr;
     Texture* noise = nullptr;
     Texture* photo = nullptr;
@@ -214,7 +218,7 @@ protected:
 };
 
 TEST_F(ChannelEdits, ChannelsAreDescribedByWhatTheyRead) {
-    FontTexture* text = addObject(demo, std::make_unique<FontTexture>("caption", 8, 8, nullptr));
+    FontTexture* text = addObject(demo, std::make_unique<FontTexture>("caption", 8, 8, nullptr, DataOnly));
     pass->fontTextures = {text};
     struct Case {
         EffectChannel channel;
@@ -335,8 +339,8 @@ TEST_F(ChannelEdits, ChoosingAProjectTextureAddsItToTheListAndUndoesAsOneStep) {
 // An effect of the project joins the input effects as the channel takes it: the effect itself
 // and an effect that would close a cycle only as float targets, which read finished frames.
 TEST_F(ChannelEdits, ChoosingAProjectEffectAddsItToTheInputsUnlessItCannotBeRead) {
-    Effect* plain = addObject(demo, std::make_unique<Effect>("plain"));
-    Effect* reader = addObject(demo, std::make_unique<Effect>("reader"));
+    Effect* plain = addObject(demo, dataEffect("plain"));
+    Effect* reader = addObject(demo, dataEffect("reader"));
     reader->inputEffects = {plain};
     plain->inputEffects = {};
 
@@ -347,7 +351,7 @@ TEST_F(ChannelEdits, ChoosingAProjectEffectAddsItToTheInputsUnlessItCannotBeRead
     EXPECT_EQ(pass->inputEffects.size(), 3u) << "an input the list holds is not added again";
 
     const auto cube = setChannelEffect(demo, *pass, 0, addObject(demo, [] {
-                                           auto made = std::make_unique<Effect>("sky");
+                                           auto made = dataEffect("sky");
                                            made->floatTarget = made->cubeTarget = true;
                                            return made;
                                        }()));
@@ -457,8 +461,8 @@ TEST_F(ChannelEdits, SamplingAndPassSettingsMarkTheProjectChangedAndUndo) {
 }
 
 TEST_F(ChannelEdits, UseChannelsReadsWhatTheUnitsReadInTheirOrder) {
-    Effect* plain = addObject(demo, std::make_unique<Effect>("plain"));
-    FontTexture* text = addObject(demo, std::make_unique<FontTexture>("caption", 8, 8, nullptr));
+    Effect* plain = addObject(demo, dataEffect("plain"));
+    FontTexture* text = addObject(demo, std::make_unique<FontTexture>("caption", 8, 8, nullptr, DataOnly));
     plain->textures = {photo};
     plain->fontTextures = {text};
     plain->inputEffects = {faces, pass};
@@ -476,7 +480,7 @@ TEST_F(ChannelEdits, UseChannelsReadsWhatTheUnitsReadInTheirOrder) {
     for (EffectChannel& channel : expected) channel.filter = ChannelFilter::Nearest;
     EXPECT_EQ(plain->channels, expected);
 
-    Effect* bare = addObject(demo, std::make_unique<Effect>("bare"));
+    Effect* bare = addObject(demo, dataEffect("bare"));
     EXPECT_FALSE(useChannels(demo, *bare));
     EXPECT_EQ(bare->channels, std::vector<EffectChannel>(EffectChannelCount)) << "four channels reading nothing";
 }

@@ -20,13 +20,8 @@ using test::WorkingDirectory;
 
 namespace {
 
-// Loads with shell().dataOnly set, and clears it again whatever happens.
 std::unique_ptr<Demo> loadDataOnly(const std::string& path) {
-    struct Restore {
-        ~Restore() { shell().dataOnly = false; }
-    } restore;
-    shell().dataOnly = true;
-    return loadJsonProject(path);
+    return loadJsonProject(path, MissingFiles::Refuse, {.dataOnly = true});
 }
 
 }  // namespace

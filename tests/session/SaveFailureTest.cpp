@@ -59,8 +59,7 @@ TEST(SaveFailure, NamesTheFileAndTheSystemsReason) {
 TEST(SaveFailure, SaveCommandsReportTheReasonEverywhere) {
     test::ScratchDir dir;
     test::WorkingDirectory inside(dir.path());
-    shell().dataOnly = true;
-    replaceCurrentDemo(std::make_unique<Demo>());
+    replaceCurrentDemo(std::make_unique<Demo>(LoadOptions{.dataOnly = true}));
     shell().projectFileName = "content.dat";
     fs::create_symlink("/dev/full", dir.path() / "content.dat.saving");
     fs::create_symlink("/dev/full", dir.path() / "content.dat.json.saving");
@@ -86,5 +85,4 @@ TEST(SaveFailure, SaveCommandsReportTheReasonEverywhere) {
         EXPECT_EQ(messages.back().severity, MessageSeverity::Error) << c.name;
     }
     replaceCurrentDemo(nullptr);
-    shell().dataOnly = false;
 }
