@@ -80,13 +80,13 @@ namespace {
 void appendUniformRows(std::vector<VariableRow>& rows, Event& member, const std::string& prefix) {
     if (!member.effect || !member.effect->program) return;
     for (const auto& uniform : member.effect->program->uniformDefs)
-        rows.push_back(VariableRow{prefix + uniform->name, &member, uniform.get(), nullptr});
+        rows.push_back(VariableRow{prefix + uniform->name, &member, uniform.get(), nullptr, false, {}});
 }
 
 void appendTextRows(std::vector<VariableRow>& rows, Event& member, const std::string& prefix) {
     if (!member.effect) return;
     for (FontTexture* texture : member.effect->fontTextures)
-        if (texture) rows.push_back(VariableRow{prefix + texture->name, &member, nullptr, texture});
+        if (texture) rows.push_back(VariableRow{prefix + texture->name, &member, nullptr, texture, false, {}});
 }
 
 template <class Append>
@@ -166,7 +166,7 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
         definition.defaultValue = defaultValue;
         // Positions are in scene units, directions and up vectors around unit length.
         fitRange(definition, values, holding && !fresh, i < 3 ? 1.0f : 0.25f);
-        rows.push_back(VariableRow{name, &event, &definition, nullptr, true});
+        rows.push_back(VariableRow{name, &event, &definition, nullptr, true, {}});
     }
     // An event without an effect has no uniforms to list: each of its value variables is a row
     // of its own (a sync tracker's tracks are such variables).
@@ -181,7 +181,7 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
         for (const ControlPoint& point : list.points) values.push_back(point.value);
         auto [it, fresh] = definitions.try_emplace(name, name, 0.0f, 1.0f, 0.0f);
         fitRange(it->second, values, holding && !fresh, 0.5f);
-        rows.push_back(VariableRow{name, &event, &it->second, nullptr, true});
+        rows.push_back(VariableRow{name, &event, &it->second, nullptr, true, {}});
         // Names sort by their group, so each group's tracks follow one another under it.
         const std::size_t colon = name.find(':');
         const std::string rowGroup = colon == std::string::npos ? std::string() : name.substr(0, colon);
