@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "persistence/LoadError.h"
@@ -117,6 +118,15 @@ TEST(RocketProtocol, EachSideReadsItsMessagesWholeOrWaitsForTheRest) {
     EXPECT_EQ(key.message.value, 2.5f);
     EXPECT_EQ(key.message.interpolation, 1);
     EXPECT_EQ(rocket::parseFromDemo(fromHex("020000000563616d3a78")).message.name, "cam:x");
+}
+
+// Rows are 32-bit on the wire: keys at both ends of the range still make one straight segment.
+TEST(RocketInterpolation, KeysAtTheEndsOfTheRowRangeInterpolate) {
+    rocket::TrackKeys track;
+    track.set({INT32_MIN, -1.0f, 1});
+    track.set({INT32_MAX, 1.0f, 1});
+    EXPECT_NEAR(track.valueAt(0.0), 0.0, 1e-9);
+    EXPECT_NEAR(track.valueAt(static_cast<double>(INT32_MIN) / 2), -0.5, 1e-9);
 }
 
 TEST(RocketProtocol, GreetingsArePartialCompleteOrWrong) {
