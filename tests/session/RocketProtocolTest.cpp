@@ -201,7 +201,7 @@ TEST(RocketFiles, PlayerFilesAreNamedAndLaidOutAsTheLibraryReadsThem) {
 TEST(RocketFiles, EditorDocumentsReadBackAndForeignOnesAreRefused) {
     RocketDocument document;
     document.rows = 256;
-    document.tracks = {{"cam:x", {{0, 1.5f, 1}, {12, -0.1f, 3}}}, {"a&b <\"c\">", {}}};
+    document.tracks = {{"cam:x", {{0, 1.5f, 1}, {12, -0.1f, 3}}}, {"a&b <\"c\">", {}}, {"tab\tline\nreturn\r", {}}};
     document.bookmarks = {4, 32};
     const RocketDocument back = readRocketDocument(writeRocketDocument(document), "doc");
     EXPECT_EQ(back.rows, 256);
