@@ -9,7 +9,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build/fuzz}
 SECONDS_EACH=${2:-5}
 CXX_COMPILER=${FUZZ_CXX:-clang++}
-TARGETS=${FUZZ_TARGETS:-json_parse decompress base64 string_record shadertoy_document osc_packet binary_project}
+TARGETS=${FUZZ_TARGETS:-json_parse decompress base64 string_record shadertoy_document osc_packet rocket binary_project}
 
 cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_CXX_COMPILER="$CXX_COMPILER" >/dev/null
 cmake --build "$BUILD" -j"${FUZZ_JOBS:-2}" >/dev/null

@@ -167,7 +167,8 @@ double TrackKeys::valueAt(double row) const {
     if (after == keys_.end()) return keys_.back().value;
     const TrackKey& from = *(after - 1);
     const TrackKey& to = *after;
-    const double t = (row - from.row) / static_cast<double>(to.row - from.row);
+    // In double: an editor may send rows at both ends of the 32-bit range.
+    const double t = (row - from.row) / (static_cast<double>(to.row) - from.row);
     return rocketSegmentValue(from.interpolation, from.value, to.value, t);
 }
 

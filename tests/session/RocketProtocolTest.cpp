@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "persistence/LoadError.h"
@@ -119,6 +120,15 @@ TEST(RocketProtocol, EachSideReadsItsMessagesWholeOrWaitsForTheRest) {
     EXPECT_EQ(rocket::parseFromDemo(fromHex("020000000563616d3a78")).message.name, "cam:x");
 }
 
+// Rows are 32-bit on the wire: keys at both ends of the range still make one straight segment.
+TEST(RocketInterpolation, KeysAtTheEndsOfTheRowRangeInterpolate) {
+    rocket::TrackKeys track;
+    track.set({INT32_MIN, -1.0f, 1});
+    track.set({INT32_MAX, 1.0f, 1});
+    EXPECT_NEAR(track.valueAt(0.0), 0.0, 1e-9);
+    EXPECT_NEAR(track.valueAt(static_cast<double>(INT32_MIN) / 2), -0.5, 1e-9);
+}
+
 TEST(RocketProtocol, GreetingsArePartialCompleteOrWrong) {
     EXPECT_EQ(rocket::checkGreeting(bytesOf("hello, sync"), rocket::DemoGreeting), rocket::Greeting::Partial);
     EXPECT_EQ(rocket::checkGreeting(bytesOf("hello, synctracker!\x02"), rocket::DemoGreeting),
@@ -191,7 +201,7 @@ TEST(RocketFiles, PlayerFilesAreNamedAndLaidOutAsTheLibraryReadsThem) {
 TEST(RocketFiles, EditorDocumentsReadBackAndForeignOnesAreRefused) {
     RocketDocument document;
     document.rows = 256;
-    document.tracks = {{"cam:x", {{0, 1.5f, 1}, {12, -0.1f, 3}}}, {"a&b <\"c\">", {}}};
+    document.tracks = {{"cam:x", {{0, 1.5f, 1}, {12, -0.1f, 3}}}, {"a&b <\"c\">", {}}, {"tab\tline\nreturn\r", {}}};
     document.bookmarks = {4, 32};
     const RocketDocument back = readRocketDocument(writeRocketDocument(document), "doc");
     EXPECT_EQ(back.rows, 256);
