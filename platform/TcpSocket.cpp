@@ -116,7 +116,9 @@ int lastError() { return errno; }
 bool wouldBlock(int code) { return code == EAGAIN || code == EWOULDBLOCK || code == EINTR; }
 bool connectGoesOn(int code) { return code == EINPROGRESS; }
 std::string errorText(int code) { return std::strerror(code); }
-std::intptr_t newSocket() { return ::socket(AF_INET, SOCK_STREAM, 0); }
+// Programs the editor starts (ffmpeg) never inherit a socket: a listener they held would keep
+// its port busy after the program closed it.
+std::intptr_t newSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 bool makeNonBlocking(std::intptr_t handle) {
     const int flags = fcntl(socketOf(handle), F_GETFL, 0);
     return flags >= 0 && fcntl(socketOf(handle), F_SETFL, flags | O_NONBLOCK) == 0;
@@ -304,7 +306,7 @@ std::unique_ptr<TcpStream> TcpListener::accept() {
     const std::intptr_t handle = static_cast<std::intptr_t>(accepted);
     SetHandleInformation(reinterpret_cast<HANDLE>(accepted), HANDLE_FLAG_INHERIT, 0);
 #else
-    const std::intptr_t handle = ::accept(socketOf(handle_), nullptr, nullptr);
+    const std::intptr_t handle = ::accept4(socketOf(handle_), nullptr, nullptr, SOCK_CLOEXEC);
     if (handle < 0) return nullptr;
 #endif
     if (!makeNonBlocking(handle)) {

@@ -87,14 +87,12 @@ TEST_F(RocketClientEndToEnd, AsksForItsTrackFollowsTheEditorAndComesBack) {
     ASSERT_NO_FATAL_FAILURE(listen());
     listener.reset();
     {
-        shell().dataOnly = true;
-        auto demo = Demo::makeDefault();
+        auto demo = Demo::makeDefault({.dataOnly = true});
         Event* intro = addObject(*demo, std::make_unique<Event>("intro", static_cast<Effect*>(nullptr), 0.0f, 400.0f));
         intro->variable("fade");
         demo->live.rocket.connect = RocketConnectSettings{"127.0.0.1", port};
         demo->live.rocket.bindings = {{"intro", "fade", std::string(Track)}};
         saveJsonProject(*demo, dir.file("content.dat.json"), false);
-        shell().dataOnly = false;
     }
     ASSERT_NO_FATAL_FAILURE(launch(20s));
     ASSERT_NO_FATAL_FAILURE(listen());
