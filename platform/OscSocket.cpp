@@ -1,5 +1,7 @@
 #include "platform/OscSocket.h"
 
+#include "platform/SocketErrors.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -42,32 +44,6 @@ int waitReadable(SocketHandle socket, int milliseconds) {
     WSAPOLLFD ready{socket, POLLRDNORM, 0};
     return WSAPoll(&ready, 1, milliseconds);
 }
-std::string lastSocketError() {
-    const int code = WSAGetLastError();
-    // The ones a user can act on read as they do on Linux.
-    switch (code) {
-        case WSAEADDRINUSE: return "Address already in use";
-        case WSAEADDRNOTAVAIL: return "Cannot assign requested address";
-        case WSAEACCES: return "Permission denied";
-        default: break;
-    }
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = text ? text : "socket error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message;
-}
-// Winsock is started once for the process and left running until it ends.
-bool startSockets() {
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    return started;
-}
 #else
 using SocketHandle = int;
 constexpr SocketHandle NoSocket = -1;
@@ -76,8 +52,6 @@ int waitReadable(SocketHandle socket, int milliseconds) {
     pollfd ready{socket, POLLIN, 0};
     return poll(&ready, 1, milliseconds);
 }
-std::string lastSocketError() { return std::strerror(errno); }
-bool startSockets() { return true; }
 #endif
 
 uint32_t readBigEndian32(const uint8_t* bytes) {
@@ -235,7 +209,7 @@ std::unique_ptr<OscReceiver> OscReceiver::open(const std::string& host, int port
         return nullptr;
     }
     if (!startSockets()) {
-        error = "the network is not available (" + lastSocketError() + ")";
+        error = "the network is not available (" + socketErrorText(lastSocketErrorCode()) + ")";
         return nullptr;
     }
     addrinfo hints{};
@@ -256,7 +230,7 @@ std::unique_ptr<OscReceiver> OscReceiver::open(const std::string& host, int port
     const SocketHandle fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 #endif
     if (fd == NoSocket) {
-        error = lastSocketError();
+        error = socketErrorText(lastSocketErrorCode());
         freeaddrinfo(found);
         return nullptr;
     }
@@ -269,7 +243,7 @@ std::unique_ptr<OscReceiver> OscReceiver::open(const std::string& host, int port
     setsockopt(fd, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof(exclusive));
 #endif
     const int bound = ::bind(fd, found->ai_addr, static_cast<int>(found->ai_addrlen));
-    const std::string bindError = bound != 0 ? lastSocketError() : std::string();
+    const std::string bindError = bound != 0 ? socketErrorText(lastSocketErrorCode()) : std::string();
     freeaddrinfo(found);
     if (bound != 0) {
         error = bindError;

@@ -1,5 +1,7 @@
 #include "platform/TcpSocket.h"
 
+#include "platform/SocketErrors.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -30,40 +32,8 @@ using Socket = SOCKET;
 bool isSocket(std::intptr_t handle) { return handle != -1 && static_cast<Socket>(handle) != INVALID_SOCKET; }
 Socket socketOf(std::intptr_t handle) { return static_cast<Socket>(handle); }
 void closeSocket(std::intptr_t handle) { ::closesocket(socketOf(handle)); }
-int lastError() { return WSAGetLastError(); }
 bool wouldBlock(int code) { return code == WSAEWOULDBLOCK || code == WSAEINTR; }
 bool connectGoesOn(int code) { return code == WSAEWOULDBLOCK || code == WSAEINPROGRESS; }
-// The messages a user can act on read as they do on Linux.
-std::string errorText(int code) {
-    switch (code) {
-        case WSAECONNREFUSED: return "Connection refused";
-        case WSAECONNRESET: return "Connection reset by peer";
-        case WSAECONNABORTED: return "Software caused connection abort";
-        case WSAETIMEDOUT: return "Connection timed out";
-        case WSAEHOSTUNREACH: return "No route to host";
-        case WSAENETUNREACH: return "Network is unreachable";
-        case WSAEADDRINUSE: return "Address already in use";
-        case WSAEADDRNOTAVAIL: return "Cannot assign requested address";
-        case WSAEACCES: return "Permission denied";
-        default: break;
-    }
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = text ? text : "socket error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message;
-}
-// Winsock is started once for the process and left running until it ends.
-bool startSockets() {
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    return started;
-}
 // A new socket, not inherited by the programs this one starts.
 std::intptr_t newSocket() {
     if (!startSockets()) return -1;
@@ -112,10 +82,8 @@ std::size_t freeSendRoom(std::intptr_t) { return SIZE_MAX; }
 bool isSocket(std::intptr_t handle) { return handle >= 0; }
 int socketOf(std::intptr_t handle) { return static_cast<int>(handle); }
 void closeSocket(std::intptr_t handle) { ::close(socketOf(handle)); }
-int lastError() { return errno; }
 bool wouldBlock(int code) { return code == EAGAIN || code == EWOULDBLOCK || code == EINTR; }
 bool connectGoesOn(int code) { return code == EINPROGRESS; }
-std::string errorText(int code) { return std::strerror(code); }
 // Programs the editor starts (ffmpeg) never inherit a socket: a listener they held would keep
 // its port busy after the program closed it.
 std::intptr_t newSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
@@ -197,15 +165,15 @@ std::unique_ptr<TcpStream> TcpStream::connect(const std::string& host, int port,
     if (!resolve(host, port, address, error)) return nullptr;
     const std::intptr_t handle = newSocket();
     if (!isSocket(handle) || !makeNonBlocking(handle)) {
-        error = errorText(lastError());
+        error = socketErrorText(lastSocketErrorCode());
         if (isSocket(handle)) closeSocket(handle);
         return nullptr;
     }
     const int rc = ::connect(socketOf(handle), reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    const int code = rc == 0 ? 0 : lastError();
+    const int code = rc == 0 ? 0 : lastSocketErrorCode();
     std::unique_ptr<TcpStream> stream(new TcpStream(handle, rc == 0 ? State::Open : State::Connecting));
     if (rc != 0 && !connectGoesOn(code)) {
-        stream->error_ = errorText(code);
+        stream->error_ = socketErrorText(code);
         stream->close();
     }
     return stream;
@@ -216,7 +184,7 @@ TcpStream::State TcpStream::poll() {
     int failure = 0;
     const int outcome = connectOutcome(handle_, failure);
     if (outcome < 0) {
-        error_ = errorText(failure);
+        error_ = socketErrorText(failure);
         close();
     } else if (outcome > 0) {
         state_ = State::Open;
@@ -229,9 +197,9 @@ long TcpStream::send(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const long sent = sendSome(handle_, data, size);
     if (sent >= 0) return sent;
-    const int code = lastError();
+    const int code = lastSocketErrorCode();
     if (wouldBlock(code)) return 0;
-    error_ = errorText(code);
+    error_ = socketErrorText(code);
     close();
     return -1;
 }
@@ -240,9 +208,9 @@ long TcpStream::receive(uint8_t* data, std::size_t capacity) {
     if (state_ != State::Open) return state_ == State::Connecting ? 0 : -1;
     const long got = receiveSome(handle_, data, capacity);
     if (got > 0) return got;
-    const int code = got < 0 ? lastError() : 0;
+    const int code = got < 0 ? lastSocketErrorCode() : 0;
     if (got < 0 && wouldBlock(code)) return 0;
-    error_ = got == 0 ? "closed by the peer" : errorText(code);
+    error_ = got == 0 ? "closed by the peer" : socketErrorText(code);
     close();
     return -1;
 }
@@ -283,13 +251,13 @@ std::unique_ptr<TcpListener> TcpListener::open(const std::string& host, int port
     if (!resolve(host, port, address, error)) return nullptr;
     const std::intptr_t handle = newSocket();
     if (!isSocket(handle)) {
-        error = errorText(lastError());
+        error = socketErrorText(lastSocketErrorCode());
         return nullptr;
     }
     prepareListener(handle);
     if (::bind(socketOf(handle), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
         ::listen(socketOf(handle), 4) != 0 || !makeNonBlocking(handle)) {
-        error = errorText(lastError());
+        error = socketErrorText(lastSocketErrorCode());
         closeSocket(handle);
         return nullptr;
     }
