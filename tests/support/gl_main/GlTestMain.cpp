@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/FreshSession.h"
+
 namespace velloran::test {
 
 namespace {
@@ -29,6 +31,7 @@ Rgba readPixel(int x, int y) {
 int main(int argc, char** argv) {
     using namespace velloran::test;
     testing::InitGoogleTest(&argc, argv);
+    giveEveryTestAFreshSession();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "GL tests: SDL_Init failed: %s\n", SDL_GetError());
         return 1;
