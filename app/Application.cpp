@@ -20,6 +20,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineView.h"
+#include "platform/Installed.h"
 #include "platform/Platform.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
@@ -28,8 +29,9 @@
 #include "render/Texture.h"
 #include "session/CurrentProject.h"
 #include "session/LiveControl.h"
-#include "session/RocketSync.h"
 #include "session/ProjectCommands.h"
+#include "session/RocketSync.h"
+#include "session/SessionState.h"
 #include "session/Status.h"
 #include "session/Transport.h"
 
@@ -188,6 +190,10 @@ void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display)
 
 int runApplication(const std::string& exePath) {
     ShellState& state = shell();
+    // The run ends with std::exit below, which leaves the session state (and the project it
+    // holds) to the process's end.
+    SessionState session;
+    Installation<SessionState> sessionInstalled(session);
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SDL_Log("Failed to initialize SDL: %s", SDL_GetError());  // one line on standard error
