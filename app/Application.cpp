@@ -252,7 +252,7 @@ int runApplication(const std::string& exePath) {
     MixerMusic music;
     SdlWindowControl window(state.mainWindow);
     Transport programTransport(state, ticks, music, &window);
-    setTransport(&programTransport);
+    session.transport = &programTransport;
 
     initLoader();
     setLoadProgressHandler(drawLoaderFrame);
@@ -270,9 +270,9 @@ int runApplication(const std::string& exePath) {
 
     FrameControl frames(state, programTransport);
     auto live = std::make_unique<LiveControl>();
-    setLiveControl(live.get());
+    session.liveControl = live.get();
     RocketSync rocket;
-    setRocketSync(&rocket);
+    session.rocketSync = &rocket;
     FrameTarget frameTarget;
     state.frameTarget = &frameTarget;
     DisplaySync display(state.mainWindow);
@@ -280,8 +280,8 @@ int runApplication(const std::string& exePath) {
 
     SDL_DelEventWatch(quitWatch, nullptr);
     // The sockets' and ports' threads end here; the exit below runs no destructors.
-    setRocketSync(nullptr);
-    setLiveControl(nullptr);
+    session.rocketSync = nullptr;
+    session.liveControl = nullptr;
     currentDemo().liveValues = nullptr;
     live.reset();
     // The UI writes its settings file a few seconds after a window moved; a quit within those
