@@ -20,6 +20,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineView.h"
+#include "platform/Installed.h"
 #include "platform/Platform.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
@@ -28,8 +29,9 @@
 #include "render/Texture.h"
 #include "session/CurrentProject.h"
 #include "session/LiveControl.h"
-#include "session/RocketSync.h"
 #include "session/ProjectCommands.h"
+#include "session/RocketSync.h"
+#include "session/SessionState.h"
 #include "session/Status.h"
 #include "session/Transport.h"
 
@@ -188,6 +190,10 @@ void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display)
 
 int runApplication(const std::string& exePath) {
     ShellState& state = shell();
+    // The run ends with std::exit below, which leaves the session state (and the project it
+    // holds) to the process's end.
+    SessionState session;
+    Installation<SessionState> sessionInstalled(session);
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SDL_Log("Failed to initialize SDL: %s", SDL_GetError());  // one line on standard error
@@ -246,7 +252,7 @@ int runApplication(const std::string& exePath) {
     MixerMusic music;
     SdlWindowControl window(state.mainWindow);
     Transport programTransport(state, ticks, music, &window);
-    setTransport(&programTransport);
+    session.transport = &programTransport;
 
     initLoader();
     setLoadProgressHandler(drawLoaderFrame);
@@ -264,9 +270,9 @@ int runApplication(const std::string& exePath) {
 
     FrameControl frames(state, programTransport);
     auto live = std::make_unique<LiveControl>();
-    setLiveControl(live.get());
+    session.liveControl = live.get();
     RocketSync rocket;
-    setRocketSync(&rocket);
+    session.rocketSync = &rocket;
     FrameTarget frameTarget;
     state.frameTarget = &frameTarget;
     DisplaySync display(state.mainWindow);
@@ -274,8 +280,8 @@ int runApplication(const std::string& exePath) {
 
     SDL_DelEventWatch(quitWatch, nullptr);
     // The sockets' and ports' threads end here; the exit below runs no destructors.
-    setRocketSync(nullptr);
-    setLiveControl(nullptr);
+    session.rocketSync = nullptr;
+    session.liveControl = nullptr;
     currentDemo().liveValues = nullptr;
     live.reset();
     // The UI writes its settings file a few seconds after a window moved; a quit within those

@@ -4,15 +4,13 @@
 
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "session/SessionState.h"
 #include "session/Transport.h"
 
 namespace velloran {
 
 namespace {
-std::unique_ptr<Demo>& current() {
-    static std::unique_ptr<Demo> demo;
-    return demo;
-}
+std::unique_ptr<Demo>& current() { return sessionState().demo; }
 }  // namespace
 
 Demo& currentDemo() {

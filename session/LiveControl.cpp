@@ -13,17 +13,13 @@
 #include "project/ProjectEdits.h"
 #include "session/MidiMapping.h"
 #include "session/OscRouting.h"
+#include "session/SessionState.h"
 #include "session/Status.h"
 #include "session/Transport.h"
 
 namespace velloran {
 
 namespace {
-
-LiveControl*& installed() {
-    static LiveControl* control = nullptr;
-    return control;
-}
 
 // Distinct problems kept for the window; past this many only the counts go on.
 constexpr std::size_t MaxListedProblems = 200;
@@ -52,8 +48,8 @@ struct LiveControl::MidiInput {
     std::unique_ptr<platform::MidiInputPort> device;  // none for inputs fed by receiveMidi alone
 };
 
-LiveControl* liveControl() { return installed(); }
-void setLiveControl(LiveControl* control) { installed() = control; }
+LiveControl* liveControl() { return sessionState().liveControl; }
+void setLiveControl(LiveControl* control) { sessionState().liveControl = control; }
 
 LiveControl::LiveControl() = default;
 

@@ -15,6 +15,7 @@
 #include "project/ProjectEdits.h"
 #include "project/ProjectFiles.h"
 #include "session/CurrentProject.h"
+#include "session/SessionState.h"
 #include "session/Status.h"
 #include "session/Transport.h"
 
@@ -22,10 +23,7 @@ namespace velloran {
 
 namespace {
 
-ProjectCommandHooks& hooks() {
-    static ProjectCommandHooks installed;
-    return installed;
-}
+ProjectCommandHooks& hooks() { return sessionState().commandHooks; }
 
 void notify(const std::function<void()>& hook) {
     if (hook) hook();

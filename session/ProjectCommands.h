@@ -29,8 +29,8 @@ void startCurrentProject();
 // one plays from the current beat, paused while playback is.
 void playReplacedSoundtrack(Demo& demo);
 
-// Process-wide notices from the commands above to the editor, which installs them when it
-// first draws. An empty member is skipped.
+// Notices from the commands above to the editor, which sets them in the session state
+// (session/SessionState.h) when it first draws. An empty member is skipped.
 struct ProjectCommandHooks {
     // A load made another project current; the previous one is still alive and it has not
     // started yet.

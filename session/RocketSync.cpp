@@ -2,17 +2,9 @@
 
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "session/SessionState.h"
 
 namespace velloran {
-
-namespace {
-
-RocketSync*& installed() {
-    static RocketSync* sync = nullptr;
-    return sync;
-}
-
-}  // namespace
 
 void RocketSync::update(Demo& demo, Transport& transport, LiveControl* live) {
     const RocketSettings& settings = demo.live.rocket;
@@ -26,7 +18,7 @@ void RocketSync::sendChanges(Demo& demo, Transport& transport) {
     server_.sendChanges(demo, transport, demo.live.rocket.rowsPerBeat);
 }
 
-RocketSync* rocketSync() { return installed(); }
-void setRocketSync(RocketSync* sync) { installed() = sync; }
+RocketSync* rocketSync() { return sessionState().rocketSync; }
+void setRocketSync(RocketSync* sync) { sessionState().rocketSync = sync; }
 
 }  // namespace velloran

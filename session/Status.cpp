@@ -6,18 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace velloran {
+#include "session/SessionState.h"
 
-namespace {
-struct StatusText {
-    std::string text;
-    uint32_t setAt = 0;
-};
-StatusText& statusText() {
-    static StatusText status;
-    return status;
-}
-}  // namespace
+namespace velloran {
 
 void fatalError(std::string_view message) {
     // Also on standard error, for whoever started the program from a terminal or a script.
@@ -35,8 +26,9 @@ void fatalError(std::string_view message) {
 }
 
 void setStatus(std::string_view text, uint32_t nowTicks, MessageSeverity severity, MessageSource source) {
-    statusText().text.assign(text);
-    statusText().setAt = nowTicks;
+    StatusLine& status = sessionState().status;
+    status.text.assign(text);
+    status.setAt = nowTicks;
     postMessage(severity, source, std::string(text));
 }
 
@@ -59,7 +51,7 @@ std::string loadedStatus(std::string_view name, const std::vector<std::string>& 
 }
 
 std::string currentStatus(uint32_t nowTicks) {
-    const StatusText& status = statusText();
+    const StatusLine& status = sessionState().status;
     if (static_cast<uint32_t>(nowTicks - status.setAt) < StatusDurationMs) return status.text;
     return {};
 }

@@ -4,21 +4,19 @@
 
 #include "platform/ShellState.h"
 #include "session/Clock.h"
+#include "session/SessionState.h"
 #include "timeline/Event.h"
 
 namespace velloran {
 
-namespace {
-Transport* programTransport = nullptr;
-}
-
 Transport& transport() {
-    assert(programTransport && "transport used before start-up");
-    return *programTransport;
+    Transport* current = sessionState().transport;
+    assert(current && "transport used before start-up");
+    return *current;
 }
 
-bool hasTransport() { return programTransport != nullptr; }
-void setTransport(Transport* transport) { programTransport = transport; }
+bool hasTransport() { return sessionState().transport != nullptr; }
+void setTransport(Transport* transport) { sessionState().transport = transport; }
 
 Transport::Transport(ShellState& shell, TickSource& ticks, MusicControl& music, WindowControl* window)
     : shell_(shell), ticks_(ticks), music_(music), window_(window), tempo_(&fallbackTempo_) {}

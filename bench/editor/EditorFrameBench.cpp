@@ -31,6 +31,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/BenchSession.h"
 #include "bench/support/GlBenchWindow.h"
 #include "bench/support/StillTransport.h"
 #include "editor/Editor.h"
@@ -248,6 +249,7 @@ void startUi() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    BenchSession session;
     benchmark::Initialize(&argc, argv);
     GlBenchWindow gl("editor_bench", Width, Height, SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_AUDIO);
     if (!gl.ok()) return 1;

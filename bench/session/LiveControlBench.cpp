@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchSession.h"
 #include "bench/support/StillTransport.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
@@ -158,4 +159,4 @@ BENCHMARK(OscFlood10kPerSecondFor10s)->Iterations(1)->Unit(benchmark::kSecond)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return velloran::runBenchmarks(argc, argv); }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchSession.h"
 #include "bench/support/StillTransport.h"
 #include "platform/ShellState.h"
 #include "platform/TcpSocket.h"
@@ -210,4 +211,4 @@ BENCHMARK(ServeThousandTracks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return velloran::runBenchmarks(argc, argv); }

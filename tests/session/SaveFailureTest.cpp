@@ -84,5 +84,4 @@ TEST(SaveFailure, SaveCommandsReportTheReasonEverywhere) {
         EXPECT_EQ(messages.back().text, expected) << c.name;
         EXPECT_EQ(messages.back().severity, MessageSeverity::Error) << c.name;
     }
-    replaceCurrentDemo(nullptr);
 }

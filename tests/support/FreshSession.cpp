@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/Installed.h"
+#include "session/SessionState.h"
 
 namespace velloran::test {
 
 // One member and one installation per floor, in the order of the floors: a higher floor's state
 // may refer to a lower one's while it ends.
-struct FreshSession::Parts {};
+struct FreshSession::Parts {
+    SessionState session;
+    Installation<SessionState> sessionInstalled{session};
+};
 
 FreshSession::FreshSession() : parts_(std::make_unique<Parts>()) {}
 FreshSession::~FreshSession() = default;
