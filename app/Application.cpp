@@ -18,8 +18,9 @@
 #include "app/ProjectSource.h"
 #include "assets/BuiltinAssets.h"
 #include "editor/Editor.h"
-#include "editor/EditorState.h"
+#include "editor/EditorRunState.h"
 #include "editor/TimelineView.h"
+#include "platform/Installed.h"
 #include "platform/Platform.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
@@ -128,7 +129,7 @@ void feedShaderToyKeyboard(const SDL_Event& event, const ImGuiIO& io) {
     else if (!event.key.repeat && !io.WantTextInput) currentDemo().keyboard.press(code);
 }
 
-void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display) {
+void runFrameLoop(ShellState& state, EditorRunState& editor, FrameControl& frames, DisplaySync& display) {
     ImGuiIO& io = ImGui::GetIO();
     while (!state.quitRequested) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -153,7 +154,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display)
         ImGui::NewFrame();
         bool ownsView = false;
         if (state.editorVisible) {
-            ownsView = drawEditor(state.projectFileName, frames.ctrlKey(), frames.ctrlShiftKey());
+            ownsView = drawEditor(editor, state.projectFileName, frames.ctrlKey(), frames.ctrlShiftKey());
         } else {
             ImGui::SetMouseCursor(ImGuiMouseCursor_None);
         }
@@ -179,7 +180,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display)
         }
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         // The player always shows one picture per display refresh; the editor as View > VSync says.
-        display.want(!state.editorVisible || editorState().vsync);
+        display.want(!state.editorVisible || editor.state.vsync);
         display.swap();
     }
 }
@@ -188,6 +189,8 @@ void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display)
 
 int runApplication(const std::string& exePath) {
     ShellState& state = shell();
+    EditorRunState editor;
+    Installation<EditorRunState> editorInstalled(editor);
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SDL_Log("Failed to initialize SDL: %s", SDL_GetError());  // one line on standard error
@@ -270,7 +273,7 @@ int runApplication(const std::string& exePath) {
     FrameTarget frameTarget;
     state.frameTarget = &frameTarget;
     DisplaySync display(state.mainWindow);
-    if (!state.quitRequested) runFrameLoop(state, frames, display);
+    if (!state.quitRequested) runFrameLoop(state, editor, frames, display);
 
     SDL_DelEventWatch(quitWatch, nullptr);
     // The sockets' and ports' threads end here; the exit below runs no destructors.
@@ -284,7 +287,7 @@ int runApplication(const std::string& exePath) {
     // Objects the undo history keeps out of the project are freed while GL and audio still run;
     // the project itself is not released: its GL objects and sounds go with the process.
     setProjectEditRecorder(nullptr);
-    editorState().history.reset(currentDemo());
+    editor.state.history.reset(currentDemo());
     replaceCurrentDemo(nullptr).release();
     state.frameTarget = nullptr;
     SDL_GL_DeleteContext(context);

@@ -9,6 +9,7 @@
 
 #include "editor/BackupWriter.h"
 #include "editor/EditorCommands.h"
+#include "editor/EditorRunState.h"
 #include "editor/EditorState.h"
 #include "editor/ShaderToyImportCommand.h"
 #include "editor/FrameExport.h"
@@ -20,6 +21,7 @@
 #include "editor/ShaderCommands.h"
 #include "editor/TimelineView.h"
 #include "editor/TransportRow.h"
+#include "platform/Installed.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -129,7 +131,7 @@ void firstDraw(EditorState& state) {
         noteSavedSources(editorState(), currentDemo());
     };
     hooks.projectSaved = [] {
-        noteProjectSaved();
+        noteProjectSaved(installed<EditorRunState>().backups);
         editorState().history.markSaved(currentDemo());
         noteSavedSources(editorState(), currentDemo());
     };
@@ -238,10 +240,10 @@ void prepareKeyboardNavigation(bool paused) {
     ImGui::GetCurrentContext()->NavWindowingToggleLayer = false;
 }
 
-bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey) {
-    EditorState& state = editorState();
+bool drawEditor(EditorRunState& editor, std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey) {
+    EditorState& state = editor.state;
     Transport& playback = transport();
-    keepProjectBackedUp();
+    keepProjectBackedUp(editor.backups);
 
     firstDraw(state);
     // Learned bindings and recorded takes belong to the project the frame began with, before a

@@ -3,7 +3,9 @@
 #include <type_traits>
 
 #include "audio/AudioSample.h"
+#include "editor/EditorRunState.h"
 #include "persistence/Data.h"
+#include "platform/Installed.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
 #include "render/Effect.h"
@@ -18,10 +20,7 @@
 
 namespace velloran {
 
-EditorState& editorState() {
-    static EditorState state;
-    return state;
-}
+EditorState& editorState() { return installed<EditorRunState>().state; }
 
 void forgetObject(Selections& s, ObjectKind kind, const void* object) {
     switch (kind) {

@@ -1,5 +1,5 @@
 #pragma once
-// The editor's process-wide state, in one place: which tool windows are open, the shell's modes,
+// The editor's run state, in one place: which tool windows are open, the shell's modes,
 // the viewport's free camera, the BPM tap, and the selections and requests that windows share
 // ("select program 3" from the effect manager, read by the shader editor on its next frame).
 // Windows read and write this struct; none reaches into another window's file.
@@ -283,6 +283,7 @@ struct EditorState {
     LeaveQuestion leaveQuestion;
 };
 
+// The installed run state's (editor/EditorRunState.h).
 EditorState& editorState();
 
 // An object of `kind` left the project: every selection that pointed at it is cleared, and the

@@ -205,13 +205,11 @@ bool isOverridden(const Event& event, const VariableRow& row) {
     return row.member != &event && event.controlPoints.count(row.key) != 0;
 }
 
-ControlPointList& rowList(Event& event, const VariableRow& row) {
+ControlPointList& rowList(Event& event, const VariableRow& row, ControlPointList& empty) {
     if (row.member == &event || !row.member || isOverridden(event, row)) return event.variable(row.key);
     if (ControlPointList* own = row.member->findVariable(memberVariableName(row))) return *own;
-    // A member without the variable shows an empty one; showing it adds nothing to the member.
-    static ControlPointList none;
-    none = ControlPointList{};
-    return none;
+    empty = ControlPointList{};
+    return empty;
 }
 
 void automate(ControlPointList& list, float relBeat, float defaultValue) {

@@ -73,8 +73,9 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
 // "##override1" / "##override2": ticking copies the member's own variable (points, mode, repeat)
 // into the group event under the row's key; unticking erases the key.
 void setOverride(Event& groupEvent, const VariableRow& row, bool overridden);
-// The list a row shows: the group event's override when it has one, else the member's own.
-ControlPointList& rowList(Event& event, const VariableRow& row);
+// The list a row shows: the group event's override when it has one, else the member's own. A
+// member without the variable shows `empty`, cleared, so showing it adds nothing to the member.
+ControlPointList& rowList(Event& event, const VariableRow& row, ControlPointList& empty);
 bool isOverridden(const Event& event, const VariableRow& row);
 
 // "Automate": a constant gets a second point {relBeat, uniform default}, making it a curve.

@@ -534,7 +534,7 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
         setConstantVariable(scratch, uniform.defaultValue);
     }
     const uint64_t revisionBefore = demo.revision;
-    ControlPointList& list = missing ? scratch : rowList(event, row);
+    ControlPointList& list = missing ? scratch : rowList(event, row, scratch);
 
     const bool marked = view.keyframeSet.count(row.key) && view.keyframeSet.at(row.key);
     const bool curve = list.points.size() >= 2;

@@ -18,9 +18,11 @@
 #include "app/FrameControl.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
+#include "editor/EditorRunState.h"
 #include "editor/EditorState.h"
 #include "editor/EventCommands.h"
 #include "editor/TimelineView.h"
+#include "platform/Installed.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -52,7 +54,6 @@ protected:
         state.quitRequested = false;
         state.projectFileName = "content.dat";
         state.frameTarget = &frameTarget;  // the Viewport and exports draw into it, as in the program
-        editorState() = EditorState{};
         replaceCurrentDemo(loadJsonProject("content.dat.json")).reset();
         setTransport(&transport);
         transport.setTempo(&currentDemo().tempo);
@@ -61,7 +62,7 @@ protected:
         state.textFocus = TextFocus::None;
         ui.setBeforeFrame([this] { prepareKeyboardNavigation(keys.keyboardNavigationPaused()); });
         ui.setDraw([this] {
-            rendersItself = drawEditor(shell().projectFileName, ctrlKey, ctrlShiftKey);
+            rendersItself = drawEditor(installed<EditorRunState>(), shell().projectFileName, ctrlKey, ctrlShiftKey);
             ctrlKey = ctrlShiftKey = 0;  // handed over for one frame, as the frame loop does
         });
         ui.frames(2);

@@ -57,11 +57,12 @@ TEST_F(Project, GroupEventRowsAreKeyedByMemberAndOverridesCopyTheMembersVariable
     own = listOf({{0, 0.2f}, {8, 0.4f}}, InterpolationMode::Smooth);
     own.repeat = true;
     EXPECT_FALSE(isOverridden(*groupEvent, rows[0]));
-    EXPECT_EQ(&rowList(*groupEvent, rows[0]), &own) << "unticked, the member's own variable shows";
+    ControlPointList empty;
+    EXPECT_EQ(&rowList(*groupEvent, rows[0], empty), &own) << "unticked, the member's own variable shows";
 
     setOverride(*groupEvent, rows[0], true);
     ASSERT_TRUE(isOverridden(*groupEvent, rows[0]));
-    ControlPointList& copy = rowList(*groupEvent, rows[0]);
+    ControlPointList& copy = rowList(*groupEvent, rows[0], empty);
     EXPECT_NE(&copy, &own);
     EXPECT_EQ(beatsOf(copy), (std::vector<float>{0, 8}));
     EXPECT_EQ(copy.mode, InterpolationMode::Smooth);

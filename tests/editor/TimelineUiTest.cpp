@@ -34,9 +34,6 @@ class TimelineUi : public ::testing::Test {
 protected:
     void SetUp() override {
         EditorState& state = editorState();
-        state.timelineView = {};
-        state.timelineDrag = {};
-        state.selections = {};
         state.history.reset(demo);
         setProjectEditRecorder(&state.history);
         setProjectEditListener(

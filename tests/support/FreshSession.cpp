@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/EditorRunState.h"
 #include "platform/Installed.h"
 
 namespace velloran::test {
 
 // One member and one installation per floor, in the order of the floors: a higher floor's state
 // may refer to a lower one's while it ends.
-struct FreshSession::Parts {};
+struct FreshSession::Parts {
+    EditorRunState editor;
+    Installation<EditorRunState> editorInstalled{editor};
+};
 
 FreshSession::FreshSession() : parts_(std::make_unique<Parts>()) {}
 FreshSession::~FreshSession() = default;
