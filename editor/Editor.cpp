@@ -119,13 +119,12 @@ void firstDraw(EditorState& state) {
     if (state.shownBefore) return;
     state.shownBefore = true;
     state.uiDemoOffered = std::getenv("VELLORAN_UI_DEMO") != nullptr;
-    setProjectEditListener(
-        [](ObjectKind kind, const void* object) { forgetObject(editorState().selections, kind, object); });
+    setProjectEditListener([](ObjectKind kind, const void* object) { forgetObject(editorState(), kind, object); });
     setProjectRestoreListener(
         [](ObjectKind kind, const void* object) { selectObject(editorState(), currentDemo(), kind, object); });
     ProjectCommandHooks hooks;
     hooks.projectReplaced = [] {
-        forgetProject(editorState().selections);
+        forgetProject(editorState());
         editorState().watches.forget();
         editorState().history.reset(currentDemo());
         noteSavedSources(editorState(), currentDemo());

@@ -22,21 +22,18 @@ namespace velloran {
 
 int eventIndex(const Demo& demo, const Event* event) { return indexOfObject(demo.events, event); }
 
-void deleteSelectedEvent(Demo& demo, Selections& selections) {
-    // Found by identity: the index alone may name another event by now.
-    const int index = eventIndex(demo, selections.selectedEvent);
+void deleteSelectedEvent(Demo& demo, Event*& selected) {
+    const int index = eventIndex(demo, selected);
     if (index < 0) return;
     removeObject(demo, ObjectKind::Event, static_cast<std::size_t>(index));
-    selections.selectedEvent = nullptr;
-    selections.selectedEventIndex = 0;
+    selected = nullptr;
 }
 
-void moveSelectedEvent(Demo& demo, Selections& selections, int direction) {
-    const int index = eventIndex(demo, selections.selectedEvent);
+void moveSelectedEvent(Demo& demo, const Event* selected, int direction) {
+    const int index = eventIndex(demo, selected);
     const int other = index + direction;
     if (index < 0 || other < 0 || other >= static_cast<int>(demo.events.size())) return;
     swapObjects(demo, ObjectKind::Event, static_cast<std::size_t>(index), static_cast<std::size_t>(other));
-    selections.selectedEventIndex = other;
 }
 
 bool eventMatchesFilter(std::string_view name, std::string_view filter) {

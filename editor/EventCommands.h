@@ -19,15 +19,14 @@ class Event;
 class EventGroup;
 class FontTexture;
 struct ControlPointList;
-struct Selections;
 
 // The event's list index, or -1 when it is not in the project.
 int eventIndex(const Demo& demo, const Event* event);
 
 // "Delete": the selected event leaves the project, every group, the loop and the camera control.
-void deleteSelectedEvent(Demo& demo, Selections& selections);
+void deleteSelectedEvent(Demo& demo, Event*& selected);
 // "Up" (-1) / "Down" (+1): swaps the selected event with its neighbour; the selection follows.
-void moveSelectedEvent(Demo& demo, Selections& selections, int direction);
+void moveSelectedEvent(Demo& demo, const Event* selected, int direction);
 
 // The list filter: case-sensitive, anywhere in the name; an empty name never matches. An empty
 // filter shows every event.

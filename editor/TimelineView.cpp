@@ -255,24 +255,17 @@ constexpr float MinThumbWidth = 8.0f;
 // What a person does to the events with the mouse on the rows: a press on a handle or bar
 // selects (the Event Manager follows); a bar drag on a selected event carries the selection.
 void pressedEvent(EditorState& state, Demo& demo, Event& event, DragPart part) {
-    Selections& s = state.selections;
+    EventSelection& selection = state.timelineSelection;
     const bool toggle = ImGui::GetIO().KeyCtrl;
-    const bool wasSelected = isSelected(s.timelineSelection, &event);
-    clickSelect(s.timelineSelection, &event, toggle);
+    const bool wasSelected = isSelected(selection, &event);
+    clickSelect(selection, &event, toggle);
     TimelineDrag& drag = state.timelineDrag;
-    drag.narrowOnRelease = !toggle && wasSelected && s.timelineSelection.size() > 1;
-    if (isSelected(s.timelineSelection, &event) && s.selectedEvent != &event) {
-        s.selectedEvent = &event;
-        s.selectedEventIndex = eventIndex(demo, &event);
-        s.selectedVariableIndex = -1;
-        s.selectedUniform = nullptr;
-        s.selectedVariableFontTexture = nullptr;
-        state.eventManager.cameraRowDefinitions.clear();
-    }
-    if (part != DragPart::Bar || !isSelected(s.timelineSelection, &event) || s.timelineSelection.size() < 2) return;
+    drag.narrowOnRelease = !toggle && wasSelected && selection.size() > 1;
+    if (isSelected(selection, &event) && state.eventManager.selectedEvent != &event)
+        selectObject(state, demo, ObjectKind::Event, &event);
+    if (part != DragPart::Bar || !isSelected(selection, &event) || selection.size() < 2) return;
     drag.carried.clear();
-    for (Event* selected : s.timelineSelection)
-        drag.carried.push_back({selected, {selected->startBeat, selected->endBeat}});
+    for (Event* selected : selection) drag.carried.push_back({selected, {selected->startBeat, selected->endBeat}});
 }
 
 // The selection's bar drag: every carried event moved by the same amount.
@@ -310,8 +303,7 @@ void finishDrag(EditorState& state, Demo& demo, const TimelineDrag& before) {
     // A click without a drag on one event of a selection selects that event alone.
     if (before.narrowOnRelease && before.drag.pixels() == 0.0f) {
         const int index = indexOfObject(demo.events, static_cast<const Event*>(before.owner));
-        if (index >= 0)
-            state.selections.timelineSelection.assign(1, demo.events[static_cast<std::size_t>(index)].get());
+        if (index >= 0) state.timelineSelection.assign(1, demo.events[static_cast<std::size_t>(index)].get());
     }
 }
 
@@ -368,7 +360,7 @@ void rowsBackground(EditorState& state, Demo& demo, Transport& transport, const 
         const ScreenRect rect{view.rectangleFromX, view.rectangleFromY, io.MousePos.x, io.MousePos.y};
         const bool dragged =
             std::abs(rect.x1 - rect.x0) > io.MouseDragThreshold || std::abs(rect.y1 - rect.y0) > io.MouseDragThreshold;
-        EventSelection& selection = state.selections.timelineSelection;
+        EventSelection& selection = state.timelineSelection;
         if (dragged)
             rectangleSelect(selection, eventsInRectangle(demo, rect, f.geometry, rowsTop, f.lineHeight), io.KeyCtrl);
         else if (!io.KeyCtrl) selection.clear();
@@ -508,17 +500,14 @@ void noteViewChanges(const TimelineViewState& view) {
 // timeline or its window has the focus, and no text field has the keyboard.
 void deleteKey(EditorState& state, Demo& demo, bool hovered) {
     const ImGuiIO& io = ImGui::GetIO();
-    if (io.WantTextInput || state.selections.timelineSelection.empty()) return;
+    if (io.WantTextInput || state.timelineSelection.empty()) return;
     if (!hovered && !ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) return;
     if (!ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false)) return;
     state.history.beginGesture();
-    deleteSelectedEvents(demo, state.selections.timelineSelection);
+    deleteSelectedEvents(demo, state.timelineSelection);
     state.history.endGesture(demo);
-    Selections& s = state.selections;
-    if (s.selectedEvent && eventIndex(demo, s.selectedEvent) < 0) {
-        s.selectedEvent = nullptr;
-        s.selectedEventIndex = 0;
-    }
+    Event*& selected = state.eventManager.selectedEvent;
+    if (selected && eventIndex(demo, selected) < 0) selected = nullptr;
 }
 
 }  // namespace
@@ -576,7 +565,7 @@ void drawTimeline(Demo& demo, Transport& transport) {
 
     const TimelineDrag dragBefore = state.timelineDrag;
     if (visible) {
-        const EventSelection& selection = state.selections.timelineSelection;
+        const EventSelection& selection = state.timelineSelection;
         for (std::size_t i = 0; i < demo.events.size(); ++i) {
             Event& event = *demo.events[i];
             if (!event.visible) continue;

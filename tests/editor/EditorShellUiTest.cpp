@@ -328,8 +328,7 @@ TEST_F(EditorShell, LiveControlAndTheEventManagerOpenLargeEnough) {
     EXPECT_LE(live->Pos.x + live->Size.x, 1280.0f);
     EXPECT_LE(live->Pos.y + live->Size.y, 1024.0f);
 
-    editorState().selections.selectedEvent = &event("cube");
-    editorState().selections.selectedEventIndex = eventIndex(currentDemo(), &event("cube"));
+    editorState().eventManager.selectedEvent = &event("cube");
     pressCtrl(SDLK_e, true);
     ui.frames(3);
     const ImGuiWindow* events = ui.window("Event Manager");
@@ -475,12 +474,14 @@ TEST_F(EditorShell, FileMenuSavesAndLoadsTheBinaryProject) {
     ASSERT_TRUE(fs::exists("content.dat"));
     const uint64_t objects = currentDemo().totalObjects();
     currentDemo().events.clear();  // the file holds the project as it was when saved
-    editorState().selections.selectedEventIndex = 3;
+    editorState().effectManager.selected = currentDemo().effects.front().get();
+    editorState().sceneManager.selected = 0;
     ui.clickText("File");
     ui.clickText("Load BIN");
     ui.frames(2);
     EXPECT_EQ(currentDemo().totalObjects(), objects);
-    EXPECT_EQ(editorState().selections.selectedEventIndex, 0) << "a load clears the selections";
+    EXPECT_EQ(editorState().effectManager.selected, nullptr) << "a load clears the selections";
+    EXPECT_EQ(editorState().sceneManager.selected, -1);
 }
 
 // File > "Export Executable (Windows)" appends the project to the Windows player beside this
@@ -741,7 +742,7 @@ TEST_F(EditorShell, ShortcutsNeverPressTheFocusedButton) {
     ui.frames(2);
     const ImGuiID deleteButton = ui.context()->NavId;
     ASSERT_EQ(demo.eventGroups.size(), 1u);
-    ASSERT_EQ(editorState().selections.selectedGroup, demo.eventGroups[0].get()) << "the one left is selected";
+    ASSERT_EQ(editorState().eventGroupManager.selected, demo.eventGroups[0].get()) << "the one left is selected";
 
     const bool paused = demo.tempo.paused;
     shortcut(SDLK_HOME, SDL_SCANCODE_HOME);

@@ -91,13 +91,11 @@ TEST_F(Project, AGroupEventIsNotAddedToAGroupItDraws) {
 }
 
 TEST_F(Project, DeletingTheSelectedEventLeavesGroupsLoopAndCameraControl) {
-    Selections selections;
-    selections.selectedEvent = a;
-    selections.selectedEventIndex = 0;
+    Event* selected = a;
     shell().loopEvent = a;
     demo.cameraControlEvent = a;
-    deleteSelectedEvent(demo, selections);
-    EXPECT_EQ(selections.selectedEvent, nullptr);
+    deleteSelectedEvent(demo, selected);
+    EXPECT_EQ(selected, nullptr);
     EXPECT_EQ(demo.events.size(), 2u);
     EXPECT_TRUE(group->events.empty());
     EXPECT_EQ(shell().loopEvent, nullptr);
@@ -105,15 +103,11 @@ TEST_F(Project, DeletingTheSelectedEventLeavesGroupsLoopAndCameraControl) {
 }
 
 TEST_F(Project, UpAndDownSwapWithTheNeighbourAndTheSelectionFollows) {
-    Selections selections;
-    selections.selectedEvent = b;
-    selections.selectedEventIndex = 1;
-    moveSelectedEvent(demo, selections, -1);
+    moveSelectedEvent(demo, b, -1);
     EXPECT_EQ(demo.events[0].get(), b);
-    EXPECT_EQ(selections.selectedEventIndex, 0);
-    moveSelectedEvent(demo, selections, -1);
+    moveSelectedEvent(demo, b, -1);
     EXPECT_EQ(demo.events[0].get(), b) << "the first stays first";
-    moveSelectedEvent(demo, selections, +1);
+    moveSelectedEvent(demo, b, +1);
     EXPECT_EQ(demo.events[1].get(), b);
 }
 

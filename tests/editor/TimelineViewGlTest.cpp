@@ -31,9 +31,6 @@ protected:
         demo.tempo.endBeat = 64;
         transport.setTempo(&demo.tempo);
         shell().currentBeat = 0;
-        editorState().timelineDrag = {};
-        editorState().timelineView = {};
-        editorState().selections = {};
     }
     void TearDown() override { ImGui::DestroyContext(); }
 
