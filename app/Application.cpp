@@ -98,10 +98,10 @@ void printGlStrings() {
     std::printf("Renderer: %s\n", text(GL_RENDERER));
 }
 
-void initUi(SDL_Window* window, SDL_GLContext context) {
+void initUi(SDL_Window* window, SDL_GLContext context, EditorState& editor) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
-    registerTimelineSettings();  // before the first frame reads the settings file
+    registerTimelineSettings(editor);  // before the first frame reads the settings file
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui_ImplSDL2_InitForOpenGL(window, context);
@@ -240,7 +240,7 @@ int runApplication(const std::string& exePath) {
         return 1;
     }
 
-    initUi(state.mainWindow, context);
+    initUi(state.mainWindow, context, editor.state);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -262,7 +262,7 @@ bool drawEditor(EditorRunState& editor, std::string& projectFileName, int32_t ct
     drawTransportRow(projectFileName, currentDemo(), playback);
     drawToolWindows(state, currentDemo());
     placeMainWindow(state);
-    drawTimeline(currentDemo(), playback);
+    drawTimeline(state, currentDemo(), playback);
 
     dispatchCtrlKey(state, ctrlKey, ctrlShiftKey, playback);
     // A load above may have replaced the project; everything below reads the current one.

@@ -163,7 +163,7 @@ void timelineFrame() {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(Width, Height));
     ImGui::Begin("Timeline alone");
-    drawTimeline(currentDemo(), transport());
+    drawTimeline(editorState(), currentDemo(), transport());
     ImGui::End();
     ImGui::Render();
 }

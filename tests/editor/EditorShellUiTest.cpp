@@ -780,7 +780,7 @@ TEST_F(EditorShell, ShortcutsNeverPressTheFocusedButton) {
 // Ctrl+Space plays or pauses once wherever the mouse is, and a held Space toggles once.
 TEST_F(EditorShell, EachPlayKeyPressTogglesOnceWhereverTheMouseIs) {
     Demo& demo = currentDemo();
-    const TimelinePlacement& timeline = lastTimelinePlacement();
+    const TimelinePlacement& timeline = lastTimelinePlacement(editorState());
     const struct {
         const char* name;
         ImVec2 at;

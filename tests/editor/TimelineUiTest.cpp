@@ -49,7 +49,7 @@ protected:
             ImGui::Begin(Title);
             ImGui::TextUnformatted("Transport row");
             ImGui::InputText("##field", field, sizeof field);
-            drawTimeline(demo, transport);
+            drawTimeline(editorState(), demo, transport);
             ImGui::End();
         });
         ui.frames(2);
@@ -67,7 +67,7 @@ protected:
     }
     TimelineViewState& view() { return editorState().timelineView; }
     EventSelection& selection() { return editorState().timelineSelection; }
-    const TimelinePlacement& placed() { return lastTimelinePlacement(); }
+    const TimelinePlacement& placed() { return lastTimelinePlacement(editorState()); }
 
     // Screen points of the view as the last frame drew it: the bar of the row-th visible event
     // at a beat, the empty rows, the ruler.
@@ -321,7 +321,7 @@ TEST_F(TimelineUi, DeleteRemovesTheSelectionClearingItsReferencesAsOneEntry) {
 
 TEST_F(TimelineUi, TheViewIsKeptInTheUiSettingsFile) {
     ImGui::SetCurrentContext(ui.context());
-    registerTimelineSettings();
+    registerTimelineSettings(editorState());
     view().viewStart = 24;
     view().viewBeats = 8;
     view().snap = SnapChoice::Quarter;
