@@ -104,6 +104,13 @@ struct MouseLook {
     int lastMouseY = -10000;
 };
 
+// The Viewport window's view state. The free camera it flies is shared (`EditorState::camera`).
+struct ViewportView {
+    MouseLook mouseLook;
+    FlightScale flightScale;
+    ShaderToyMouse shaderToyMouse;  // "iMouse" of the project, from the mouse over the picture
+};
+
 // What the widget being edited remembered at its activation (see FieldEdit.h): one slot per kind
 // of edit and value type, made on first use.
 class WidgetEditSlots {
@@ -160,6 +167,7 @@ struct InspectorWatches {
 struct EditorState {
     EditorWindows windows;
 
+    // The shell's modes.
     bool shownBefore = false;  // the editor has drawn at least one frame
     // View offers the UI library's demo window, a tool for the editor's own developers, only
     // when VELLORAN_UI_DEMO is set in the environment (read at the first draw).
@@ -170,16 +178,17 @@ struct EditorState {
     bool vsync = true;               // View > VSync: the editor's frames wait for the display
     int frameExportIndex = -1;       // next video frame to export; -1 when not exporting
     bool frameExportWarned = false;  // this export already said that a frame could not be written
+    // The main menu's duplicate-name marker: duplicateNames(demo), found again on a change.
+    ProjectDerived<std::vector<std::string>> duplicateNames;
+    LeaveQuestion leaveQuestion;
 
-    FreeCamera camera;  // the viewport's free-flight camera: "camera_position" / "camera_rotation"
-    MouseLook mouseLook;
-    FlightScale flightScale;
+    // Each window's own view state, its selection among it.
+    ViewportView viewport;
     BpmTapState bpmTap;
     TimelineDrag timelineDrag;         // the timeline handle or bar being dragged
     TimelineViewState timelineView;    // zoom, scroll and snap; kept in the UI settings file
     TimelineScratch timeline;          // the timeline view's frame layout and caches
     EventSelection timelineSelection;  // the events selected on the timeline
-
     EventManagerState eventManager;
     EventGroupManagerView eventGroupManager;
     EffectManagerView effectManager;
@@ -190,16 +199,17 @@ struct EditorState {
     FontManagerView fontManager;
     ModelManagerView modelManager;
     SceneManagerView sceneManager;
-    ResourcePickerState picker;  // the file picker every manager shares
     MessagesView messagesView;
     LiveControlView liveControl;
     RocketView rocket;
-    // The main menu's duplicate-name marker: duplicateNames(demo), found again on a change.
-    ProjectDerived<std::vector<std::string>> duplicateNames;
 
+    // Shared by the windows.
+    ResourcePickerState picker;  // the file picker every manager shares
+    // The free-flight camera ("camera_position" / "camera_rotation"): the Viewport flies it, the
+    // Event Manager's camera control and the camera recording below follow it.
+    FreeCamera camera;
     // Every project edit, for Edit > Undo / Redo and the unsaved-changes marker. Cleared when
     // another project becomes current.
-    ShaderToyMouse shaderToyMouse;  // "iMouse" from the Viewport
     EditHistory history;
     bool itemGestureOpen = false;  // the history's gesture of the widget the mouse or keys hold
     // The history's gesture of a camera flight recorded into the camera-control event: open from
@@ -211,9 +221,8 @@ struct EditorState {
     // it): a camera that differs from it has been flown since, and only that is recorded.
     FreeCamera cameraOnPath;
     double lastCameraRecordSeconds = 0.0;
-    InspectorWatches watches;
-    WidgetEditSlots widgetEdits;
-    LeaveQuestion leaveQuestion;
+    InspectorWatches watches;     // what each inspector edits in place
+    WidgetEditSlots widgetEdits;  // what the widget being edited remembered (editor/FieldEdit.h)
 };
 
 // The installed run state's (editor/EditorRunState.h).
