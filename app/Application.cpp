@@ -288,6 +288,7 @@ int runApplication(const std::string& exePath) {
     // the project itself is not released: its GL objects and sounds go with the process.
     setProjectEditRecorder(nullptr);
     editor.state.history.reset(currentDemo());
+    editor.state.timeline.waveform.reset();  // waits for a soundtrack decode still running
     replaceCurrentDemo(nullptr).release();
     state.frameTarget = nullptr;
     SDL_GL_DeleteContext(context);
