@@ -18,7 +18,7 @@
 #include "app/ProjectSource.h"
 #include "assets/BuiltinAssets.h"
 #include "editor/Editor.h"
-#include "editor/EditorState.h"
+#include "editor/EditorRunState.h"
 #include "editor/TimelineView.h"
 #include "platform/Installed.h"
 #include "platform/Platform.h"
@@ -99,10 +99,10 @@ void printGlStrings() {
     std::printf("Renderer: %s\n", text(GL_RENDERER));
 }
 
-void initUi(SDL_Window* window, SDL_GLContext context) {
+void initUi(SDL_Window* window, SDL_GLContext context, EditorState& editor) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
-    registerTimelineSettings();  // before the first frame reads the settings file
+    registerTimelineSettings(editor);  // before the first frame reads the settings file
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui_ImplSDL2_InitForOpenGL(window, context);
@@ -130,7 +130,7 @@ void feedShaderToyKeyboard(const SDL_Event& event, const ImGuiIO& io) {
     else if (!event.key.repeat && !io.WantTextInput) currentDemo().keyboard.press(code);
 }
 
-void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display) {
+void runFrameLoop(ShellState& state, EditorRunState& editor, FrameControl& frames, DisplaySync& display) {
     ImGuiIO& io = ImGui::GetIO();
     while (!state.quitRequested) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -155,7 +155,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display)
         ImGui::NewFrame();
         bool ownsView = false;
         if (state.editorVisible) {
-            ownsView = drawEditor(state.projectFileName, frames.ctrlKey(), frames.ctrlShiftKey());
+            ownsView = drawEditor(editor, state.projectFileName, frames.ctrlKey(), frames.ctrlShiftKey());
         } else {
             ImGui::SetMouseCursor(ImGuiMouseCursor_None);
         }
@@ -181,7 +181,7 @@ void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display)
         }
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         // The player always shows one picture per display refresh; the editor as View > VSync says.
-        display.want(!state.editorVisible || editorState().vsync);
+        display.want(!state.editorVisible || editor.state.vsync);
         display.swap();
     }
 }
@@ -194,6 +194,8 @@ int runApplication(const std::string& exePath) {
     // holds) to the process's end.
     SessionState session;
     Installation<SessionState> sessionInstalled(session);
+    EditorRunState editor;
+    Installation<EditorRunState> editorInstalled(editor);
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SDL_Log("Failed to initialize SDL: %s", SDL_GetError());  // one line on standard error
@@ -243,7 +245,7 @@ int runApplication(const std::string& exePath) {
         return 1;
     }
 
-    initUi(state.mainWindow, context);
+    initUi(state.mainWindow, context, editor.state);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -276,7 +278,7 @@ int runApplication(const std::string& exePath) {
     FrameTarget frameTarget;
     state.frameTarget = &frameTarget;
     DisplaySync display(state.mainWindow);
-    if (!state.quitRequested) runFrameLoop(state, frames, display);
+    if (!state.quitRequested) runFrameLoop(state, editor, frames, display);
 
     SDL_DelEventWatch(quitWatch, nullptr);
     // The sockets' and ports' threads end here; the exit below runs no destructors.
@@ -290,7 +292,8 @@ int runApplication(const std::string& exePath) {
     // Objects the undo history keeps out of the project are freed while GL and audio still run;
     // the project itself is not released: its GL objects and sounds go with the process.
     setProjectEditRecorder(nullptr);
-    editorState().history.reset(currentDemo());
+    editor.state.history.reset(currentDemo());
+    editor.state.timeline.waveform.reset();  // waits for a soundtrack decode still running
     replaceCurrentDemo(nullptr).release();
     state.frameTarget = nullptr;
     SDL_GL_DeleteContext(context);

@@ -9,6 +9,7 @@
 
 #include "editor/BackupWriter.h"
 #include "editor/EditorCommands.h"
+#include "editor/EditorRunState.h"
 #include "editor/EditorState.h"
 #include "editor/ShaderToyImportCommand.h"
 #include "editor/FrameExport.h"
@@ -20,6 +21,7 @@
 #include "editor/ShaderCommands.h"
 #include "editor/TimelineView.h"
 #include "editor/TransportRow.h"
+#include "platform/Installed.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -117,19 +119,18 @@ void firstDraw(EditorState& state) {
     if (state.shownBefore) return;
     state.shownBefore = true;
     state.uiDemoOffered = std::getenv("VELLORAN_UI_DEMO") != nullptr;
-    setProjectEditListener(
-        [](ObjectKind kind, const void* object) { forgetObject(editorState().selections, kind, object); });
+    setProjectEditListener([](ObjectKind kind, const void* object) { forgetObject(editorState(), kind, object); });
     setProjectRestoreListener(
         [](ObjectKind kind, const void* object) { selectObject(editorState(), currentDemo(), kind, object); });
     ProjectCommandHooks hooks;
     hooks.projectReplaced = [] {
-        forgetProject(editorState().selections);
+        forgetProject(editorState());
         editorState().watches.forget();
         editorState().history.reset(currentDemo());
         noteSavedSources(editorState(), currentDemo());
     };
     hooks.projectSaved = [] {
-        noteProjectSaved();
+        noteProjectSaved(installed<EditorRunState>().backups);
         editorState().history.markSaved(currentDemo());
         noteSavedSources(editorState(), currentDemo());
     };
@@ -238,10 +239,10 @@ void prepareKeyboardNavigation(bool paused) {
     ImGui::GetCurrentContext()->NavWindowingToggleLayer = false;
 }
 
-bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey) {
-    EditorState& state = editorState();
+bool drawEditor(EditorRunState& editor, std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey) {
+    EditorState& state = editor.state;
     Transport& playback = transport();
-    keepProjectBackedUp();
+    keepProjectBackedUp(editor.backups);
 
     firstDraw(state);
     // Learned bindings and recorded takes belong to the project the frame began with, before a
@@ -261,7 +262,7 @@ bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShift
     drawTransportRow(projectFileName, currentDemo(), playback);
     drawToolWindows(state, currentDemo());
     placeMainWindow(state);
-    drawTimeline(currentDemo(), playback);
+    drawTimeline(state, currentDemo(), playback);
 
     dispatchCtrlKey(state, ctrlKey, ctrlShiftKey, playback);
     // A load above may have replaced the project; everything below reads the current one.

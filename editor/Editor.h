@@ -6,10 +6,12 @@
 
 namespace velloran {
 
+struct EditorRunState;
+
 // Draws every open editor window for this frame. Returns true when the editor rendered the
 // project itself (viewport window or frame export), so the frame loop must not render it again.
 // At its end it reports which kind of text field holds the keyboard (ShellState::textFocus).
-bool drawEditor(std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey);
+bool drawEditor(EditorRunState& editor, std::string& projectFileName, int32_t ctrlKey, int32_t ctrlShiftKey);
 
 // Called before the UI's new frame. While `paused` (a held key belongs to a shortcut or to the
 // focused text field) the UI's keyboard navigation sits the frame out: the key neither moves

@@ -1,8 +1,9 @@
 #pragma once
-// The editor's process-wide state, in one place: which tool windows are open, the shell's modes,
-// the viewport's free camera, the BPM tap, and the selections and requests that windows share
-// ("select program 3" from the effect manager, read by the shader editor on its next frame).
-// Windows read and write this struct; none reaches into another window's file.
+// The editor's run state, in one place: which tool windows are open, the shell's modes, each
+// window's own view state (declared beside the window: its selection, filters, pending dialogs)
+// and the undo history. A window reads and writes its own part; what one window selects in
+// another goes through `selectObject` ("edit this effect" from the Event Manager; "show program
+// 3" is read by the shader editor on its next frame).
 //
 // Selections point into the current project. They follow the project edits through
 // `forgetObject` (an object left the project) and `forgetProject` (another project was loaded),
@@ -16,8 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/EffectManager.h"
+#include "editor/EventGroupManager.h"
 #include "editor/EventManagerState.h"
 #include "editor/InspectorWatch.h"
+#include "editor/ResourceManagers.h"
+#include "editor/ResourcePicker.h"
 #include "editor/RocketView.h"
 #include "editor/ShaderEditorState.h"
 #include "editor/TimelineLayout.h"
@@ -99,43 +104,11 @@ struct MouseLook {
     int lastMouseY = -10000;
 };
 
-// What the windows have selected, and what one window asks another to select next frame.
-// Indexes are list indexes into the current project's collections; -1 means none. Two start at
-// 0 instead: the Event Group Manager selects its first group when it first draws, and the Event
-// Manager marks its first row while `selectedEvent` stays null until a row is clicked.
-struct Selections {
-    // Event Group Manager.
-    int selectedGroupIndex = 0;
-    EventGroup* selectedGroup = nullptr;
-    int requestedGroupIndex = -1;  // set by the Event Manager's "Edit" on a group event
-
-    // Shader Editor.
-    int selectedProgramIndex = -1;
-    int requestedProgramIndex = -1;  // set by the Effect Manager's "Edit"
-
-    // Effect Manager.
-    Effect* selectedEffect = nullptr;
-    int requestedEffectIndex = -1;  // set by the Event Manager's "Edit" on an effect event
-
-    // Event Manager.
-    int selectedEventIndex = 0;
-    Event* selectedEvent = nullptr;
-    int selectedVariableIndex = -1;
-    UniformDef* selectedUniform = nullptr;
-    FontTexture* selectedVariableFontTexture = nullptr;  // a font texture row among the event's variables
-
-    // Timeline: the events selected there (a click also makes its event the Event Manager's).
-    EventSelection timelineSelection;
-
-    // Resource managers.
-    int requestedSampleIndex = -1;  // set by the Event Manager's "Edit" on a sample event
-    int selectedDataIndex = -1;
-    int selectedTextureIndex = -1;
-    int selectedSampleIndex = -1;
-    int selectedFontIndex = -1;
-    int selectedModelIndex = -1;
-    int selectedSceneIndex = -1;
-    Node* selectedNode = nullptr;
+// The Viewport window's view state. The free camera it flies is shared (`EditorState::camera`).
+struct ViewportView {
+    MouseLook mouseLook;
+    FlightScale flightScale;
+    ShaderToyMouse shaderToyMouse;  // "iMouse" of the project, from the mouse over the picture
 };
 
 // What the widget being edited remembered at its activation (see FieldEdit.h): one slot per kind
@@ -153,40 +126,6 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
 };
 
-// The Effect Manager's and the resource managers' view state: filters, dialog fields, pending
-// dialogs and the choices of the "add" combos. Object pointers here are checked against the
-// current project before every use, so a removal or a load never leaves one dangling.
-struct ManagerWindowsState {
-    // Effect Manager.
-    std::string effectFilter;
-    std::string newEventName;  // "Create Effect Event" dialog
-    bool createEffectEventRequested = false;
-    Texture* textureToAdd = nullptr;
-    FontTexture* fontTextureToAdd = nullptr;
-    Effect* effectToAdd = nullptr;
-    Effect* channelImportEffect = nullptr;  // whose channel the "Import image file..." picker fills
-    std::size_t channelImportIndex = 0;
-
-    // The file picker shared by every manager.
-    std::string pickedFileName;
-    std::string pickerRequested;  // title of the picker to open next, empty for none
-    // The ShaderToy file whose Sound pass waits for the answer to "replace the soundtrack?".
-    std::string soundtrackQuestionFile;
-
-    // Sample Manager.
-    std::string newSampleEventName;
-    bool createSampleEventRequested = false;
-
-    // Font Manager.
-    int newFontSize = 12;
-    std::string newFontTextureName;
-    int newFontTextureWidth = 320;
-    int newFontTextureHeight = 240;
-    bool newFontTextureRequested = false;
-    FontTexture* selectedFontTexture = nullptr;  // the Font Manager's; checked against the project each frame
-    std::string fontTexturePreviewText;
-};
-
 // The Live Control window's view state: the target chosen for Learn, and the MIDI ports found
 // the last time it looked (asking the MIDI systems takes a moment, so not every frame).
 struct LiveControlView {
@@ -195,12 +134,6 @@ struct LiveControlView {
     bool midiListed = false;                          // the ports have been looked for once
     std::vector<std::string> midiPorts;               // found input ports
     std::string midiProblem;                          // why no MIDI system answered, if none did
-};
-
-// The Event Group Manager's pending dialog.
-struct GroupWindowState {
-    std::string newGroupEventName;     // "Event name" of the "Add as Event" dialog
-    bool addAsEventRequested = false;  // open the dialog at the window's root next
 };
 
 // Leaving the current project: quitting, or loading another one over it.
@@ -234,6 +167,7 @@ struct InspectorWatches {
 struct EditorState {
     EditorWindows windows;
 
+    // The shell's modes.
     bool shownBefore = false;  // the editor has drawn at least one frame
     // View offers the UI library's demo window, a tool for the editor's own developers, only
     // when VELLORAN_UI_DEMO is set in the environment (read at the first draw).
@@ -244,29 +178,38 @@ struct EditorState {
     bool vsync = true;               // View > VSync: the editor's frames wait for the display
     int frameExportIndex = -1;       // next video frame to export; -1 when not exporting
     bool frameExportWarned = false;  // this export already said that a frame could not be written
+    // The main menu's duplicate-name marker: duplicateNames(demo), found again on a change.
+    ProjectDerived<std::vector<std::string>> duplicateNames;
+    LeaveQuestion leaveQuestion;
 
-    FreeCamera camera;  // the viewport's free-flight camera: "camera_position" / "camera_rotation"
-    MouseLook mouseLook;
-    FlightScale flightScale;
+    // Each window's own view state, its selection among it.
+    ViewportView viewport;
     BpmTapState bpmTap;
-    TimelineDrag timelineDrag;       // the timeline handle or bar being dragged
-    TimelineViewState timelineView;  // zoom, scroll and snap; kept in the UI settings file
-    TimelineScratch timeline;        // the timeline view's frame layout and caches
-
-    Selections selections;
-    GroupWindowState groupWindow;
+    TimelineDrag timelineDrag;         // the timeline handle or bar being dragged
+    TimelineViewState timelineView;    // zoom, scroll and snap; kept in the UI settings file
+    TimelineScratch timeline;          // the timeline view's frame layout and caches
+    EventSelection timelineSelection;  // the events selected on the timeline
     EventManagerState eventManager;
-    ManagerWindowsState managers;
+    EventGroupManagerView eventGroupManager;
+    EffectManagerView effectManager;
     ShaderEditorState shaderEditor;
+    DataManagerView dataManager;
+    TextureManagerView textureManager;
+    SampleManagerView sampleManager;
+    FontManagerView fontManager;
+    ModelManagerView modelManager;
+    SceneManagerView sceneManager;
     MessagesView messagesView;
     LiveControlView liveControl;
     RocketView rocket;
-    // The main menu's duplicate-name marker: duplicateNames(demo), found again on a change.
-    ProjectDerived<std::vector<std::string>> duplicateNames;
 
+    // Shared by the windows.
+    ResourcePickerState picker;  // the file picker every manager shares
+    // The free-flight camera ("camera_position" / "camera_rotation"): the Viewport flies it, the
+    // Event Manager's camera control and the camera recording below follow it.
+    FreeCamera camera;
     // Every project edit, for Edit > Undo / Redo and the unsaved-changes marker. Cleared when
     // another project becomes current.
-    ShaderToyMouse shaderToyMouse;  // "iMouse" from the Viewport
     EditHistory history;
     bool itemGestureOpen = false;  // the history's gesture of the widget the mouse or keys hold
     // The history's gesture of a camera flight recorded into the camera-control event: open from
@@ -278,21 +221,22 @@ struct EditorState {
     // it): a camera that differs from it has been flown since, and only that is recorded.
     FreeCamera cameraOnPath;
     double lastCameraRecordSeconds = 0.0;
-    InspectorWatches watches;
-    WidgetEditSlots widgetEdits;
-    LeaveQuestion leaveQuestion;
+    InspectorWatches watches;     // what each inspector edits in place
+    WidgetEditSlots widgetEdits;  // what the widget being edited remembered (editor/FieldEdit.h)
 };
 
+// The installed run state's (editor/EditorRunState.h).
 EditorState& editorState();
 
 // An object of `kind` left the project: every selection that pointed at it is cleared, and the
 // indexes into its collection are reset, since they may now name another object.
-void forgetObject(Selections& selections, ObjectKind kind, const void* object);
+void forgetObject(EditorState& state, ObjectKind kind, const void* object);
 // Another project became current: every selection into the old one is cleared.
-void forgetProject(Selections& selections);
-// An object came into the project by an import, or back into it by an undone removal or a
-// redone addition: it becomes its window's selection, so that window's inspector shows it.
-void selectObject(EditorState& state, Demo& demo, ObjectKind kind, const void* object);
+void forgetProject(EditorState& state);
+// The one way to select an object of the project in its window, so that window's inspector
+// shows it: an import, an undone removal or a redone addition, or another window's "Edit". An
+// object not in the project changes nothing.
+void selectObject(EditorState& state, const Demo& demo, ObjectKind kind, const void* object);
 // A new event the user just made: the Event Manager and the timeline show it selected.
 void selectNewEvent(EditorState& state, Demo& demo, Event* event);
 

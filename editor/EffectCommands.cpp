@@ -64,12 +64,12 @@ Effect* addUntitledEffect(Demo& demo) {
                                                     nullptr, nullptr, false, false, nullptr, demo.loadOptions));
 }
 
-void deleteSelectedEffect(Demo& demo, Selections& selections) {
-    const int index = effectIndex(demo, selections.selectedEffect);
+void deleteSelectedEffect(Demo& demo, Effect*& selected) {
+    const int index = effectIndex(demo, selected);
     if (index < 0) return;
     // The removal clears every reference to the effect; dropping what it returns destroys it.
     removeObject(demo, ObjectKind::Effect, static_cast<std::size_t>(index));
-    selections.selectedEffect = nullptr;
+    selected = nullptr;
 }
 
 std::string renameEffect(Demo& demo, Effect& effect, std::string name) {
@@ -96,9 +96,8 @@ void setEffectScene(Demo& demo, Effect& effect, Scene* scene) {
 }
 
 bool requestProgramEdit(const Demo& demo, const Effect& effect, EditorState& state) {
-    const int index = indexOfObject(demo.shaders, static_cast<const ShaderProgram*>(effect.program));
-    if (index < 0) return false;
-    state.selections.requestedProgramIndex = index;
+    if (indexOfObject(demo.shaders, static_cast<const ShaderProgram*>(effect.program)) < 0) return false;
+    selectObject(state, demo, ObjectKind::ShaderProgram, effect.program);
     state.windows.showShaderEditor = true;
     return true;
 }
@@ -408,8 +407,8 @@ void setEffectTimeInSeconds(Demo& demo, Effect& effect, bool on) {
 }
 
 void dropStaleEffectManagerChoices(const Demo& demo, EditorState& state) {
-    if (effectIndex(demo, state.selections.selectedEffect) < 0) state.selections.selectedEffect = nullptr;
-    ManagerWindowsState& m = state.managers;
+    EffectManagerView& m = state.effectManager;
+    if (effectIndex(demo, m.selected) < 0) m.selected = nullptr;
     dropUnlessIn(demo.textures, m.textureToAdd);
     dropUnlessIn(demo.fontTextures, m.fontTextureToAdd);
     dropUnlessIn(demo.effects, m.effectToAdd);

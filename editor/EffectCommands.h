@@ -23,7 +23,6 @@ class Scene;
 class ShaderProgram;
 class Texture;
 struct EditorState;
-struct Selections;
 
 // The list filter: an empty filter shows every effect; otherwise the name must contain it
 // (byte-wise, case-sensitive), and an empty name never matches.
@@ -36,7 +35,7 @@ int effectIndex(const Demo& demo, const Effect* effect);
 Effect* addUntitledEffect(Demo& demo);
 // "Delete": the selected effect leaves the project; every event and effect that referred to it
 // forgets it, and it is destroyed. Does nothing without a selection.
-void deleteSelectedEffect(Demo& demo, Selections& selections);
+void deleteSelectedEffect(Demo& demo, Effect*& selected);
 // "Name": renames the effect (its key in JSON references).
 // Refused (nothing changes) when another effect has the name; returns why, or an empty text.
 std::string renameEffect(Demo& demo, Effect& effect, std::string name);

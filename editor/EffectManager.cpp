@@ -66,7 +66,7 @@ void applySwap(Demo& demo, Effect& effect, EffectList list, const RowAction& act
 }
 
 void drawCreateEventModal(EditorState& state, Demo& demo, Effect* effect) {
-    ManagerWindowsState& m = state.managers;
+    EffectManagerView& m = state.effectManager;
     if (m.createEffectEventRequested) {
         ImGui::OpenPopup(CreateEventTitle);
         m.createEffectEventRequested = false;
@@ -87,30 +87,26 @@ void drawCreateEventModal(EditorState& state, Demo& demo, Effect* effect) {
 }
 
 void drawSelectables(EditorState& state, Demo& demo) {
-    Selections& s = state.selections;
+    EffectManagerView& s = state.effectManager;
     ImGui::BeginChild("Selectables", ImVec2(150, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
     std::vector<int> shown;
     shown.reserve(demo.effects.size());
     for (std::size_t i = 0; i < demo.effects.size(); ++i)
-        if (effectMatchesFilter(demo.effects[i]->name, state.managers.effectFilter))
+        if (effectMatchesFilter(demo.effects[i]->name, state.effectManager.effectFilter))
             shown.push_back(static_cast<int>(i));
-    // An effect another window asked for is selected whether or not its row is in view.
-    if (std::find(shown.begin(), shown.end(), s.requestedEffectIndex) != shown.end())
-        s.selectedEffect = demo.effects[static_cast<std::size_t>(s.requestedEffectIndex)].get();
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(shown.size()), ImGui::GetTextLineHeightWithSpacing());
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
             const int index = shown[static_cast<std::size_t>(row)];
             Effect* effect = demo.effects[static_cast<std::size_t>(index)].get();
-            bool marked = effect == s.selectedEffect;
+            bool marked = effect == s.selected;
             ImGui::PushID(index);
             if (ImGui::Selectable(effect->name.c_str(), &marked)) marked = true;
             ImGui::PopID();
-            if (marked) s.selectedEffect = effect;
+            if (marked) s.selected = effect;
         }
     }
-    s.requestedEffectIndex = -1;
     ImGui::EndChild();
 }
 
@@ -132,7 +128,7 @@ void drawShaderChoice(EditorState& state, Demo& demo, Effect& effect) {
     ImGui::Separator();
 }
 
-void drawTextures(ManagerWindowsState& m, Demo& demo, Effect& effect) {
+void drawTextures(EffectManagerView& m, Demo& demo, Effect& effect) {
     ImGui::Text("%d Texture%s", static_cast<int>(effect.textures.size()), plural(effect.textures.size()));
     RowAction action;
     for (std::size_t i = 0; i < effect.textures.size(); ++i) {
@@ -168,7 +164,7 @@ void drawTextures(ManagerWindowsState& m, Demo& demo, Effect& effect) {
     ImGui::Separator();
 }
 
-void drawFontTextures(ManagerWindowsState& m, Demo& demo, Effect& effect) {
+void drawFontTextures(EffectManagerView& m, Demo& demo, Effect& effect) {
     ImGui::Text("%d Font Texture%s", static_cast<int>(effect.fontTextures.size()), plural(effect.fontTextures.size()));
     RowAction action;
     for (std::size_t i = 0; i < effect.fontTextures.size(); ++i) {
@@ -206,7 +202,7 @@ void drawFontTextures(ManagerWindowsState& m, Demo& demo, Effect& effect) {
 }
 
 void drawInputEffects(EditorState& state, Demo& demo, Effect& effect) {
-    ManagerWindowsState& m = state.managers;
+    EffectManagerView& m = state.effectManager;
     ImGui::Text("%d Effect%s", static_cast<int>(effect.inputEffects.size()), plural(effect.inputEffects.size()));
     RowAction action;
     Effect* clicked = nullptr;
@@ -239,7 +235,7 @@ void drawInputEffects(EditorState& state, Demo& demo, Effect& effect) {
         }
     }
     // Selecting another effect last, so the rest of this frame still shows the one drawn.
-    if (clicked) state.selections.selectedEffect = clicked;
+    if (clicked) state.effectManager.selected = clicked;
 }
 
 void drawSceneChoice(Demo& demo, Effect& effect) {
@@ -336,7 +332,7 @@ std::vector<SourceChoice> sourceChoices(const Demo& demo, const Effect& effect, 
     return choices;
 }
 
-void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::size_t n, const EffectChannel& current,
+void drawSourceCombo(EditorState& state, Demo& demo, Effect& effect, std::size_t n, const EffectChannel& current,
                      const std::string& declared) {
     // The preview says what the channel reads; a long name shows whole in the tooltip.
     const std::string words = describeChannel(effect, current);
@@ -376,9 +372,9 @@ void drawSourceCombo(ManagerWindowsState& m, Demo& demo, Effect& effect, std::si
     }
     ImGui::Separator();
     if (ImGui::Selectable("Import image file...")) {
-        m.channelImportEffect = &effect;
-        m.channelImportIndex = n;
-        requestResourcePicker(m, ChannelPickerTitle);
+        state.effectManager.channelImportEffect = &effect;
+        state.effectManager.channelImportIndex = n;
+        requestResourcePicker(state.picker, ChannelPickerTitle);
     }
     ImGui::EndCombo();
 }
@@ -394,7 +390,7 @@ void drawEnumCombo(const char* id, const std::array<const char*, N>& names, E va
     ImGui::EndCombo();
 }
 
-void drawChannels(ManagerWindowsState& m, Demo& demo, Effect& effect) {
+void drawChannels(EditorState& state, Demo& demo, Effect& effect) {
     if (!ImGui::CollapsingHeader("Channels", ImGuiTreeNodeFlags_DefaultOpen)) return;
     if (effect.channels.empty()) {
         ImGui::TextUnformatted("Inputs are bound in list order.");
@@ -411,7 +407,7 @@ void drawChannels(ManagerWindowsState& m, Demo& demo, Effect& effect) {
         ImGui::AlignTextToFramePadding();
         ImGui::Text("iChannel%d", static_cast<int>(n));
         ImGui::SameLine();
-        drawSourceCombo(m, demo, effect, n, channel, declared[n]);
+        drawSourceCombo(state, demo, effect, n, channel, declared[n]);
         ImGui::SameLine();
         drawEnumCombo<ChannelFilter>("##filter", FilterNames, channel.filter, 90,
                                      [&](ChannelFilter f) { setChannelFilter(demo, effect, n, f); });
@@ -434,7 +430,7 @@ void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
             setStatus(refused, MessageSeverity::Warning);
     }
 
-    if (ImGui::Button("Create Effect Event...")) state.managers.createEffectEventRequested = true;
+    if (ImGui::Button("Create Effect Event...")) state.effectManager.createEffectEventRequested = true;
     ImGui::Separator();
 
     drawShaderChoice(state, demo, effect);
@@ -445,10 +441,10 @@ void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
     // Each list's rows are numbered from 0 with the same button labels: every list gets a scope
     // of its own, or row i of one list would share its buttons' ids with row i of another.
     ImGui::PushID("textures");
-    drawTextures(state.managers, demo, effect);
+    drawTextures(state.effectManager, demo, effect);
     ImGui::PopID();
     ImGui::PushID("font_textures");
-    drawFontTextures(state.managers, demo, effect);
+    drawFontTextures(state.effectManager, demo, effect);
     ImGui::PopID();
     ImGui::PushID("input_effects");
     drawInputEffects(state, demo, effect);
@@ -457,7 +453,7 @@ void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
     ImGui::Separator();
     drawSceneChoice(demo, effect);
     ImGui::PushID("channels");
-    drawChannels(state.managers, demo, effect);
+    drawChannels(state, demo, effect);
     ImGui::PopID();
 }
 
@@ -465,30 +461,31 @@ void drawInspector(EditorState& state, Demo& demo, Effect& effect) {
 
 void drawEffectManager(EditorState& state, Demo& demo) {
     dropStaleEffectManagerChoices(demo, state);
-    Selections& s = state.selections;
-    ManagerWindowsState& m = state.managers;
+    EffectManagerView& s = state.effectManager;
+    EffectManagerView& m = state.effectManager;
 
-    if (ImGui::Button("Delete")) deleteSelectedEffect(demo, s);
+    if (ImGui::Button("Delete")) deleteSelectedEffect(demo, s.selected);
     ImGui::SameLine();
     ImGui::Text("%d Effect%s", static_cast<int>(demo.effects.size()), plural(demo.effects.size()));
     ImGui::SameLine();
-    if (ImGui::Button("New")) s.selectedEffect = addUntitledEffect(demo);
+    if (ImGui::Button("New")) s.selected = addUntitledEffect(demo);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(150);
     ImGui::InputTextWithHint("##effectfilter", "Filter Effects", &m.effectFilter);
     ImGui::SameLine();
     if (ImGui::Button("Show All")) m.effectFilter.clear();
-    drawCreateEventModal(state, demo, s.selectedEffect);
-    const std::string channelImage = chooseResourceFile(m, ChannelPickerTitle, ResourceFolder, ImageExtensions);
+    drawCreateEventModal(state, demo, s.selected);
+    const std::string channelImage =
+        chooseResourceFile(state.picker, ChannelPickerTitle, ResourceFolder, ImageExtensions);
 
     drawSelectables(state, demo);
     ImGui::SameLine();
     ImGui::BeginChild("Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
-    if (s.selectedEffect) {
+    if (s.selected) {
         // The scope keeps the inspector's widget ids apart from those of other effects.
-        ImGui::PushID(s.selectedEffect);
-        state.watches.effect.before(demo, s.selectedEffect);
-        Effect& effect = *s.selectedEffect;
+        ImGui::PushID(s.selected);
+        state.watches.effect.before(demo, s.selected);
+        Effect& effect = *s.selected;
         // Inside the inspector's watch, so that the channel's change is one entry of its own.
         if (!channelImage.empty() && m.channelImportEffect == &effect)
             report(importChannelTexture(demo, effect, m.channelImportIndex, channelImage));

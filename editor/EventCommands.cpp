@@ -22,21 +22,18 @@ namespace velloran {
 
 int eventIndex(const Demo& demo, const Event* event) { return indexOfObject(demo.events, event); }
 
-void deleteSelectedEvent(Demo& demo, Selections& selections) {
-    // Found by identity: the index alone may name another event by now.
-    const int index = eventIndex(demo, selections.selectedEvent);
+void deleteSelectedEvent(Demo& demo, Event*& selected) {
+    const int index = eventIndex(demo, selected);
     if (index < 0) return;
     removeObject(demo, ObjectKind::Event, static_cast<std::size_t>(index));
-    selections.selectedEvent = nullptr;
-    selections.selectedEventIndex = 0;
+    selected = nullptr;
 }
 
-void moveSelectedEvent(Demo& demo, Selections& selections, int direction) {
-    const int index = eventIndex(demo, selections.selectedEvent);
+void moveSelectedEvent(Demo& demo, const Event* selected, int direction) {
+    const int index = eventIndex(demo, selected);
     const int other = index + direction;
     if (index < 0 || other < 0 || other >= static_cast<int>(demo.events.size())) return;
     swapObjects(demo, ObjectKind::Event, static_cast<std::size_t>(index), static_cast<std::size_t>(other));
-    selections.selectedEventIndex = other;
 }
 
 bool eventMatchesFilter(std::string_view name, std::string_view filter) {
@@ -205,13 +202,11 @@ bool isOverridden(const Event& event, const VariableRow& row) {
     return row.member != &event && event.controlPoints.count(row.key) != 0;
 }
 
-ControlPointList& rowList(Event& event, const VariableRow& row) {
+ControlPointList& rowList(Event& event, const VariableRow& row, ControlPointList& empty) {
     if (row.member == &event || !row.member || isOverridden(event, row)) return event.variable(row.key);
     if (ControlPointList* own = row.member->findVariable(memberVariableName(row))) return *own;
-    // A member without the variable shows an empty one; showing it adds nothing to the member.
-    static ControlPointList none;
-    none = ControlPointList{};
-    return none;
+    empty = ControlPointList{};
+    return empty;
 }
 
 void automate(ControlPointList& list, float relBeat, float defaultValue) {

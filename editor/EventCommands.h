@@ -19,15 +19,14 @@ class Event;
 class EventGroup;
 class FontTexture;
 struct ControlPointList;
-struct Selections;
 
 // The event's list index, or -1 when it is not in the project.
 int eventIndex(const Demo& demo, const Event* event);
 
 // "Delete": the selected event leaves the project, every group, the loop and the camera control.
-void deleteSelectedEvent(Demo& demo, Selections& selections);
+void deleteSelectedEvent(Demo& demo, Event*& selected);
 // "Up" (-1) / "Down" (+1): swaps the selected event with its neighbour; the selection follows.
-void moveSelectedEvent(Demo& demo, Selections& selections, int direction);
+void moveSelectedEvent(Demo& demo, const Event* selected, int direction);
 
 // The list filter: case-sensitive, anywhere in the name; an empty name never matches. An empty
 // filter shows every event.
@@ -73,8 +72,9 @@ std::vector<VariableRow> cameraRows(Event& event, std::map<std::string, UniformD
 // "##override1" / "##override2": ticking copies the member's own variable (points, mode, repeat)
 // into the group event under the row's key; unticking erases the key.
 void setOverride(Event& groupEvent, const VariableRow& row, bool overridden);
-// The list a row shows: the group event's override when it has one, else the member's own.
-ControlPointList& rowList(Event& event, const VariableRow& row);
+// The list a row shows: the group event's override when it has one, else the member's own. A
+// member without the variable shows `empty`, cleared, so showing it adds nothing to the member.
+ControlPointList& rowList(Event& event, const VariableRow& row, ControlPointList& empty);
 bool isOverridden(const Event& event, const VariableRow& row);
 
 // "Automate": a constant gets a second point {relBeat, uniform default}, making it a curve.

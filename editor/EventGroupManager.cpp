@@ -22,7 +22,7 @@ namespace {
 constexpr const char* AddAsEventTitle = "Add as Event";
 
 void drawAddAsEventModal(EditorState& state, Demo& demo, EventGroup* group) {
-    GroupWindowState& window = state.groupWindow;
+    EventGroupManagerView& window = state.eventGroupManager;
     if (window.addAsEventRequested) {
         ImGui::OpenPopup(AddAsEventTitle);
         window.addAsEventRequested = false;
@@ -40,20 +40,14 @@ void drawAddAsEventModal(EditorState& state, Demo& demo, EventGroup* group) {
     ImGui::EndPopup();
 }
 
-void drawSelectables(Selections& s, Demo& demo) {
+void drawSelectables(EventGroupManagerView& view, Demo& demo) {
     ImGui::BeginChild("Selectables", ImVec2(150, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
     for (std::size_t i = 0; i < demo.eventGroups.size(); ++i) {
-        const int index = static_cast<int>(i);
-        bool marked = index == s.selectedGroupIndex || index == s.requestedGroupIndex;
-        ImGui::PushID(index);
-        if (ImGui::Selectable(demo.eventGroups[i]->name.c_str(), &marked)) marked = true;
+        EventGroup* group = demo.eventGroups[i].get();
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Selectable(group->name.c_str(), group == view.selected)) view.selected = group;
         ImGui::PopID();
-        if (marked) {
-            s.selectedGroup = demo.eventGroups[i].get();
-            s.selectedGroupIndex = index;
-        }
     }
-    s.requestedGroupIndex = -1;
     ImGui::EndChild();
 }
 
@@ -85,21 +79,23 @@ void drawInspector(Demo& demo, EventGroup* group) {
 }  // namespace
 
 void drawEventGroupManager(EditorState& state, Demo& demo) {
-    Selections& s = state.selections;
-    if (ImGui::Button("Delete")) deleteSelectedGroup(demo, s);
+    EventGroupManagerView& view = state.eventGroupManager;
+    if (ImGui::Button("Delete")) deleteSelectedGroup(demo, view.selected);
     ImGui::SameLine();
     ImGui::Text("%d Group%s", static_cast<int>(demo.eventGroups.size()), plural(demo.eventGroups.size()));
-    // A selection that is no longer in the project (another project was loaded) is dropped.
-    if (groupIndex(demo, s.selectedGroup) < 0) s.selectedGroup = nullptr;
-    if (s.selectedGroup) {
+    // A selection that is no longer in the project (removed, or another project was loaded)
+    // gives way to the first group.
+    if (groupIndex(demo, view.selected) < 0)
+        view.selected = demo.eventGroups.empty() ? nullptr : demo.eventGroups.front().get();
+    if (view.selected) {
         ImGui::SameLine();
-        if (ImGui::Button("Add as Event")) state.groupWindow.addAsEventRequested = true;
+        if (ImGui::Button("Add as Event")) view.addAsEventRequested = true;
     }
-    drawAddAsEventModal(state, demo, s.selectedGroup);
+    drawAddAsEventModal(state, demo, view.selected);
 
-    drawSelectables(s, demo);
+    drawSelectables(view, demo);
     ImGui::SameLine();
-    drawInspector(demo, s.selectedGroup);
+    drawInspector(demo, view.selected);
 }
 
 }  // namespace velloran

@@ -69,31 +69,30 @@ auto spanCheck(EventSpanField field) {
     };
 }
 
-void clearVariableSelection(Selections& s) {
-    s.selectedVariableIndex = -1;
+void clearVariableSelection(EventManagerState& s) {
     s.selectedUniform = nullptr;
     s.selectedVariableFontTexture = nullptr;
 }
 
 // ---- Event list ------------------------------------------------------------------------------
 
-void drawListButtons(Demo& demo, Selections& s) {
+void drawListButtons(Demo& demo, EventManagerState& s) {
     const int count = static_cast<int>(demo.events.size());
     const bool deleted = ImGui::Button("Delete");
-    if (deleted && s.selectedEvent) deleteSelectedEvent(demo, s);
+    if (deleted && s.selectedEvent) deleteSelectedEvent(demo, s.selectedEvent);
     const int index = eventIndex(demo, s.selectedEvent);
     if (deleted || index < 0) return;
     if (index > 0) {
         ImGui::SameLine();
-        if (ImGui::Button("Up")) moveSelectedEvent(demo, s, -1);
+        if (ImGui::Button("Up")) moveSelectedEvent(demo, s.selectedEvent, -1);
     }
     if (index < count - 1) {
         ImGui::SameLine();
-        if (ImGui::Button("Down")) moveSelectedEvent(demo, s, +1);
+        if (ImGui::Button("Down")) moveSelectedEvent(demo, s.selectedEvent, +1);
     }
 }
 
-void drawLoopButton(Selections& s) {
+void drawLoopButton(const EventManagerState& s) {
     ImGui::SameLine();
     Event*& loop = shell().loopEvent;
     if (loop) {
@@ -124,16 +123,15 @@ std::vector<int> matchingEventRows(const Demo& demo, const std::string& filter) 
 
 // One row of the list; returns whether it selected its event.
 bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
-    Selections& s = state.selections;
+    EventManagerState& s = state.eventManager;
     bool selected = false;
     ImGui::PushID(i);
     FieldsEdit<Event, EventTiming, captureTiming> row(state.history, event);
     if (ImGui::Checkbox("##Visible", &event.visible)) markChanged(demo);
     row.finish(demo);
     ImGui::SameLine();
-    if (ImGui::Selectable(event.name.c_str(), i == s.selectedEventIndex, 0, ImVec2(150, 16))) {
+    if (ImGui::Selectable(event.name.c_str(), &event == s.selectedEvent, 0, ImVec2(150, 16))) {
         s.selectedEvent = &event;
-        s.selectedEventIndex = i;
         selected = true;
     }
     ImGui::SameLine();
@@ -155,12 +153,11 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
 // Only the rows in view are drawn; the clipper adds the row of the field that has the keyboard
 // wherever the list was scrolled since, so an edit finishes as it would in view.
 bool drawEventList(EditorState& state, Demo& demo) {
-    Selections& s = state.selections;
     EventManagerState& view = state.eventManager;
     bool selectionChanged = false;
     ImGui::BeginChild("EventsLeft", ImVec2(450, 0), true);
-    drawListButtons(demo, s);
-    drawLoopButton(s);
+    drawListButtons(demo, view);
+    drawLoopButton(view);
     ImGui::Text("%d Event%s", static_cast<int>(demo.events.size()), plural(demo.events.size()));
     drawFilter(view);
     ImGui::BeginChild("EventSelectables");
@@ -246,14 +243,13 @@ void drawTimingControls(Demo& demo, Event& event) {
 }
 
 void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
-    Selections& s = state.selections;
     switch (event.type) {
         case EventType::Effect:
             ImGui::Text("renders Effect: %s", event.effect ? event.effect->name.c_str() : "(none)");
             ImGui::SameLine();
             if (ImGui::Button("Edit") && event.effect) {
                 state.windows.showEffectManager = true;
-                s.requestedEffectIndex = indexOfObject(demo.effects, event.effect);
+                selectObject(state, demo, ObjectKind::Effect, event.effect);
             }
             drawTimingControls(demo, event);
             break;
@@ -262,7 +258,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
             ImGui::SameLine();
             if (ImGui::Button("Edit") && event.audioSample) {
                 state.windows.showSampleManager = true;
-                s.requestedSampleIndex = indexOfObject(demo.audioSamples, event.audioSample);
+                selectObject(state, demo, ObjectKind::AudioSample, event.audioSample);
             }
             ImGui::SameLine();
             if (ImGui::Button("Play") && event.audioSample) event.audioSample->play();
@@ -272,7 +268,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
             ImGui::SameLine();
             if (ImGui::Button("Edit") && event.group) {
                 state.windows.showEventGroupManager = true;
-                s.requestedGroupIndex = indexOfObject(demo.eventGroups, event.group);
+                selectObject(state, demo, ObjectKind::EventGroup, event.group);
             }
             drawTimingControls(demo, event);
             break;
@@ -282,7 +278,7 @@ void drawTypeSection(EditorState& state, Demo& demo, Event& event) {
 
 void drawProperties(EditorState& state, Demo& demo, bool selectionChanged) {
     ImGui::BeginChild("Control points", ImVec2(0, 0), true);
-    Event* event = state.selections.selectedEvent;
+    Event* event = state.eventManager.selectedEvent;
     // The shader editor's uniform dialog changes what the variables panel would list.
     if (event && !state.shaderEditor.uniformDialogOpen) {
         InspectorWatch<Event>& watch = state.watches.event;
@@ -378,9 +374,8 @@ struct PanelFrame {
     PlotFrame firstFrame;  // beats of the first plot, for the current beat's line
 };
 
-void selectValueRow(EditorState& state, int r, const VariableRow& row, bool editable) {
-    Selections& s = state.selections;
-    s.selectedVariableIndex = r;
+void selectValueRow(EditorState& state, const VariableRow& row, bool editable) {
+    EventManagerState& s = state.eventManager;
     s.selectedUniform = row.uniform;
     s.selectedVariableFontTexture = nullptr;
     state.eventManager.selectionEditable = editable;
@@ -534,15 +529,15 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
         setConstantVariable(scratch, uniform.defaultValue);
     }
     const uint64_t revisionBefore = demo.revision;
-    ControlPointList& list = missing ? scratch : rowList(event, row);
+    ControlPointList& list = missing ? scratch : rowList(event, row, scratch);
 
     const bool marked = view.keyframeSet.count(row.key) && view.keyframeSet.at(row.key);
     const bool curve = list.points.size() >= 2;
     const std::string label = row.key + (marked ? " [K]" : "") + "###variable";
     const ImVec2 size(groupRow ? 125.0f : 150.0f, curve ? state.timelineView.plots.height : 20.0f);
-    if (ImGui::Selectable(label.c_str(), r == state.selections.selectedVariableIndex, 0, size)) {
+    if (ImGui::Selectable(label.c_str(), view.selectedUniform && view.selectedVariableName == row.key, 0, size)) {
         if (ImGui::GetIO().KeyShift) view.keyframeSet[row.key] = !marked;
-        else selectValueRow(state, r, row, !disabled);
+        else selectValueRow(state, row, !disabled);
     }
 
     if (!curve) {
@@ -553,7 +548,7 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
             ImGui::SameLine(AutomateColumnX);
             if (ImGui::Button("Automate")) {
                 automate(list, beat - event.startBeat, uniform.defaultValue);
-                selectValueRow(state, r, row, !disabled);
+                selectValueRow(state, row, !disabled);
                 markChanged(demo);
             }
         }
@@ -588,7 +583,7 @@ void drawValueRow(EditorState& state, Demo& demo, Event& event, int r, const Var
 }
 
 void drawTextRow(EditorState& state, Demo& demo, Event& event, int r, const VariableRow& row) {
-    Selections& s = state.selections;
+    EventManagerState& s = state.eventManager;
     const bool groupRow = row.member != &event;
     ImGui::PushID("text");
     ImGui::PushID(r);
@@ -596,7 +591,6 @@ void drawTextRow(EditorState& state, Demo& demo, Event& event, int r, const Vari
     auto select = [&] {
         s.selectedVariableFontTexture = row.fontTexture;
         s.selectedUniform = nullptr;
-        s.selectedVariableIndex = -1;
         state.eventManager.selectedTextVariableName = row.key;
         state.eventManager.selectionEditable = !groupRow || isOverridden(event, row);
     };
@@ -619,13 +613,11 @@ void drawTextRow(EditorState& state, Demo& demo, Event& event, int r, const Vari
 
 // Drops a selected uniform or font texture that no row shows any more (the program or the
 // effect changed since it was selected), so no table edits through a stale reference.
-void dropStaleSelection(Selections& s, const std::vector<VariableRow>& values, const std::vector<VariableRow>& texts) {
-    if (s.selectedVariableIndex >= static_cast<int>(values.size())) {
-        s.selectedVariableIndex = -1;
-        s.selectedUniform = nullptr;
-    }
-    if (s.selectedUniform && std::none_of(values.begin(), values.end(),
-                                          [&](const VariableRow& row) { return row.uniform == s.selectedUniform; }))
+void dropStaleSelection(EventManagerState& s, const std::vector<VariableRow>& values,
+                        const std::vector<VariableRow>& texts) {
+    if (s.selectedUniform && std::none_of(values.begin(), values.end(), [&](const VariableRow& row) {
+            return row.uniform == s.selectedUniform && row.key == s.selectedVariableName;
+        }))
         s.selectedUniform = nullptr;
     if (s.selectedVariableFontTexture && std::none_of(texts.begin(), texts.end(), [&](const VariableRow& row) {
             return row.fontTexture == s.selectedVariableFontTexture;
@@ -643,7 +635,7 @@ void drawCurrentBeatLine(const Event& event, const PanelFrame& panel) {
 }
 
 void drawTables(EditorState& state, Demo& demo, Event& event, const PanelFrame& panel) {
-    Selections& s = state.selections;
+    EventManagerState& s = state.eventManager;
     EventManagerState& view = state.eventManager;
     if (!view.selectionEditable) return;
     const float width = panel.anyPlot ? panel.plotWidth : panel.sliderWidth;
@@ -683,7 +675,7 @@ void drawRowSeekButtons(ControlPoint& point, const Event& event, const char* bea
 }  // namespace
 
 void drawVariablesPanel(EditorState& state, Demo& demo, Event& event, bool selectionChanged) {
-    Selections& s = state.selections;
+    EventManagerState& s = state.eventManager;
     ImGui::Text("%i variables", static_cast<int>(event.controlPoints.size()));
     ImGui::SameLine();
     ImGui::Checkbox("Follow timeline", &state.timelineView.plots.followTimeline);
@@ -822,7 +814,7 @@ bool drawTextTable(EditorState& state, ControlPointList& list, Event& event, flo
 }
 
 void drawEventManager(EditorState& state, Demo& demo) {
-    Selections& s = state.selections;
+    EventManagerState& s = state.eventManager;
     // A selection that is no longer in the project (another project was loaded) is dropped.
     if (s.selectedEvent && eventIndex(demo, s.selectedEvent) < 0) {
         s.selectedEvent = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// The Event Manager's view state, kept across frames in the editor state. The selected event
-// and variable themselves are shared selections (Selections in editor/EditorState.h).
+// The Event Manager's view state, kept across frames in the editor state. Another window selects
+// an event here through `selectObject` (editor/EditorState.h).
 
 #include <cstddef>
 #include <map>
@@ -12,7 +12,17 @@
 
 namespace velloran {
 
+class Event;
+class FontTexture;
+
 struct EventManagerState {
+    Event* selectedEvent = nullptr;  // the event the properties show; none at first
+    // The selected variable row, at most one: a value row (its key `selectedVariableName` and
+    // its uniform) or a text row (its key `selectedTextVariableName` and its font texture).
+    // Dropped when no row of the selected event shows it any more.
+    UniformDef* selectedUniform = nullptr;
+    FontTexture* selectedVariableFontTexture = nullptr;
+
     std::string eventFilter;  // "##eventfilter": at most 255 characters
     // The events the filter lets through (indices into the project's events), found again when
     // the project or the filter changes.

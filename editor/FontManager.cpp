@@ -33,7 +33,7 @@ int fontTextureIndex(const Demo& demo, const FontTexture* fontTexture) {
     return indexOfObject(demo.fontTextures, fontTexture);
 }
 
-void drawNewFontTextureModal(ManagerWindowsState& m, Demo& demo, Font* font) {
+void drawNewFontTextureModal(FontManagerView& m, Demo& demo, Font* font) {
     if (m.newFontTextureRequested) {
         ImGui::OpenPopup(NewFontTextureTitle);
         m.newFontTextureRequested = false;
@@ -61,8 +61,8 @@ void drawNewFontTextureModal(ManagerWindowsState& m, Demo& demo, Font* font) {
 }
 
 void drawFontHalf(EditorState& state, Demo& demo) {
-    ManagerWindowsState& m = state.managers;
-    int& selected = state.selections.selectedFontIndex;
+    FontManagerView& m = state.fontManager;
+    int& selected = m.selectedFont;
     Font* font = objectAt(demo.fonts, selected);
 
     ImGui::TextUnformatted("New Font size:");
@@ -70,7 +70,7 @@ void drawFontHalf(EditorState& state, Demo& demo) {
     ImGui::SetNextItemWidth(100);
     ImGui::InputInt("##NewFontSize", &m.newFontSize, 1);
     ImGui::SameLine();
-    if (ImGui::Button("Import new Font...")) requestResourcePicker(m, PickerTitle);
+    if (ImGui::Button("Import new Font...")) requestResourcePicker(state.picker, PickerTitle);
     if (font) {
         ImGui::SameLine();
         if (ImGui::Button("Delete")) {
@@ -102,7 +102,7 @@ void drawFontHalf(EditorState& state, Demo& demo) {
     ImGui::EndChild();
 }
 
-void drawFontTextureInspector(ManagerWindowsState& m, Demo& demo, FontTexture& fontTexture) {
+void drawFontTextureInspector(FontManagerView& m, Demo& demo, FontTexture& fontTexture) {
     if (ImGui::BeginCombo("##current_font", fontTexture.font ? fontTexture.font->name.c_str() : "<no font>")) {
         for (std::size_t i = 0; i < demo.fonts.size(); ++i) {
             Font* font = demo.fonts[i].get();
@@ -148,7 +148,7 @@ void drawFontTextureInspector(ManagerWindowsState& m, Demo& demo, FontTexture& f
 }
 
 void drawFontTextureHalf(EditorState& state, Demo& demo) {
-    ManagerWindowsState& m = state.managers;
+    FontManagerView& m = state.fontManager;
     int selected = fontTextureIndex(demo, m.selectedFontTexture);
     if (selected < 0) m.selectedFontTexture = nullptr;  // removed, or another project was loaded
     if (m.selectedFontTexture) {
@@ -180,9 +180,9 @@ void drawFontTextureHalf(EditorState& state, Demo& demo) {
 }  // namespace
 
 void drawFontManager(EditorState& state, Demo& demo) {
-    const std::string path = chooseResourceFile(state.managers, PickerTitle, ResourceFolder, FontExtensions);
+    const std::string path = chooseResourceFile(state.picker, PickerTitle, ResourceFolder, FontExtensions);
     if (!path.empty()) {
-        const ImportOutcome outcome = importFont(demo, path, state.managers.newFontSize);
+        const ImportOutcome outcome = importFont(demo, path, state.fontManager.newFontSize);
         if (!outcome.message.empty()) setStatus(outcome.message, importSeverity(outcome), MessageSource::Import);
         if (outcome.added) selectObject(state, demo, ObjectKind::Font, demo.fonts.back().get());
     }

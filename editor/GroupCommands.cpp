@@ -12,13 +12,11 @@ namespace velloran {
 
 int groupIndex(const Demo& demo, const EventGroup* group) { return indexOfObject(demo.eventGroups, group); }
 
-void deleteSelectedGroup(Demo& demo, Selections& selections) {
-    // The selection is found by identity: an index alone may name another group by now.
-    const int index = groupIndex(demo, selections.selectedGroup);
+void deleteSelectedGroup(Demo& demo, EventGroup*& selected) {
+    const int index = groupIndex(demo, selected);
     if (index < 0) return;
     removeObject(demo, ObjectKind::EventGroup, static_cast<std::size_t>(index));
-    selections.selectedGroup = nullptr;
-    selections.selectedGroupIndex = 0;
+    selected = nullptr;
 }
 
 Event* addGroupAsEvent(Demo& demo, EventGroup& group, std::string name) {

@@ -8,11 +8,10 @@ namespace velloran {
 class Demo;
 class Event;
 class EventGroup;
-struct Selections;
 
 // "Delete": the selected group leaves the project (its member events stay); the selection
 // goes back to the first group. Does nothing without a selection.
-void deleteSelectedGroup(Demo& demo, Selections& selections);
+void deleteSelectedGroup(Demo& demo, EventGroup*& selected);
 
 // "Add as Event": a group event named `name` drawing `group`, spanning its members' length from
 // beat 0 (0 to 64 for a group without members), appended to the project's events.

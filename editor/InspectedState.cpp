@@ -154,8 +154,8 @@ void applyFields(Demo& demo, Scene& scene, const SceneFields& fields) {
     const bool modelChanged = (scene.root_node ? scene.root_node->model : nullptr) != fields.rootModel;
     if (!fields.hasRootNode) {
         if (scene.root_node) {
-            Selections& selections = editorState().selections;
-            if (selections.selectedNode == scene.root_node.get()) selections.selectedNode = nullptr;
+            SceneManagerView& view = editorState().sceneManager;
+            if (view.selectedNode == scene.root_node.get()) view.selectedNode = nullptr;
             scene.root_node.reset();
         }
     } else {

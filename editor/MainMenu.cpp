@@ -59,7 +59,7 @@ void drawFileMenu(EditorState& state, Demo& demo) {
     if (ImGui::MenuItem("Quit", quitKey.c_str())) leaveProject(state, LeaveAction::Quit);
     // Kept below the long-standing items so none of them moves.
     ImGui::Separator();
-    if (ImGui::MenuItem(ShaderToyMenuLabel)) requestResourcePicker(state.managers, ShaderToyPickerTitle);
+    if (ImGui::MenuItem(ShaderToyMenuLabel)) requestResourcePicker(state.picker, ShaderToyPickerTitle);
     if (ImGui::MenuItem("Export Executable (Windows)")) exportWindowsExecutableCommand();
     if (ImGui::IsItemHovered() && !windowsPlayerAvailable())
         ImGui::SetTooltip("No Windows player beside this program: %s", WindowsPlayerHint);

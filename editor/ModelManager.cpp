@@ -19,15 +19,15 @@ constexpr std::array<std::string_view, 4> ModelExtensions{"gltf", "glb", "GLTF",
 }  // namespace
 
 void drawModelManager(EditorState& state, Demo& demo) {
-    int& selected = state.selections.selectedModelIndex;
+    int& selected = state.modelManager.selected;
     importChosenFile(state, demo, demo.models, ObjectKind::Model, PickerTitle, ModelExtensions, importModel);
     countLine(demo.models.size(), "Model");
     ImGui::SameLine();
-    if (ImGui::Button("Load model")) requestResourcePicker(state.managers, PickerTitle);
+    if (ImGui::Button("Load model")) requestResourcePicker(state.picker, PickerTitle);
     ImGui::Separator();
 
     drawListAndInspector(
-        demo.models, 200, selected, nullptr, [](const Model& m) { return m.filename.c_str(); },
+        demo.models, 200, selected, [](const Model& m) { return m.filename.c_str(); },
         [&] {
             if (const Model* model = objectAt(demo.models, selected)) {
                 ImGui::Text("Filename: %s", model->filename.c_str());

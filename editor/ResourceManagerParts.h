@@ -26,7 +26,7 @@ template <typename Collection>
 void importChosenFile(EditorState& state, Demo& demo, const Collection& objects, ObjectKind kind,
                       const char* pickerTitle, std::span<const std::string_view> extensions,
                       ImportOutcome (*import)(Demo&, const std::string&)) {
-    const std::string path = chooseResourceFile(state.managers, pickerTitle, ResourceFolder, extensions);
+    const std::string path = chooseResourceFile(state.picker, pickerTitle, ResourceFolder, extensions);
     if (path.empty()) return;
     const ImportOutcome outcome = import(demo, path);
     if (!outcome.message.empty()) setStatus(outcome.message, importSeverity(outcome), MessageSource::Import);
@@ -41,11 +41,10 @@ inline void countLine(std::size_t count, const char* noun) {
 // The objects' names in a list `listWidth` wide (`label(i)` names the i-th), and beside it the
 // "Inspector" child, which `inspect` fills.
 template <typename Collection, typename Label, typename Inspect>
-void drawListAndInspector(const Collection& objects, float listWidth, int& selected, int* requested, Label label,
-                          Inspect inspect) {
+void drawListAndInspector(const Collection& objects, float listWidth, int& selected, Label label, Inspect inspect) {
     drawSelectableList(
         "Selectables", ImVec2(listWidth, 0), objects.size(), [&](std::size_t i) { return label(*objects[i]); },
-        selected, requested);
+        selected);
     ImGui::SameLine();
     ImGui::BeginChild("Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
     inspect();

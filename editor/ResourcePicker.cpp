@@ -9,16 +9,16 @@
 
 namespace velloran {
 
-void requestResourcePicker(ManagerWindowsState& state, const char* title) { state.pickerRequested = title; }
+void requestResourcePicker(ResourcePickerState& state, const char* title) { state.pickerRequested = title; }
 
-void listResourceFiles(ManagerWindowsState& state, const char* folder, std::span<const std::string_view> extensions) {
+void listResourceFiles(ResourcePickerState& state, const char* folder, std::span<const std::string_view> extensions) {
     for (const std::string& name : listResourceNames(folder, extensions)) {
         ImGui::TextUnformatted(name.c_str());
         if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) state.pickedFileName = name;
     }
 }
 
-std::string chooseResourceFile(ManagerWindowsState& state, const char* title, const char* folder,
+std::string chooseResourceFile(ResourcePickerState& state, const char* title, const char* folder,
                                std::span<const std::string_view> extensions) {
     if (state.pickerRequested == title) {
         ImGui::OpenPopup(title);
@@ -49,11 +49,8 @@ std::string chooseResourceFile(ManagerWindowsState& state, const char* title, co
 namespace velloran {
 
 void drawSelectableList(const char* childId, const ImVec2& size, std::size_t count,
-                        const std::function<const char*(std::size_t)>& label, int& selectedIndex, int* requestedIndex) {
+                        const std::function<const char*(std::size_t)>& label, int& selectedIndex) {
     ImGui::BeginChild(childId, size, true, ImGuiWindowFlags_HorizontalScrollbar);
-    // A row another window asked for is selected whether or not it is in view.
-    if (requestedIndex && *requestedIndex >= 0 && static_cast<std::size_t>(*requestedIndex) < count)
-        selectedIndex = *requestedIndex;
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(count), ImGui::GetTextLineHeightWithSpacing());
     while (clipper.Step()) {
@@ -65,7 +62,6 @@ void drawSelectableList(const char* childId, const ImVec2& size, std::size_t cou
             if (marked) selectedIndex = index;
         }
     }
-    if (requestedIndex) *requestedIndex = -1;
     ImGui::EndChild();
 }
 

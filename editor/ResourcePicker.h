@@ -13,20 +13,26 @@
 
 namespace velloran {
 
-struct ManagerWindowsState;
+// The picker's state, shared by every manager and the ShaderToy import.
+struct ResourcePickerState {
+    std::string pickedFileName;
+    std::string pickerRequested;  // title of the picker to open next, empty for none
+    // The ShaderToy file whose Sound pass waits for the answer to "replace the soundtrack?".
+    std::string soundtrackQuestionFile;
+};
 
 // Asks for the picker titled `title` to open on its next drawing.
-void requestResourcePicker(ManagerWindowsState& state, const char* title);
+void requestResourcePicker(ResourcePickerState& state, const char* title);
 
 // Draws the picker while it is open. Returns folder + "/" + the chosen name in the frame
 // "OK" accepted it, else an empty string. "OK" with an empty name does nothing; a name that
 // would leave the folder is refused with a status message and the dialog stays open.
-std::string chooseResourceFile(ManagerWindowsState& state, const char* title, const char* folder,
+std::string chooseResourceFile(ResourcePickerState& state, const char* title, const char* folder,
                                std::span<const std::string_view> extensions);
 
 // The picker's list: the folder's matching files, read afresh every frame; clicking one puts
 // its name into the "Filename" field.
-void listResourceFiles(ManagerWindowsState& state, const char* folder, std::span<const std::string_view> extensions);
+void listResourceFiles(ResourcePickerState& state, const char* folder, std::span<const std::string_view> extensions);
 
 }  // namespace velloran
 
@@ -38,10 +44,8 @@ struct ImVec2;
 namespace velloran {
 
 // The managers' bordered "Selectables" child: one row per object, labelled `label(i)` under
-// the identity i, marked when i is `selectedIndex` or `requestedIndex`; a marked row becomes
-// the selection. The request is reset afterwards.
+// the identity i, marked when i is `selectedIndex`; a marked row becomes the selection.
 void drawSelectableList(const char* childId, const ImVec2& size, std::size_t count,
-                        const std::function<const char*(std::size_t)>& label, int& selectedIndex,
-                        int* requestedIndex = nullptr);
+                        const std::function<const char*(std::size_t)>& label, int& selectedIndex);
 
 }  // namespace velloran

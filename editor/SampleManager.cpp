@@ -19,7 +19,7 @@ constexpr const char* CreateEventTitle = "Create Audio Sample Event";
 constexpr std::array<std::string_view, 2> SampleExtensions{"wav", "WAV"};
 
 void drawCreateEventModal(EditorState& state, Demo& demo, AudioSample* sample) {
-    ManagerWindowsState& m = state.managers;
+    SampleManagerView& m = state.sampleManager;
     if (m.createSampleEventRequested) {
         ImGui::OpenPopup(CreateEventTitle);
         m.createSampleEventRequested = false;
@@ -40,24 +40,24 @@ void drawCreateEventModal(EditorState& state, Demo& demo, AudioSample* sample) {
 }  // namespace
 
 void drawSampleManager(EditorState& state, Demo& demo) {
-    Selections& s = state.selections;
+    SampleManagerView& view = state.sampleManager;
     importChosenFile(state, demo, demo.audioSamples, ObjectKind::AudioSample, PickerTitle, SampleExtensions,
                      importSample);
-    if (ImGui::Button("Delete")) deleteSelectedResource(demo, ObjectKind::AudioSample, s.selectedSampleIndex);
+    if (ImGui::Button("Delete")) deleteSelectedResource(demo, ObjectKind::AudioSample, view.selected);
     ImGui::SameLine();
     if (ImGui::Button("Play")) {
-        if (AudioSample* sample = objectAt(demo.audioSamples, s.selectedSampleIndex)) sample->play();
+        if (AudioSample* sample = objectAt(demo.audioSamples, view.selected)) sample->play();
     }
     ImGui::SameLine();
     countLine(demo.audioSamples.size(), "Audio Sample");
     ImGui::SameLine();
-    if (ImGui::Button("Import Sample...")) requestResourcePicker(state.managers, PickerTitle);
-    drawCreateEventModal(state, demo, objectAt(demo.audioSamples, s.selectedSampleIndex));
+    if (ImGui::Button("Import Sample...")) requestResourcePicker(state.picker, PickerTitle);
+    drawCreateEventModal(state, demo, objectAt(demo.audioSamples, view.selected));
 
     auto name = [](const AudioSample& sample) { return sample.name.c_str(); };
-    drawListAndInspector(demo.audioSamples, 300, s.selectedSampleIndex, &s.requestedSampleIndex, name, [&] {
-        if (const AudioSample* sample = objectAt(demo.audioSamples, s.selectedSampleIndex)) {
-            if (ImGui::Button("Create Audio Sample Event...")) state.managers.createSampleEventRequested = true;
+    drawListAndInspector(demo.audioSamples, 300, view.selected, name, [&] {
+        if (const AudioSample* sample = objectAt(demo.audioSamples, view.selected)) {
+            if (ImGui::Button("Create Audio Sample Event...")) view.createSampleEventRequested = true;
             ImGui::TextUnformatted(sample->name.c_str());
             ImGui::Text("Duration: %d ms", sample->durationMs);
             ImGui::Text("Buffer size: %d", static_cast<int>(sample->audioBuffer.data.size()));

@@ -70,7 +70,7 @@ void drawGeneralTab(Demo& demo, Scene& scene) {
     markChanged(demo);
 }
 
-void drawGraphTab(Selections& s, Demo& demo, Scene& scene) {
+void drawGraphTab(SceneManagerView& s, Demo& demo, Scene& scene) {
     Node* root = scene.root_node.get();
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow;
     if (root && root == s.selectedNode) flags |= ImGuiTreeNodeFlags_Selected;
@@ -91,11 +91,11 @@ void drawGraphTab(Selections& s, Demo& demo, Scene& scene) {
 }
 
 void drawScenesTab(EditorState& state, Demo& demo) {
-    Selections& s = state.selections;
-    Scene* scene = objectAt(demo.scenes, s.selectedSceneIndex);
+    SceneManagerView& s = state.sceneManager;
+    Scene* scene = objectAt(demo.scenes, s.selected);
     if (scene && !sceneUsedByEffect(demo, scene)) {
         if (ImGui::Button("Delete")) {
-            deleteSelectedScene(demo, s.selectedSceneIndex);
+            deleteSelectedScene(demo, s.selected);
             s.selectedNode = nullptr;
         }
         ImGui::SameLine();
@@ -106,8 +106,8 @@ void drawScenesTab(EditorState& state, Demo& demo) {
 
     drawSelectableList(
         "Selectables", ImVec2(150, 0), demo.scenes.size(), [&](std::size_t i) { return demo.scenes[i]->name.c_str(); },
-        s.selectedSceneIndex);
-    scene = objectAt(demo.scenes, s.selectedSceneIndex);
+        s.selected);
+    scene = objectAt(demo.scenes, s.selected);
     ImGui::SameLine();
     ImGui::BeginChild("Inspector", ImVec2(0, 0), true, ImGuiWindowFlags_HorizontalScrollbar);
     state.watches.scene.before(demo, scene);

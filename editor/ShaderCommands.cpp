@@ -34,7 +34,7 @@ constexpr const char* GlslWords[] = {"mat2",      "mat3", "mat4", "vec2",  "vec3
 int programCount(const Demo& demo) { return static_cast<int>(demo.shaders.size()); }
 
 ShaderEditorState& view(EditorState& state) { return state.shaderEditor; }
-int& selection(EditorState& state) { return state.selections.selectedProgramIndex; }
+int& selection(EditorState& state) { return state.shaderEditor.selectedProgramIndex; }
 
 std::string& bufferOf(ShaderEditorState& editor, ShaderStage stage) {
     return stage == ShaderStage::Fragment ? editor.fragmentBuffer : editor.vertexBuffer;
@@ -227,7 +227,7 @@ ShaderProgram* selectedProgram(EditorState& state, Demo& demo) {
 void settleSelection(EditorState& state, Demo& demo) {
     ShaderEditorState& editor = view(state);
     int& selected = selection(state);
-    int& requested = state.selections.requestedProgramIndex;
+    int& requested = state.shaderEditor.requestedProgramIndex;
     if (!editor.started) {
         editor.started = true;
         const SyntaxLanguage language = glslLanguage();
@@ -672,7 +672,7 @@ void showHeldBackSource(EditorState& state, const Demo& demo) {
     state.windows.showShaderEditor = true;
     for (std::size_t i = 0; i < demo.shaders.size(); ++i) {
         if (demo.shaders[i].get() == conflicts.front().program) {
-            state.selections.requestedProgramIndex = static_cast<int>(i);
+            state.shaderEditor.requestedProgramIndex = static_cast<int>(i);
             break;
         }
     }

@@ -54,7 +54,7 @@ void drawProgramCombo(EditorState& state, Demo& demo, ShaderProgram& program) {
     ImGui::SetNextItemWidth(ComboWidth);
     if (!ImGui::BeginCombo("Shader", program.fragmentFilename.c_str())) return;
     for (std::size_t i = 0; i < demo.shaders.size(); ++i) {
-        const bool selected = static_cast<int>(i) == state.selections.selectedProgramIndex;
+        const bool selected = static_cast<int>(i) == state.shaderEditor.selectedProgramIndex;
         ImGui::PushID(static_cast<int>(i));
         if (ImGui::Selectable(demo.shaders[i]->fragmentFilename.c_str(), selected))
             selectProgram(state, demo, static_cast<int>(i));

@@ -1,7 +1,7 @@
 #pragma once
 // The Shader Editor window's view state: the two source panes, the search, the numbers panel,
 // the pending dialogs, what the last build reported and when the files on disk were last looked at.
-// The program being edited is `Selections::selectedProgramIndex`; the project is the model.
+// The project is the model.
 
 #include <array>
 #include <cstdint>
@@ -67,6 +67,9 @@ struct ShaderEditorState {
     const Demo* shownDemo = nullptr;
     const ShaderProgram* shownProgram = nullptr;
     std::optional<ShaderStage> requestedTab;  // bring this tab to the front next frame
+
+    int selectedProgramIndex = -1;   // the program being edited, a list index into the project's
+    int requestedProgramIndex = -1;  // the one to switch to on the next frame (see selectObject)
 
     ShaderBuildReport report;
     uint32_t lastFileCheckMs = 0;  // when the source files on disk were last looked at

@@ -54,7 +54,7 @@ ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::str
     const bool hasSound = !import.soundCode.empty();
     const bool hasSoundtrack = !demo.music.data.empty();
     if (hasSound && hasSoundtrack && answer == SoundtrackAnswer::NotAsked) {
-        state.managers.soundtrackQuestionFile = path;
+        state.picker.soundtrackQuestionFile = path;
         return outcome;
     }
     const SoundPassUse use =
@@ -108,7 +108,7 @@ void reportImport(const ImportOutcome& outcome) {
 // The question at the editor's root: Keep (the default, also Enter), Replace, or Cancel
 // (also Escape) for no import at all.
 void drawSoundtrackQuestion(EditorState& state, Demo& demo) {
-    std::string& file = state.managers.soundtrackQuestionFile;
+    std::string& file = state.picker.soundtrackQuestionFile;
     if (file.empty()) return;
     if (!ImGui::IsPopupOpen(SoundtrackQuestionTitle)) ImGui::OpenPopup(SoundtrackQuestionTitle);
     if (!ImGui::BeginPopupModal(SoundtrackQuestionTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
@@ -136,7 +136,7 @@ void drawSoundtrackQuestion(EditorState& state, Demo& demo) {
 
 void drawShaderToyImportPicker(EditorState& state, Demo& demo) {
     static constexpr std::array<std::string_view, 2> Extensions{"json", "JSON"};
-    const std::string path = chooseResourceFile(state.managers, ShaderToyPickerTitle, ResourceFolder, Extensions);
+    const std::string path = chooseResourceFile(state.picker, ShaderToyPickerTitle, ResourceFolder, Extensions);
     if (!path.empty()) reportImport(importShaderToyFile(state, demo, path));
     drawSoundtrackQuestion(state, demo);
 }

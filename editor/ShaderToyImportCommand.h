@@ -31,7 +31,7 @@ enum class SoundtrackAnswer { NotAsked, Keep, Replace };
 // standard error, one line each. A Sound pass becomes the soundtrack of a project without one;
 // into a project with one it is imported only with an answer (Keep: the pass joins as an
 // audio sample), and without one nothing changes: the file waits in
-// ManagerWindowsState::soundtrackQuestionFile for the question.
+// ResourcePickerState::soundtrackQuestionFile for the question.
 ImportOutcome importShaderToyFile(EditorState& state, Demo& demo, const std::string& path,
                                   SoundtrackAnswer answer = SoundtrackAnswer::NotAsked);
 

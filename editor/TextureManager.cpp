@@ -20,16 +20,16 @@ constexpr std::array<std::string_view, 6> ImageExtensions{"png", "jpg", "jpeg", 
 }  // namespace
 
 void drawTextureManager(EditorState& state, Demo& demo) {
-    int& selected = state.selections.selectedTextureIndex;
+    int& selected = state.textureManager.selected;
     importChosenFile(state, demo, demo.textures, ObjectKind::Texture, PickerTitle, ImageExtensions, importTexture);
     if (ImGui::Button("Delete")) deleteSelectedResource(demo, ObjectKind::Texture, selected);
     ImGui::SameLine();
     countLine(demo.textures.size(), "Texture");
     ImGui::SameLine();
-    if (ImGui::Button("Import image...")) requestResourcePicker(state.managers, PickerTitle);
+    if (ImGui::Button("Import image...")) requestResourcePicker(state.picker, PickerTitle);
 
     drawListAndInspector(
-        demo.textures, 300, selected, nullptr, [](const Texture& t) { return t.name.c_str(); },
+        demo.textures, 300, selected, [](const Texture& t) { return t.name.c_str(); },
         [&] {
             if (const Texture* texture = objectAt(demo.textures, selected)) {
                 ImGui::TextUnformatted(texture->name.c_str());

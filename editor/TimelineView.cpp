@@ -29,10 +29,6 @@ namespace {
 constexpr float HandleRadius = 6.0f;
 constexpr uint32_t RunningColor = 0xC8008000;  // green 128, alpha 200
 
-TimelineFrame& frame() { return editorState().timeline.frame; }
-TimelinePlacement& placement() { return editorState().timeline.placement; }
-SoundtrackWaveform& soundtrackWaveform() { return *editorState().timeline.waveform; }
-
 // The visible height of the current window, whatever its scroll.
 float windowTop() { return ImGui::GetWindowPos().y; }
 float windowBottom() { return ImGui::GetWindowPos().y + ImGui::GetWindowSize().y; }
@@ -48,8 +44,8 @@ ImRect visibleRows() { return ImGui::GetCurrentWindow()->InnerClipRect; }
 // The waveform lies behind the rows: it is drawn into column 0's layer, which is merged below
 // column 1's, clipped to column 1 within the visible rows, so scrolling the rows never carries
 // it over the window's title or transport row. One line per pixel column at most.
-void drawSoundtrackWaveform(const Demo& demo, const TimelineGeometry& g) {
-    const Waveform* waveform = soundtrackWaveform().of(demo.music.data, shell().audioSpec);
+void drawSoundtrackWaveform(SoundtrackWaveform& cache, const Demo& demo, const TimelineGeometry& g) {
+    const Waveform* waveform = cache.of(demo.music.data, shell().audioSpec);
     if (!waveform || !(g.width >= 1.0f) || !(g.beatsShown() > 0.0f)) return;
 
     const ImRect rows = visibleRows();
@@ -79,29 +75,30 @@ void drawSoundtrackWaveform(const Demo& demo, const TimelineGeometry& g) {
 }
 
 // Idle, highlighted while the mouse is on it, and the selected events' own colour.
-ImGuiCol rowColour(bool hot) {
+ImGuiCol rowColour(const TimelineFrame& f, bool hot) {
     if (hot) return ImGuiCol_ButtonHovered;
-    return frame().rowSelected ? ImGuiCol_ButtonActive : ImGuiCol_Button;
+    return f.rowSelected ? ImGuiCol_ButtonActive : ImGuiCol_Button;
 }
 
 // Follows one handle or the bar through a drag; true when it moved the span to `result`.
-bool followDrag(const char* id, DragPart part, const BeatSpan& values, const void* owner, bool dragging,
-                BeatSpan& result) {
-    TimelineDrag& drag = editorState().timelineDrag;
+bool followDrag(EditorState& state, const char* id, DragPart part, const BeatSpan& values, const void* owner,
+                bool dragging, BeatSpan& result) {
+    TimelineDrag& drag = state.timelineDrag;
+    TimelineFrame& f = state.timeline.frame;
     const ImGuiID widget = ImGui::GetID(id);
     if (!ImGui::IsItemActive()) return false;
 
     if (ImGui::IsItemActivated() || !drag.holds(widget, owner)) {
         drag.begin(widget, owner, values, part);
-        frame().pressedOwner = owner;
-        frame().pressedPart = part;
+        f.pressedOwner = owner;
+        f.pressedPart = part;
     } else {
         drag.move(ImGui::GetIO().MouseDelta.x);
     }
     // A selection's bar drag moves every selected event at once, after the rows (moveCarried).
     if (!dragging || !drag.carried.empty()) return false;
 
-    const BeatSpan moved = drag.drag.span(frame().geometry, frame().snapStep);
+    const BeatSpan moved = drag.drag.span(f.geometry, f.snapStep);
     if (moved == values) return false;
     result = moved;
     return true;
@@ -109,18 +106,19 @@ bool followDrag(const char* id, DragPart part, const BeatSpan& values, const voi
 
 // A handle: a 12 x 12 invisible button centred on its beat, a tooltip and a guide while the
 // mouse is on it, and a filled circle. True when it is hovered or active.
-bool drawHandle(const char* id, DragPart part, float beat, float top, const BeatSpan& values, const void* owner,
-                bool dragging, BeatSpan& result, bool& changed) {
-    const ImVec2 centre(frame().geometry.xOfBeat(beat), top + HandleRadius);
+bool drawHandle(EditorState& state, const char* id, DragPart part, float beat, float top, const BeatSpan& values,
+                const void* owner, bool dragging, BeatSpan& result, bool& changed) {
+    const ImVec2 centre(state.timeline.frame.geometry.xOfBeat(beat), top + HandleRadius);
     ImGui::SetCursorScreenPos(ImVec2(centre.x - HandleRadius, centre.y - HandleRadius));
     ImGui::InvisibleButton(id, ImVec2(2 * HandleRadius, 2 * HandleRadius));
     const bool hot = ImGui::IsItemActive() || ImGui::IsItemHovered();
-    if (followDrag(id, part, values, owner, dragging, result)) changed = true;
+    if (followDrag(state, id, part, values, owner, dragging, result)) changed = true;
     if (hot) {
         ImGui::SetTooltip("%f", beat);
         verticalLine(centre.x, windowTop(), windowBottom(), ImGui::GetColorU32(ImGuiCol_SeparatorActive));
     }
-    ImGui::GetWindowDrawList()->AddCircleFilled(centre, HandleRadius, ImGui::GetColorU32(rowColour(hot)));
+    ImGui::GetWindowDrawList()->AddCircleFilled(centre, HandleRadius,
+                                                ImGui::GetColorU32(rowColour(state.timeline.frame, hot)));
     return hot;
 }
 
@@ -131,8 +129,7 @@ void storeDraggedSpan(Demo& demo, Event& event, BeatSpan span) {
 
 // A drag just ended: the beats of every event it moved, from the press to the release, are
 // one entry of the history.
-void recordFinishedDrag(Demo& demo, const std::vector<CarriedEvent>& moved) {
-    EditHistory& history = editorState().history;
+void recordFinishedDrag(EditHistory& history, Demo& demo, const std::vector<CarriedEvent>& moved) {
     history.beginGesture();
     const auto changed = std::count_if(moved.begin(), moved.end(), [](const CarriedEvent& c) {
         return c.event->startBeat != c.origin.start || c.event->endBeat != c.origin.end;
@@ -152,8 +149,8 @@ void recordFinishedDrag(Demo& demo, const std::vector<CarriedEvent>& moved) {
 
 }  // namespace
 
-bool timelineEvent(const char* label, BeatSpan& values, const void* owner) {
-    TimelineFrame& f = frame();
+bool timelineEvent(EditorState& state, const char* label, BeatSpan& values, const void* owner) {
+    TimelineFrame& f = state.timeline.frame;
     f.row += 1;
     if (f.rowCount > 0 && (f.row < f.clipStart || f.row >= f.clipEnd)) return false;
 
@@ -166,8 +163,8 @@ bool timelineEvent(const char* label, BeatSpan& values, const void* owner) {
     ImGui::PushID(label);
     BeatSpan result = values;
     bool changed = false;
-    bool hot = drawHandle("0", DragPart::Start, values.start, top, values, owner, dragging, result, changed);
-    hot |= drawHandle("1", DragPart::End, values.end, top, values, owner, dragging, result, changed);
+    bool hot = drawHandle(state, "0", DragPart::Start, values.start, top, values, owner, dragging, result, changed);
+    hot |= drawHandle(state, "1", DragPart::End, values.end, top, values, owner, dragging, result, changed);
 
     // A span shorter than its two handles has no bar: a button cannot be empty or inside out.
     const float barLeft = f.geometry.xOfBeat(values.start) + HandleRadius;
@@ -176,9 +173,9 @@ bool timelineEvent(const char* label, BeatSpan& values, const void* owner) {
         ImGui::SetCursorScreenPos(ImVec2(barLeft, top + 3.0f));
         ImGui::InvisibleButton("-1", ImVec2(barRight - barLeft, 6.0f));
         const bool barHot = ImGui::IsItemActive() || ImGui::IsItemHovered();
-        if (followDrag("-1", DragPart::Bar, values, owner, dragging, result)) changed = true;
+        if (followDrag(state, "-1", DragPart::Bar, values, owner, dragging, result)) changed = true;
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(barLeft, top + 3.0f), ImVec2(barRight, top + 9.0f),
-                                                  ImGui::GetColorU32(rowColour(barHot)));
+                                                  ImGui::GetColorU32(rowColour(f, barHot)));
         if (f.rowSelected)
             ImGui::GetWindowDrawList()->AddRect(ImVec2(barLeft - 1.0f, top + 2.0f),
                                                 ImVec2(barRight + 1.0f, top + 10.0f),
@@ -194,8 +191,8 @@ bool timelineEvent(const char* label, BeatSpan& values, const void* owner) {
     return changed;
 }
 
-void endTimeline(int gridLineCount, float currentBeat, uint32_t runningColor) {
-    const TimelineFrame& f = frame();
+void endTimeline(const EditorState& state, int gridLineCount, float currentBeat, uint32_t runningColor) {
+    const TimelineFrame& f = state.timeline.frame;
     const TimelineGeometry& g = f.geometry;
     if (f.rowCount > 0) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (f.rowCount - f.clipEnd) * f.lineHeight);
 
@@ -255,28 +252,22 @@ constexpr float MinThumbWidth = 8.0f;
 // What a person does to the events with the mouse on the rows: a press on a handle or bar
 // selects (the Event Manager follows); a bar drag on a selected event carries the selection.
 void pressedEvent(EditorState& state, Demo& demo, Event& event, DragPart part) {
-    Selections& s = state.selections;
+    EventSelection& selection = state.timelineSelection;
     const bool toggle = ImGui::GetIO().KeyCtrl;
-    const bool wasSelected = isSelected(s.timelineSelection, &event);
-    clickSelect(s.timelineSelection, &event, toggle);
+    const bool wasSelected = isSelected(selection, &event);
+    clickSelect(selection, &event, toggle);
     TimelineDrag& drag = state.timelineDrag;
-    drag.narrowOnRelease = !toggle && wasSelected && s.timelineSelection.size() > 1;
-    if (isSelected(s.timelineSelection, &event) && s.selectedEvent != &event) {
-        s.selectedEvent = &event;
-        s.selectedEventIndex = eventIndex(demo, &event);
-        s.selectedVariableIndex = -1;
-        s.selectedUniform = nullptr;
-        s.selectedVariableFontTexture = nullptr;
-        state.eventManager.cameraRowDefinitions.clear();
-    }
-    if (part != DragPart::Bar || !isSelected(s.timelineSelection, &event) || s.timelineSelection.size() < 2) return;
+    drag.narrowOnRelease = !toggle && wasSelected && selection.size() > 1;
+    if (isSelected(selection, &event) && state.eventManager.selectedEvent != &event)
+        selectObject(state, demo, ObjectKind::Event, &event);
+    if (part != DragPart::Bar || !isSelected(selection, &event) || selection.size() < 2) return;
     drag.carried.clear();
-    for (Event* selected : s.timelineSelection)
-        drag.carried.push_back({selected, {selected->startBeat, selected->endBeat}});
+    for (Event* selected : selection) drag.carried.push_back({selected, {selected->startBeat, selected->endBeat}});
 }
 
 // The selection's bar drag: every carried event moved by the same amount.
-void moveCarried(Demo& demo, TimelineDrag& drag) {
+void moveCarried(EditorState& state, Demo& demo) {
+    TimelineDrag& drag = state.timelineDrag;
     if (!drag.active || drag.carried.empty() || !ImGui::IsMouseDragging(ImGuiMouseButton_Left)) return;
     std::vector<BeatSpan> origins;
     std::size_t leader = 0;
@@ -288,7 +279,7 @@ void moveCarried(Demo& demo, TimelineDrag& drag) {
         if (drag.carried[i].event == drag.owner) leader = i;
         origins.push_back(drag.carried[i].origin);
     }
-    const TimelineFrame& f = frame();
+    const TimelineFrame& f = state.timeline.frame;
     const std::vector<BeatSpan> moved =
         moveTogether(origins, leader, f.geometry.beatsOfPixels(drag.drag.pixels()), f.timelineMax, f.snapStep);
     bool changed = false;
@@ -306,12 +297,11 @@ void finishDrag(EditorState& state, Demo& demo, const TimelineDrag& before) {
         if (index >= 0) moved.push_back({demo.events[static_cast<std::size_t>(index)].get(), before.drag.origin()});
     }
     std::erase_if(moved, [&](const CarriedEvent& c) { return eventIndex(demo, c.event) < 0; });
-    recordFinishedDrag(demo, moved);
+    recordFinishedDrag(state.history, demo, moved);
     // A click without a drag on one event of a selection selects that event alone.
     if (before.narrowOnRelease && before.drag.pixels() == 0.0f) {
         const int index = indexOfObject(demo.events, static_cast<const Event*>(before.owner));
-        if (index >= 0)
-            state.selections.timelineSelection.assign(1, demo.events[static_cast<std::size_t>(index)].get());
+        if (index >= 0) state.timelineSelection.assign(1, demo.events[static_cast<std::size_t>(index)].get());
     }
 }
 
@@ -344,7 +334,7 @@ RowsPress rowsItem() {
 void rowsBackground(EditorState& state, Demo& demo, Transport& transport, const RowsPress& press, float rowsTop) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     TimelineViewState& view = state.timelineView;
-    const TimelineFrame& f = frame();
+    const TimelineFrame& f = state.timeline.frame;
     const ImGuiIO& io = ImGui::GetIO();
     if (press.activated) {
         view.rectangleFromX = io.MousePos.x;
@@ -368,7 +358,7 @@ void rowsBackground(EditorState& state, Demo& demo, Transport& transport, const 
         const ScreenRect rect{view.rectangleFromX, view.rectangleFromY, io.MousePos.x, io.MousePos.y};
         const bool dragged =
             std::abs(rect.x1 - rect.x0) > io.MouseDragThreshold || std::abs(rect.y1 - rect.y0) > io.MouseDragThreshold;
-        EventSelection& selection = state.selections.timelineSelection;
+        EventSelection& selection = state.timelineSelection;
         if (dragged)
             rectangleSelect(selection, eventsInRectangle(demo, rect, f.geometry, rowsTop, f.lineHeight), io.KeyCtrl);
         else if (!io.KeyCtrl) selection.clear();
@@ -496,8 +486,7 @@ void wheelAndKeys(EditorState& state, const TimelineGeometry& g, bool hovered) {
 }
 
 // The settings file is written some seconds after a change the UI library was told about.
-void noteViewChanges(const TimelineViewState& view) {
-    std::string& saved = editorState().timeline.reportedSettings;
+void noteViewChanges(std::string& saved, const TimelineViewState& view) {
     std::string now = viewSettingsText(view);
     if (now == saved) return;
     if (!saved.empty()) ImGui::MarkIniSettingsDirty();
@@ -508,28 +497,24 @@ void noteViewChanges(const TimelineViewState& view) {
 // timeline or its window has the focus, and no text field has the keyboard.
 void deleteKey(EditorState& state, Demo& demo, bool hovered) {
     const ImGuiIO& io = ImGui::GetIO();
-    if (io.WantTextInput || state.selections.timelineSelection.empty()) return;
+    if (io.WantTextInput || state.timelineSelection.empty()) return;
     if (!hovered && !ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) return;
     if (!ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false)) return;
     state.history.beginGesture();
-    deleteSelectedEvents(demo, state.selections.timelineSelection);
+    deleteSelectedEvents(demo, state.timelineSelection);
     state.history.endGesture(demo);
-    Selections& s = state.selections;
-    if (s.selectedEvent && eventIndex(demo, s.selectedEvent) < 0) {
-        s.selectedEvent = nullptr;
-        s.selectedEventIndex = 0;
-    }
+    Event*& selected = state.eventManager.selectedEvent;
+    if (selected && eventIndex(demo, selected) < 0) selected = nullptr;
 }
 
 }  // namespace
 
-void drawTimeline(Demo& demo, Transport& transport) {
-    EditorState& state = editorState();
+void drawTimeline(EditorState& state, Demo& demo, Transport& transport) {
     TimelineViewState& view = state.timelineView;
     // Only the rows scroll: the ruler, its controls and the progress bar stay where they are.
     ImGui::BeginChild("timeline", ImVec2(0, 0), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    TimelineFrame& f = frame();
+    TimelineFrame& f = state.timeline.frame;
     f = TimelineFrame{};
     f.lineHeight = ImGui::GetTextLineHeightWithSpacing();
     f.snapStep = ImGui::GetIO().KeyAlt ? 0.0f : snapStep(view.snap);
@@ -571,12 +556,12 @@ void drawTimeline(Demo& demo, Transport& transport) {
                   zoomedIn ? range.start : 0.0f, zoomedIn ? range.beats : 0.0f};
     view.shown = range;
     view.shownZoomed = zoomedIn;
-    drawSoundtrackWaveform(demo, f.geometry);
+    drawSoundtrackWaveform(*state.timeline.waveform, demo, f.geometry);
     rowsBackground(state, demo, transport, press, rowsTop);
 
     const TimelineDrag dragBefore = state.timelineDrag;
     if (visible) {
-        const EventSelection& selection = state.selections.timelineSelection;
+        const EventSelection& selection = state.timelineSelection;
         for (std::size_t i = 0; i < demo.events.size(); ++i) {
             Event& event = *demo.events[i];
             if (!event.visible) continue;
@@ -585,20 +570,20 @@ void drawTimeline(Demo& demo, Transport& transport) {
             BeatSpan span{event.startBeat, event.endBeat};
             f.rowSelected = !selection.empty() && isSelected(selection, &event);
             f.pressedOwner = nullptr;
-            if (timelineEvent(event.name.c_str(), span, &event)) storeDraggedSpan(demo, event, span);
+            if (timelineEvent(state, event.name.c_str(), span, &event)) storeDraggedSpan(demo, event, span);
             if (f.pressedOwner == &event) pressedEvent(state, demo, event, f.pressedPart);
             ImGui::PopID();
         }
     }
-    moveCarried(demo, state.timelineDrag);
+    moveCarried(state, demo);
     if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) state.timelineDrag.end();
     finishDrag(state, demo, dragBefore);
-    endTimeline(gridLineCount(demo.tempo.endBeat), shell().currentBeat, RunningColor);
+    endTimeline(state, gridLineCount(demo.tempo.endBeat), shell().currentBeat, RunningColor);
 
     const ImVec2 after = ImGui::GetCursorPos();
     const TimelineGeometry& g = f.geometry;
     const ImRect ruler(ImVec2(g.left, headerAt.y), ImVec2(g.left + g.width, headerAt.y + rulerHeight));
-    placement() = {g, rowsTop, f.lineHeight, ruler.Min.y, ruler.Max.y};
+    state.timeline.placement = {g, rowsTop, f.lineHeight, ruler.Min.y, ruler.Max.y};
     const ImRect bar(ImVec2(g.left, ruler.Max.y), ImVec2(g.left + g.width, ruler.Max.y + scrollbarHeight));
     headerControls(state, headerAt, g.left - headerAt.x);
     drawRuler(ruler, g, range, demo.tempo.endBeat);
@@ -610,24 +595,25 @@ void drawTimeline(Demo& demo, Transport& transport) {
     wheelAndKeys(state, g, hovered);
     deleteKey(state, demo, hovered);
     ImGui::EndChild();
-    noteViewChanges(view);
+    noteViewChanges(state.timeline.reportedSettings, view);
 }
 
-const TimelinePlacement& lastTimelinePlacement() { return placement(); }
+const TimelinePlacement& lastTimelinePlacement(const EditorState& state) { return state.timeline.placement; }
 
-void registerTimelineSettings() {
+void registerTimelineSettings(EditorState& state) {
     ImGuiSettingsHandler handler;
     handler.TypeName = "VelloranTimeline";
     handler.TypeHash = ImHashStr(handler.TypeName);
-    handler.ReadOpenFn = [](ImGuiContext*, ImGuiSettingsHandler*, const char* name) -> void* {
-        return std::string_view(name) == "View" ? &editorState().timelineView : nullptr;
+    handler.UserData = &state;
+    handler.ReadOpenFn = [](ImGuiContext*, ImGuiSettingsHandler* h, const char* name) -> void* {
+        return std::string_view(name) == "View" ? &static_cast<EditorState*>(h->UserData)->timelineView : nullptr;
     };
     handler.ReadLineFn = [](ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
         readViewSetting(*static_cast<TimelineViewState*>(entry), line);
     };
     handler.WriteAllFn = [](ImGuiContext*, ImGuiSettingsHandler* h, ImGuiTextBuffer* out) {
         out->appendf("[%s][View]\n", h->TypeName);
-        out->append(viewSettingsText(editorState().timelineView).c_str());
+        out->append(viewSettingsText(static_cast<EditorState*>(h->UserData)->timelineView).c_str());
         out->append("\n");
     };
     ImGui::GetCurrentContext()->SettingsHandlers.push_back(handler);

@@ -23,27 +23,29 @@ namespace velloran {
 
 class Demo;
 class Transport;
+struct EditorState;
 
 // The whole view, once per frame inside the editor's main window, filling what is left of it.
 // Reads the current beat from the shell's state; seeks through `transport`.
-void drawTimeline(Demo& demo, Transport& transport);
+void drawTimeline(EditorState& state, Demo& demo, Transport& transport);
 
 // One row: the label, then the span's handles and bar. `values` holds the event's beats; when
 // the user's drag changed them this frame, it receives the new whole beats and the result is
 // true. `owner` identifies the event so a drag never carries over to another one.
-bool timelineEvent(const char* label, BeatSpan& values, const void* owner);
+bool timelineEvent(EditorState& state, const char* label, BeatSpan& values, const void* owner);
 
 // Where the last frame put things (TimelinePlacement), for tools and tests that drive the view
 // with the mouse.
-const TimelinePlacement& lastTimelinePlacement();
+const TimelinePlacement& lastTimelinePlacement(const EditorState& state);
 
 // Makes the UI settings file keep the timeline's zoom, scroll and snap choice and the Event
 // Manager's plot settings (they are the editor's view, not the project's). Call once after the
-// UI context is created and before its first frame, which reads the file.
-void registerTimelineSettings();
+// UI context is created and before its first frame, which reads the file; `state` must outlive
+// the UI context.
+void registerTimelineSettings(EditorState& state);
 
 // The footer: grid, current-beat marker, progress bar and beat labels. `runningColor` is the
 // UI library's packed colour (alpha, blue, green, red from high byte to low).
-void endTimeline(int gridLineCount, float currentBeat, uint32_t runningColor);
+void endTimeline(const EditorState& state, int gridLineCount, float currentBeat, uint32_t runningColor);
 
 }  // namespace velloran

@@ -96,15 +96,17 @@ static_assert(placesAreDistinct(Rows), "tool windows share a menu place, an arra
 }  // namespace
 
 const Table& toolWindows() {
+    // The shortcut labels, spelled from the key table once; the rows point into them.
+    static const std::array<std::string, ToolWindowCount> labels = [] {
+        std::array<std::string, ToolWindowCount> texts;
+        for (const ToolWindowInfo& row : Rows)
+            if (row.ctrlShiftKey != 0) texts[static_cast<std::size_t>(row.id)] = shortcutLabel(row.ctrlShiftKey, true);
+        return texts;
+    }();
     static const Table table = [] {
-        static std::array<std::string, ToolWindowCount> labels;
         Table rows = Rows;
-        for (ToolWindowInfo& row : rows) {
-            if (row.ctrlShiftKey == 0) continue;
-            std::string& label = labels[static_cast<std::size_t>(row.id)];
-            label = shortcutLabel(row.ctrlShiftKey, true);
-            row.shortcutText = label.c_str();
-        }
+        for (ToolWindowInfo& row : rows)
+            if (row.ctrlShiftKey != 0) row.shortcutText = labels[static_cast<std::size_t>(row.id)].c_str();
         return rows;
     }();
     return table;

@@ -19,7 +19,7 @@ namespace {
 bool down(int scancode) { return ImGui::IsKeyDown(scancode); }
 
 float flightSpeedOf(EditorState& state, const Demo& demo) {
-    FlightScale& scale = state.flightScale;
+    FlightScale& scale = state.viewport.flightScale;
     if (scale.demo != &demo || scale.revision != demo.revision) {
         scale = {&demo, demo.revision, sceneSize(demo)};
     }
@@ -27,7 +27,7 @@ float flightSpeedOf(EditorState& state, const Demo& demo) {
 }
 
 void runFreeCamera(EditorState& state, const Demo& demo) {
-    MouseLook& look = state.mouseLook;
+    MouseLook& look = state.viewport.mouseLook;
     const ImVec2 origin = ImGui::GetWindowPos();
     const ImVec2 regionMin = ImGui::GetWindowContentRegionMin(), regionMax = ImGui::GetWindowContentRegionMax();
     const ImVec2 contentMin(origin.x + regionMin.x, origin.y + regionMin.y);
@@ -89,8 +89,8 @@ void drawViewportWindow(EditorState& state, Demo& demo) {
         const float x = (io.MousePos.x - imageMin.x) / contentWidth * static_cast<float>(resolution.renderWidth);
         const float y =
             (1.0f - (io.MousePos.y - imageMin.y) / imageHeight) * static_cast<float>(resolution.renderHeight);
-        state.shaderToyMouse.update(held, x, y);
-        demo.mouse = state.shaderToyMouse.value();
+        state.viewport.shaderToyMouse.update(held, x, y);
+        demo.mouse = state.viewport.shaderToyMouse.value();
     }
     if (last) {
         ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(last->captureTexture)),

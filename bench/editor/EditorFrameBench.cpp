@@ -36,9 +36,11 @@
 #include "bench/support/StillTransport.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
+#include "editor/EditorRunState.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineView.h"
 #include "editor/TimelineViewState.h"
+#include "platform/Installed.h"
 #include "platform/ShellState.h"
 #include "audio/AudioSample.h"
 #include "platform/Diagnostics.h"
@@ -64,7 +66,7 @@ std::string projectFileName = "content.dat";
 void editorFrame(bool drawUi) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
-    drawEditor(projectFileName, 0, 0);
+    drawEditor(installed<EditorRunState>(), projectFileName, 0, 0);
     ImGui::Render();
     if (drawUi) {
         glViewport(0, 0, Width, Height);
@@ -162,7 +164,7 @@ void timelineFrame() {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(Width, Height));
     ImGui::Begin("Timeline alone");
-    drawTimeline(currentDemo(), transport());
+    drawTimeline(editorState(), currentDemo(), transport());
     ImGui::End();
     ImGui::Render();
 }
@@ -255,6 +257,8 @@ int main(int argc, char** argv) {
     if (!gl.ok()) return 1;
 
     ShellState& state = shell();
+    EditorRunState editor;
+    Installation<EditorRunState> editorInstalled(editor);
     // The mixer decodes the soundtrack for the timeline's waveform, which the frames then draw.
     if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) == 0)
         Mix_QuerySpec(&state.audioSpec.frequency, &state.audioSpec.format, &state.audioSpec.channels);

@@ -18,9 +18,11 @@
 #include "app/FrameControl.h"
 #include "editor/Editor.h"
 #include "editor/EditorCommands.h"
+#include "editor/EditorRunState.h"
 #include "editor/EditorState.h"
 #include "editor/EventCommands.h"
 #include "editor/TimelineView.h"
+#include "platform/Installed.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -52,7 +54,6 @@ protected:
         state.quitRequested = false;
         state.projectFileName = "content.dat";
         state.frameTarget = &frameTarget;  // the Viewport and exports draw into it, as in the program
-        editorState() = EditorState{};
         replaceCurrentDemo(loadJsonProject("content.dat.json")).reset();
         setTransport(&transport);
         transport.setTempo(&currentDemo().tempo);
@@ -61,7 +62,7 @@ protected:
         state.textFocus = TextFocus::None;
         ui.setBeforeFrame([this] { prepareKeyboardNavigation(keys.keyboardNavigationPaused()); });
         ui.setDraw([this] {
-            rendersItself = drawEditor(shell().projectFileName, ctrlKey, ctrlShiftKey);
+            rendersItself = drawEditor(installed<EditorRunState>(), shell().projectFileName, ctrlKey, ctrlShiftKey);
             ctrlKey = ctrlShiftKey = 0;  // handed over for one frame, as the frame loop does
         });
         ui.frames(2);
@@ -327,8 +328,7 @@ TEST_F(EditorShell, LiveControlAndTheEventManagerOpenLargeEnough) {
     EXPECT_LE(live->Pos.x + live->Size.x, 1280.0f);
     EXPECT_LE(live->Pos.y + live->Size.y, 1024.0f);
 
-    editorState().selections.selectedEvent = &event("cube");
-    editorState().selections.selectedEventIndex = eventIndex(currentDemo(), &event("cube"));
+    editorState().eventManager.selectedEvent = &event("cube");
     pressCtrl(SDLK_e, true);
     ui.frames(3);
     const ImGuiWindow* events = ui.window("Event Manager");
@@ -474,12 +474,14 @@ TEST_F(EditorShell, FileMenuSavesAndLoadsTheBinaryProject) {
     ASSERT_TRUE(fs::exists("content.dat"));
     const uint64_t objects = currentDemo().totalObjects();
     currentDemo().events.clear();  // the file holds the project as it was when saved
-    editorState().selections.selectedEventIndex = 3;
+    editorState().effectManager.selected = currentDemo().effects.front().get();
+    editorState().sceneManager.selected = 0;
     ui.clickText("File");
     ui.clickText("Load BIN");
     ui.frames(2);
     EXPECT_EQ(currentDemo().totalObjects(), objects);
-    EXPECT_EQ(editorState().selections.selectedEventIndex, 0) << "a load clears the selections";
+    EXPECT_EQ(editorState().effectManager.selected, nullptr) << "a load clears the selections";
+    EXPECT_EQ(editorState().sceneManager.selected, -1);
 }
 
 // File > "Export Executable (Windows)" appends the project to the Windows player beside this
@@ -740,7 +742,7 @@ TEST_F(EditorShell, ShortcutsNeverPressTheFocusedButton) {
     ui.frames(2);
     const ImGuiID deleteButton = ui.context()->NavId;
     ASSERT_EQ(demo.eventGroups.size(), 1u);
-    ASSERT_EQ(editorState().selections.selectedGroup, demo.eventGroups[0].get()) << "the one left is selected";
+    ASSERT_EQ(editorState().eventGroupManager.selected, demo.eventGroups[0].get()) << "the one left is selected";
 
     const bool paused = demo.tempo.paused;
     shortcut(SDLK_HOME, SDL_SCANCODE_HOME);
@@ -778,7 +780,7 @@ TEST_F(EditorShell, ShortcutsNeverPressTheFocusedButton) {
 // Ctrl+Space plays or pauses once wherever the mouse is, and a held Space toggles once.
 TEST_F(EditorShell, EachPlayKeyPressTogglesOnceWhereverTheMouseIs) {
     Demo& demo = currentDemo();
-    const TimelinePlacement& timeline = lastTimelinePlacement();
+    const TimelinePlacement& timeline = lastTimelinePlacement(editorState());
     const struct {
         const char* name;
         ImVec2 at;

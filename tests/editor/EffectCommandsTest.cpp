@@ -132,17 +132,17 @@ TEST_F(EffectEdits, DeletingTheSelectedEffectClearsEveryReferenceToIt) {
     EXPECT_EQ(event->startBeat, 0.0f);
     EXPECT_EQ(event->endBeat, 64.0f);
     EditorState state;
-    state.selections.selectedEffect = b;
-    state.managers.effectToAdd = b;
-    deleteSelectedEffect(demo, state.selections);
-    EXPECT_EQ(state.selections.selectedEffect, nullptr);
+    state.effectManager.selected = b;
+    state.effectManager.effectToAdd = b;
+    deleteSelectedEffect(demo, state.effectManager.selected);
+    EXPECT_EQ(state.effectManager.selected, nullptr);
     ASSERT_EQ(demo.effects.size(), 2u);
     EXPECT_EQ(a->inputEffects, (std::vector<Effect*>{c}));
     EXPECT_EQ(event->effect, nullptr);
     dropStaleEffectManagerChoices(demo, state);
-    EXPECT_EQ(state.managers.effectToAdd, nullptr) << "the add combo forgets the removed effect";
+    EXPECT_EQ(state.effectManager.effectToAdd, nullptr) << "the add combo forgets the removed effect";
 
-    deleteSelectedEffect(demo, state.selections);  // nothing selected: nothing happens
+    deleteSelectedEffect(demo, state.effectManager.selected);  // nothing selected: nothing happens
     EXPECT_EQ(demo.effects.size(), 2u);
 }
 
@@ -157,7 +157,7 @@ TEST_F(EffectEdits, NewEffectsAreUntitledAndEditHasNoProgramToOpen) {
     state.windows.showShaderEditor = false;
     EXPECT_FALSE(requestProgramEdit(demo, *added, state));
     EXPECT_FALSE(state.windows.showShaderEditor);
-    EXPECT_EQ(state.selections.requestedProgramIndex, -1);
+    EXPECT_EQ(state.shaderEditor.requestedProgramIndex, -1);
 
     // The name another effect has is refused: the effect keeps its own and the reason is given.
     const std::string refused = renameEffect(demo, *again, "untitled effect");

@@ -51,7 +51,7 @@ protected:
 
     void select(const char* name) {
         press(name);
-        ASSERT_EQ(state.selections.selectedEffect, &effect(name));
+        ASSERT_EQ(state.effectManager.selected, &effect(name));
     }
 
     // Opens the combo showing `preview` and picks `item` from its list.
@@ -91,9 +91,9 @@ TEST_F(EffectWindow, ALongListDrawsOnlyTheRowsInViewAndARequestReachesAnyRow) {
     ui.frames(2);
     EXPECT_TRUE(ui.findText("many 0", Title));
     EXPECT_FALSE(ui.findText("many 999", Title)) << "rows out of view were drawn";
-    state.selections.requestedEffectIndex = static_cast<int>(demo->effects.size()) - 1;
+    selectObject(state, *demo, ObjectKind::Effect, &effect("many 999"));
     ui.frames(2);
-    EXPECT_EQ(state.selections.selectedEffect, &effect("many 999"));
+    EXPECT_EQ(state.effectManager.selected, &effect("many 999"));
     select("many 3");
 }
 
@@ -110,7 +110,7 @@ TEST_F(EffectWindow, ChoosingAnotherShaderChangesThePicture) {
 
     ui.clickText("Edit", Title);
     EXPECT_TRUE(state.windows.showShaderEditor);
-    EXPECT_EQ(demo->shaders[state.selections.requestedProgramIndex].get(), backdrop.program);
+    EXPECT_EQ(demo->shaders[state.shaderEditor.requestedProgramIndex].get(), backdrop.program);
 }
 
 TEST_F(EffectWindow, TexturesAreAddedReorderedAndRemovedEvenWhenUndecodable) {
@@ -175,7 +175,7 @@ TEST_F(EffectWindow, InputEffectsRefuseACycle) {
     // The row below the count: "Delete", then the input effect's name spanning the rest.
     ui.click(ImVec2(count->Min.x + 120, count->Max.y + ImGui::GetTextLineHeightWithSpacing()));
     ui.frames(2);
-    EXPECT_EQ(state.selections.selectedEffect, &effect("title"));
+    EXPECT_EQ(state.effectManager.selected, &effect("title"));
 }
 
 TEST_F(EffectWindow, CreateEffectEventAddsAnEventForTheEffect) {
@@ -191,9 +191,9 @@ TEST_F(EffectWindow, CreateEffectEventAddsAnEventForTheEffect) {
     EXPECT_EQ(added.effect, &effect("burst"));
     EXPECT_EQ(added.startBeat, 0.0f);
     EXPECT_EQ(added.endBeat, 64.0f);
-    EXPECT_TRUE(state.managers.newEventName.empty());
-    EXPECT_EQ(state.selections.selectedEvent, &added) << "the new event is selected";
-    EXPECT_EQ(state.selections.timelineSelection, (EventSelection{demo->events.back().get()}));
+    EXPECT_TRUE(state.effectManager.newEventName.empty());
+    EXPECT_EQ(state.eventManager.selectedEvent, &added) << "the new event is selected";
+    EXPECT_EQ(state.timelineSelection, (EventSelection{demo->events.back().get()}));
 }
 
 // Two effects of one name would trade their events and inputs on the next load: the name
@@ -205,7 +205,7 @@ TEST_F(EffectWindow, RenamingToTheNameOfAnotherEffectIsRefusedAndSaysWhy) {
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(2);
     EXPECT_EQ(effect("backdrop").name, "backdrop");
-    EXPECT_EQ(state.selections.selectedEffect->name, "cube");
+    EXPECT_EQ(state.effectManager.selected->name, "cube");
     EXPECT_TRUE(jsonProjectText(*demo, false) == before) << "the refused rename changed the project";
     const std::string status = currentStatus();
     EXPECT_NE(status.find("\"backdrop\""), std::string::npos) << status;
@@ -225,13 +225,13 @@ TEST_F(EffectWindow, ANameTypedKeyByKeyIsTakenOnlyWhenCompleteAndARefusalWarnsOn
     for (char c : std::string("backdrop")) {
         ui.typeText(std::string(1, c));
         ui.frame();
-        EXPECT_EQ(state.selections.selectedEffect->name, "burst") << "renamed while typing";
+        EXPECT_EQ(state.effectManager.selected->name, "burst") << "renamed while typing";
     }
     ui.frames(5);
     EXPECT_TRUE(messageLog().snapshot().empty()) << "warned before the name was complete";
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frames(5);
-    EXPECT_EQ(state.selections.selectedEffect->name, "burst");
+    EXPECT_EQ(state.effectManager.selected->name, "burst");
     EXPECT_TRUE(jsonProjectText(*demo, false) == before) << "the refused rename left a change";
     EXPECT_EQ(messageLog().snapshot().size(), 1u);
 
@@ -244,10 +244,10 @@ TEST_F(EffectWindow, ANameTypedKeyByKeyIsTakenOnlyWhenCompleteAndARefusalWarnsOn
         ui.typeText(std::string(1, c));
         ui.frame();
     }
-    EXPECT_EQ(state.selections.selectedEffect->name, "burst");
+    EXPECT_EQ(state.effectManager.selected->name, "burst");
     ui.pressKey(SDL_SCANCODE_RETURN);
     ui.frame();
-    EXPECT_EQ(state.selections.selectedEffect->name, "storm");
+    EXPECT_EQ(state.effectManager.selected->name, "storm");
 
     // Escape gives the field back as it was.
     ui.click(fieldOf("Name"));
@@ -255,7 +255,7 @@ TEST_F(EffectWindow, ANameTypedKeyByKeyIsTakenOnlyWhenCompleteAndARefusalWarnsOn
     ui.frame();
     ui.pressKey(SDL_SCANCODE_ESCAPE);
     ui.frames(2);
-    EXPECT_EQ(state.selections.selectedEffect->name, "storm");
+    EXPECT_EQ(state.effectManager.selected->name, "storm");
 }
 
 TEST_F(EffectWindow, FilterNewAndDelete) {
@@ -268,7 +268,7 @@ TEST_F(EffectWindow, FilterNewAndDelete) {
     press("New");
     ASSERT_EQ(demo->effects.size(), 5u);
     EXPECT_TRUE(ui.findText("5 Effects", Title));
-    EXPECT_EQ(state.selections.selectedEffect, &effect("untitled effect")) << "the new effect is selected";
+    EXPECT_EQ(state.effectManager.selected, &effect("untitled effect")) << "the new effect is selected";
     EXPECT_TRUE(ui.findText("<no shader selected>", Title));
 
     Event* titleEvent = nullptr;
@@ -279,7 +279,7 @@ TEST_F(EffectWindow, FilterNewAndDelete) {
     select("title");
     press("Delete");
     EXPECT_EQ(demo->effects.size(), 4u);
-    EXPECT_EQ(state.selections.selectedEffect, nullptr);
+    EXPECT_EQ(state.effectManager.selected, nullptr);
     EXPECT_EQ(titleEvent->effect, nullptr) << "the event forgets the deleted effect";
     EXPECT_TRUE(effect("backdrop").inputEffects.empty());
 }

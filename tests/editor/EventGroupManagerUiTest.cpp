@@ -25,15 +25,13 @@ constexpr const char* Title = "Event Group Manager";
 class GroupWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        state.selections = Selections{};
         a = addEvent("intro", 8, 24, false);
         b = addEvent("flash", 12, 16, false);
         auto burst = std::make_unique<EventGroup>("burst", std::vector<Event*>{a, b, a});
         group = addObject(demo, std::move(burst));
         addObject(demo, std::make_unique<EventGroup>("burst", std::vector<Event*>{}));  // same name, no members
         groupEvent = addObject(demo, std::make_unique<Event>("burst at 100", group, 100.0f, 116.0f));
-        setProjectEditListener(
-            [this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state, kind, object); });
         ui.setDraw([this] {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(900, 400));
@@ -61,7 +59,7 @@ protected:
 };
 
 TEST_F(GroupWindow, TheFirstGroupIsSelectedAndListsItsMembers) {
-    EXPECT_EQ(state.selections.selectedGroup, group);
+    EXPECT_EQ(state.eventGroupManager.selected, group);
     EXPECT_TRUE(ui.findText("2 Groups", Title));
     EXPECT_TRUE(ui.findText("3 Events", Title)) << "a member listed twice counts twice";
     EXPECT_TRUE(ui.findText("flash", Title));
@@ -73,16 +71,15 @@ TEST_F(GroupWindow, GroupsOfTheSameNameAreSelectedApart) {
     ASSERT_TRUE(first);
     ui.click(ImVec2(first->GetCenter().x, first->GetCenter().y + ImGui::GetTextLineHeightWithSpacing()));
     ui.frame();
-    EXPECT_EQ(state.selections.selectedGroup, demo.eventGroups[1].get());
+    EXPECT_EQ(state.eventGroupManager.selected, demo.eventGroups[1].get());
     EXPECT_TRUE(ui.findText("0 Events", Title));
 }
 
 TEST_F(GroupWindow, ARequestFromAnotherWindowSelectsThatGroup) {
-    state.selections.selectedGroupIndex = -1;
-    state.selections.requestedGroupIndex = 1;
+    selectObject(state, demo, ObjectKind::EventGroup, demo.eventGroups[1].get());
     ui.frame();
-    EXPECT_EQ(state.selections.selectedGroup, demo.eventGroups[1].get());
-    EXPECT_EQ(state.selections.requestedGroupIndex, -1);
+    EXPECT_EQ(state.eventGroupManager.selected, demo.eventGroups[1].get());
+    EXPECT_TRUE(ui.findText("0 Events", Title)) << "the inspector shows it";
 }
 
 TEST_F(GroupWindow, AddAsEventPlacesTheGroupFromBeatZeroOverItsMembersSpan) {
@@ -98,8 +95,8 @@ TEST_F(GroupWindow, AddAsEventPlacesTheGroupFromBeatZeroOverItsMembersSpan) {
     EXPECT_EQ(added.group, group);
     EXPECT_EQ(added.startBeat, 0.0f);
     EXPECT_EQ(added.endBeat, 16.0f) << "members span beats 8 to 24";
-    EXPECT_TRUE(state.groupWindow.newGroupEventName.empty());
-    EXPECT_EQ(state.selections.selectedEvent, &added) << "the new event is selected";
+    EXPECT_TRUE(state.eventGroupManager.newGroupEventName.empty());
+    EXPECT_EQ(state.eventManager.selectedEvent, &added) << "the new event is selected";
 
     Event* empty = addGroupAsEvent(demo, *demo.eventGroups[1], "nothing");
     EXPECT_EQ(empty->startBeat, 0.0f);
@@ -145,7 +142,19 @@ TEST_F(GroupWindow, DeletingAGroupClearsItsEventsAndTheSelection) {
     EXPECT_EQ(groupEvent->group, nullptr) << "no event keeps a reference to a deleted group";
     EXPECT_EQ(demo.events.size(), 3u) << "members stay in the project";
     ui.frame();
-    EXPECT_EQ(state.selections.selectedGroup, demo.eventGroups[0].get()) << "the first group is selected again";
+    EXPECT_EQ(state.eventGroupManager.selected, demo.eventGroups[0].get()) << "the first group is selected again";
+}
+
+TEST_F(GroupWindow, TheSelectionStaysOnItsGroupWhenAnEarlierOneLeaves) {
+    EventGroup* third = addObject(demo, std::make_unique<EventGroup>("third", std::vector<Event*>{b}));
+    EventGroup* second = demo.eventGroups[1].get();
+    selectObject(state, demo, ObjectKind::EventGroup, second);
+    ui.frame();
+    removeObject(demo, ObjectKind::EventGroup, 0);
+    ui.frames(2);
+    EXPECT_EQ(state.eventGroupManager.selected, second) << "not the group that moved into its row";
+    EXPECT_NE(state.eventGroupManager.selected, third);
+    EXPECT_TRUE(ui.findText("0 Events", Title)) << "the inspector shows the second group";
 }
 
 }  // namespace

@@ -57,11 +57,12 @@ TEST_F(Project, GroupEventRowsAreKeyedByMemberAndOverridesCopyTheMembersVariable
     own = listOf({{0, 0.2f}, {8, 0.4f}}, InterpolationMode::Smooth);
     own.repeat = true;
     EXPECT_FALSE(isOverridden(*groupEvent, rows[0]));
-    EXPECT_EQ(&rowList(*groupEvent, rows[0]), &own) << "unticked, the member's own variable shows";
+    ControlPointList empty;
+    EXPECT_EQ(&rowList(*groupEvent, rows[0], empty), &own) << "unticked, the member's own variable shows";
 
     setOverride(*groupEvent, rows[0], true);
     ASSERT_TRUE(isOverridden(*groupEvent, rows[0]));
-    ControlPointList& copy = rowList(*groupEvent, rows[0]);
+    ControlPointList& copy = rowList(*groupEvent, rows[0], empty);
     EXPECT_NE(&copy, &own);
     EXPECT_EQ(beatsOf(copy), (std::vector<float>{0, 8}));
     EXPECT_EQ(copy.mode, InterpolationMode::Smooth);
@@ -90,13 +91,11 @@ TEST_F(Project, AGroupEventIsNotAddedToAGroupItDraws) {
 }
 
 TEST_F(Project, DeletingTheSelectedEventLeavesGroupsLoopAndCameraControl) {
-    Selections selections;
-    selections.selectedEvent = a;
-    selections.selectedEventIndex = 0;
+    Event* selected = a;
     shell().loopEvent = a;
     demo.cameraControlEvent = a;
-    deleteSelectedEvent(demo, selections);
-    EXPECT_EQ(selections.selectedEvent, nullptr);
+    deleteSelectedEvent(demo, selected);
+    EXPECT_EQ(selected, nullptr);
     EXPECT_EQ(demo.events.size(), 2u);
     EXPECT_TRUE(group->events.empty());
     EXPECT_EQ(shell().loopEvent, nullptr);
@@ -104,15 +103,11 @@ TEST_F(Project, DeletingTheSelectedEventLeavesGroupsLoopAndCameraControl) {
 }
 
 TEST_F(Project, UpAndDownSwapWithTheNeighbourAndTheSelectionFollows) {
-    Selections selections;
-    selections.selectedEvent = b;
-    selections.selectedEventIndex = 1;
-    moveSelectedEvent(demo, selections, -1);
+    moveSelectedEvent(demo, b, -1);
     EXPECT_EQ(demo.events[0].get(), b);
-    EXPECT_EQ(selections.selectedEventIndex, 0);
-    moveSelectedEvent(demo, selections, -1);
+    moveSelectedEvent(demo, b, -1);
     EXPECT_EQ(demo.events[0].get(), b) << "the first stays first";
-    moveSelectedEvent(demo, selections, +1);
+    moveSelectedEvent(demo, b, +1);
     EXPECT_EQ(demo.events[1].get(), b);
 }
 

@@ -43,8 +43,7 @@ protected:
         shell().loopEvent = nullptr;
         setTransport(&transport);
         transport.setTempo(&demo->tempo);
-        setProjectEditListener(
-            [this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state, kind, object); });
         ui.setDraw([this] {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(1400, 1000));
@@ -65,7 +64,7 @@ protected:
     void select(const char* name) {
         ui.clickText(name, Title);
         ui.frame();
-        ASSERT_EQ(state.selections.selectedEvent, &event(name));
+        ASSERT_EQ(state.eventManager.selectedEvent, &event(name));
     }
 
     // The properties pane, where the variables are drawn.
@@ -136,7 +135,7 @@ TEST_F(EventManagerWindow, AutomatingAConstantThenDraggingItsPointOnThePlotChang
     ASSERT_EQ(list.points.size(), 2u);
     EXPECT_FLOAT_EQ(list.points[1].beat, 4.0f);
     EXPECT_FLOAT_EQ(list.points[1].value, 0.5f) << "the uniform's default";
-    EXPECT_EQ(state.selections.selectedUniform->name, "hue") << "Automate selects the row";
+    EXPECT_EQ(state.eventManager.selectedUniform->name, "hue") << "Automate selects the row";
 
     // The point at beat 4 of 8 and value 0.5 of 0..1 sits in the plot's middle; drag it to
     // three quarters across and a quarter from the top.
@@ -218,15 +217,15 @@ TEST_F(EventManagerWindow, ShiftClickMarksForKeyframingAndAPlainClickSelects) {
     ui.setModifiers(false, false);
     ui.frame();
     EXPECT_TRUE(state.eventManager.keyframeSet["hue"]);
-    EXPECT_EQ(state.selections.selectedVariableIndex, -1) << "a shift-click only marks";
+    EXPECT_EQ(state.eventManager.selectedUniform, nullptr) << "a shift-click only marks";
     EXPECT_TRUE(ui.findText("hue [K]", Title));
     EXPECT_TRUE(ui.findText("Keyframe", Title));
 
     ui.clickText("flash", Title);
     ui.frame();
-    EXPECT_EQ(state.selections.selectedVariableIndex, 1);
-    ASSERT_NE(state.selections.selectedUniform, nullptr);
-    EXPECT_EQ(state.selections.selectedUniform->name, "flash");
+    EXPECT_EQ(state.eventManager.selectedVariableName, "flash");
+    ASSERT_NE(state.eventManager.selectedUniform, nullptr);
+    EXPECT_EQ(state.eventManager.selectedUniform->name, "flash");
     EXPECT_TRUE(ui.findText("5 control points (Beat & Value)", Title)) << "the value table of the selection";
 
     // "Add" keys every marked variable at the current beat.
@@ -425,7 +424,7 @@ TEST_F(EventManagerWindow, TheListFiltersLoopsAndDeletes) {
     ui.clickText("Delete", Title);
     EXPECT_EQ(demo->events.size(), 9u);
     EXPECT_EQ(shell().loopEvent, nullptr) << "the loop left with the event";
-    EXPECT_EQ(state.selections.selectedEvent, nullptr);
+    EXPECT_EQ(state.eventManager.selectedEvent, nullptr);
     EXPECT_TRUE(demo->eventGroups[0]->events.size() == 1u) << "and its group membership";
     ui.frame();
     EXPECT_TRUE(ui.findText("Loop", Title));

@@ -28,8 +28,7 @@ protected:
         inside = insideShowcaseCopy(scratch);
         shell().resolution = Resolution{640, 360, 640, 360};
         demo = loadJsonProject("content.dat.json");
-        setProjectEditListener(
-            [this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state, kind, object); });
         ui.setDraw([this, draw] {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(1100, 1060));

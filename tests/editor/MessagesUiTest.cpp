@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "editor/Editor.h"
+#include "editor/EditorRunState.h"
 #include "editor/EditorState.h"
 #include "editor/MessagesWindow.h"
 #include "platform/Messages.h"
+#include "platform/Installed.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
@@ -42,7 +44,6 @@ protected:
         state.currentBeat = 0;
         state.projectFileName = "content.dat";
         state.frameTarget = &frameTarget;
-        editorState() = EditorState{};
         // Only the Effect Manager, large, so every row of it can be clicked.
         EditorWindows& windows = editorState().windows;
         windows.showViewport = windows.showShaderEditor = windows.showSceneManager = false;
@@ -50,7 +51,7 @@ protected:
         setTransport(&transport);
         transport.setTempo(&currentDemo().tempo);
         ui.setDraw([this] {
-            drawEditor(shell().projectFileName, ctrlKey, ctrlShiftKey);
+            drawEditor(installed<EditorRunState>(), shell().projectFileName, ctrlKey, ctrlShiftKey);
             ctrlKey = ctrlShiftKey = 0;
             if (ImGui::FindWindowByName(EffectManagerTitle)) {
                 ImGui::SetWindowPos(EffectManagerTitle, ImVec2(1000, 40));

@@ -129,9 +129,8 @@ TEST_F(ShowcaseCopy, DeletingAnObjectThatOthersReferToClearsEveryReference) {
          [&] { return demo->datas.empty(); }},
         {"effect drawn by events",
          [&] {
-             Selections selections;
-             selections.selectedEffect = &effect("title");
-             deleteSelectedEffect(*demo, selections);
+             Effect* selected = &effect("title");
+             deleteSelectedEffect(*demo, selected);
          },
          [&] { return event("intro_text").effect == nullptr && event("outro_text").effect == nullptr; }},
     };

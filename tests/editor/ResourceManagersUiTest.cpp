@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(ui.findText(file, pickerTitle)) << file;
         ui.clickText(file, pickerTitle);
         ui.frames(2);
-        EXPECT_EQ(state.managers.pickedFileName, file);
+        EXPECT_EQ(state.picker.pickedFileName, file);
         press("OK", pickerTitle);
     }
 };
@@ -71,19 +71,19 @@ TEST_F(ManagerWindow, AnImportIsSelectedAgainWhenItsUndoIsRedone) {
     ASSERT_EQ(IMG_SavePNG(image.get(), "resources/wide.png"), 0);
     pick("Import image...", "Import image file", "wide.png");
     ASSERT_EQ(demo->textures.size(), 1u);
-    EXPECT_EQ(state.selections.selectedTextureIndex, 0);
+    EXPECT_EQ(state.textureManager.selected, 0);
     EXPECT_TRUE(ui.findText("Dimensions: 8 x 4", title)) << "the inspector shows the import";
     EXPECT_EQ(state.history.undoLabel(), "Add texture \"resources/wide.png\"");
 
     undoCommand(state, *demo);
     ui.frames(2);
     EXPECT_TRUE(demo->textures.empty());
-    EXPECT_EQ(state.selections.selectedTextureIndex, -1);
+    EXPECT_EQ(state.textureManager.selected, -1);
     EXPECT_FALSE(ui.findText("Dimensions: 8 x 4", title));
     redoCommand(state, *demo);
     ui.frames(2);
     ASSERT_EQ(demo->textures.size(), 1u);
-    EXPECT_EQ(state.selections.selectedTextureIndex, 0);
+    EXPECT_EQ(state.textureManager.selected, 0);
     EXPECT_TRUE(ui.findText("Dimensions: 8 x 4", title)) << "the inspector shows it again";
 
     // The same for an event whose deletion is undone: the Event Manager's selection.
@@ -91,8 +91,7 @@ TEST_F(ManagerWindow, AnImportIsSelectedAgainWhenItsUndoIsRedone) {
     Event* event = demo->events[last].get();
     removeObject(*demo, ObjectKind::Event, last);
     undoCommand(state, *demo);
-    EXPECT_EQ(state.selections.selectedEvent, event);
-    EXPECT_EQ(state.selections.selectedEventIndex, static_cast<int>(last));
+    EXPECT_EQ(state.eventManager.selectedEvent, event);
     setProjectRestoreListener({});
     setProjectEditRecorder(nullptr);
 }
@@ -120,10 +119,9 @@ TEST_F(ManagerWindow, TheSampleManagerImportsAndPlacesASample) {
     ASSERT_EQ(demo->audioSamples.size(), 2u);
     EXPECT_EQ(demo->audioSamples[1]->name, "resources/b.WAV");
 
-    state.selections.requestedSampleIndex = 1;
+    selectObject(state, *demo, ObjectKind::AudioSample, demo->audioSamples[1].get());
     ui.frames(2);
-    EXPECT_EQ(state.selections.selectedSampleIndex, 1);
-    EXPECT_EQ(state.selections.requestedSampleIndex, -1);
+    EXPECT_EQ(state.sampleManager.selected, 1);
     const std::size_t events = demo->events.size();
     press("Create Audio Sample Event...");
     const ImVec2 label = ui.textCentre("Event name", "Create Audio Sample Event");
@@ -151,8 +149,8 @@ TEST_F(ManagerWindow, FontTexturesAreCreatedAnimatedResizedAndCopied) {
     EXPECT_EQ(caption.width, 320);
 
     // The new texture is selected, showing its name as its text.
-    EXPECT_EQ(state.managers.selectedFontTexture, &caption);
-    EXPECT_EQ(state.managers.fontTexturePreviewText, "caption");
+    EXPECT_EQ(state.fontManager.selectedFontTexture, &caption);
+    EXPECT_EQ(state.fontManager.fontTexturePreviewText, "caption");
     EXPECT_EQ(caption.currentText, "caption");
     const ImVec2 preview = ui.textCentre("Copy metrics to clipboard", title);
     ui.replaceText(ImVec2(preview.x, preview.y - 40), "Hi");

@@ -38,8 +38,7 @@ class ShaderCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(scratch.path() / "resources");
-        setProjectEditListener(
-            [this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state, kind, object); });
         a = addProgram("resources/a.frag", Red);
         a->uniformDefs.push_back(std::make_unique<UniformDef>("speed", -2.0f, 5.0f, 1.5f));
         a->uniformDefs.push_back(std::make_unique<UniformDef>("camera_up_y", -1.0f, 1.0f, 1.0f));
@@ -55,7 +54,7 @@ protected:
         return addObject(demo, std::move(program));
     }
     ShaderEditorState& editor() { return state.shaderEditor; }
-    int selected() const { return state.selections.selectedProgramIndex; }
+    int selected() const { return state.shaderEditor.selectedProgramIndex; }
 
     test::ScratchDir scratch;
     test::WorkingDirectory inside{scratch.path()};
@@ -71,10 +70,10 @@ TEST_F(ShaderCommands, TheFirstProgramIsShownAndARequestSelectsAnother) {
     EXPECT_EQ(editor().fragmentBuffer, Red);
     EXPECT_EQ(editor().fragmentEditor.getText(), Red);
     EXPECT_EQ(editor().vertexEditor.getText(), DefaultVertexSource);
-    state.selections.requestedProgramIndex = 1;
+    state.shaderEditor.requestedProgramIndex = 1;
     settleSelection(state, demo);
     EXPECT_EQ(selected(), 1);
-    EXPECT_EQ(state.selections.requestedProgramIndex, -1);
+    EXPECT_EQ(state.shaderEditor.requestedProgramIndex, -1);
     EXPECT_EQ(editor().fragmentBuffer, b->fragmentSource);
 }
 

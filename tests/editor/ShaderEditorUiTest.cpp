@@ -53,8 +53,7 @@ protected:
         made->fragmentFilename = "resources/solid.frag";
         program = addObject(demo, std::move(made));
         effect = addObject(demo, std::make_unique<Effect>("solid", program));
-        setProjectEditListener(
-            [this](ObjectKind kind, const void* object) { forgetObject(state.selections, kind, object); });
+        setProjectEditListener([this](ObjectKind kind, const void* object) { forgetObject(state, kind, object); });
         ui.setDraw([this] {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(1100, 900));
@@ -106,7 +105,7 @@ protected:
 };
 
 TEST_F(ShaderEditorWindow, ShowsTheProgramAndEveryControl) {
-    EXPECT_EQ(state.selections.selectedProgramIndex, 0);
+    EXPECT_EQ(state.shaderEditor.selectedProgramIndex, 0);
     for (const char* label : {"Fragment name",
                               "Vertex name",
                               "New",
@@ -156,7 +155,7 @@ TEST_F(ShaderEditorWindow, TypingInTheCommonCodeRebuildsAndRedrawsThePassThatInc
     effect = &test::named(demo.effects, "Lit Image");
     EXPECT_TRUE(test::colourNear(picture(), {0, 0, 0, 255}));
 
-    state.selections.requestedProgramIndex = 1;  // the Common program, listed once
+    state.shaderEditor.requestedProgramIndex = 1;  // the Common program, listed once
     ui.frames(2);
     ui.clickText("shade", Title);
     CodeEditor& pane = state.shaderEditor.fragmentEditor;
@@ -369,11 +368,11 @@ TEST_F(ShaderEditorWindow, DuplicateThenDeleteThroughTheButtons) {
     ui.clickText("Duplicate", Title);
     ui.frame();
     ASSERT_EQ(demo.shaders.size(), 2u);
-    EXPECT_EQ(state.selections.selectedProgramIndex, 1);
+    EXPECT_EQ(state.shaderEditor.selectedProgramIndex, 1);
     EXPECT_TRUE(ui.findText("resources/solid.frag.copy", Title)) << "the combo shows the copy";
     ui.clickText("Delete", Title);
     ASSERT_EQ(demo.shaders.size(), 1u);
-    EXPECT_EQ(state.selections.selectedProgramIndex, 0);
+    EXPECT_EQ(state.shaderEditor.selectedProgramIndex, 0);
     EXPECT_EQ(effect->program, program);
 }
 

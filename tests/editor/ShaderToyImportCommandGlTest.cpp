@@ -124,7 +124,7 @@ TEST(ShaderToyImportCommand, ImportingSoundIntoAProjectWithMusicAsksAndNeverDest
     test::UiHarness ui;
     ui.setDraw([&] { drawShaderToyImportPicker(state, *demo); });
     auto importThroughThePicker = [&] {
-        requestResourcePicker(state.managers, ShaderToyPickerTitle);
+        requestResourcePicker(state.picker, ShaderToyPickerTitle);
         ui.frames(2);
         ui.clickText("tone.json");
         ui.clickText("OK");

@@ -34,13 +34,9 @@ class TimelineUi : public ::testing::Test {
 protected:
     void SetUp() override {
         EditorState& state = editorState();
-        state.timelineView = {};
-        state.timelineDrag = {};
-        state.selections = {};
         state.history.reset(demo);
         setProjectEditRecorder(&state.history);
-        setProjectEditListener(
-            [](ObjectKind kind, const void* object) { forgetObject(editorState().selections, kind, object); });
+        setProjectEditListener([](ObjectKind kind, const void* object) { forgetObject(editorState(), kind, object); });
         demo.tempo.endBeat = 64;
         demo.tempo.paused = false;
         transport.setTempo(&demo.tempo);
@@ -53,7 +49,7 @@ protected:
             ImGui::Begin(Title);
             ImGui::TextUnformatted("Transport row");
             ImGui::InputText("##field", field, sizeof field);
-            drawTimeline(demo, transport);
+            drawTimeline(editorState(), demo, transport);
             ImGui::End();
         });
         ui.frames(2);
@@ -70,8 +66,8 @@ protected:
         return *demo.events.back();
     }
     TimelineViewState& view() { return editorState().timelineView; }
-    EventSelection& selection() { return editorState().selections.timelineSelection; }
-    const TimelinePlacement& placed() { return lastTimelinePlacement(); }
+    EventSelection& selection() { return editorState().timelineSelection; }
+    const TimelinePlacement& placed() { return lastTimelinePlacement(editorState()); }
 
     // Screen points of the view as the last frame drew it: the bar of the row-th visible event
     // at a beat, the empty rows, the ruler.
@@ -214,7 +210,7 @@ TEST_F(TimelineUi, ASelectionMovesTogetherAsOneHistoryEntry) {
     Event& c = addEvent("c", 40, 44);
     ui.frames(2);
     ui.click(onRow(0, 6));
-    EXPECT_EQ(editorState().selections.selectedEvent, &a) << "the Event Manager follows";
+    EXPECT_EQ(editorState().eventManager.selectedEvent, &a) << "the Event Manager follows";
     ui.setModifiers(true, false);
     ui.click(onRow(1, 22));
     ui.setModifiers(false, false);
@@ -313,7 +309,7 @@ TEST_F(TimelineUi, DeleteRemovesTheSelectionClearingItsReferencesAsOneEntry) {
     EXPECT_EQ(demo.eventGroups[0]->events, (std::vector<Event*>{&c}));
     EXPECT_EQ(shell().loopEvent, nullptr);
     EXPECT_EQ(demo.cameraControlEvent, nullptr);
-    EXPECT_EQ(editorState().selections.selectedEvent, nullptr);
+    EXPECT_EQ(editorState().eventManager.selectedEvent, nullptr);
     EXPECT_TRUE(selection().empty());
     EXPECT_EQ(editorState().history.undoCount(), 1u);
     EXPECT_EQ(editorState().history.undoLabel(), "Delete 2 events");
@@ -325,7 +321,7 @@ TEST_F(TimelineUi, DeleteRemovesTheSelectionClearingItsReferencesAsOneEntry) {
 
 TEST_F(TimelineUi, TheViewIsKeptInTheUiSettingsFile) {
     ImGui::SetCurrentContext(ui.context());
-    registerTimelineSettings();
+    registerTimelineSettings(editorState());
     view().viewStart = 24;
     view().viewBeats = 8;
     view().snap = SnapChoice::Quarter;
@@ -406,7 +402,8 @@ TEST_F(TimelineUi, TheWaveformStaysInsideTheRowsAfterScrolling) {
         return ImGui::GetColorU32(ImGuiCol_Text, 0.15f);
     }();
     int waveVertices = 0;
-    for (int i = 0; i < 300 && waveVertices == 0; ++i) {
+    // Until both have happened: the decode may finish before the first wheel step has scrolled.
+    for (int i = 0; i < 300 && (waveVertices == 0 || !rows || rows->Scroll.y == 0.0f); ++i) {
         ImGui::SetCurrentContext(ui.context());
         ImGui::GetIO().MouseWheel = -5;
         ui.frame();

@@ -31,9 +31,6 @@ protected:
         demo.tempo.endBeat = 64;
         transport.setTempo(&demo.tempo);
         shell().currentBeat = 0;
-        editorState().timelineDrag = {};
-        editorState().timelineView = {};
-        editorState().selections = {};
     }
     void TearDown() override { ImGui::DestroyContext(); }
 
@@ -51,7 +48,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);
         ImGui::Begin("Main");
-        drawTimeline(demo, transport);
+        drawTimeline(editorState(), demo, transport);
         ImGui::End();
         ImGui::Render();
         cursor = ImGui::GetMouseCursor();
@@ -101,7 +98,7 @@ TEST_F(TimelineFrames, DraggingABarSlowlyMovesOnlyThatEventByWholeBeats) {
     // Beat 24 lies in the first bar; column 1 starts near 15 % of the width, beats fill the rest.
     const auto bar = findBar(1280 * 0.15f + (1280 * 0.85f - 30) * 24 / 64);
     ASSERT_TRUE(bar) << "no bar found under beat 24";
-    const TimelineGeometry& scale = lastTimelinePlacement().geometry;
+    const TimelineGeometry& scale = lastTimelinePlacement(editorState()).geometry;
     const float pixelsPerBeat = scale.width / scale.beatsShown();
 
     // 5.5 beats to the right, about half a pixel per frame.

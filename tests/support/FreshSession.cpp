@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/EditorRunState.h"
 #include "platform/Installed.h"
 #include "session/SessionState.h"
 
@@ -12,6 +13,8 @@ namespace velloran::test {
 struct FreshSession::Parts {
     SessionState session;
     Installation<SessionState> sessionInstalled{session};
+    EditorRunState editor;
+    Installation<EditorRunState> editorInstalled{editor};
 };
 
 FreshSession::FreshSession() : parts_(std::make_unique<Parts>()) {}
