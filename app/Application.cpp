@@ -17,13 +17,17 @@
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
 #include "assets/BuiltinAssets.h"
+#include "audio/AudioState.h"
 #include "editor/Editor.h"
 #include "editor/EditorState.h"
 #include "editor/TimelineView.h"
+#include "platform/Installed.h"
 #include "platform/Platform.h"
+#include "platform/PlatformState.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "project/ProjectState.h"
 #include "render/FrameTarget.h"
 #include "render/Texture.h"
 #include "session/CurrentProject.h"
@@ -187,6 +191,14 @@ void runFrameLoop(ShellState& state, FrameControl& frames, DisplaySync& display)
 }  // namespace
 
 int runApplication(const std::string& exePath) {
+    // The run state of the floors below the session, installed before any of SDL's threads
+    // start; the exit at the end runs no destructors, so it outlives them.
+    PlatformState platformState;
+    const Installation<PlatformState> platformInstalled(platformState);
+    AudioState audioState;
+    const Installation<AudioState> audioInstalled(audioState);
+    ProjectState projectState;
+    const Installation<ProjectState> projectInstalled(projectState);
     ShellState& state = shell();
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -248,11 +260,11 @@ int runApplication(const std::string& exePath) {
     Transport programTransport(state, ticks, music, &window);
     setTransport(&programTransport);
 
-    initLoader();
-    setLoadProgressHandler(drawLoaderFrame);
+    Loader loader;
+    setLoadProgressHandler([&loader](uint64_t read, uint64_t total) { loader.drawFrame(read, total); });
     state.exePath = exePath;
     replaceCurrentDemo(loadStartupProject(state));
-    finishLoader(currentDemo().objectCount);
+    loader.finish(currentDemo().objectCount);
     currentDemo().primeEffects();
     currentDemo().startMusic();
     programTransport.restartClock();

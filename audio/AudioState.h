@@ -1,15 +1,21 @@
 #pragma once
-// Process-wide audio state, one instance for the whole process (`audio()`): the analyser and
+// The audio floor's state for one run (`audio()` reaches the installed one): the analyser and
 // the hand-over of its results, the output volume, the export file, the input choice, the
-// playing soundtrack and the sample ducking count.
+// playing soundtrack, the sample ducking count and the samples waiting for their end.
 //
 // Threads: the audio thread (mixer post-mix stage or capture device) runs the analyser and
 // appends to the export file; SDL's timer thread ends samples; everything else is main thread.
+// The mixer and the capture device are handed this object as their callback's user data. The
+// composition root installs it before the mixer opens; the program never destroys it (SDL's
+// threads may still call in while the process exits), and a state that does end first stops
+// everything that feeds from it.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "audio/ExportFileSlot.h"
@@ -20,7 +26,30 @@ struct _Mix_Music;
 
 namespace velloran {
 
+struct SamplePlayState;
+
+// Samples waiting for their end timer, keyed by the number handed to SDL's timer. The timer
+// thread takes its entry out under the same lock the main thread put it in with, so the
+// hand-over is ordered by our own lock rather than by SDL's internals. Keys are unique in the
+// process, so a timer that outlives the state it was started from finds nothing to end.
+class PendingSampleEnds {
+public:
+    uintptr_t add(std::shared_ptr<SamplePlayState> state);
+    std::shared_ptr<SamplePlayState> take(uintptr_t key);
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<uintptr_t, std::shared_ptr<SamplePlayState>> pending_;
+};
+
 struct AudioState {
+    AudioState() = default;
+    // Stops what feeds from or plays out of this state: the capture device, the analyser on the
+    // mix, the soundtrack, the export file and the ducking.
+    ~AudioState();
+    AudioState(const AudioState&) = delete;
+    AudioState& operator=(const AudioState&) = delete;
+
     // Audio thread only (whichever thread currently feeds the analyser).
     SpectrumAnalyser analyser;
     // Whole analysed blocks, audio thread to main thread.
@@ -49,8 +78,10 @@ struct AudioState {
     // Main and timer threads: samples currently sounding; the soundtrack is ducked while > 0.
     std::mutex duckingMutex;
     int playingSamples = 0;
+    PendingSampleEnds sampleEnds;
 };
 
+// The installed run's audio state.
 AudioState& audio();
 
 }  // namespace velloran

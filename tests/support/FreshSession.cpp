@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/AudioState.h"
 #include "platform/Installed.h"
+#include "platform/PlatformState.h"
+#include "project/ProjectState.h"
 
 namespace velloran::test {
 
 // One member and one installation per floor, in the order of the floors: a higher floor's state
 // may refer to a lower one's while it ends.
-struct FreshSession::Parts {};
+struct FreshSession::Parts {
+    PlatformState platform;
+    Installation<PlatformState> platformInstalled{platform};
+    AudioState audio;
+    Installation<AudioState> audioInstalled{audio};
+    ProjectState project;
+    Installation<ProjectState> projectInstalled{project};
+};
 
 FreshSession::FreshSession() : parts_(std::make_unique<Parts>()) {}
 FreshSession::~FreshSession() = default;
@@ -27,8 +37,6 @@ class FreshSessionPerTest : public testing::EmptyTestEventListener {
 
 }  // namespace
 
-void giveEveryTestAFreshSession() {
-    testing::UnitTest::GetInstance()->listeners().Append(new FreshSessionPerTest);
-}
+void giveEveryTestAFreshSession() { testing::UnitTest::GetInstance()->listeners().Append(new FreshSessionPerTest); }
 
 }  // namespace velloran::test
