@@ -17,14 +17,17 @@
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
 #include "assets/BuiltinAssets.h"
+#include "audio/AudioState.h"
 #include "editor/Editor.h"
 #include "editor/EditorRunState.h"
 #include "editor/TimelineView.h"
 #include "platform/Installed.h"
 #include "platform/Platform.h"
+#include "platform/PlatformState.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectEdits.h"
+#include "project/ProjectState.h"
 #include "render/FrameTarget.h"
 #include "render/Texture.h"
 #include "session/CurrentProject.h"
@@ -189,6 +192,14 @@ void runFrameLoop(ShellState& state, EditorRunState& editor, FrameControl& frame
 }  // namespace
 
 int runApplication(const std::string& exePath) {
+    // The run state of the floors below the session, installed before any of SDL's threads
+    // start; the exit at the end runs no destructors, so it outlives them.
+    PlatformState platformState;
+    const Installation<PlatformState> platformInstalled(platformState);
+    AudioState audioState;
+    const Installation<AudioState> audioInstalled(audioState);
+    ProjectState projectState;
+    const Installation<ProjectState> projectInstalled(projectState);
     ShellState& state = shell();
     // The run ends with std::exit below, which leaves the session state (and the project it
     // holds) to the process's end.
@@ -256,11 +267,11 @@ int runApplication(const std::string& exePath) {
     Transport programTransport(state, ticks, music, &window);
     session.transport = &programTransport;
 
-    initLoader();
-    setLoadProgressHandler(drawLoaderFrame);
+    Loader loader;
+    setLoadProgressHandler([&loader](uint64_t read, uint64_t total) { loader.drawFrame(read, total); });
     state.exePath = exePath;
     replaceCurrentDemo(loadStartupProject(state));
-    finishLoader(currentDemo().objectCount);
+    loader.finish(currentDemo().objectCount);
     currentDemo().primeEffects();
     currentDemo().startMusic();
     programTransport.restartClock();

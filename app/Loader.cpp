@@ -18,19 +18,6 @@ namespace velloran {
 
 namespace {
 
-// The loader's objects live for the whole process and never belong to a project.
-struct LoaderObjects {
-    std::unique_ptr<ShaderProgram> program;
-    std::unique_ptr<Texture> texture;
-    std::unique_ptr<Effect> effect;
-    std::unique_ptr<AudioSample> sample;
-};
-
-LoaderObjects& loader() {
-    static LoaderObjects* objects = new LoaderObjects;  // never destroyed: GL may be gone at exit
-    return *objects;
-}
-
 // The loader always draws into a 1920 x 1080 area from the lower-left corner.
 constexpr int LoaderViewportWidth = 1920;
 constexpr int LoaderViewportHeight = 1080;
@@ -46,48 +33,48 @@ void discardEvents() {
     }
 }
 
-void drawProgress(uint64_t read, uint64_t total) {
+}  // namespace
+
+void Loader::drawProgress(uint64_t read, uint64_t total) {
     discardEvents();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_MakeCurrent(shell().mainWindow, shell().glContext);
     glViewport(0, 0, LoaderViewportWidth, LoaderViewportHeight);
-    LoaderObjects& objects = loader();
-    if (!objects.program || !objects.effect) return;
-    glUseProgram(objects.program->programId);
-    glUniform1f(glGetUniformLocation(objects.program->programId, "read"), static_cast<float>(read));
-    glUniform1f(glGetUniformLocation(objects.program->programId, "total"), static_cast<float>(total));
+    if (!program_ || !effect_) return;
+    glUseProgram(program_->programId);
+    glUniform1f(glGetUniformLocation(program_->programId, "read"), static_cast<float>(read));
+    glUniform1f(glGetUniformLocation(program_->programId, "total"), static_cast<float>(total));
     RenderContext context;
     context.beat = shell().currentBeat;
-    objects.effect->bindInputs(context, false);
-    objects.effect->render(context, false);
+    effect_->bindInputs(context, false);
+    effect_->render(context, false);
 }
 
-}  // namespace
-
-void initLoader() {
+Loader::Loader() {
     SDL_ShowCursor(SDL_DISABLE);
     discardEvents();
     SDL_GL_MakeCurrent(shell().mainWindow, shell().glContext);
     glViewport(0, 0, LoaderViewportWidth, LoaderViewportHeight);
     SDL_GL_SwapWindow(shell().mainWindow);
 
-    LoaderObjects& objects = loader();
-    objects.program =
+    program_ =
         std::make_unique<ShaderProgram>(std::string(DefaultVertexSource), std::string(LoaderFragmentSource.text()));
-    objects.texture = std::make_unique<Texture>("loader", LoaderImage.data, LoaderImage.size);
-    objects.effect = std::make_unique<Effect>("Loader", objects.program.get(), objects.texture.get());
-    objects.sample = std::make_unique<AudioSample>("loader", LoaderSound.data, LoaderSound.size);
+    texture_ = std::make_unique<Texture>("loader", LoaderImage.data, LoaderImage.size);
+    effect_ = std::make_unique<Effect>("Loader", program_.get(), texture_.get());
+    sample_ = std::make_unique<AudioSample>("loader", LoaderSound.data, LoaderSound.size);
 }
 
-void drawLoaderFrame(uint64_t read, uint64_t total) {
+Loader::~Loader() = default;
+
+void Loader::drawFrame(uint64_t read, uint64_t total) {
     drawProgress(read, total);
     SDL_GL_SwapWindow(shell().mainWindow);
     SDL_Delay(20);
 }
 
-void finishLoader(uint64_t objectCount) {
-    if (loader().sample) loader().sample->play();
+void Loader::finish(uint64_t objectCount) {
+    if (sample_) sample_->play();
     if (!shell().playerMode) return;
     for (int frame = 0; frame < 100 && !shell().quitRequested; ++frame) {
         drawProgress(objectCount, objectCount);

@@ -1,15 +1,21 @@
 #pragma once
-// Process-wide audio state, one instance for the whole process (`audio()`): the analyser and
+// The audio floor's state for one run (`audio()` reaches the installed one): the analyser and
 // the hand-over of its results, the output volume, the export file, the input choice, the
-// playing soundtrack and the sample ducking count.
+// playing soundtrack, the sample ducking count and the samples waiting for their end.
 //
 // Threads: the audio thread (mixer post-mix stage or capture device) runs the analyser and
 // appends to the export file; SDL's timer thread ends samples; everything else is main thread.
+// The mixer and the capture device are handed this object as their callback's user data. The
+// composition root installs it before the mixer opens; the program never destroys it (SDL's
+// threads may still call in while the process exits), and a state that does end first stops
+// everything that feeds from it.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "audio/ExportFileSlot.h"
@@ -21,6 +27,13 @@ struct _Mix_Music;
 namespace velloran {
 
 struct AudioState {
+    AudioState() = default;
+    // Stops what feeds from or plays out of this state: the capture device, the analyser on the
+    // mix, the soundtrack, the export file and the ducking.
+    ~AudioState();
+    AudioState(const AudioState&) = delete;
+    AudioState& operator=(const AudioState&) = delete;
+
     // Audio thread only (whichever thread currently feeds the analyser).
     SpectrumAnalyser analyser;
     // Whole analysed blocks, audio thread to main thread.
@@ -51,6 +64,7 @@ struct AudioState {
     int playingSamples = 0;
 };
 
+// The installed run's audio state.
 AudioState& audio();
 
 }  // namespace velloran

@@ -12,7 +12,7 @@ namespace velloran {
 
 namespace {
 
-void captureCallback(void*, Uint8* block, int byteLength) { analyseBlock(0, block, byteLength, nullptr); }
+void captureCallback(void* audioState, Uint8* block, int byteLength) { analyseBlock(0, block, byteLength, audioState); }
 
 // Closing waits for a running callback to return, so afterwards nothing feeds the analyser
 // from this device.
@@ -73,6 +73,7 @@ bool selectCaptureDevice(int index) {
     desired.channels = 2;
     desired.samples = 1024;
     desired.callback = captureCallback;
+    desired.userdata = &state;
     SDL_AudioSpec obtained{};
     state.captureDevice = SDL_OpenAudioDevice(devices[index].c_str(), 1, &desired, &obtained, 0);
     if (state.captureDevice == 0) {

@@ -23,4 +23,8 @@ struct SamplePlayState {
 // Returns false when it was already playing.
 bool startSamplePlayback(const std::shared_ptr<SamplePlayState>& state, Mix_Chunk* chunk, int32_t durationMs);
 
+struct AudioState;
+// `audio` is ending: the end timers of the samples it started end nothing when they fire.
+void forgetSampleEnds(const AudioState& audio);
+
 }  // namespace velloran

@@ -6,8 +6,8 @@
 
 namespace velloran {
 
-void analyseBlock(int, void* block, int byteLength, void*) {
-    AudioState& state = audio();
+void analyseBlock(int, void* block, int byteLength, void* audioState) {
+    AudioState& state = *static_cast<AudioState*>(audioState);
     if (!block || byteLength <= 0) return;
     const auto length = static_cast<std::size_t>(byteLength);
     auto* bytes = static_cast<uint8_t*>(block);
@@ -21,7 +21,7 @@ void analyseBlock(int, void* block, int byteLength, void*) {
 void attachAnalyserToMix() {
     AudioState& state = audio();
     if (state.analyserOnMix || state.captureSelection >= 0) return;
-    if (Mix_RegisterEffect(MIX_CHANNEL_POST, analyseBlock, nullptr, nullptr) != 0) state.analyserOnMix = true;
+    if (Mix_RegisterEffect(MIX_CHANNEL_POST, analyseBlock, nullptr, &state) != 0) state.analyserOnMix = true;
 }
 
 void detachAnalyserFromMix() {

@@ -7,10 +7,10 @@
 
 namespace velloran {
 
-// The analyser as a mixer effect (channel and user data are ignored): analyses the block,
-// scales it by the output volume, publishes the results and appends the block to the export
-// file. Runs on the audio thread; never allocates or waits.
-void analyseBlock(int channel, void* block, int byteLength, void* userData);
+// The analyser as a mixer effect whose user data is the AudioState it feeds (the channel is
+// ignored): analyses the block, scales it by the output volume, publishes the results and
+// appends the block to the export file. Runs on the audio thread; never allocates or waits.
+void analyseBlock(int channel, void* block, int byteLength, void* audioState);
 
 // Registers the analyser on the mixer's post-mix stage unless it is already there, or unless
 // a capture device feeds it (two feeders would run it on two threads at once).

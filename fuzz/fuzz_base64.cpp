@@ -5,6 +5,7 @@
 #include <string>
 
 #include "persistence/Base64.h"
+#include "fuzz/FuzzRunState.h"
 
 using namespace velloran;
 

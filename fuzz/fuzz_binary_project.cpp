@@ -5,13 +5,22 @@
 #include <cstdlib>
 #include <vector>
 
+#include "audio/AudioState.h"
+#include "fuzz/FuzzRunState.h"
 #include "persistence/BinaryStream.h"
 #include "persistence/LoadError.h"
 #include "persistence/SaveError.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
+#include "project/ProjectState.h"
 
 using namespace velloran;
+
+namespace {
+// Loading data-only opens no sound, but the floors' state is reached all the same.
+fuzz::InstalledForTheRun<AudioState> audioRun;
+fuzz::InstalledForTheRun<ProjectState> projectRun;
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> copy(data, data + size);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "persistence/Codec.h"
+#include "fuzz/FuzzRunState.h"
 
 using namespace velloran;
 

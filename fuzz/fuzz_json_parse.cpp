@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "persistence/JsonValue.h"
+#include "fuzz/FuzzRunState.h"
 
 using velloran::JsonValue;
 

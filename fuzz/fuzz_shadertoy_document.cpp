@@ -7,6 +7,7 @@
 
 #include "persistence/LoadError.h"
 #include "persistence/ShaderToyDocument.h"
+#include "fuzz/FuzzRunState.h"
 
 using namespace velloran;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "persistence/BinaryStream.h"
+#include "fuzz/FuzzRunState.h"
 
 using namespace velloran;
 

@@ -1,7 +1,5 @@
 #include "output/ChunkJoin.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -22,10 +20,6 @@ namespace velloran {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<bool> joinInterrupted{false};
-
-extern "C" void onJoinInterrupt(int) { joinInterrupted.store(true); }
 
 uint32_t littleEndian32(const uint8_t* at) {
     return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
@@ -70,7 +64,7 @@ void placeFrame(const fs::path& from, const fs::path& to) {
     if (error) throw FileWriteFailure("cannot write " + to.string() + ": " + error.message());
 }
 
-int join(const JoinOptions& options) {
+int join(const JoinOptions& options, const RenderInterrupt& interrupt) {
     const bool video = !options.videoFile.empty();
     if (video) {
         const fs::path parent = fs::path(options.videoFile).parent_path();
@@ -148,12 +142,12 @@ int join(const JoinOptions& options) {
                  static_cast<long long>(first.totalFrames - 1), out.string().c_str());
     if (!video) return 0;
 
-    joinInterrupted.store(false);
-    auto previousInt = std::signal(SIGINT, onJoinInterrupt);
-    auto previousTerm = std::signal(SIGTERM, onJoinInterrupt);
-    const bool encoded = encodeVideo(out, whole, whole.frameCount, digits, options.videoFile, joinInterrupted);
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
+    interrupt.requested.store(false);
+    bool encoded = false;
+    {
+        const InterruptHandlers handlers(interrupt);
+        encoded = encodeVideo(out, whole, whole.frameCount, digits, options.videoFile, interrupt.requested);
+    }
     if (!encoded) {
         std::fprintf(
             stderr,
@@ -200,9 +194,9 @@ JoinOptions parseJoinOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-int runChunkJoin(const JoinOptions& options) {
+int runChunkJoin(const JoinOptions& options, const RenderInterrupt& interrupt) {
     try {
-        return join(options);
+        return join(options, interrupt);
     } catch (const RenderFailure& failure) {
         std::fprintf(stderr, "velloran-tool: %s\n", failure.what());
         return failure.retryable() ? RenderExitRetry : 1;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,27 +41,6 @@ namespace velloran {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void onInterrupt(int) { interrupted.store(true); }
-
-// Ctrl+C and SIGTERM (what a scheduler sends to end a job) stop the render the same way, from
-// construction to destruction.
-class InterruptHandlers {
-public:
-    InterruptHandlers() : int_(std::signal(SIGINT, onInterrupt)), term_(std::signal(SIGTERM, onInterrupt)) {}
-    ~InterruptHandlers() {
-        std::signal(SIGINT, int_);
-        std::signal(SIGTERM, term_);
-    }
-    InterruptHandlers(const InterruptHandlers&) = delete;
-    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
-
-private:
-    void (*int_)(int);
-    void (*term_)(int);
-};
 
 class ProgressLine {
 public:
@@ -202,7 +180,8 @@ void checkVideoFolder(const std::string& videoFile) {
                             " does not exist");
 }
 
-int render(const RenderOptions& options, bool writeFiles, const std::string& toolVersion) {
+int render(const RenderOptions& options, const RenderInterrupt& interrupt, bool writeFiles,
+           const std::string& toolVersion) {
     platform::useUtcUnlessZoneChosen();
     const double startDate = renderStartDate();
     const bool video = writeFiles && !options.videoFile.empty();
@@ -310,8 +289,9 @@ int render(const RenderOptions& options, bool writeFiles, const std::string& too
         demo->continueFramesAt(static_cast<uint64_t>(warmFrom - whole.firstFrame),
                                static_cast<float>(plan.beatOfFrame(warmFrom - 1)));
 
+    std::atomic<bool>& interrupted = interrupt.requested;
     interrupted.store(false);
-    const InterruptHandlers handlers;
+    const InterruptHandlers handlers(interrupt);
     auto drawWith = [&](int64_t frame, FrameEncoder* encoder) {
         AudioState& audioState = audio();
         audioState.pictures.back() = soundPictureAt(sound, soundStart, plan.mixFrameOf(frame, OfflineMixRate));
@@ -384,9 +364,10 @@ int render(const RenderOptions& options, bool writeFiles, const std::string& too
 
 }  // namespace
 
-int runOfflineRender(const RenderOptions& options, bool writeFiles, const std::string& toolVersion) {
+int runOfflineRender(const RenderOptions& options, const RenderInterrupt& interrupt, bool writeFiles,
+                     const std::string& toolVersion) {
     try {
-        return render(options, writeFiles, toolVersion);
+        return render(options, interrupt, writeFiles, toolVersion);
     } catch (const RenderFailure& failure) {
         std::fprintf(stderr, "velloran-tool: %s\n", failure.what());
         return failure.retryable() ? RenderExitRetry : 1;

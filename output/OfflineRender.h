@@ -18,6 +18,7 @@
 // and their read-back), FrameFiles (the files and the encoders' pool), OfflineSound (the mix)
 // and VideoFile (ffmpeg).
 
+#include "output/RenderInterrupt.h"
 #include "output/RenderPlan.h"
 
 namespace velloran {
@@ -28,13 +29,15 @@ inline constexpr int RenderExitRetry = 75;         // the machine failed: no GL,
 inline constexpr int RenderExitInterrupted = 130;  // Ctrl+C or SIGTERM
 
 // Runs the render and returns the exit code: 0 when done; 1 or RenderExitRetry for a failure
-// (one line on standard error); RenderExitInterrupted when Ctrl+C or SIGTERM stopped it (the
-// frames written so far and the sound that goes with them stay; an unfinished video does not).
+// (one line on standard error); RenderExitInterrupted when `interrupt` was requested (by Ctrl+C
+// or SIGTERM through its handler) while frames were drawn or the video encoded (the frames
+// written so far and the sound that goes with them stay; an unfinished video does not).
 // The folder gets ChunkManifestName once its frames and sound are all written; a rerun that
 // finds it, for the same project and options, with every frame there, does nothing.
 // `toolVersion` goes into that note.
 // With `writeFiles` false the same frames are drawn (and finished) without being read back,
 // and nothing is written: the peer the render's throughput is measured against.
-int runOfflineRender(const RenderOptions& options, bool writeFiles = true, const std::string& toolVersion = "");
+int runOfflineRender(const RenderOptions& options, const RenderInterrupt& interrupt, bool writeFiles = true,
+                     const std::string& toolVersion = "");
 
 }  // namespace velloran

@@ -3,7 +3,9 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/Installed.h"
 #include "platform/Platform.h"
+#include "platform/PlatformState.h"
 
 namespace velloran {
 
@@ -123,10 +125,7 @@ void MessageLog::markSeen() {
     unseen_ = 0;
 }
 
-MessageLog& messageLog() {
-    static MessageLog log;
-    return log;
-}
+MessageLog& messageLog() { return installed<PlatformState>().messages; }
 
 void postMessage(MessageSeverity severity, MessageSource source, std::string text) {
     messageLog().add(Message{std::chrono::system_clock::now(), severity, source, std::move(text), {}});

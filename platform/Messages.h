@@ -75,7 +75,7 @@ private:
     uint64_t revision_ = 0;
 };
 
-// The program's one log.
+// The installed run's log (platform/PlatformState.h).
 MessageLog& messageLog();
 
 // Adds a message stamped now. Nothing is printed here; the diagnostic helpers print.

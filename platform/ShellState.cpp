@@ -1,10 +1,10 @@
 #include "platform/ShellState.h"
 
+#include "platform/Installed.h"
+#include "platform/PlatformState.h"
+
 namespace velloran {
 
-ShellState& shell() {
-    static ShellState state;
-    return state;
-}
+ShellState& shell() { return installed<PlatformState>().shell; }
 
 }  // namespace velloran

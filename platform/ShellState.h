@@ -1,7 +1,8 @@
 #pragma once
-// Process-wide state of the shell: mode flags, the playback position, the render size and
-// the few handles every subsystem may read. One instance lives for the whole process
-// (`shell()`); it holds data only, so the pure logic that reads it stays testable.
+// The shell's state for one run: mode flags, the playback position, the render size and the
+// few handles every subsystem may read. The composition root owns it as part of the
+// PlatformState it installs (`shell()` reaches it); it holds data only, so the pure logic that
+// reads it stays testable.
 
 #include <atomic>
 #include <cstdint>
@@ -66,6 +67,7 @@ struct ShellState {
     FrameTarget* frameTarget = nullptr;
 };
 
+// The installed run's shell state (platform/PlatformState.h).
 ShellState& shell();
 
 // Longest project file name the editor's field accepts (a 256-byte buffer with its terminator).

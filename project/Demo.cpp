@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "platform/Diagnostics.h"
+#include "platform/Installed.h"
 #include "platform/ShellState.h"
 #include "audio/AudioSample.h"
 #include "audio/Music.h"
@@ -25,6 +26,7 @@
 #include "persistence/ResourcePath.h"
 #include "platform/Platform.h"
 #include "project/ProjectEdits.h"
+#include "project/ProjectState.h"
 #include "render/Effect.h"
 #include "render/Font.h"
 #include "render/FontTexture.h"
@@ -45,10 +47,7 @@ namespace velloran {
 
 namespace {
 
-std::function<void(uint64_t, uint64_t)>& progressHandler() {
-    static std::function<void(uint64_t, uint64_t)> handler;
-    return handler;
-}
+std::function<void(uint64_t, uint64_t)>& progressHandler() { return installed<ProjectState>().loadProgress; }
 
 constexpr int SoundTextureWidth = 1024;
 constexpr int SoundTextureHeight = 2;

@@ -9,8 +9,10 @@
 
 #include "audio/AudioSample.h"
 #include "persistence/Data.h"
+#include "platform/Installed.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
+#include "project/ProjectState.h"
 #include "render/Effect.h"
 #include "render/EffectChannels.h"
 #include "render/Font.h"
@@ -27,15 +29,9 @@ namespace velloran {
 
 namespace {
 
-ProjectEditListener& listener() {
-    static ProjectEditListener instance;
-    return instance;
-}
+ProjectEditListener& listener() { return installed<ProjectState>().editListener; }
 
-ProjectEditListener& restoreListener() {
-    static ProjectEditListener instance;
-    return instance;
-}
+ProjectEditListener& restoreListener() { return installed<ProjectState>().restoreListener; }
 
 template <class T>
 std::string nameOf(const T& object) {
@@ -44,10 +40,7 @@ std::string nameOf(const T& object) {
     else return object.name;
 }
 
-ProjectEditRecorder*& recorder() {
-    static ProjectEditRecorder* instance = nullptr;
-    return instance;
-}
+ProjectEditRecorder*& recorder() { return installed<ProjectState>().recorder; }
 
 template <class T>
 std::vector<std::unique_ptr<T>>& collectionOf(Demo& demo) {

@@ -221,16 +221,16 @@ std::string objectName(const RemovedObject& removed);
 // input list, a control point): bumps `Demo::revision` like every edit above does.
 void markChanged(Demo& demo);
 
-// Process-wide: called once for every object removeObject takes out, after its references were
+// For the run (project/ProjectState.h): called once for every object removeObject takes out, after its references were
 // cleared, with its kind and address (the address stays valid while the RemovedObject lives).
 // The editor installs one that clears its selections. An empty function removes the listener.
 using ProjectEditListener = std::function<void(ObjectKind kind, const void* object)>;
 void setProjectEditListener(ProjectEditListener listener);
-// Process-wide: called once for every object restoreObject puts back (an undone removal, a
+// For the run: called once for every object restoreObject puts back (an undone removal, a
 // redone addition), after its references were put back. The editor selects it again.
 void setProjectRestoreListener(ProjectEditListener listener);
 
-// Process-wide: hears every edit above right after it happened, with what reverses it. The
+// For the run: hears every edit above right after it happened, with what reverses it. The
 // editor's history is one; with none installed the edits only change the project.
 class ProjectEditRecorder {
 public:

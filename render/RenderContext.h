@@ -8,12 +8,14 @@
 #include <array>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
 namespace velloran {
 
 class Effect;
+class EventGroup;
 class LiveValues;
 
 // The editor viewport's free-flight camera; zero outside the editor.
@@ -61,6 +63,9 @@ struct RenderContext {
     // with a fresh context (or call beginFrame).
     std::unordered_set<const Effect*> prerendered;
     std::unordered_set<const Effect*> prerendering;
+    // The groups whose group events are rendering right now, outermost first: a group event of
+    // a group already on it draws nothing, so a group that holds itself stays finite.
+    std::vector<const EventGroup*> groupsRendering;
 
     void beginFrame() {
         prerendered.clear();

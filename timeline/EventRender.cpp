@@ -22,15 +22,15 @@ namespace velloran {
 
 namespace {
 
-// The groups whose group events are being rendered right now, outermost first. A group event
-// whose group is already on it would render itself without end, so it draws nothing. Rendering
-// happens on the main thread only.
+// Entering and leaving the groups whose group events are being rendered right now (the frame's
+// `RenderContext::groupsRendering`, outermost first). A group event whose group is already on
+// that path would render itself without end, so it draws nothing.
 class GroupPath {
 public:
     // Enters `group`; false (and nothing entered) when it is already being rendered or the
     // nesting is absurdly deep.
-    static bool enter(EventGroup& group) {
-        auto& path = groups();
+    static bool enter(RenderContext& context, EventGroup& group) {
+        auto& path = context.groupsRendering;
         if (std::find(path.begin(), path.end(), &group) != path.end()) {
             report(group, "renders itself through its group events; the inner group event draws nothing");
             return false;
@@ -42,15 +42,11 @@ public:
         path.push_back(&group);
         return true;
     }
-    static void leave() { groups().pop_back(); }
+    static void leave(RenderContext& context) { context.groupsRendering.pop_back(); }
 
 private:
     static constexpr std::size_t MaxDepth = 64;
 
-    static std::vector<const EventGroup*>& groups() {
-        static std::vector<const EventGroup*> path;
-        return path;
-    }
     static void report(EventGroup& group, const char* problem) {
         if (group.cycleReported) return;
         group.cycleReported = true;
@@ -60,7 +56,8 @@ private:
 
 // Leaves the group again however the members' rendering ends.
 struct GroupScope {
-    ~GroupScope() { GroupPath::leave(); }
+    RenderContext& context;
+    ~GroupScope() { GroupPath::leave(context); }
 };
 
 // Whether a live value still stands in for the curve `list` (relative beats `relativeNow` now):
@@ -208,8 +205,8 @@ Effect* Event::render(RenderContext& context, float beat, bool paused, Event* pa
             return nullptr;
         case EventType::Group: {
             if (!group || group->events.empty()) return nullptr;
-            if (!GroupPath::enter(*group)) return nullptr;
-            const GroupScope scope;
+            if (!GroupPath::enter(context, *group)) return nullptr;
+            const GroupScope scope{context};
             Effect* result = nullptr;
             const float local = (beat - startBeat) + group->baseBeat();
             for (Event* member : group->events) {

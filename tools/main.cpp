@@ -12,6 +12,7 @@
 // font engine is ever opened. render draws, so it opens a GL context on a hidden window (see
 // output/OfflineRender.h). Standard output carries the result alone; notices go to standard error.
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,11 +32,15 @@
 #include "output/RenderPlan.h"
 #include "persistence/LoadError.h"
 #include "persistence/SaveError.h"
+#include "audio/AudioState.h"
+#include "platform/Installed.h"
 #include "platform/Platform.h"
+#include "platform/PlatformState.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectInspection.h"
+#include "project/ProjectState.h"
 #include "project/ShaderToyImport.h"
 #include "project/ShaderToySound.h"
 #include "output/OfflineContext.h"
@@ -46,6 +51,13 @@
 using namespace velloran;
 
 namespace {
+
+// Set by Ctrl+C and SIGTERM while a render or a join catches them (output/RenderInterrupt.h).
+std::atomic<bool> interruptRequested{false};
+
+extern "C" void onInterrupt(int) { interruptRequested.store(true); }
+
+constexpr RenderInterrupt Interrupt{interruptRequested, onInterrupt};
 
 constexpr const char* Usage =
     "Usage: velloran-tool [--verbose] COMMAND ...\n"
@@ -244,7 +256,8 @@ int run(std::vector<std::string> args) {
     }
     if (command == "render") {
         try {
-            return runOfflineRender(parseRenderOptions({args.begin() + 1, args.end()}), true, VELLORAN_VERSION);
+            return runOfflineRender(parseRenderOptions({args.begin() + 1, args.end()}), Interrupt, true,
+                                    VELLORAN_VERSION);
         } catch (const RenderUsageError& error) {
             std::fprintf(stderr, "velloran-tool: %s\n", error.what());
             return 2;
@@ -252,7 +265,7 @@ int run(std::vector<std::string> args) {
     }
     if (command == "join") {
         try {
-            return runChunkJoin(parseJoinOptions({args.begin() + 1, args.end()}));
+            return runChunkJoin(parseJoinOptions({args.begin() + 1, args.end()}), Interrupt);
         } catch (const RenderUsageError& error) {
             std::fprintf(stderr, "velloran-tool: %s\n", error.what());
             return 2;
@@ -314,6 +327,14 @@ int run(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The floors' run state, for the whole run: the process ends below without destroying it.
+    PlatformState platformState;
+    const Installation<PlatformState> platformInstalled(platformState);
+    AudioState audioState;
+    const Installation<AudioState> audioInstalled(audioState);
+    ProjectState projectState;
+    const Installation<ProjectState> projectInstalled(projectState);
+
     bool verbose = false;
     const std::vector<std::string> args = argumentsOf(argc, argv, verbose);
     shell().progressNotices = verbose;

@@ -31,7 +31,6 @@
 #include <string>
 #include <thread>
 
-#include "bench/support/BenchSession.h"
 #include "bench/support/GlBenchWindow.h"
 #include "bench/support/StillTransport.h"
 #include "editor/Editor.h"
@@ -251,7 +250,6 @@ void startUi() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    BenchSession session;
     benchmark::Initialize(&argc, argv);
     GlBenchWindow gl("editor_bench", Width, Height, SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_AUDIO);
     if (!gl.ok()) return 1;

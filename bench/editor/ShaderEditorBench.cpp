@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/BenchSession.h"
 #include "bench/support/GlBenchWindow.h"
 #include "editor/EditorState.h"
 #include "editor/ShaderCommands.h"
@@ -171,7 +170,6 @@ BENCHMARK(BM_KeystrokeToRebuiltProgram)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    BenchSession session;
     benchmark::Initialize(&argc, argv);
     GlBenchWindow gl("shader_editor_bench", 64, 64);
     if (!gl.ok()) return 1;

@@ -19,6 +19,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -225,7 +226,8 @@ int main(int argc, char** argv) {
         options.fps = 2;
         options.fromBeat = 0.0;
         options.toBeat = 64.0;
-        if (runOfflineRender(options) == 0) loadFrames(out / "frames");
+        std::atomic<bool> neverInterrupted{false};  // Ctrl+C ends the program as usual
+        if (runOfflineRender(options, RenderInterrupt{neverInterrupted}) == 0) loadFrames(out / "frames");
         fs::remove_all(out);
     }
     std::printf("%zu frames\n", frames.size());

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,10 @@
 using namespace velloran;
 
 namespace {
+
+// Nothing stops a benchmark's render early: Ctrl+C ends the program as usual.
+std::atomic<bool> neverInterrupted{false};
+const RenderInterrupt NoInterrupt{neverInterrupted};
 
 constexpr double ToBeat = 2.0;  // 2 beats at 130 bpm: 56 frames at 60 fps
 
@@ -47,7 +52,7 @@ int64_t framesPerRender() { return planFrames(0.0, ToBeat, 130.0, showcaseOption
 void run(benchmark::State& state, bool writeFiles) {
     const RenderOptions options = showcaseOptions();
     for (auto _ : state) {
-        if (runOfflineRender(options, writeFiles) != 0) state.SkipWithError("the render failed");
+        if (runOfflineRender(options, NoInterrupt, writeFiles) != 0) state.SkipWithError("the render failed");
     }
     state.SetItemsProcessed(state.iterations() * framesPerRender());
     std::filesystem::remove_all(outputFolder());
@@ -58,7 +63,7 @@ void BM_OfflineRenderWithFiles(benchmark::State& state) { run(state, true); }
 void BM_OfflineRenderWriteRatio(benchmark::State& state) {
     const RenderOptions options = showcaseOptions();
     using Clock = std::chrono::steady_clock;
-    if (runOfflineRender(options, true) != 0) state.SkipWithError("the render failed");
+    if (runOfflineRender(options, NoInterrupt, true) != 0) state.SkipWithError("the render failed");
     double seconds[2] = {0.0, 0.0};  // drawing only, writing
     double lowest = 1e9, highest = 0.0;
     bool writeFirst = false;
@@ -67,7 +72,7 @@ void BM_OfflineRenderWriteRatio(benchmark::State& state) {
         for (int k = 0; k < 2; ++k) {
             const bool writeFiles = (k == 0) == writeFirst;
             const Clock::time_point start = Clock::now();
-            if (runOfflineRender(options, writeFiles) != 0) state.SkipWithError("the render failed");
+            if (runOfflineRender(options, NoInterrupt, writeFiles) != 0) state.SkipWithError("the render failed");
             pair[writeFiles ? 1 : 0] = std::chrono::duration<double>(Clock::now() - start).count();
         }
         seconds[0] += pair[0];

@@ -26,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include "bench/support/BenchSession.h"
 #include "bench/support/StillTransport.h"
 #include "platform/ShellState.h"
 #include "project/Demo.h"
@@ -159,4 +158,4 @@ BENCHMARK(OscFlood10kPerSecondFor10s)->Iterations(1)->Unit(benchmark::kSecond)->
 
 }  // namespace
 
-int main(int argc, char** argv) { return velloran::runBenchmarks(argc, argv); }
+BENCHMARK_MAIN();

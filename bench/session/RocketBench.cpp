@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "bench/support/BenchSession.h"
 #include "bench/support/StillTransport.h"
 #include "platform/ShellState.h"
 #include "platform/TcpSocket.h"
@@ -211,4 +210,4 @@ BENCHMARK(ServeThousandTracks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return velloran::runBenchmarks(argc, argv); }
+BENCHMARK_MAIN();

@@ -91,7 +91,6 @@ TEST_F(Frames, KeysInOneFrameSeeFromWhereTheEarlierOnesMovedTheBeat) {
 }
 
 TEST(QuitWatch, OnlyGoingToTheBackgroundRequestsQuit) {
-    shell().quitRequested = false;
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     EXPECT_EQ(quitWatch(nullptr, &event), 1);
@@ -99,7 +98,6 @@ TEST(QuitWatch, OnlyGoingToTheBackgroundRequestsQuit) {
     event.type = SDL_APP_WILLENTERBACKGROUND;
     EXPECT_EQ(quitWatch(nullptr, &event), 1);
     EXPECT_TRUE(shell().quitRequested);
-    shell().quitRequested = false;
 }
 
 TEST(Status, ShownFor2000Milliseconds) {

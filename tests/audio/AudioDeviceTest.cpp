@@ -35,19 +35,14 @@ struct MixWatch {
     }
 };
 
-class AudioDevice : public ::testing::Test {
+class AudioDevice : public test::MixerTest {
 protected:
     void SetUp() override {
+        MixerTest::SetUp();
         Mix_SetPostMix(MixWatch::callback, &watch_);
-        audio().musicVolume = FullVolume;
     }
-    void TearDown() override {
-        stopAudioExport();
-        selectSoundtrack();
-        stopMusic();
-        audio().musicVolume = FullVolume;
-        Mix_SetPostMix(nullptr, nullptr);
-    }
+    // The test's audio state, ending after this, stops its music, export and capture device.
+    void TearDown() override { Mix_SetPostMix(nullptr, nullptr); }
 
     // Blocks seen by the post-mix watch and by the analyser over the same stretch of mixing.
     std::pair<uint64_t, uint64_t> countBlocksFor(std::chrono::milliseconds span) {

@@ -23,7 +23,9 @@ std::unique_ptr<AudioSample> sampleOf(const std::vector<uint8_t>& wav, const std
 
 int musicVolume() { return Mix_VolumeMusic(-1); }
 
-class AudioSamplePlayback : public ::testing::Test {
+using AudioSampleDuration = test::MixerTest;
+
+class AudioSamplePlayback : public test::MixerTest {
 protected:
     void TearDown() override {
         Mix_HaltChannel(-1);
@@ -31,7 +33,7 @@ protected:
     }
 };
 
-TEST(AudioSampleDuration, FollowsTheDecodedLength) {
+TEST_F(AudioSampleDuration, FollowsTheDecodedLength) {
     struct Case {
         const char* name;
         std::size_t frames;
@@ -52,13 +54,13 @@ TEST(AudioSampleDuration, FollowsTheDecodedLength) {
     }
 }
 
-TEST(AudioSampleDuration, ArithmeticIsSixtyFourBit) {
+TEST_F(AudioSampleDuration, ArithmeticIsSixtyFourBit) {
     EXPECT_EQ(sampleDurationMs(176400, 2, 44100), 1000);
     EXPECT_EQ(sampleDurationMs(uint64_t{1} << 33, 2, 44100), 48695774);
     EXPECT_EQ(sampleDurationMs(1000, 0, 44100), 0);
 }
 
-TEST(AudioSampleDuration, UndecodableBytesAreKeptWithoutSound) {
+TEST_F(AudioSampleDuration, UndecodableBytesAreKeptWithoutSound) {
     const std::vector<uint8_t> garbage(300, 0x42);
     auto sample = sampleOf(garbage, "broken.wav");
     EXPECT_EQ(sample->chunk(), nullptr);

@@ -20,22 +20,33 @@
 #include "audio/CaptureInput.h"
 #include "audio/SamplePlayback.h"
 #include "audio/SoundAnalysis.h"
+#include "platform/Installed.h"
+#include "platform/PlatformState.h"
 
 namespace velloran {
 namespace {
+
+// This program is built from the audio floor and the platform below it alone, so each test makes
+// and installs their run state itself.
+struct AudioRun {
+    PlatformState platform;
+    Installation<PlatformState> platformInstalled{platform};
+    AudioState audio;
+    Installation<AudioState> audioInstalled{audio};
+};
 
 constexpr int Frames = 1024;
 constexpr int BlockBytes = Frames * 4;
 
 // Every block holds one value, different from block to block, so a picture mixed from two
 // blocks shows up as a waveform or level ring that disagrees with itself.
-void feedBlocks(std::atomic<bool>& stop, std::atomic<int>& fed) {
+void feedBlocks(AudioState& state, std::atomic<bool>& stop, std::atomic<int>& fed) {
     std::vector<int16_t> block(Frames * 2);
     int16_t value = 256;
     while (!stop) {
         value = static_cast<int16_t>(value == 32512 ? 256 : value + 256);
         std::fill(block.begin(), block.end(), value);
-        analyseBlock(0, block.data(), BlockBytes, nullptr);
+        analyseBlock(0, block.data(), BlockBytes, &state);
         fed.fetch_add(1);
     }
 }
@@ -51,6 +62,7 @@ bool pictureIsWhole(const SoundPicture& picture) {
 }
 
 TEST(AudioHandOver, MainThreadSeesWholeBlocksAndExportClosesBetweenAppends) {
+    AudioRun run;
     const auto folder = std::filesystem::temp_directory_path() / ("velloran-handover-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto previous = std::filesystem::current_path();
@@ -58,7 +70,7 @@ TEST(AudioHandOver, MainThreadSeesWholeBlocksAndExportClosesBetweenAppends) {
 
     std::atomic<bool> stop{false};
     std::atomic<int> fed{0};
-    std::thread audioThread(feedBlocks, std::ref(stop), std::ref(fed));
+    std::thread audioThread(feedBlocks, std::ref(run.audio), std::ref(stop), std::ref(fed));
 
     int pictures = 0;
     int torn = 0;
@@ -106,6 +118,8 @@ protected:
         Mix_CloseAudio();
         SDL_Quit();
     }
+
+    AudioRun run_;
 };
 
 TEST_F(AudioThreads, SwitchingInputsNeverFeedsTheAnalyserFromTwoThreads) {

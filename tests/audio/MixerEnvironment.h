@@ -1,7 +1,8 @@
 #pragma once
 // Opens SDL audio and the mixer once per test binary the way start-up does (44 100 Hz,
 // signed 16-bit, stereo, 1024-frame chunks). The tests run with SDL_AUDIODRIVER=dummy,
-// which mixes in real time without a sound card.
+// which mixes in real time without a sound card. Each test has a fresh shell state, so a test
+// that reads the mixer's format from it (as the program's code does) derives from MixerTest.
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,19 @@ public:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0) << SDL_GetError();
         ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
-        AudioSpec& mixerFormat = shell().audioSpec;
-        Mix_QuerySpec(&mixerFormat.frequency, &mixerFormat.format, &mixerFormat.channels);
     }
     void TearDown() override {
         Mix_CloseAudio();
         SDL_Quit();
+    }
+};
+
+// Puts the open mixer's format into the shell state, as start-up does.
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AudioSpec& mixerFormat = shell().audioSpec;
+        Mix_QuerySpec(&mixerFormat.frequency, &mixerFormat.format, &mixerFormat.channels);
     }
 };
 

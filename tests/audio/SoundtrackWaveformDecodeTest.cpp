@@ -11,6 +11,8 @@ namespace velloran {
 namespace {
 
 using test::waitUntil;
+using WaveformDecode = test::MixerTest;
+using SoundtrackWaveformCache = test::MixerTest;
 
 // A stereo WAV in the mixer's own format whose buckets alternate between +level and -level.
 std::vector<uint8_t> alternatingWav(std::size_t buckets, int16_t level) {
@@ -19,7 +21,7 @@ std::vector<uint8_t> alternatingWav(std::size_t buckets, int16_t level) {
     });
 }
 
-TEST(WaveformDecode, AWavThroughTheMixerGivesItsPeaks) {
+TEST_F(WaveformDecode, AWavThroughTheMixerGivesItsPeaks) {
     const auto waveform = decodeWaveform(alternatingWav(40, 16384), shell().audioSpec);
     ASSERT_TRUE(waveform);
     ASSERT_EQ(waveform->peaks.size(), 40u);
@@ -31,13 +33,13 @@ TEST(WaveformDecode, AWavThroughTheMixerGivesItsPeaks) {
     }
 }
 
-TEST(WaveformDecode, EmptyOrUndecodableMusicHasNoWaveform) {
+TEST_F(WaveformDecode, EmptyOrUndecodableMusicHasNoWaveform) {
     const std::vector<uint8_t> garbage(4096, 0x5A);
     EXPECT_FALSE(decodeWaveform({}, shell().audioSpec));
     EXPECT_FALSE(decodeWaveform(garbage, shell().audioSpec));
 }
 
-TEST(SoundtrackWaveformCache, DecodesEachSoundtrackOnceAndFollowsNewMusic) {
+TEST_F(SoundtrackWaveformCache, DecodesEachSoundtrackOnceAndFollowsNewMusic) {
     SoundtrackWaveform cache;
     const auto first = alternatingWav(10, 8000);
     const auto second = alternatingWav(30, 8000);
@@ -60,7 +62,7 @@ TEST(SoundtrackWaveformCache, DecodesEachSoundtrackOnceAndFollowsNewMusic) {
         << "undecodable music draws nothing";
 }
 
-TEST(SoundtrackWaveformCache, MusicReplacedWhileDecodingNeverShowsTheOldWaveform) {
+TEST_F(SoundtrackWaveformCache, MusicReplacedWhileDecodingNeverShowsTheOldWaveform) {
     SoundtrackWaveform cache;
     const auto slow = alternatingWav(4000, 8000);  // about 23 s of music
     const auto quick = alternatingWav(3, 8000);

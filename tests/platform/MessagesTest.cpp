@@ -85,7 +85,6 @@ TEST(MessageLog, ATopicReplacesItsEarlierMessagesOnly) {
 }
 
 TEST(MessageLog, NoticesReachTheLogWithTheScopesSourceAndFileName) {
-    messageLog().clear();
     testing::internal::CaptureStderr();
     {
         MessageScope scope(MessageSource::Load, "content.dat.json");
@@ -115,7 +114,6 @@ TEST(MessageLog, NoticesReachTheLogWithTheScopesSourceAndFileName) {
     EXPECT_EQ(all[3].text, "outside");
     EXPECT_EQ(all[4].text, "Could not decode the soundtrack");
     EXPECT_EQ(all[4].source, MessageSource::Audio);
-    messageLog().clear();
 }
 
 }  // namespace

@@ -146,10 +146,6 @@ protected:
         original = dumpOf(*demo);
         originalBytes = binaryProjectBytes(*demo);
     }
-    void TearDown() override {
-        setProjectEditListener({});
-        shell().loopEvent = nullptr;
-    }
 
     std::unique_ptr<Demo> demo;
     std::string original;

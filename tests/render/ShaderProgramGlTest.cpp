@@ -137,7 +137,6 @@ TEST_F(ShaderProgramGl, BuildMessagesAreLoggedUnderTheirFileUntilTheNextBuild) {
             if (m.text.starts_with("resources/untitled.frag")) ours.push_back(m);
         return ours;
     };
-    messageLog().clear();
     ShaderProgram program;
     program.fragmentSource = "#version 150\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0) }\n";
     program.recompile();

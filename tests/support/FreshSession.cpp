@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/AudioState.h"
 #include "editor/EditorRunState.h"
 #include "platform/Installed.h"
+#include "platform/PlatformState.h"
+#include "project/ProjectState.h"
 #include "session/SessionState.h"
 
 namespace velloran::test {
@@ -11,6 +14,12 @@ namespace velloran::test {
 // One member and one installation per floor, in the order of the floors: a higher floor's state
 // may refer to a lower one's while it ends.
 struct FreshSession::Parts {
+    PlatformState platform;
+    Installation<PlatformState> platformInstalled{platform};
+    AudioState audio;
+    Installation<AudioState> audioInstalled{audio};
+    ProjectState project;
+    Installation<ProjectState> projectInstalled{project};
     SessionState session;
     Installation<SessionState> sessionInstalled{session};
     EditorRunState editor;
@@ -34,8 +43,6 @@ class FreshSessionPerTest : public testing::EmptyTestEventListener {
 
 }  // namespace
 
-void giveEveryTestAFreshSession() {
-    testing::UnitTest::GetInstance()->listeners().Append(new FreshSessionPerTest);
-}
+void giveEveryTestAFreshSession() { testing::UnitTest::GetInstance()->listeners().Append(new FreshSessionPerTest); }
 
 }  // namespace velloran::test
