@@ -16,6 +16,7 @@
 #include "app/FrameControl.h"
 #include "app/Loader.h"
 #include "app/ProjectSource.h"
+#include "app/RunState.h"
 #include "assets/BuiltinAssets.h"
 #include "audio/AudioState.h"
 #include "editor/Editor.h"
@@ -192,21 +193,12 @@ void runFrameLoop(ShellState& state, EditorRunState& editor, FrameControl& frame
 }  // namespace
 
 int runApplication(const std::string& exePath) {
-    // The run state of the floors below the session, installed before any of SDL's threads
-    // start; the exit at the end runs no destructors, so it outlives them.
-    PlatformState platformState;
-    const Installation<PlatformState> platformInstalled(platformState);
-    AudioState audioState;
-    const Installation<AudioState> audioInstalled(audioState);
-    ProjectState projectState;
-    const Installation<ProjectState> projectInstalled(projectState);
-    ShellState& state = shell();
-    // The run ends with std::exit below, which leaves the session state (and the project it
-    // holds) to the process's end.
-    SessionState session;
-    Installation<SessionState> sessionInstalled(session);
-    EditorRunState editor;
-    Installation<EditorRunState> editorInstalled(editor);
+    // Every floor's run state, installed before any of SDL's threads start; the exit at the end
+    // runs no destructors, so it outlives them (and the project it holds goes with the process).
+    RunState run;
+    ShellState& state = run.platform.shell;
+    SessionState& session = run.session;
+    EditorRunState& editor = run.editor;
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SDL_Log("Failed to initialize SDL: %s", SDL_GetError());  // one line on standard error

@@ -3,31 +3,16 @@
 // objects with static lifetime may reach it while the process exits.
 #include <new>
 
-#include "audio/AudioState.h"
-#include "platform/Installed.h"
-#include "platform/PlatformState.h"
-#include "project/ProjectState.h"
-#include "session/SessionState.h"
+#include "app/RunState.h"
 
 namespace velloran {
 
 namespace {
 
-struct BenchRunState {
-    PlatformState platform;
-    Installation<PlatformState> platformInstalled{platform};
-    AudioState audio;
-    Installation<AudioState> audioInstalled{audio};
-    ProjectState project;
-    Installation<ProjectState> projectInstalled{project};
-    SessionState session;
-    Installation<SessionState> sessionInstalled{session};
-};
-
 union NeverDestroyed {
     NeverDestroyed() : state() {}
     ~NeverDestroyed() {}
-    BenchRunState state;
+    RunState state;
 };
 
 NeverDestroyed runState;

@@ -2,28 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/AudioState.h"
-#include "editor/EditorRunState.h"
-#include "platform/Installed.h"
-#include "platform/PlatformState.h"
-#include "project/ProjectState.h"
-#include "session/SessionState.h"
+#include "app/RunState.h"
 
 namespace velloran::test {
 
-// One member and one installation per floor, in the order of the floors: a higher floor's state
-// may refer to a lower one's while it ends.
 struct FreshSession::Parts {
-    PlatformState platform;
-    Installation<PlatformState> platformInstalled{platform};
-    AudioState audio;
-    Installation<AudioState> audioInstalled{audio};
-    ProjectState project;
-    Installation<ProjectState> projectInstalled{project};
-    SessionState session;
-    Installation<SessionState> sessionInstalled{session};
-    EditorRunState editor;
-    Installation<EditorRunState> editorInstalled{editor};
+    RunState state;
 };
 
 FreshSession::FreshSession() : parts_(std::make_unique<Parts>()) {}
