@@ -71,7 +71,6 @@ protected:
         shell().frameTarget = nullptr;
         setProjectEditRecorder(nullptr);
         setTransport(nullptr);
-        replaceCurrentDemo(nullptr).reset();
     }
 
     // The point `dx` pixels right of a label, where the field that follows it sits.

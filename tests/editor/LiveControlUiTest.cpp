@@ -37,7 +37,6 @@ protected:
     }
     void TearDown() override {
         setLiveControl(nullptr);
-        shell().currentBeat = 0.0f;
         ManagerUiFixture::TearDown();
     }
     void turn(uint8_t controller, uint8_t value) {

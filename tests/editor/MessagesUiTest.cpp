@@ -65,8 +65,6 @@ protected:
         shell().frameTarget = nullptr;
         setProjectEditRecorder(nullptr);
         setTransport(nullptr);
-        replaceCurrentDemo(nullptr).reset();
-        messageLog().clear();
     }
 
     void press(const char* text, const char* window = EffectManagerTitle) {

@@ -45,7 +45,6 @@ protected:
     }
     void TearDown() override {
         setRocketSync(nullptr);
-        shell().currentBeat = 0.0f;
         ManagerUiFixture::TearDown();
     }
 

@@ -79,8 +79,6 @@ protected:
     }
     void TearDown() override {
         lo_address_free(to);
-        shell().currentBeat = 0.0f;
-        shell().cueBeat = 0.0f;
     }
     // Frames until `done` holds (the socket's thread needs a moment), at most two seconds.
     template <class Done>

@@ -48,7 +48,6 @@ struct RocketClientTest : ::testing::Test {
     Event* intro = nullptr;
 
     RocketClientTest() {
-        shell().currentBeat = 0.0f;
         demo.tempo.paused = true;
         transport.setTempo(&demo.tempo);
         intro = addObject(demo, std::make_unique<Event>("intro", static_cast<Effect*>(nullptr), 2.0f, 40.0f));
@@ -58,7 +57,6 @@ struct RocketClientTest : ::testing::Test {
             {"intro", "speed", "cam:speed"}, {"intro", "fade", "fade"}, {"intro", "glow", "cam:speed"}};
         client.configure(settings.connect);
     }
-    ~RocketClientTest() override { shell().currentBeat = 0.0f; }
 
     void listen(int port) {
         std::string error;

@@ -69,13 +69,11 @@ struct RocketServerTest : ::testing::Test {
     int port = 0;
 
     RocketServerTest() {
-        shell().currentBeat = 0.0f;
         demo.tempo.paused = true;
         transport.setTempo(&demo.tempo);
         server.configure(RocketServeSettings{0, std::nullopt});
         port = server.port();
     }
-    ~RocketServerTest() override { shell().currentBeat = 0.0f; }
 
     void frame() { server.update(demo, transport, 8); }
     RocketPeer demoPeer() {
