@@ -130,7 +130,10 @@ bool drawEventRow(EditorState& state, Demo& demo, Event& event, int i) {
     if (ImGui::Checkbox("##Visible", &event.visible)) markChanged(demo);
     row.finish(demo);
     ImGui::SameLine();
-    if (ImGui::Selectable(event.name.c_str(), &event == s.selectedEvent, 0, ImVec2(150, 16))) {
+    // With nothing selected the first row is marked, as the list always showed it; only a
+    // click selects.
+    const bool marked = s.selectedEvent ? &event == s.selectedEvent : i == 0;
+    if (ImGui::Selectable(event.name.c_str(), marked, 0, ImVec2(150, 16))) {
         s.selectedEvent = &event;
         selected = true;
     }
