@@ -8,7 +8,6 @@
 #include <SDL2/SDL_mixer.h>
 
 #include "audio/AudioState.h"
-#include "platform/Installed.h"
 
 namespace velloran {
 

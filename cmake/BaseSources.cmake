@@ -1,5 +1,5 @@
-# The window-free base that the stand-alone sanitizer builds (fuzz/, tests/models/asan/) compile
-# with their own sources: the platform's process-wide state and messages, and the persistence
+# The window-free base that the stand-alone sanitizer builds (fuzz/, tests/models/asan/, the
+# audio hand-over under ThreadSanitizer) compile with their own sources: the platform's process-wide state and messages, and the persistence
 # helpers for whole files and project paths. One list, so a file these come to need is added once.
 function(velloran_base_sources out root)
   set(${out}

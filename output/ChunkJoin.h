@@ -27,8 +27,9 @@ JoinOptions parseJoinOptions(const std::vector<std::string>& args);
 
 // Runs the join and returns the exit code: 0 when done; 1 with one line on standard error when
 // the chunks do not make one render (mixed, missing, overlapping, incomplete) or a file cannot
-// be written (75 when the disk is full); 130 when `interrupt` was requested during the video's encode. The
-// frames are hard links to the chunks' files where the file system allows, else copies.
+// be written (75 when the disk is full); 130 when `interrupt` was requested during the video's
+// encode. The frames are hard links to the chunks' files where the file system allows, else
+// copies.
 int runChunkJoin(const JoinOptions& options, const RenderInterrupt& interrupt);
 
 }  // namespace velloran

@@ -221,9 +221,10 @@ std::string objectName(const RemovedObject& removed);
 // input list, a control point): bumps `Demo::revision` like every edit above does.
 void markChanged(Demo& demo);
 
-// For the run (project/ProjectState.h): called once for every object removeObject takes out, after its references were
-// cleared, with its kind and address (the address stays valid while the RemovedObject lives).
-// The editor installs one that clears its selections. An empty function removes the listener.
+// For the run (project/ProjectState.h): called once for every object removeObject takes out,
+// after its references were cleared, with its kind and address (the address stays valid while
+// the RemovedObject lives). The editor installs one that clears its selections. An empty
+// function removes the listener.
 using ProjectEditListener = std::function<void(ObjectKind kind, const void* object)>;
 void setProjectEditListener(ProjectEditListener listener);
 // For the run: called once for every object restoreObject puts back (an undone removal, a
