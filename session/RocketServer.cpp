@@ -162,7 +162,7 @@ void RocketServer::receive() {
     }
 }
 
-void RocketServer::greet(Demo& demo, Transport& transport, int rowsPerBeat) {
+void RocketServer::greet(Transport& transport, int rowsPerBeat) {
     switch (rocket::checkGreeting(peer_->in, rocket::DemoGreeting)) {
         case rocket::Greeting::Wrong: return drop("Rocket: a connection that did not greet as a demo was closed", true);
         case rocket::Greeting::Partial:
@@ -183,7 +183,6 @@ void RocketServer::greet(Demo& demo, Transport& transport, int rowsPerBeat) {
     peer_->sentPaused = paused;
     peer_->lastBeat = beat;
     announceStatus("Rocket: a demo connected", MessageSeverity::Info);
-    (void)demo;
 }
 
 void RocketServer::handleMessages(Demo& demo, Transport& transport, int rowsPerBeat) {
@@ -348,7 +347,7 @@ void RocketServer::update(Demo& demo, Transport& transport, int rowsPerBeat) {
     accept();
     if (!peer_) return;
     receive();
-    if (peer_ && !peer_->greeted) greet(demo, transport, rowsPerBeat);
+    if (peer_ && !peer_->greeted) greet(transport, rowsPerBeat);
     if (peer_ && peer_->greeted) {
         handleMessages(demo, transport, rowsPerBeat);
         if (peer_) sendTransport(transport, rowsPerBeat);

@@ -92,7 +92,7 @@ public:
 private:
     void accept();
     void receive();
-    void greet(Demo& demo, Transport& transport, int rowsPerBeat);
+    void greet(Transport& transport, int rowsPerBeat);
     void handleMessages(Demo& demo, Transport& transport, int rowsPerBeat);
     void askedForTrack(Demo& demo, const std::string& name, int rowsPerBeat);
     void followRow(Transport& transport, uint32_t row, int rowsPerBeat);
