@@ -1,6 +1,7 @@
 #include "code_editor/SyntaxLanguage.h"
 
 #include <initializer_list>
+#include <string_view>
 
 namespace velloran {
 
@@ -92,33 +93,8 @@ bool scanNumber(const char* p, const char* end, const char*& tokenEnd) {
 }
 
 bool isPunctuation(char c) {
-    switch (c) {
-        case '!':
-        case '%':
-        case '&':
-        case '(':
-        case ')':
-        case '*':
-        case '+':
-        case ',':
-        case '-':
-        case '.':
-        case '/':
-        case ':':
-        case ';':
-        case '<':
-        case '=':
-        case '>':
-        case '?':
-        case '[':
-        case ']':
-        case '^':
-        case '{':
-        case '|':
-        case '}':
-        case '~': return true;
-        default: return false;
-    }
+    constexpr std::string_view punctuation = "!%&()*+,-./:;<=>?[]^{|}~";
+    return c != '\0' && punctuation.find(c) != std::string_view::npos;
 }
 
 WordDeclarations builtInFunctions(std::initializer_list<const char*> names) {
@@ -130,100 +106,21 @@ WordDeclarations builtInFunctions(std::initializer_list<const char*> names) {
 SyntaxLanguage makeCppLanguage() {
     SyntaxLanguage language;
     language.name = "C++";
+    // clang-format off
     language.keywords = {
-        "alignas",
-        "alignof",
-        "and",
-        "and_eq",
-        "asm",
-        "atomic_cancel",
-        "atomic_commit",
-        "atomic_noexcept",
-        "auto",
-        "bitand",
-        "bitor",
-        "bool",
-        "break",
-        "case",
-        "catch",
-        "char",
-        "char16_t",
-        "char32_t",
-        "class",
-        "compl",
-        "concept",
-        "const",
-        "constexpr",
-        "const_cast",
-        "continue",
-        "decltype",
-        "default",
-        "delete",
-        "do",
-        "double",
-        "dynamic_cast",
-        "else",
-        "enum",
-        "explicit",
-        "export",
-        "extern",
-        "false",
-        "float",
-        "for",
-        "friend",
-        "goto",
-        "if",
-        "import",
-        "inline",
-        "int",
-        "long",
-        "module",
-        "mutable",
-        "namespace",
-        "new",
-        "noexcept",
-        "not",
-        "not_eq",
-        "nullptr",
-        "operator",
-        "or",
-        "or_eq",
-        "private",
-        "protected",
-        "public",
-        "register",
-        "reinterpret_cast",
-        "requires",
-        "return",
-        "short",
-        "signed",
-        "sizeof",
-        "static",
-        "static_assert",
-        "static_cast",
-        "struct",
-        "switch",
-        "synchronized",
-        "template",
-        "this",
-        "thread_local",
-        "throw",
-        "true",
-        "try",
-        "typedef",
-        "typeid",
-        "typename",
-        "union",
-        "unsigned",
-        "using",
-        "virtual",
-        "void",
-        "volatile",
-        "wchar_t",
-        "while",
-        "xor",
-        "xor_eq",
+        "alignas", "alignof", "and", "and_eq", "asm", "atomic_cancel", "atomic_commit",
+        "atomic_noexcept", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
+        "char16_t", "char32_t", "class", "compl", "concept", "const", "constexpr", "const_cast",
+        "continue", "decltype", "default", "delete", "do", "double", "dynamic_cast", "else", "enum",
+        "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if", "import",
+        "inline", "int", "long", "module", "mutable", "namespace", "new", "noexcept", "not",
+        "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected", "public",
+        "register", "reinterpret_cast", "requires", "return", "short", "signed", "sizeof",
+        "static", "static_assert", "static_cast", "struct", "switch", "synchronized", "template",
+        "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union",
+        "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
     };
+    // clang-format on
     language.knownIdentifiers = builtInFunctions({
         "abort",    "abs",     "acos",          "asin",     "atan",          "atexit",  "atof",    "atoi",    "atol",
         "ceil",     "clock",   "cosh",          "ctime",    "div",           "exit",    "fabs",    "floor",   "fmod",
@@ -251,132 +148,29 @@ void addHlslVectorAndMatrixTypes(WordSet& keywords) {
 SyntaxLanguage makeHlslLanguage() {
     SyntaxLanguage language;
     language.name = "HLSL";
+    // clang-format off
     language.keywords = {
-        "AppendStructuredBuffer",
-        "asm",
-        "asm_fragment",
-        "BlendState",
-        "bool",
-        "break",
-        "Buffer",
-        "ByteAddressBuffer",
-        "case",
-        "cbuffer",
-        "centroid",
-        "class",
-        "column_major",
-        "compile",
-        "compile_fragment",
-        "CompileShader",
-        "const",
-        "continue",
-        "ComputeShader",
-        "ConsumeStructuredBuffer",
-        "default",
-        "DepthStencilState",
-        "DepthStencilView",
-        "discard",
-        "do",
-        "double",
-        "DomainShader",
-        "dword",
-        "else",
-        "export",
-        "extern",
-        "false",
-        "float",
-        "for",
-        "fxgroup",
-        "GeometryShader",
-        "groupshared",
-        "half",
-        "Hullshader",
-        "if",
-        "in",
-        "inline",
-        "inout",
-        "InputPatch",
-        "int",
-        "interface",
-        "line",
-        "lineadj",
-        "linear",
-        "LineStream",
-        "matrix",
-        "min16float",
-        "min10float",
-        "min16int",
-        "min12int",
-        "min16uint",
-        "namespace",
-        "nointerpolation",
-        "noperspective",
-        "NULL",
-        "out",
-        "OutputPatch",
-        "packoffset",
-        "pass",
-        "pixelfragment",
-        "PixelShader",
-        "point",
-        "PointStream",
-        "precise",
-        "RasterizerState",
-        "RenderTargetView",
-        "return",
-        "register",
-        "row_major",
-        "RWBuffer",
-        "RWByteAddressBuffer",
-        "RWStructuredBuffer",
-        "RWTexture1D",
-        "RWTexture1DArray",
-        "RWTexture2D",
-        "RWTexture2DArray",
-        "RWTexture3D",
-        "sample",
-        "sampler",
-        "SamplerState",
-        "SamplerComparisonState",
-        "shared",
-        "snorm",
-        "stateblock",
-        "stateblock_state",
-        "static",
-        "string",
-        "struct",
-        "switch",
-        "StructuredBuffer",
-        "tbuffer",
-        "technique",
-        "technique10",
-        "technique11",
-        "texture",
-        "Texture1D",
-        "Texture1DArray",
-        "Texture2D",
-        "Texture2DArray",
-        "Texture2DMS",
-        "Texture2DMSArray",
-        "Texture3D",
-        "TextureCube",
-        "TextureCubeArray",
-        "true",
-        "typedef",
-        "triangle",
-        "triangleadj",
-        "TriangleStream",
-        "uint",
-        "uniform",
-        "unorm",
-        "unsigned",
-        "vector",
-        "vertexfragment",
-        "VertexShader",
-        "void",
-        "volatile",
-        "while",
+        "AppendStructuredBuffer", "asm", "asm_fragment", "BlendState", "bool", "break", "Buffer",
+        "ByteAddressBuffer", "case", "cbuffer", "centroid", "class", "column_major", "compile",
+        "compile_fragment", "CompileShader", "const", "continue", "ComputeShader",
+        "ConsumeStructuredBuffer", "default", "DepthStencilState", "DepthStencilView", "discard",
+        "do", "double", "DomainShader", "dword", "else", "export", "extern", "false", "float", "for",
+        "fxgroup", "GeometryShader", "groupshared", "half", "Hullshader", "if", "in", "inline",
+        "inout", "InputPatch", "int", "interface", "line", "lineadj", "linear", "LineStream",
+        "matrix", "min16float", "min10float", "min16int", "min12int", "min16uint", "namespace",
+        "nointerpolation", "noperspective", "NULL", "out", "OutputPatch", "packoffset", "pass",
+        "pixelfragment", "PixelShader", "point", "PointStream", "precise", "RasterizerState",
+        "RenderTargetView", "return", "register", "row_major", "RWBuffer", "RWByteAddressBuffer",
+        "RWStructuredBuffer", "RWTexture1D", "RWTexture1DArray", "RWTexture2D", "RWTexture2DArray",
+        "RWTexture3D", "sample", "sampler", "SamplerState", "SamplerComparisonState", "shared",
+        "snorm", "stateblock", "stateblock_state", "static", "string", "struct", "switch",
+        "StructuredBuffer", "tbuffer", "technique", "technique10", "technique11", "texture",
+        "Texture1D", "Texture1DArray", "Texture2D", "Texture2DArray", "Texture2DMS",
+        "Texture2DMSArray", "Texture3D", "TextureCube", "TextureCubeArray", "true", "typedef",
+        "triangle", "triangleadj", "TriangleStream", "uint", "uniform", "unorm", "unsigned",
+        "vector", "vertexfragment", "VertexShader", "void", "volatile", "while",
     };
+    // clang-format on
     addHlslVectorAndMatrixTypes(language.keywords);
     language.knownIdentifiers = builtInFunctions({
         "abort",
