@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tests/app/RunningVelloran.h"
+#include "tests/support/ColourProject.h"
 
 using namespace velloran::test;
 using namespace std::chrono_literals;
@@ -25,20 +26,9 @@ constexpr int ImportMusicY = 19 + 8 + 13 / 2 + 5 * 17 + 4;            // 5 items
 constexpr int QuestionTitleX = 560, QuestionTitleY = 334;
 constexpr int QuestionSaveX = 536, QuestionSaveY = 378;
 
-// A complete JSON project: one effect filling the screen with bright yellow from beat 0 to 64;
-// 120 bpm, so a beat is half a second and beat 2 is frame 60 of an export.
-std::string yellowProject(float endBeat) {
-    return R"({
-  "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/fill.frag",
-      "vertex_shader_source" : "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n",
-      "fragment_shader_source" : "#version 150\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0, 1.0, 0.0, 1.0); }\n",
-      "uniform_defs" : []}],
-  "effects" : [{"name" : "fill", "program" : "resources/fill.frag", "textures" : [], "effects" : [], "font_textures" : [],
-      "feedback" : false, "screen_texture" : false}],
-  "events" : [{"type" : 1, "name" : "fill", "effect" : "fill", "start_beat" : 0.0, "end_beat" : 64.0, "visible" : "true"}],
-  "music" : "", "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" +
-           std::to_string(endBeat) + "\n}";
-}
+// A project filling the screen with bright yellow from beat 0 to 64; 120 bpm, so a beat is half
+// a second and beat 2 is frame 60 of an export.
+std::string yellowProject(float endBeat) { return colourProject("1.0, 1.0, 0.0, 1.0", endBeat); }
 
 bool isYellow(Rgba c) { return colourNear(c, {255, 255, 0, 255}, 8); }
 // Two empty event groups, and an effect that fills the screen yellow up to beat 6 and blue after
@@ -132,14 +122,6 @@ struct RunningEditor : RunningVelloran {
         };
         EXPECT_TRUE(waitUntil(complete, 10s)) << "content.dat.json was not written; output:\n" << output();
         return readFile(dir.file("content.dat.json"));
-    }
-
-    void click(int x, int y) {
-        int rc = 0;
-        runCommand("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
-                       std::to_string(y) + " sleep 0.2 click 1",
-                   &rc);
-        ASSERT_EQ(rc, 0) << "xdotool failed";
     }
 
     void showEditor() {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <thread>
 
-#include "persistence/Base64.h"
+#include "tests/support/ColourProject.h"
 #include "tests/support/MissingFileProjects.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WavFile.h"
@@ -24,26 +24,16 @@ std::string toneWav() {
     return std::string(wav.begin(), wav.end());
 }
 
-// A complete JSON project: one effect filling the screen with `colour`, drawn from beat 0 to
-// the end beat; 120 bpm and no offset, so a beat is half a second.
-std::string colourProject(const char* colour, float endBeat, const std::string& music = "") {
-    const std::string fragment =
-        std::string("#version 150\\nout vec4 fragColor;\\nvoid main() { fragColor = vec4(") + colour + "); }\\n";
-    char end[32];
-    std::snprintf(end, sizeof end, "%.6f", endBeat);
-    return std::string(R"({
-  "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/fill.frag",
-      "vertex_shader_source" : "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n",
-      "fragment_shader_source" : ")") +
-           fragment + R"(", "uniform_defs" : []}],
-  "effects" : [{"name" : "fill", "program" : "resources/fill.frag", "textures" : [], "effects" : [], "font_textures" : [],
-      "feedback" : false, "screen_texture" : false}],
-  "events" : [{"type" : 1, "name" : "fill", "effect" : "fill", "start_beat" : 0.0, "end_beat" : 64.0, "visible" : "true"}],
-  "music" : ")" +
-           base64Encode(music) + R"(", "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" + end + "\n}";
-}
-
 std::string output(const ScratchDir& dir) { return readFile(dir.file("output.txt")); }
+
+// `project` exported by velloran-tool as the player `name` in `dir`, with no project file left
+// beside it: what the player shows is what it carries.
+void exportPlayer(const ScratchDir& dir, const std::string& project, const std::string& name) {
+    writeFile(dir.file("project.json"), project);
+    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", name}, dir.path(), dir.file("tool.txt"));
+    ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
+    std::filesystem::remove(dir.file("project.json"));
+}
 
 }  // namespace
 
@@ -68,11 +58,7 @@ TEST(ProjectEndToEnd, JsonProjectIsOnScreenAndThePlayerEndsByItself) {
 
 TEST(ProjectEndToEnd, ExportedPlayerPlaysItsProjectOnceAndEnds) {
     ScratchDir dir;
-    writeFile(dir.file("project.json"), colourProject("0.0, 0.0, 1.0, 1.0", 2.0f, toneWav()));
-    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "player"}, dir.path(),
-                      dir.file("tool.txt"));
-    ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
-    std::filesystem::remove(dir.file("project.json"));
+    ASSERT_NO_FATAL_FAILURE(exportPlayer(dir, colourProject("0.0, 0.0, 1.0, 1.0", 2.0f, toneWav()), "player"));
 
     // The exported file is the program, the binary project, its length and "DEMO".
     const std::string exported = readFile(dir.file("player"));
@@ -96,11 +82,7 @@ TEST(ProjectEndToEnd, ExportedPlayerPlaysItsProjectOnceAndEnds) {
 // Escape ends the exported player at once, during the loader's hold as well as later.
 TEST(ProjectEndToEnd, EscapeDuringThePlayersLoaderHoldEndsIt) {
     ScratchDir dir;
-    writeFile(dir.file("project.json"), colourProject("0.0, 1.0, 0.0, 1.0", 64.0f));
-    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "player"}, dir.path(),
-                      dir.file("tool.txt"));
-    ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
-    std::filesystem::remove(dir.file("project.json"));
+    ASSERT_NO_FATAL_FAILURE(exportPlayer(dir, colourProject("0.0, 1.0, 0.0, 1.0", 64.0f), "player"));
 
     X11Session x;
     ChildProcess player(dir.file("player"), {}, dir.path(), dir.file("output.txt"));
@@ -115,11 +97,7 @@ TEST(ProjectEndToEnd, EscapeDuringThePlayersLoaderHoldEndsIt) {
 
 TEST(ProjectEndToEnd, DamagedAppendedProjectsEndWithAMessageInCrashTxt) {
     ScratchDir dir;
-    writeFile(dir.file("project.json"), colourProject("0.0, 1.0, 0.0, 1.0", 2.0f));
-    ChildProcess tool(binaryPath("velloran-tool"), {"export", "project.json", "good"}, dir.path(),
-                      dir.file("tool.txt"));
-    ASSERT_EQ(tool.wait(60s), 0) << readFile(dir.file("tool.txt"));
-    std::filesystem::remove(dir.file("project.json"));
+    ASSERT_NO_FATAL_FAILURE(exportPlayer(dir, colourProject("0.0, 1.0, 0.0, 1.0", 2.0f), "good"));
     const std::string good = readFile(dir.file("good"));
     const std::string program = readFile(binaryPath("velloran"));
     const std::string record = good.substr(program.size(), good.size() - program.size() - 8);

@@ -36,26 +36,7 @@ std::string layout() {
            window("Shader Editor", "740,535", "300,200", true) + window("Rocket", "410,20", "860,510", false);
 }
 
-int freePort() {
-    std::string error;
-    auto probe = platform::TcpListener::open("127.0.0.1", 0, error);
-    return probe ? probe->port() : 0;
-}
-
-Bytes setKey(uint32_t track, int32_t row, float value, uint8_t type) {
-    Bytes b;
-    rocket::appendSetKey(b, track, {row, value, type});
-    return b;
-}
-
 struct RocketEndToEnd : RunningVelloran {
-    void click(int x, int y) {
-        int rc = 0;
-        runCommand("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
-                       std::to_string(y) + " sleep 0.2 click 1",
-                   &rc);
-        ASSERT_EQ(rc, 0) << "xdotool failed";
-    }
     void shot(const char* name) {
         if (std::getenv("VELLORAN_E2E_SHOTS")) runCommand("import -window root /tmp/" + std::string(name) + ".png");
     }

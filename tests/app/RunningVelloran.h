@@ -51,6 +51,15 @@ struct RunningVelloran : ::testing::Test {
         ASSERT_EQ(rc, 0) << "xdotool failed";
     }
 
+    // A left click at (x, y) in the window.
+    void click(int x, int y) {
+        int rc = 0;
+        runCommand("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                       std::to_string(y) + " sleep 0.2 click 1",
+                   &rc);
+        ASSERT_EQ(rc, 0) << "xdotool failed";
+    }
+
     bool menuBarShown() {
         for (int column : {4, 700, 1275})
             for (int row : {0, MenuBarRows / 2, MenuBarRows - 1})

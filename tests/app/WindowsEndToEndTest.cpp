@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/RunningVelloran.h"
+#include "tests/support/ColourProject.h"
 #include "tests/support/MissingFileProjects.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Window.h"
@@ -56,19 +57,8 @@ void expectOnlyWindowsDlls(const std::string& program) {
         EXPECT_TRUE(WindowsDlls.count(dll)) << program << " needs " << dll << ", which Windows does not have";
 }
 
-// A complete JSON project filling the screen orange from beat 0 to `endBeat` at 120 bpm.
-std::string orangeProject(float endBeat) {
-    return R"({
-  "shaders" : [{"vertex_shader_filename" : "resources/default.vert", "fragment_shader_filename" : "resources/fill.frag",
-      "vertex_shader_source" : "#version 150\nin vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n",
-      "fragment_shader_source" : "#version 150\nout vec4 c;\nvoid main() { c = vec4(1.0, 0.5, 0.0, 1.0); }\n",
-      "uniform_defs" : []}],
-  "effects" : [{"name" : "fill", "program" : "resources/fill.frag", "textures" : [], "effects" : [], "font_textures" : [],
-      "feedback" : false, "screen_texture" : false}],
-  "events" : [{"type" : 1, "name" : "fill", "effect" : "fill", "start_beat" : 0.0, "end_beat" : 64.0, "visible" : "true"}],
-  "music" : "", "bpm" : 120.0, "beat_offset" : 0.0, "end_beat" : )" +
-           std::to_string(endBeat) + "\n}";
-}
+// A project filling the screen orange from beat 0 to `endBeat` at 120 bpm.
+std::string orangeProject(float endBeat) { return colourProject("1.0, 0.5, 0.0, 1.0", endBeat); }
 
 // Distinct colours on a 12 x 8 grid over the window: a drawn showcase frame has many, an empty
 // or cleared window one.

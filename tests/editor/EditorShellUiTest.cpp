@@ -318,24 +318,27 @@ TEST_F(EditorShell, ArrangeGivesTheShaderEditorsCodeAUsableHeight) {
 TEST_F(EditorShell, LiveControlAndTheEventManagerOpenLargeEnough) {
     ImGui::SetCurrentContext(ui.context());
     ImGui::GetIO().DisplaySize = ImVec2(1280, 1024);
-    pressCtrl(SDLK_l, true);
-    ui.frames(3);
-    const ImGuiWindow* live = ui.window("Live Control");
+    // The window `key` opens, which must fit on the screen.
+    auto openedWithCtrl = [&](SDL_Keycode key, const char* title) {
+        pressCtrl(key, true);
+        ui.frames(3);
+        const ImGuiWindow* window = ui.window(title);
+        if (window) {
+            EXPECT_LE(window->Pos.x + window->Size.x, 1280.0f) << title;
+            EXPECT_LE(window->Pos.y + window->Size.y, 1024.0f) << title;
+        }
+        return window;
+    };
+    const ImGuiWindow* live = openedWithCtrl(SDLK_l, "Live Control");
     ASSERT_TRUE(live);
     EXPECT_EQ(live->ScrollMax.y, 0.0f) << "Live Control's tables are cut off";
     EXPECT_EQ(live->ScrollMax.x, 0.0f);
-    EXPECT_LE(live->Pos.x + live->Size.x, 1280.0f);
-    EXPECT_LE(live->Pos.y + live->Size.y, 1024.0f);
 
     editorState().eventManager.selectedEvent = &event("cube");
-    pressCtrl(SDLK_e, true);
-    ui.frames(3);
-    const ImGuiWindow* events = ui.window("Event Manager");
+    const ImGuiWindow* events = openedWithCtrl(SDLK_e, "Event Manager");
     ASSERT_TRUE(events);
     EXPECT_GE(events->Size.x, 900.0f) << "the plots are squeezed";
     EXPECT_GE(events->Size.y, 500.0f);
-    EXPECT_LE(events->Pos.x + events->Size.x, 1280.0f);
-    EXPECT_LE(events->Pos.y + events->Size.y, 1024.0f);
 }
 
 // A tool window over the Shader Editor's code is opaque; elsewhere, over the demo, windows keep

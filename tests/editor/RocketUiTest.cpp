@@ -15,19 +15,6 @@ using namespace velloran::test;
 
 namespace {
 
-Bytes setKey(uint32_t track, int32_t row, float value, uint8_t type) {
-    Bytes b;
-    rocket::appendSetKey(b, track, {row, value, type});
-    return b;
-}
-
-// A port nobody listens on right now.
-int freePort() {
-    std::string error;
-    auto probe = platform::TcpListener::open("127.0.0.1", 0, error);
-    return probe ? probe->port() : 0;
-}
-
 class RocketUi : public ManagerUiFixture {
 protected:
     void SetUp() override {

@@ -25,6 +25,22 @@ using namespace velloran;
 
 namespace {
 
+// resources/tone.json: a ShaderToy document with an Image pass and a Sound pass.
+void writeToneDocument() {
+    std::filesystem::create_directories("resources");
+    test::writeFile("resources/tone.json", R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
+        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
+        {"type": "sound", "code": "vec2 mainSound(int s, float t) { return vec2(0.25); }"}]}})");
+}
+
+// A one-beat project whose soundtrack is `music`, the user's own.
+std::unique_ptr<Demo> demoWithMusic(const std::vector<uint8_t>& music) {
+    auto demo = Demo::makeDefault();
+    demo->tempo.endBeat = 1.0f;
+    demo->music = ByteBuffer(music);
+    return demo;
+}
+
 TEST(ShaderToyImportCommand, AddsEveryPassAsOneUndoEntryAndRefusesDamagedFilesUnchanged) {
     test::ScratchDir scratch;
     test::WorkingDirectory inside(scratch.path());
@@ -73,15 +89,10 @@ TEST(ShaderToyImportCommand, AddsEveryPassAsOneUndoEntryAndRefusesDamagedFilesUn
 TEST(ShaderToyImportCommand, TheSoundtrackAnImportReplacesComesBackWithItsUndo) {
     test::ScratchDir scratch;
     test::WorkingDirectory inside(scratch.path());
-    std::filesystem::create_directories("resources");
-    test::writeFile("resources/tone.json", R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
-        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
-        {"type": "sound", "code": "vec2 mainSound(int s, float t) { return vec2(0.25); }"}]}})");
+    writeToneDocument();
     EditorState state;
-    auto demo = Demo::makeDefault();
-    demo->tempo.endBeat = 1.0f;
     const std::vector<uint8_t> users = {'I', 'D', '3', 1, 2, 3};
-    demo->music = ByteBuffer(users);
+    auto demo = demoWithMusic(users);
     attachHistory(state, *demo);
 
     ASSERT_TRUE(importShaderToyFile(state, *demo, "resources/tone.json", SoundtrackAnswer::Replace).added);
@@ -108,15 +119,10 @@ TEST(ShaderToyImportCommand, TheSoundtrackAnImportReplacesComesBackWithItsUndo) 
 TEST(ShaderToyImportCommand, ImportingSoundIntoAProjectWithMusicAsksAndNeverDestroysTheMusicFile) {
     test::ScratchDir scratch;
     test::WorkingDirectory inside(scratch.path());
-    std::filesystem::create_directories("resources");
-    test::writeFile("resources/tone.json", R"({"Shader": {"info": {"name": "Tone"}, "renderpass": [
-        {"type": "image", "code": "void mainImage(out vec4 o, in vec2 p) { o = vec4(1.0); }"},
-        {"type": "sound", "code": "vec2 mainSound(int s, float t) { return vec2(0.25); }"}]}})");
+    writeToneDocument();
     EditorState state;
-    auto demo = Demo::makeDefault();
-    demo->tempo.endBeat = 1.0f;
     const std::vector<uint8_t> users = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB};
-    demo->music = ByteBuffer(users);
+    auto demo = demoWithMusic(users);
     ASSERT_TRUE(saveJsonProject(*demo, "content.dat.json", true).empty());
     const std::string mp3 = test::readFile("resources/music.mp3");
     attachHistory(state, *demo);

@@ -92,6 +92,10 @@ TEST(ShaderToyDocument, MediaWithoutSamplerTakeShaderToysDefaults) {
 
 TEST(ShaderToyDocument, DamagedAndUnsupportedDocumentsAreRefusedWithOneLineSayingWhy) {
     const std::string image = R"({"type": "image", "code": "void mainImage(out vec4 c, in vec2 p) {}"})";
+    // A document of one Image pass reading `inputs`.
+    auto withInputs = [](const std::string& inputs) {
+        return R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [)" + inputs + "]}]}}";
+    };
     struct Case {
         const char* what;
         std::string text;
@@ -109,33 +113,18 @@ TEST(ShaderToyDocument, DamagedAndUnsupportedDocumentsAreRefusedWithOneLineSayin
          "unsupported type \"vertex\""},
         {"pass without code", R"({"Shader": {"renderpass": [{"type": "image"}]}})",
          "neither \"code\" nor \"filename\""},
-        {"unknown input type",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "hologram", "channel": 0}]}]}})",
+        {"unknown input type", withInputs(R"({"ctype": "hologram", "channel": 0})"),
          "unsupported input type \"hologram\""},
-        {"channel out of range",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 4}]}]}})",
-         "channel 4"},
+        {"channel out of range", withInputs(R"({"ctype": "keyboard", "channel": 4})"), "channel 4"},
         {"two inputs on a channel",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 1}, {"ctype": "mic", "channel": 1}]}]}})",
+         withInputs(R"({"ctype": "keyboard", "channel": 1}, {"ctype": "mic", "channel": 1})"),
          "two inputs on channel 1"},
-        {"a buffer nobody writes",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "buffer", "id": 99, "channel": 0}]}]}})",
-         "no pass writes"},
-        {"a channel past 32 bits",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 4294967297}]}]}})",
-         "32-bit"},
-        {"a channel just past 32 bits",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 2147483648}]}]}})",
-         "32-bit"},
-        {"a fractional channel",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 1.0}]}]}})",
-         "no \"channel\" number"},
-        {"a channel in a text",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": "1"}]}]}})",
-         "no \"channel\" number"},
-        {"a negative channel",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": -1}]}]}})",
-         "channel -1"},
+        {"a buffer nobody writes", withInputs(R"({"ctype": "buffer", "id": 99, "channel": 0})"), "no pass writes"},
+        {"a channel past 32 bits", withInputs(R"({"ctype": "keyboard", "channel": 4294967297})"), "32-bit"},
+        {"a channel just past 32 bits", withInputs(R"({"ctype": "keyboard", "channel": 2147483648})"), "32-bit"},
+        {"a fractional channel", withInputs(R"({"ctype": "keyboard", "channel": 1.0})"), "no \"channel\" number"},
+        {"a channel in a text", withInputs(R"({"ctype": "keyboard", "channel": "1"})"), "no \"channel\" number"},
+        {"a negative channel", withInputs(R"({"ctype": "keyboard", "channel": -1})"), "channel -1"},
         {"a huge id elsewhere", R"({"Shader": {"info": {"viewed": 99999999999}, "renderpass": [)" + image + "]}}",
          "32-bit"},
         {"empty code", R"({"Shader": {"renderpass": [{"type": "image", "code": ""}]}})", "pass \"Image\" has no code"},
@@ -146,8 +135,7 @@ TEST(ShaderToyDocument, DamagedAndUnsupportedDocumentsAreRefusedWithOneLineSayin
         {"a filename that is no text", R"({"Shader": {"renderpass": [{"type": "image", "filename": 7}]}})",
          "\"filename\" is not a text"},
         {"trailing commas", R"({"Shader": {"renderpass": [)" + image + ",]}}", "not a JSON document"},
-        {"an unknown filter",
-         R"({"Shader": {"renderpass": [{"type": "image", "code": "x", "inputs": [{"ctype": "keyboard", "channel": 0, "sampler": {"filter": "cubic"}}]}]}})",
+        {"an unknown filter", withInputs(R"({"ctype": "keyboard", "channel": 0, "sampler": {"filter": "cubic"}})"),
          "filter \"cubic\""},
     };
     for (const Case& c : cases) {

@@ -20,22 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Bytes setKey(uint32_t track, int32_t row, float value, uint8_t type) {
-    Bytes b;
-    rocket::appendSetKey(b, track, {row, value, type});
-    return b;
-}
-Bytes getTrack(std::string_view name) {
-    Bytes b;
-    rocket::appendGetTrack(b, name);
-    return b;
-}
-Bytes setRow(uint32_t row) {
-    Bytes b;
-    rocket::appendSetRow(b, row);
-    return b;
-}
-
 struct RocketClientTest : ::testing::Test {
     Demo demo;
     FakeTicks ticks;

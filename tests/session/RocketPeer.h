@@ -22,6 +22,23 @@ using Bytes = std::vector<uint8_t>;
 
 inline Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// The messages a test's peer sends, each on its own.
+inline Bytes setKey(uint32_t track, int32_t row, float value, uint8_t type) {
+    Bytes b;
+    rocket::appendSetKey(b, track, {row, value, type});
+    return b;
+}
+inline Bytes getTrack(std::string_view name) {
+    Bytes b;
+    rocket::appendGetTrack(b, name);
+    return b;
+}
+inline Bytes setRow(uint32_t row) {
+    Bytes b;
+    rocket::appendSetRow(b, row);
+    return b;
+}
+
 inline std::string hex(const Bytes& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string out;
@@ -92,6 +109,13 @@ struct RocketPeer {
         return received.empty();
     }
 };
+
+// A port nobody listens on right now.
+inline int freePort() {
+    std::string error;
+    auto probe = platform::TcpListener::open("127.0.0.1", 0, error);
+    return probe ? probe->port() : 0;
+}
 
 // A demo's end: connects to `port` on 127.0.0.1.
 inline RocketPeer connectDemo(int port, std::function<void()> pump) {

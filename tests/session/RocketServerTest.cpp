@@ -23,29 +23,14 @@ using namespace velloran::test;
 
 namespace {
 
-Bytes setKey(uint32_t track, int32_t row, float value, uint8_t type) {
-    Bytes b;
-    rocket::appendSetKey(b, track, {row, value, type});
-    return b;
-}
 Bytes deleteKey(uint32_t track, uint32_t row) {
     Bytes b;
     rocket::appendDeleteKey(b, track, row);
     return b;
 }
-Bytes setRow(uint32_t row) {
-    Bytes b;
-    rocket::appendSetRow(b, row);
-    return b;
-}
 Bytes pause(bool paused) {
     Bytes b;
     rocket::appendPause(b, paused);
-    return b;
-}
-Bytes getTrack(std::string_view name) {
-    Bytes b;
-    rocket::appendGetTrack(b, name);
     return b;
 }
 Bytes join(std::initializer_list<Bytes> parts) {
